@@ -1,0 +1,82 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <vector>
+
+namespace velunk
+{
+
+// One jack of a module. Its index (position in the owner's input or output
+// list) is stored in patches, so the creation order of ports is part of the
+// patch format and never changes.
+struct Port
+{
+    enum Kind : int32_t
+    {
+        cv = 0,
+        audio = 1,
+        pulse = 2
+    };
+
+    juce::String name;
+    Kind kind = cv;
+    std::vector<float> buffer;
+};
+
+// Audio joins only audio; control voltages and pulses join each other freely.
+inline bool portKindsCompatible (Port::Kind source, Port::Kind destination) noexcept
+{
+    return (source == Port::audio) == (destination == Port::audio);
+}
+
+class Module
+{
+public:
+    explicit Module (juce::String moduleId) : id (std::move (moduleId)) {}
+    virtual ~Module() = default;
+
+    // Stores the rate and gives every port a zeroed buffer of one block.
+    // Kinds that keep running state override this, call it first, then reset.
+    virtual void prepare (double newSampleRate, int blockSize);
+
+    // Renders one block; numSamples never exceeds the prepared block size.
+    virtual void process (int numSamples) = 0;
+
+    juce::String id;
+    std::vector<Port> inputs;
+    std::vector<Port> outputs;
+    double sampleRate = 44100.0;
+
+protected:
+    void addInput (const juce::String& name, Port::Kind kind)  { inputs.push_back ({ name, kind, {} }); }
+    void addOutput (const juce::String& name, Port::Kind kind) { outputs.push_back ({ name, kind, {} }); }
+
+    // The number of samples a block may write: never more than the first output holds.
+    int blockLength (int numSamples) const noexcept
+    {
+        if (outputs.empty())
+            return juce::jmax (0, numSamples);
+        return juce::jmax (0, juce::jmin (numSamples, (int) outputs.front().buffer.size()));
+    }
+
+private:
+    JUCE_DECLARE_NON_COPYABLE (Module)
+};
+
+struct Cable
+{
+    int32_t srcModule = 0;
+    int32_t srcPort = 0;
+    int32_t dstModule = 0;
+    int32_t dstPort = 0;
+
+    bool operator== (const Cable& other) const noexcept
+    {
+        return srcModule == other.srcModule && srcPort == other.srcPort
+            && dstModule == other.dstModule && dstPort == other.dstPort;
+    }
+    bool operator!= (const Cable& other) const noexcept { return ! (*this == other); }
+};
+
+} // namespace velunk

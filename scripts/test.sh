@@ -9,7 +9,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 build=${VELUNK_BUILD_DIR:-build}
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release
-cmake --build "$build" --parallel "$jobs"
+cmake --build "$build" --parallel "$jobs" --target velunk_tests velunk_bench
 
 # GUI tests need a display; without one, a virtual X server serves.
 if [ -z "${DISPLAY:-}" ] && command -v Xvfb >/dev/null 2>&1; then

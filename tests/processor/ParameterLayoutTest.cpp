@@ -130,6 +130,38 @@ TEST_F (ParameterLayout, ModuleKeysFollowEachKindsMarks)
         EXPECT_EQ (velunk::parameterModuleKey (kind, n), key) << kind << " " << n;
 }
 
+TEST_F (ParameterLayout, EveryIdBelongsToTheLongestKeyThatPrefixesIt)
+{
+    // Module presets and the state find a parameter's module by the longest
+    // module key that is a proper prefix of its ID ("osc12.coarse" is not
+    // "osc1"'s); that must always be the instance that made it.
+    juce::StringArray keys { "midi" };
+    for (const auto& kind : velunk::parameterKinds())
+        for (int n = 0; n < kind.instances; ++n)
+            keys.add (velunk::parameterModuleKey (kind.code, n));
+    ASSERT_EQ (keys.size(), 386); // the whole pool
+
+    int index = 0;
+    for (const auto& kind : velunk::parameterKinds())
+    {
+        const auto perInstance = velunk::parameterTails (kind.code).size();
+        for (int n = 0; n < kind.instances; ++n)
+        {
+            const auto maker = velunk::parameterModuleKey (kind.code, n);
+            for (int i = 0; i < perInstance; ++i, ++index)
+            {
+                const auto& id = velunk::parameterIds()[index];
+                juce::String owner;
+                for (const auto& key : keys)
+                    if (id.length() > key.length() && id.startsWith (key) && key.length() > owner.length())
+                        owner = key;
+                ASSERT_EQ (owner, maker) << id;
+            }
+        }
+    }
+    EXPECT_EQ (index, 4149);
+}
+
 TEST_F (ParameterLayout, DisplayNames)
 {
     const std::pair<const char*, const char*> names[] = {

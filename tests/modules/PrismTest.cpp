@@ -1,4 +1,5 @@
-#include "EffectRig.h"
+#include "BlockRender.h"
+#include "ModuleFixture.h"
 
 #include <modules/Prism.h>
 
@@ -8,28 +9,14 @@
 #include <complex>
 
 using namespace velunk;
-using velunk::test::ParamRig;
 
 namespace
 {
-std::vector<test::ParamSpec> prismParams()
-{
-    std::vector<test::ParamSpec> specs;
-    for (int c = 1; c <= 3; ++c)
-    {
-        const auto key = "fltA" + juce::String (c);
-        specs.push_back ({ key + ".freq", 30.0f, 12000.0f, 800.0f });
-        specs.push_back ({ key + ".q", 0.0f, 10.0f, 3.0f });
-        specs.push_back ({ key + ".lev", 0.0f, 10.0f, 7.0f });
-        specs.push_back ({ key + ".morph", 0.0f, 10.0f, 0.0f });
-    }
-    return specs;
-}
-
 struct PrismTest : ::testing::Test
 {
-    ParamRig rig { prismParams() };
-    Prism prism { rig.tree, "fltA" };
+    test::ModuleRig<Prism> owner { "fltA" };
+    test::ParameterHost& rig = owner.host;
+    Prism& prism = *owner.module;
 
     static constexpr double sr = 48000.0;
     static constexpr int block = 256;
@@ -43,7 +30,7 @@ struct PrismTest : ::testing::Test
         prism.prepare (sr, block);
         const float volts = 0.02f; // keeps the output stage's tanh linear
         const int total = (int) sr / 2;
-        const auto out = test::render (prism, total, block, channel, [&] (int offset, int n) {
+        const auto out = test::renderBlocks (prism, total, block, channel, [&] (int offset, int n) {
             for (int i = 0; i < n; ++i)
             {
                 prism.inputs[(size_t) channel].buffer[(size_t) i] =
@@ -53,7 +40,7 @@ struct PrismTest : ::testing::Test
         });
         // Measure over whole cycles of the last 0.25 s.
         const size_t length = (size_t) (std::floor (0.25 * freq) * sr / freq);
-        return test::goertzel (out, out.size() - length, out.size(), freq, sr) / volts;
+        return test::goertzel (out, freq, sr, out.size() - length, out.size()) / volts;
     }
 };
 
@@ -127,7 +114,7 @@ TEST_F (PrismTest, LoudInputIsSoftClippedToFiveVolts)
     rig.set ("fltA3.lev", 10.0f);
     rig.set ("fltA3.morph", 5.0f);
     rig.set ("fltA3.q", 10.0f);
-    const auto out = test::render (prism, 9600, block, 2, [&] (int offset, int n) {
+    const auto out = test::renderBlocks (prism, 9600, block, 2, [&] (int offset, int n) {
         for (int i = 0; i < n; ++i)
             prism.inputs[2].buffer[(size_t) i] = 5.0f * std::sin (0.1309f * (float) (offset + i)); // ~1 kHz
     });
@@ -142,7 +129,7 @@ TEST_F (PrismTest, LoudInputIsSoftClippedToFiveVolts)
 TEST_F (PrismTest, LevelZeroAndUnpatchedInputsAreSilent)
 {
     rig.set ("fltA1.lev", 0.0f);
-    const auto out = test::render (prism, 2048, block, 0, [&] (int, int n) {
+    const auto out = test::renderBlocks (prism, 2048, block, 0, [&] (int, int n) {
         for (int i = 0; i < n; ++i)
             prism.inputs[0].buffer[(size_t) i] = 5.0f;
     });
@@ -158,7 +145,7 @@ TEST_F (PrismTest, LevelZeroAndUnpatchedInputsAreSilent)
 TEST_F (PrismTest, NonFiniteInputRecoversAndEmptyBlockClearsLamps)
 {
     auto feed = [&] (float in, float cv) {
-        return test::render (prism, 8 * block, block, 0, [&] (int offset, int n) {
+        return test::renderBlocks (prism, 8 * block, block, 0, [&] (int offset, int n) {
             for (int i = 0; i < n; ++i)
             {
                 prism.inputs[0].buffer[(size_t) i] = in * std::sin (0.05f * (float) (offset + i));
@@ -178,7 +165,7 @@ TEST_F (PrismTest, NonFiniteInputRecoversAndEmptyBlockClearsLamps)
     for (auto& lamp : prism.lamps)
         EXPECT_EQ (lamp.load(), 0.0f);
 
-    Prism fresh { rig.tree, "fltA" };
+    Prism fresh { rig.params, "fltA" };
     fresh.process (0);
     fresh.process (32);
 }

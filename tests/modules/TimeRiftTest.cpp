@@ -1,4 +1,5 @@
-#include "EffectRig.h"
+#include "BlockRender.h"
+#include "ModuleFixture.h"
 
 #include <modules/TimeRift.h>
 
@@ -7,28 +8,14 @@
 #include <cmath>
 
 using namespace velunk;
-using velunk::test::ParamRig;
 
 namespace
 {
 struct TimeRiftTest : ::testing::Test
 {
-    ParamRig rig { {
-        { "dlyA.timeA", 0.01f, 2.5f, 0.36f },
-        { "dlyA.timeB", 0.01f, 2.5f, 0.48f },
-        { "dlyA.fb", 0.0f, 1.1f, 0.45f },
-        { "dlyA.xfeed", 0.0f, 1.0f, 0.3f },
-        { "dlyA.damp", 500.0f, 16000.0f, 6000.0f },
-        { "dlyA.modrate", 0.05f, 5.0f, 0.4f },
-        { "dlyA.moddepth", 0.0f, 10.0f, 1.5f },
-        { "dlyA.mix", 0.0f, 1.0f, 1.0f },
-        { "dlyA.sync", 0.0f, 1.0f, 0.0f },
-        { "dlyA.pingpong", 0.0f, 1.0f, 0.0f },
-        { "dlyA.tempo", 20.0f, 300.0f, 120.0f },
-        { "dlyA.divA", 0.0f, 12.0f, 8.0f },
-        { "dlyA.divB", 0.0f, 12.0f, 5.0f },
-    } };
-    TimeRift delay { rig.tree, "dlyA" };
+    test::ModuleRig<TimeRift> owner { "dlyA" };
+    test::ParameterHost& rig = owner.host;
+    TimeRift& delay = *owner.module;
 
     static constexpr int block = 512;
 
@@ -44,7 +31,7 @@ struct TimeRiftTest : ::testing::Test
     std::vector<float> echo (int inputPort, int outputPort, int settle, int length, float volts = 5.0f,
                              float tcvA = 0.0f)
     {
-        std::vector<float> all = test::render (delay, settle + length, block, outputPort, [&] (int offset, int n) {
+        std::vector<float> all = test::renderBlocks (delay, settle + length, block, outputPort, [&] (int offset, int n) {
             for (int i = 0; i < n; ++i)
                 delay.inputs[2].buffer[(size_t) i] = tcvA;
             if (offset <= settle && settle < offset + n)
@@ -129,7 +116,7 @@ TEST_F (TimeRiftTest, TimeChangeGlidesWithAnEightyMillisecondConstant)
     rig.set ("dlyA.timeA", 0.1f);
     delay.prepare (sr, block);
     int t = 0;
-    const auto out = test::render (delay, change + (int) (0.4 * sr), block, 0, [&] (int offset, int n) {
+    const auto out = test::renderBlocks (delay, change + (int) (0.4 * sr), block, 0, [&] (int offset, int n) {
         if (offset == change)
             rig.set ("dlyA.timeA", 0.2f);
         for (int i = 0; i < n; ++i, ++t)
@@ -177,7 +164,7 @@ TEST_F (TimeRiftTest, RepeatsDecayWithFeedbackBelowOne)
     for (size_t i = 0; i < burst.size(); ++i)
         burst[i] = 0.5f * std::sin (0.2f * (float) i);
     int t = 0;
-    const auto out = test::render (delay, 48000, block, 0, [&] (int, int n) {
+    const auto out = test::renderBlocks (delay, 48000, block, 0, [&] (int, int n) {
         for (int i = 0; i < n; ++i, ++t)
             delay.inputs[0].buffer[(size_t) i] = t < (int) burst.size() ? burst[(size_t) t] : 0.0f;
     });
@@ -236,7 +223,7 @@ TEST_F (TimeRiftTest, NonFiniteInputsDoNotFreezeTheDelay)
     rig.set ("dlyA.fb", 0.6f);
     rig.set ("dlyA.timeA", 0.05f);
     delay.prepare (48000.0, block);
-    test::render (delay, 4 * block, block, 0, [&] (int, int n) {
+    test::renderBlocks (delay, 4 * block, block, 0, [&] (int, int n) {
         for (int i = 0; i < n; ++i)
             for (auto& in : delay.inputs)
                 in.buffer[(size_t) i] = (i & 1) ? std::numeric_limits<float>::quiet_NaN()
@@ -254,7 +241,7 @@ TEST_F (TimeRiftTest, NonFiniteInputsDoNotFreezeTheDelay)
 
 TEST_F (TimeRiftTest, EmptyBlockClearsTheLampsAndUnpreparedModuleIsHarmless)
 {
-    TimeRift fresh { rig.tree, "dlyA" };
+    TimeRift fresh { rig.params, "dlyA" };
     fresh.process (0);
     fresh.process (64);
     delay.prepare (48000.0, block);

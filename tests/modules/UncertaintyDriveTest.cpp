@@ -1,4 +1,5 @@
-#include "EffectRig.h"
+#include "BlockRender.h"
+#include "ModuleFixture.h"
 
 #include <modules/UncertaintyDrive.h>
 
@@ -8,25 +9,17 @@
 #include <set>
 
 using namespace velunk;
-using velunk::test::ParamRig;
 
 namespace
 {
 enum Out { white, pink, red, fluct1, fluct2, qrv, srv1, srv2 };
 enum In { rateCv1, rateCv2, qrvPulse, srvPulse1, srvPulse2 };
 
-std::vector<test::ParamSpec> driveParams (const juce::String& key)
-{
-    return { { key + ".rate1", 0.05f, 25.0f, 1.0f },
-             { key + ".rate2", 0.05f, 25.0f, 3.0f },
-             { key + ".n", 1.0f, 6.0f, 3.0f },
-             { key + ".skew", 0.0f, 10.0f, 5.0f } };
-}
-
 struct UncertaintyDriveTest : ::testing::Test
 {
-    ParamRig rig { driveParams ("souA") };
-    UncertaintyDrive drive { rig.tree, "souA" };
+    test::ModuleRig<UncertaintyDrive> owner { "souA" };
+    test::ParameterHost& rig = owner.host;
+    UncertaintyDrive& drive = *owner.module;
 
     static constexpr double sr = 48000.0;
     static constexpr int block = 512;
@@ -37,7 +30,7 @@ struct UncertaintyDriveTest : ::testing::Test
     // apart, each `width` samples high; returns one output.
     std::vector<float> pulses (int input, int output, int count, int period, int width)
     {
-        return test::render (drive, count * period, block, output, [&] (int offset, int n) {
+        return test::renderBlocks (drive, count * period, block, output, [&] (int offset, int n) {
             for (int i = 0; i < n; ++i)
                 drive.inputs[(size_t) input].buffer[(size_t) i] = ((offset + i) % period) < width ? 10.0f : 0.0f;
         });
@@ -66,7 +59,7 @@ TEST_F (UncertaintyDriveTest, FirstNoiseSamplesAfterPrepareAreFixedBySeed)
     }
 
     // Two instances prepared together with the same inputs give the same outputs.
-    UncertaintyDrive other { rig.tree, "souA" };
+    UncertaintyDrive other { rig.params, "souA" };
     other.prepare (sr, block);
     drive.prepare (sr, block);
     for (int b = 0; b < 20; ++b)
@@ -107,7 +100,7 @@ TEST_F (UncertaintyDriveTest, NoiseColoursHaveTheirRangesAndSlopes)
         double sum = 0.0;
         for (int k = -30; k <= 30; ++k)
         {
-            const double g = test::goertzel (x, 0, x.size(), centre + k, sr);
+            const double g = test::goertzel (x, centre + k, sr);
             sum += g * g;
         }
         return sum;
@@ -134,7 +127,7 @@ TEST_F (UncertaintyDriveTest, FluctuationsHoldFiveVoltsUntilTheirFirstWrapThenWa
         rig.set ("souA.rate1", c.knob);
         drive.prepare (sr, block);
         const int total = (int) (sr / c.hz * 3.5);
-        const auto out = test::render (drive, total, block, fluct1, [&] (int, int n) {
+        const auto out = test::renderBlocks (drive, total, block, fluct1, [&] (int, int n) {
             for (int i = 0; i < n; ++i)
                 drive.inputs[rateCv1].buffer[(size_t) i] = c.cv;
         });
@@ -160,7 +153,7 @@ TEST_F (UncertaintyDriveTest, FluctuationsHoldFiveVoltsUntilTheirFirstWrapThenWa
 
     // -10 V on the rate input stops the knob but leaves the 0.01 Hz creep.
     drive.prepare (sr, block);
-    const auto slow = test::render (drive, 4 * block, block, fluct1, [&] (int, int n) {
+    const auto slow = test::renderBlocks (drive, 4 * block, block, fluct1, [&] (int, int n) {
         for (int i = 0; i < n; ++i)
             drive.inputs[rateCv1].buffer[(size_t) i] = -10.0f;
     });
@@ -183,7 +176,9 @@ TEST_F (UncertaintyDriveTest, QuantizedVoltageTakesOneOfItsLevelsOnRisingEdgesOn
         {
             // Changes only at the pulse onsets.
             if (i % period != 0 && i > 0)
+            {
                 ASSERT_EQ (out[i], out[i - 1]) << i;
+            }
             const float step = out[i] * (float) (c.levels - 1) / 10.0f;
             ASSERT_NEAR (step, std::round (step), 1.0e-4f);
             seen.insert ((int) std::lround (step));
@@ -195,7 +190,7 @@ TEST_F (UncertaintyDriveTest, QuantizedVoltageTakesOneOfItsLevelsOnRisingEdgesOn
     // A gate held high gives one new value at its rising edge and no more.
     drive.prepare (sr, block);
     const float before = drive.qrvValue; // held values survive a prepare
-    const auto held = test::render (drive, 10 * block, block, qrv, [&] (int offset, int n) {
+    const auto held = test::renderBlocks (drive, 10 * block, block, qrv, [&] (int offset, int n) {
         for (int i = 0; i < n; ++i)
             drive.inputs[qrvPulse].buffer[(size_t) i] = offset + i >= 100 ? 10.0f : 0.0f;
     });
@@ -271,7 +266,7 @@ TEST_F (UncertaintyDriveTest, ResetRequestDropsHeldVoltagesWhichOtherwiseSurvive
 
 TEST_F (UncertaintyDriveTest, EmptyBlockStillPublishesLampsAndUnpreparedModuleIsHarmless)
 {
-    UncertaintyDrive fresh { rig.tree, "souA" };
+    UncertaintyDrive fresh { rig.params, "souA" };
     fresh.process (0);
     fresh.process (64);
     EXPECT_EQ (fresh.lamps[0].load(), 0.5f);

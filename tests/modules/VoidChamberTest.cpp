@@ -1,4 +1,5 @@
-#include "EffectRig.h"
+#include "BlockRender.h"
+#include "ModuleFixture.h"
 
 #include <modules/VoidChamber.h>
 
@@ -7,22 +8,14 @@
 #include <cmath>
 
 using namespace velunk;
-using velunk::test::ParamRig;
 
 namespace
 {
 struct VoidChamberTest : ::testing::Test
 {
-    ParamRig rig { {
-        { "revA.pre", 0.0f, 0.25f, 0.02f },
-        { "revA.size", 0.5f, 1.5f, 1.0f },
-        { "revA.decay", 0.2f, 20.0f, 2.4f },
-        { "revA.damp", 1000.0f, 16000.0f, 5500.0f },
-        { "revA.diff", 0.0f, 0.7f, 0.55f },
-        { "revA.mod", 0.0f, 1.0f, 0.35f },
-        { "revA.mix", 0.0f, 1.0f, 1.0f },
-    } };
-    VoidChamber reverb { rig.tree, "revA" };
+    test::ModuleRig<VoidChamber> owner { "revA" };
+    test::ParameterHost& rig = owner.host;
+    VoidChamber& reverb = *owner.module;
 
     static constexpr double sr = 48000.0;
     static constexpr int block = 256;
@@ -32,7 +25,7 @@ struct VoidChamberTest : ::testing::Test
     // An impulse of `volts` at sample 0 on one input; returns one output.
     std::vector<float> impulse (int inputPort, int outputPort, int total, float volts = 5.0f)
     {
-        return test::render (reverb, total, block, outputPort, [&] (int offset, int) {
+        return test::renderBlocks (reverb, total, block, outputPort, [&] (int offset, int) {
             if (offset == 0)
                 reverb.inputs[(size_t) inputPort].buffer[0] = volts;
         });
@@ -117,13 +110,19 @@ TEST_F (VoidChamberTest, TailFallsBySixtyDecibelsPerDecayTime)
         const int total = (int) (sr * (0.3 + 0.6 * c.decay));
         const auto l = impulse (0, 0, total);
 
-        // Energy in two windows well into the tail; their level difference
-        // over their distance is the decay rate.
+        // Energy below ~300 Hz (where the damping takes nothing) in two windows
+        // well into the tail; their level difference over their distance is
+        // the decay rate.
+        std::vector<float> low (l.size());
+        const float follow = 1.0f - std::exp (-juce::MathConstants<float>::twoPi * 300.0f / (float) sr);
+        float state = 0.0f;
+        for (size_t i = 0; i < l.size(); ++i)
+            low[i] = (state += (l[i] - state) * follow);
         const size_t w = (size_t) (0.1 * sr);
         const size_t a = (size_t) (0.2 * sr), b = (size_t) (total - (int) w);
-        const double dropDb = 20.0 * std::log10 (test::rms (l, a, a + w) / test::rms (l, b, b + w));
+        const double dropDb = 20.0 * std::log10 (test::rms (low, a, a + w) / test::rms (low, b, b + w));
         const double seconds = (double) (b - a) / sr;
-        EXPECT_NEAR (dropDb / seconds, 60.0 / c.decay, 0.15 * 60.0 / c.decay) << c.decay << " s, size " << c.size;
+        EXPECT_NEAR (dropDb / seconds, 60.0 / c.decay, 0.05 * 60.0 / c.decay) << c.decay << " s, size " << c.size;
     }
 }
 
@@ -133,7 +132,7 @@ TEST_F (VoidChamberTest, WetLevelAndLampFollowTheInput)
     // lamp reads it; a quiet input gives a proportionally quieter tail.
     auto tone = [&] (float volts) {
         reverb.prepare (sr, block);
-        return test::render (reverb, (int) sr, block, 0, [&] (int offset, int n) {
+        return test::renderBlocks (reverb, (int) sr, block, 0, [&] (int offset, int n) {
             for (int i = 0; i < n; ++i)
                 reverb.inputs[0].buffer[(size_t) i] = volts * std::sin (0.05f * (float) (offset + i));
         });
@@ -153,7 +152,7 @@ TEST_F (VoidChamberTest, WetLevelAndLampFollowTheInput)
 TEST_F (VoidChamberTest, NonFiniteInputDoesNotSilenceTheReverbForEver)
 {
     auto feed = [&] (float v) {
-        return test::render (reverb, 8 * block, block, 0, [&] (int, int n) {
+        return test::renderBlocks (reverb, 8 * block, block, 0, [&] (int, int n) {
             for (int i = 0; i < n; ++i)
                 reverb.inputs[0].buffer[(size_t) i] = v;
         });
@@ -161,7 +160,7 @@ TEST_F (VoidChamberTest, NonFiniteInputDoesNotSilenceTheReverbForEver)
     feed (std::numeric_limits<float>::quiet_NaN());
     feed (std::numeric_limits<float>::infinity());
     feed (3.0e38f);
-    const auto after = test::render (reverb, (int) sr / 2, block, 0, [&] (int offset, int n) {
+    const auto after = test::renderBlocks (reverb, (int) sr / 2, block, 0, [&] (int offset, int n) {
         for (int i = 0; i < n; ++i)
             reverb.inputs[0].buffer[(size_t) i] = 2.0f * std::sin (0.05f * (float) (offset + i));
     });
@@ -173,7 +172,7 @@ TEST_F (VoidChamberTest, NonFiniteInputDoesNotSilenceTheReverbForEver)
 
 TEST_F (VoidChamberTest, EmptyBlocksAndUnpreparedModuleAreHarmless)
 {
-    VoidChamber fresh { rig.tree, "revA" };
+    VoidChamber fresh { rig.params, "revA" };
     fresh.process (0);
     fresh.process (64); // no buffers yet: writes nothing
     EXPECT_EQ (fresh.lamp.load(), 0.0f);

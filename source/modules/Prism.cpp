@@ -69,14 +69,24 @@ void Prism::process (int numSamples)
         float* y = out.data();
         float peak = 0.0f;
 
+        // The coefficients follow the cutoff input at audio rate; a steady
+        // input (the usual case, or none) reuses them.
+        float lastCv = 0.0f, a1 = 0.0f, a2 = 0.0f, a3 = 0.0f;
+        bool fresh = false;
+
         for (int i = 0; i < n; ++i)
         {
-            // 1.2 V per octave; NaN on the input falls to the 20 Hz floor.
-            const float f = dsp::clampSafe (std::exp2 (cv[i] / 1.2f) * cutoff, 20.0f, maxCutoff);
-            const float g = std::tan (piOverRate * f);
-            const float a1 = 1.0f / (1.0f + g * (g + k));
-            const float a2 = g * a1;
-            const float a3 = g * a2;
+            if (! fresh || cv[i] != lastCv)
+            {
+                // 1.2 V per octave; NaN on the input falls to the 20 Hz floor.
+                const float f = dsp::clampSafe (std::exp2 (cv[i] / 1.2f) * cutoff, 20.0f, maxCutoff);
+                const float g = std::tan (piOverRate * f);
+                a1 = 1.0f / (1.0f + g * (g + k));
+                a2 = g * a1;
+                a3 = g * a2;
+                lastCv = cv[i];
+                fresh = true;
+            }
 
             const float x = in[i] * 0.2f;
             const float d = x - ch.ic2eq;

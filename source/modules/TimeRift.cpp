@@ -121,7 +121,7 @@ void TimeRift::process (int numSamples)
     float* outB = outputs[1].buffer.data();
 
     const float phaseStep = (float) (rate / sr);
-    const double twoPi = juce::MathConstants<double>::twoPi;
+    const float twoPi = juce::MathConstants<float>::twoPi;
     const double maxDelayA = (double) (lineA.size - 6);
     const double maxDelayB = (double) (lineB.size - 6);
     float peakA = 0.0f, peakB = 0.0f;
@@ -140,9 +140,9 @@ void TimeRift::process (int numSamples)
 
         // Delays stay in double up to the read, so a slowly moving time moves
         // the read position smoothly rather than in steps of a float index.
-        const double angle = twoPi * (double) lfoPhase;
-        const double dA = dsp::clampSafe (juce::jmax (smoothedTime[0] + depthSeconds * std::sin (angle), 0.002) * sr, 2.0, maxDelayA);
-        const double dB = dsp::clampSafe (juce::jmax (smoothedTime[1] + depthSeconds * std::cos (angle), 0.002) * sr, 2.0, maxDelayB);
+        const float angle = twoPi * lfoPhase;
+        const double dA = dsp::clampSafe (juce::jmax (smoothedTime[0] + depthSeconds * (double) std::sin (angle), 0.002) * sr, 2.0, maxDelayA);
+        const double dB = dsp::clampSafe (juce::jmax (smoothedTime[1] + depthSeconds * (double) std::cos (angle), 0.002) * sr, 2.0, maxDelayB);
 
         const float yA = lineA.readDelayed (1.0 + dA);
         const float yB = lineB.readDelayed (1.0 + dB);

@@ -21,6 +21,28 @@ VoidChamber::VoidChamber (juce::AudioProcessorValueTreeState& params, const juce
     pMix = params.getRawParameterValue (key + ".mix");
 }
 
+namespace
+{
+// A read `delay` samples behind the write index, split once into whole
+// samples and a fraction so that a fixed delay costs no rounding per sample.
+struct Tap
+{
+    int32_t back;
+    float frac;
+};
+
+Tap tapFor (double delay) noexcept
+{
+    const double whole = std::ceil (delay);
+    return { (int32_t) whole, (float) (whole - delay) };
+}
+
+float readTap (const DelayLine& line, Tap tap) noexcept
+{
+    return line.read (line.write - tap.back, tap.frac);
+}
+} // namespace
+
 float VoidChamber::readSize() const noexcept
 {
     return dsp::clampSafe (dsp::read (pSize, 1.0f), 0.5f, 1.5f);
@@ -73,7 +95,12 @@ void VoidChamber::process (int numSamples)
     {
         return dsp::clampSafe (d, 2.0, (double) (line.size - 6));
     };
-    const double preDelaySamples = clampDelay (juce::jmax (2.0, (double) pre * sr), preDelay);
+    const Tap preTap = tapFor (1.0 + clampDelay (juce::jmax (2.0, (double) pre * sr), preDelay));
+
+    // Only lines 0 and 3 move within a block; the others keep one read tap.
+    std::array<Tap, numLines> fixedTaps {};
+    for (int k = 0; k < numLines; ++k)
+        fixedTaps[(size_t) k] = tapFor (1.0 + clampDelay (baseDelay[(size_t) k], lines[(size_t) k]));
 
     const int n = blockLength (numSamples);
     if (n < 1)
@@ -88,13 +115,13 @@ void VoidChamber::process (int numSamples)
     float* outR = outputs[1].buffer.data();
 
     const float phaseStep = (float) (0.9 / sr);
-    const double twoPi = juce::MathConstants<double>::twoPi;
+    const float twoPi = juce::MathConstants<float>::twoPi;
     float peak = 0.0f;
 
     for (int i = 0; i < n; ++i)
     {
         preDelay.push ((inL[i] + inR[i]) * 0.1f);
-        float e = preDelay.readDelayed (1.0 + preDelaySamples);
+        float e = readTap (preDelay, preTap);
 
         for (auto& d : diffusers)
             e = d.process (e, g);
@@ -103,17 +130,12 @@ void VoidChamber::process (int numSamples)
         if (lfoPhase >= 1.0f)
             lfoPhase -= 1.0f;
 
-        const double angle = twoPi * (double) lfoPhase;
+        const float angle = twoPi * lfoPhase;
         std::array<float, numLines> r;
         for (int k = 0; k < numLines; ++k)
-        {
-            double d = baseDelay[(size_t) k];
-            if (k == 0)
-                d += 14.0 * depth * std::sin (angle);
-            else if (k == 3)
-                d += 10.0 * depth * std::cos (angle);
-            r[(size_t) k] = lines[(size_t) k].readDelayed (1.0 + clampDelay (d, lines[(size_t) k]));
-        }
+            r[(size_t) k] = readTap (lines[(size_t) k], fixedTaps[(size_t) k]);
+        r[0] = readTap (lines[0], tapFor (1.0 + clampDelay (baseDelay[0] + (double) (14.0f * depth * std::sin (angle)), lines[0])));
+        r[3] = readTap (lines[3], tapFor (1.0 + clampDelay (baseDelay[3] + (double) (10.0f * depth * std::cos (angle)), lines[3])));
 
         float sum = 0.0f;
         for (float v : r)

@@ -79,38 +79,50 @@ void FlightPath::processLane (int s, int numSamples) noexcept
 
     const int n = juce::jmin (blockLength (numSamples), (int) cv.size(), (int) pulse.size(), (int) clock.size());
 
+    // The state lives in locals while the block runs: the output stores could
+    // otherwise alias it and force a reload every sample.
+    float phase = lane.phase, output = lane.output;
+    int32_t step = lane.step, countdown = lane.pulseCountdown;
+    bool prevClock = lane.prevClock;
+
     for (int i = 0; i < n; ++i)
     {
         bool advance = false;
         if (run)
         {
-            lane.phase += increment;
-            if (lane.phase >= 1.0f)
+            phase += increment;
+            if (phase >= 1.0f)
             {
-                lane.phase -= 1.0f;
+                phase -= 1.0f;
                 advance = true;
             }
         }
 
         const bool high = clock[(size_t) i] > dsp::pulseThreshold;
-        if (high && ! lane.prevClock)
+        if (high && ! prevClock)
             advance = true;
-        lane.prevClock = high;
+        prevClock = high;
 
         if (advance)
         {
-            lane.step = (lane.step + 1) % stageCount;
-            lane.pulseCountdown = pulseLength;
+            step = (step + 1) % stageCount;
+            countdown = pulseLength;
         }
 
-        const float v = stageVolts[juce::jlimit (0, numStages - 1, lane.step)];
-        lane.output += (v - lane.output) * k;
-        cv[(size_t) i] = lane.output;
+        const float v = stageVolts[juce::jlimit (0, numStages - 1, step)];
+        output += (v - output) * k;
+        cv[(size_t) i] = output;
 
-        pulse[(size_t) i] = lane.pulseCountdown >= 1 ? dsp::pulseHigh : 0.0f;
-        if (lane.pulseCountdown > 0)
-            --lane.pulseCountdown;
+        pulse[(size_t) i] = countdown >= 1 ? dsp::pulseHigh : 0.0f;
+        if (countdown > 0)
+            --countdown;
     }
+
+    lane.phase = phase;
+    lane.output = output;
+    lane.step = step;
+    lane.pulseCountdown = countdown;
+    lane.prevClock = prevClock;
 
     dsp::resetIfNotFinite (lane.phase, 0.0f);
     dsp::resetIfNotFinite (lane.output, 0.0f);

@@ -60,38 +60,50 @@ void Orbit::process (int numSamples)
     auto& pulse = outputs[1].buffer;
     const int n = juce::jmin (blockLength (numSamples), (int) pulse.size(), (int) clock.size());
 
+    // The state lives in locals while the block runs: the output stores could
+    // otherwise alias it and force a reload every sample.
+    float ph = phase, out = output;
+    int32_t st = step, countdown = pulseCountdown;
+    bool prev = prevClock;
+
     for (int i = 0; i < n; ++i)
     {
         bool advance = false;
         if (run)
         {
-            phase += increment;
-            if (phase >= 1.0f)
+            ph += increment;
+            if (ph >= 1.0f)
             {
-                phase -= 1.0f;
+                ph -= 1.0f;
                 advance = true;
             }
         }
 
         const bool high = clock[(size_t) i] > dsp::pulseThreshold;
-        if (high && ! prevClock)
+        if (high && ! prev)
             advance = true;
-        prevClock = high;
+        prev = high;
 
         if (advance)
         {
-            step = (step + 1) % stageCount;
-            pulseCountdown = pulseLength;
+            st = (st + 1) % stageCount;
+            countdown = pulseLength;
         }
 
-        const float v = stageVolts[juce::jlimit (0, numStages - 1, step)];
-        output += (v - output) * k;
-        cv[(size_t) i] = output;
+        const float v = stageVolts[juce::jlimit (0, numStages - 1, st)];
+        out += (v - out) * k;
+        cv[(size_t) i] = out;
 
-        pulse[(size_t) i] = pulseCountdown >= 1 ? dsp::pulseHigh : 0.0f;
-        if (pulseCountdown > 0)
-            --pulseCountdown;
+        pulse[(size_t) i] = countdown >= 1 ? dsp::pulseHigh : 0.0f;
+        if (countdown > 0)
+            --countdown;
     }
+
+    phase = ph;
+    output = out;
+    step = st;
+    pulseCountdown = countdown;
+    prevClock = prev;
 
     dsp::resetIfNotFinite (phase, 0.0f);
     dsp::resetIfNotFinite (output, 0.0f);

@@ -1,9 +1,10 @@
 #pragma once
 
-// A parameter tree holding the parameters of the sequencer and clock kinds,
-// with helpers to drive a module's inputs and collect its outputs.
+// A parameter tree holding the whole parameter layout, with helpers to drive
+// a module's inputs and collect its outputs.
 
 #include <processor/ModuleFrame.h>
+#include <processor/ParameterLayout.h>
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -18,7 +19,7 @@ namespace velunk::test
 class SequencerRig : private juce::AudioProcessor
 {
 public:
-    SequencerRig() : tree (*this, nullptr, "PARAMS", makeLayout()) {}
+    SequencerRig() : tree (*this, nullptr, "PARAMS", createParameterLayout()) {}
 
     juce::AudioProcessorValueTreeState tree;
 
@@ -41,72 +42,6 @@ public:
     float get (const juce::String& id) { return tree.getRawParameterValue (id)->load(); }
 
 private:
-    static juce::AudioProcessorValueTreeState::ParameterLayout makeLayout()
-    {
-        juce::AudioProcessorValueTreeState::ParameterLayout layout;
-        auto addFloat = [&] (const juce::String& id, float lo, float hi, float interval, float def) {
-            layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 }, id,
-                                                                     juce::NormalisableRange<float> (lo, hi, interval), def));
-        };
-        auto addBool = [&] (const juce::String& id, bool def) {
-            layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { id, 1 }, id, def));
-        };
-        auto addChoice = [&] (const juce::String& id, int count, int def) {
-            juce::StringArray texts;
-            for (int i = 0; i < count; ++i)
-                texts.add (juce::String (i));
-            layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { id, 1 }, id, texts, def));
-        };
-
-        for (const char* key : { "penA", "penB" })
-        {
-            addFloat (juce::String (key) + ".rate", 0.1f, 30.0f, 0.0f, 2.0f);
-            addFloat (juce::String (key) + ".swing", 0.0f, 10.0f, 0.0f, 0.0f);
-            addBool (juce::String (key) + ".run", false);
-            addFloat (juce::String (key) + ".divA", 0.0f, 10.0f, 0.0f, 2.5f);
-            addFloat (juce::String (key) + ".divB", 0.0f, 10.0f, 0.0f, 1.8f);
-            addChoice (juce::String (key) + ".rule", 5, 0);
-            addFloat (juce::String (key) + ".limit", 1.0f, 8.0f, 1.0f, 4.0f);
-            addFloat (juce::String (key) + ".density", 0.0f, 10.0f, 0.0f, 10.0f);
-            addChoice (juce::String (key) + ".set", 7, 0);
-        }
-        for (const char* key : { "prgA", "prgB" })
-        {
-            addFloat (juce::String (key) + ".rate", 0.01f, 4.0f, 0.0f, 0.25f);
-            addBool (juce::String (key) + ".run", false);
-            addChoice (juce::String (key) + ".order", 3, 0);
-            addFloat (juce::String (key) + ".slots", 2.0f, 8.0f, 1.0f, 8.0f);
-            addFloat (juce::String (key) + ".morph", 0.0f, 60.0f, 0.0f, 4.0f);
-        }
-        for (const char* key : { "rotA", "rotB" })
-        {
-            addFloat (juce::String (key) + ".rate", 0.1f, 30.0f, 0.0f, 2.0f);
-            addFloat (juce::String (key) + ".steps", 1.0f, 12.0f, 1.0f, 8.0f);
-            addFloat (juce::String (key) + ".glide", 0.0f, 0.5f, 0.0f, 0.0f);
-            addBool (juce::String (key) + ".run", false);
-            addChoice (juce::String (key) + ".root", 12, 0);
-            addChoice (juce::String (key) + ".scale", 16, 2);
-            addBool (juce::String (key) + ".quant", true);
-            for (int s = 1; s <= 12; ++s)
-                addFloat (juce::String (key) + ".s" + juce::String (s), 0.0f, 10.0f, 0.0f, 0.0f);
-        }
-        for (const char* key : { "seq", "seq2" })
-            for (const char* lane : { "A", "B" })
-            {
-                const auto p = juce::String (key) + lane;
-                addFloat (p + ".rate", 0.1f, 30.0f, 0.0f, 2.0f);
-                addFloat (p + ".steps", 1.0f, 16.0f, 1.0f, 8.0f);
-                addFloat (p + ".glide", 0.0f, 0.5f, 0.0f, 0.0f);
-                addBool (p + ".run", false);
-                addChoice (p + ".root", 12, 0);
-                addChoice (p + ".scale", 16, 2);
-                addBool (p + ".quant", true);
-                for (int s = 1; s <= 16; ++s)
-                    addFloat (p + ".s" + juce::String (s), 0.0f, 10.0f, 0.0f, 0.0f);
-            }
-        return layout;
-    }
-
     using juce::AudioProcessor::processBlock;
     const juce::String getName() const override { return "rig"; }
     void prepareToPlay (double, int) override {}

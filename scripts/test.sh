@@ -1,6 +1,5 @@
 #!/usr/bin/env bash
 # Builds VELUNK and runs every test. Installs what a fresh Debian machine lacks.
-#   VELUNK_SKIP_ASAN=1  skips the AddressSanitizer pass over the processor's lifetime tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -23,10 +22,18 @@ fi
 
 ctest --test-dir "$build" --output-on-failure --parallel "$jobs"
 
-# Building, running and destroying processors under AddressSanitizer.
-if [ "${VELUNK_SKIP_ASAN:-0}" != "1" ]; then
-  asan=${VELUNK_ASAN_BUILD_DIR:-build-asan}
-  cmake -S . -B "$asan" -DCMAKE_BUILD_TYPE=Release -DVELUNK_SANITIZE=address -DVELUNK_BUILD_BENCHMARKS=OFF
-  cmake --build "$asan" --parallel "$jobs" --target velunk_tests
-  ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1} "$asan/tests/velunk_tests" --gtest_filter='ProcessorLifetime.*'
+# The patch graph's hand-over between the message and audio threads, run
+# under ThreadSanitizer in a build of its own. VELUNK_TSAN=0 skips it.
+if [ "${VELUNK_TSAN:-1}" != "0" ]; then
+  cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Release -DVELUNK_SANITIZE=thread -DVELUNK_BUILD_BENCHMARKS=OFF
+  cmake --build build-tsan --parallel "$jobs" --target velunk_tests
+  ./build-tsan/tests/velunk_tests --gtest_filter='PatchGraphConcurrency*'
+fi
+
+# Building, running and destroying processors (timers firing in between)
+# under AddressSanitizer in a build of its own. VELUNK_ASAN=0 skips it.
+if [ "${VELUNK_ASAN:-1}" != "0" ]; then
+  cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Release -DVELUNK_SANITIZE=address -DVELUNK_BUILD_BENCHMARKS=OFF
+  cmake --build build-asan --parallel "$jobs" --target velunk_tests
+  ./build-asan/tests/velunk_tests --gtest_filter='ProcessorLifetime*'
 fi

@@ -29,35 +29,12 @@ constexpr DefaultCable defaultPatch[] = {
 };
 } // namespace
 
-// Copies the committed cable list. The copy is sized before the live lock is
-// taken, so the audio thread never waits for an allocation.
-std::vector<velunk::Cable> VelunkProcessor::copyCables() const
-{
-    std::vector<velunk::Cable> copy;
-    auto& live = const_cast<juce::SpinLock&> (graph.liveLock);
-
-    for (;;)
-    {
-        size_t needed = 0;
-        {
-            const juce::SpinLock::ScopedLockType sl (live);
-            needed = graph.cables.size();
-            if (copy.capacity() >= needed)
-            {
-                copy.assign (graph.cables.begin(), graph.cables.end());
-                return copy;
-            }
-        }
-        copy.reserve (needed + 16);
-    }
-}
-
 void VelunkProcessor::writeCablesToState()
 {
     auto cables = parameters.state.getOrCreateChildWithName ("CABLES", nullptr);
     cables.removeAllChildren (nullptr);
 
-    for (const auto& cable : copyCables())
+    for (const auto& cable : graph.copyCables())
     {
         const auto sourceKey = keyForIndex (cable.srcModule);
         const auto destinationKey = keyForIndex (cable.dstModule);

@@ -2,6 +2,7 @@
 
 #include "processor/ModuleFrame.h"
 #include "processor/PatchGraph.h"
+#include "processor/PatchHistory.h"
 
 #include "modules/Bridge.h"
 #include "modules/Bulkhead.h"
@@ -186,6 +187,7 @@ public:
     std::atomic<int32_t> preparedBlockSize { 0 };
     std::atomic<double> preparedSampleRate { 0.0 };
     int32_t currentProgram = 0;
+    velunk::PatchHistory history;
 
 private:
     void buildKeyMap();
@@ -200,8 +202,6 @@ private:
     void changeProgram (int program) noexcept;
     double hostTempo() const;
     void copyBridgeToOutput (juce::AudioBuffer<float>& buffer, int numSamples) const noexcept;
-
-    std::vector<velunk::Cable> copyCables() const;
 
     int longestKeyLength = 0;
     const std::atomic<float>* firstSlotCount = nullptr;

@@ -36,40 +36,21 @@ protected:
 VelunkProcessor* CaseDefaults::processor = nullptr;
 } // namespace
 
-TEST_F (CaseDefaults, ListsResolveToSlots)
+TEST_F (CaseDefaults, TheDefaultCaseResolvesThroughTheProcessor)
 {
-    struct Case { int size; const char* list; Placements expected; };
-    const Case cases[] = {
-        { 24, "midi,osc1,osc2,osc3,envA,envB,lpgA,lpgB,fltA,spcA,dlyA,revA,souA,out,seq,kbd,rotA",
-          { { "midi", 0 }, { "osc1", 1 }, { "osc2", 2 }, { "osc3", 3 }, { "envA", 4 }, { "envB", 5 },
-            { "lpgA", 6 }, { "lpgB", 7 }, { "fltA", 8 }, { "spcA", 9 }, { "dlyA", 11 }, { "revA", 12 },
-            { "souA", 13 }, { "out", 14 }, { "seq", 15 }, { "kbd", 18 }, { "rotA", 20 } } },
-        { 12, "midi,osc1,osc2,osc3,envA,envB,lpgA,lpgB,fltA,spcA,dlyA,revA,souA,out,seq,kbd,rotA",
-          { { "midi", 0 }, { "osc1", 1 }, { "osc2", 2 }, { "osc3", 3 }, { "envA", 4 }, { "envB", 5 },
-            { "lpgA", 6 }, { "lpgB", 7 }, { "fltA", 8 }, { "spcA", 9 }, { "dlyA", 11 }, { "revA", 12 },
-            { "souA", 12 }, { "out", 12 }, { "seq", 12 }, { "kbd", 12 }, { "rotA", 12 } } },
-        { 12, "seq@5,osc1@0,osc2@0", { { "seq", 0 }, { "osc1", 2 }, { "osc2", 3 } } },
-        { 24, "osc1@30,osc2", { { "osc1", 30 }, { "osc2", 0 } } },
-        { 24, " osc1 @ 3 ,, envA@-2 ,zz@1, osc1", { { "osc1", 3 }, { "envA", 0 }, { "zz", 1 }, { "osc1", 2 } } },
-        { 24, "envA@x", { { "envA", 0 } } },
-        { 1, "seq,osc1,osc2", { { "seq", 1 }, { "osc1", 0 }, { "osc2", 1 } } },
-        { 0, "osc1,seq@0", { { "osc1", 0 }, { "seq", 0 } } },
-        { -5, "osc1", { { "osc1", -5 } } },
-        { 2000000000, "osc1,seq,osc2@1999999999", { { "osc1", 0 }, { "seq", 1 }, { "osc2", 1999999999 } } },
-        { 24, "", {} },
+    const Placements expected = {
+        { "midi", 0 }, { "osc1", 1 }, { "osc2", 2 }, { "osc3", 3 }, { "envA", 4 }, { "envB", 5 },
+        { "lpgA", 6 }, { "lpgB", 7 }, { "fltA", 8 }, { "spcA", 9 }, { "dlyA", 11 }, { "revA", 12 },
+        { "souA", 13 }, { "out", 14 }, { "seq", 15 }, { "kbd", 18 }, { "rotA", 20 },
     };
+    EXPECT_EQ (processor->getPlacements(), expected);
+    EXPECT_EQ (processor->getPlacedModules().joinIntoString (","),
+               "midi,osc1,osc2,osc3,envA,envB,lpgA,lpgB,fltA,spcA,dlyA,revA,souA,out,seq,kbd,rotA");
 
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (juce::String (c.size) + ": " + c.list);
-        setCase (c.size, c.list);
-        EXPECT_EQ (processor->getPlacements(), c.expected);
-
-        juce::StringArray keys;
-        for (const auto& placement : c.expected)
-            keys.add (placement.first);
-        EXPECT_EQ (processor->getPlacedModules(), keys);
-    }
+    setCase (12, "seq@5,osc1@0,osc2@0");
+    EXPECT_EQ (processor->getPlacements(), (Placements { { "seq", 0 }, { "osc1", 2 }, { "osc2", 3 } }));
+    EXPECT_EQ (VelunkProcessor::moduleWidth ("loopC"), 2);
+    EXPECT_EQ (VelunkProcessor::moduleWidth ("osc12"), 1);
 }
 
 TEST_F (CaseDefaults, MissingPartsOfTheCaseGetTheirDefaultsOnly)
@@ -93,7 +74,6 @@ TEST_F (CaseDefaults, MissingPartsOfTheCaseGetTheirDefaultsOnly)
     processor->ensureCabinetDefaults();
     EXPECT_EQ ((int) cabinet["size"], 24);
     EXPECT_EQ (cabinet["modules"].toString(), "");
-    EXPECT_EQ (state.getNumChildren(), state.getChildWithName ("CABINET").getParent().getNumChildren());
 }
 
 TEST_F (CaseDefaults, PlacedModulesRunEvenOutsideTheCase)

@@ -1,0 +1,258 @@
+#pragma once
+
+// Small pieces of signal processing shared by the module kinds: coefficients,
+// NaN-safe clamps, pulse edges and pulse outputs, and the delay line.
+
+#include <juce_core/juce_core.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace velunk::dsp
+{
+
+constexpr float pulseHigh = 10.0f;
+constexpr float pulseThreshold = 2.5f;
+
+// 1 − e^x, with e^x evaluated in double and rounded to float before the subtraction.
+inline float oneMinusExp (double exponent) noexcept
+{
+    return 1.0f - (float) std::exp (exponent);
+}
+
+// One-pole smoothing coefficient for a time constant of tau seconds.
+inline float smoothingCoefficient (double tauSeconds, double sampleRate) noexcept
+{
+    return oneMinusExp (-1.0 / (tauSeconds * sampleRate));
+}
+
+// A glide of t seconds uses a time constant of t / 4, so it covers about 98 %
+// of a jump in its time; below a millisecond there is no glide at all.
+inline float glideCoefficient (double seconds, double sampleRate) noexcept
+{
+    return seconds < 0.001 ? 1.0f : smoothingCoefficient (seconds * 0.25, sampleRate);
+}
+
+// Per-sample share of the distance a damping low-pass moves for a cutoff in Hz.
+inline float dampingCoefficient (double cutoffHz, double sampleRate) noexcept
+{
+    const double f = std::min (cutoffHz, 0.4 * sampleRate);
+    return oneMinusExp (-juce::MathConstants<double>::twoPi * f / sampleRate);
+}
+
+// Clamp in which NaN lands on the lower bound, so a bad value never sticks in
+// persistent state. Infinities clamp like any other value.
+inline float clampSafe (float v, float lo, float hi) noexcept
+{
+    if (! (v >= lo)) return lo; // also catches NaN
+    return v > hi ? hi : v;
+}
+
+inline double clampSafe (double v, double lo, double hi) noexcept
+{
+    if (! (v >= lo)) return lo;
+    return v > hi ? hi : v;
+}
+
+// Puts a persistent value back to its reset value when it went non-finite.
+template <typename T>
+inline void resetIfNotFinite (T& value, T resetValue) noexcept
+{
+    if (! std::isfinite (value))
+        value = resetValue;
+}
+
+inline float finiteOrZero (float v) noexcept { return std::isfinite (v) ? v : 0.0f; }
+
+// Reads a parameter's raw value once per block; a missing parameter reads as fallback.
+inline float read (const std::atomic<float>* p, float fallback = 0.0f) noexcept
+{
+    return p != nullptr ? p->load (std::memory_order_relaxed) : fallback;
+}
+
+// A choice parameter read as its index (truncated) and a switch as on above 0.5.
+inline int readChoice (const std::atomic<float>* p) noexcept
+{
+    const float v = read (p);
+    return std::isfinite (v) ? (int) v : 0;
+}
+
+inline bool readSwitch (const std::atomic<float>* p) noexcept
+{
+    return read (p) > 0.5f;
+}
+
+// Rounds halves away from zero (juce::roundToInt rounds them to even).
+inline int roundHalfAway (float v) noexcept
+{
+    return std::isfinite (v) ? (int) std::lround (v) : 0;
+}
+
+// Length of a pulse output in samples: the rate times its duration, truncated.
+inline int32_t pulseLengthFor (double sampleRate, double seconds) noexcept
+{
+    return (int32_t) (sampleRate * seconds);
+}
+
+// An edge is a sample above 2.5 V after one at or below it; the previous level
+// is kept across blocks.
+struct EdgeDetector
+{
+    float last = 0.0f;
+
+    bool rising (float x) noexcept
+    {
+        const bool edge = x > pulseThreshold && ! (last > pulseThreshold);
+        last = x;
+        return edge;
+    }
+
+    void reset() noexcept { last = 0.0f; }
+};
+
+// A pulse output: 10 V for a fixed number of samples; a new pulse restarts the count.
+struct PulseOut
+{
+    int32_t length = 0;
+    int32_t left = 0;
+
+    void trigger() noexcept { left = length; }
+
+    float next() noexcept
+    {
+        if (left > 0)
+        {
+            --left;
+            return pulseHigh;
+        }
+        return 0.0f;
+    }
+
+    bool isHigh() const noexcept { return left > 0; }
+    void reset() noexcept { left = 0; }
+};
+
+// A power-of-two delay memory read with four-point Catmull-Rom interpolation.
+struct DelayLine
+{
+    std::vector<float> buffer = std::vector<float> (8, 0.0f);
+    int32_t size = 8;
+    int32_t mask = 7;
+    int32_t write = 0;
+
+    // Sizes the line to the smallest power of two, starting from 8, that holds
+    // at least minimumLength samples, and clears it.
+    void resize (int64_t minimumLength)
+    {
+        int32_t newSize = 8;
+        while ((int64_t) newSize < minimumLength && newSize < (1 << 30))
+            newSize <<= 1;
+        size = newSize;
+        mask = newSize - 1;
+        buffer.assign ((size_t) newSize, 0.0f);
+        write = 0;
+    }
+
+    void clear() noexcept
+    {
+        std::fill (buffer.begin(), buffer.end(), 0.0f);
+        write = 0;
+    }
+
+    // Writes at the write index and advances it; a non-finite sample is stored as 0.
+    void push (float x) noexcept
+    {
+        buffer[(size_t) write] = finiteOrZero (x);
+        write = (write + 1) & mask;
+    }
+
+    float at (int32_t index) const noexcept { return buffer[(size_t) (index & mask)]; }
+
+    // Catmull-Rom read at integer index i plus fraction f (0 <= f < 1).
+    float read (int32_t i, float f) const noexcept
+    {
+        const float xm1 = at (i - 1), x0 = at (i), x1 = at (i + 1), x2 = at (i + 2);
+        return x0 + f * ((x1 - xm1) * 0.5f
+                         + f * ((xm1 - 2.5f * x0 + 2.0f * x1 - 0.5f * x2)
+                                + f * (0.5f * (x2 - xm1) + 1.5f * (x0 - x1))));
+    }
+
+    // Catmull-Rom read at a fractional position counted like the write index.
+    // The split into index and fraction is done in double so that positions far
+    // from zero keep their fine resolution.
+    float readAt (double position) const noexcept
+    {
+        if (! std::isfinite (position))
+            return 0.0f;
+        const double whole = std::floor (position);
+        const auto i = (int32_t) (int64_t) whole;
+        return read (i, (float) (position - whole));
+    }
+
+    // Reads the sample written `delay` samples before the next write.
+    float readDelayed (double delaySamples) const noexcept
+    {
+        return readAt ((double) write - delaySamples);
+    }
+};
+
+// Polyphase half-band decimator for oscillators rendered at twice the rate:
+// two branches of two first-order allpass sections each. The first sub-sample
+// of a pair runs through branch A, the second through branch B, and branch B
+// enters the sum one output sample late.
+struct HalfBandDecimator
+{
+    struct Section
+    {
+        float coefficient = 0.0f;
+        float previousInput = 0.0f;
+        float previousOutput = 0.0f;
+
+        float process (float x) noexcept
+        {
+            const float y = coefficient * (x - previousOutput) + previousInput;
+            previousInput = x;
+            previousOutput = y;
+            return y;
+        }
+    };
+
+    Section a1, a2, b1, b2;
+    float previousB = 0.0f;
+
+    HalfBandDecimator() noexcept { reset(); }
+
+    // Loads the coefficients and clears the history.
+    void reset() noexcept
+    {
+        a1 = { 0.0798664317f, 0.0f, 0.0f };
+        a2 = { 0.545353651f, 0.0f, 0.0f };
+        b1 = { 0.283829331f, 0.0f, 0.0f };
+        b2 = { 0.834411919f, 0.0f, 0.0f };
+        previousB = 0.0f;
+    }
+
+    // Takes the two sub-samples of one output period, first then second.
+    float process (float first, float second) noexcept
+    {
+        const float a = a2.process (a1.process (first));
+        const float b = b2.process (b1.process (second));
+        const float y = 0.5f * (a + previousB);
+        previousB = b;
+        return y;
+    }
+
+    // A non-finite value in the history would ring for ever: start again clean.
+    void resetIfNotFinite() noexcept
+    {
+        const float sum = a1.previousInput + a1.previousOutput + a2.previousInput + a2.previousOutput
+                        + b1.previousInput + b1.previousOutput + b2.previousInput + b2.previousOutput + previousB;
+        if (! std::isfinite (sum))
+            reset();
+    }
+};
+
+} // namespace velunk::dsp

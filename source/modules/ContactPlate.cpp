@@ -57,14 +57,19 @@ void ContactPlate::process (int numSamples)
     float* pulse = outputs[1].buffer.data();
     float* press = outputs[2].buffer.data();
 
+    float glided = pitchOut, smoothed = pressOut;
     for (int i = 0; i < n; ++i)
     {
-        pitchOut += (pitchTarget - pitchOut) * k;
-        pressOut += (pressTarget - pressOut) * 0.002f;
-        pitch[i] = pitchOut;
-        press[i] = pressOut;
-        pulse[i] = (i >= highFrom && i < highTo) ? dsp::pulseHigh : 0.0f;
+        glided += (pitchTarget - glided) * k;
+        smoothed += (pressTarget - smoothed) * 0.002f;
+        pitch[i] = glided;
+        press[i] = smoothed;
     }
+    pitchOut = glided;
+    pressOut = smoothed;
+
+    for (int i = 0; i < n; ++i)
+        pulse[i] = (i >= highFrom && i < highTo) ? dsp::pulseHigh : 0.0f;
 
     dsp::resetIfNotFinite (pitchOut, 0.0f);
     dsp::resetIfNotFinite (pressOut, 0.0f);

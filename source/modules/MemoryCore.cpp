@@ -123,9 +123,10 @@ void MemoryCore::syncWithTakeLocked() noexcept
 {
     // The take was emptied or replaced from outside (or by a new take): the
     // note that was sounding has lost its gate-off, so it is let go here.
-    if (seenGeneration != takeGeneration)
+    const auto generation = takeGeneration.load (std::memory_order_relaxed);
+    if (seenGeneration != generation)
     {
-        seenGeneration = takeGeneration;
+        seenGeneration = generation;
         playGate = false;
         cursorPos = -1;
     }
@@ -154,6 +155,15 @@ void MemoryCore::recordEdge (int32_t pos, float pitch, bool gate) noexcept
 
 void MemoryCore::playEventsAt (int32_t pos) noexcept
 {
+    // Nothing due here and the take unchanged since the cursor was placed: the
+    // cursor then already stands right for the next position as well.
+    if (cursorPos == pos && nextDuePos != pos
+        && seenGeneration == takeGeneration.load (std::memory_order_acquire))
+    {
+        cursorPos = pos + 1;
+        return;
+    }
+
     const juce::SpinLock::ScopedLockType sl (lock);
     syncWithTakeLocked();
 
@@ -182,6 +192,7 @@ void MemoryCore::playEventsAt (int32_t pos) noexcept
 
     // The cursor now stands on the first event past pos: valid for the next sample.
     cursorPos = pos + 1;
+    nextDuePos = cursor < count ? playOrder[cursor].pos : -1;
 }
 
 void MemoryCore::process (int numSamples)
@@ -205,6 +216,7 @@ void MemoryCore::process (int numSamples)
         clearTake();
     lastRec = rec;
 
+    if (seenGeneration != takeGeneration.load (std::memory_order_acquire))
     {
         const juce::SpinLock::ScopedLockType sl (lock);
         syncWithTakeLocked();
@@ -289,7 +301,7 @@ void MemoryCore::clearTake()
     playOrder.clear();
     gateOnCount = 0;
     noteCount.store (0);
-    ++takeGeneration;
+    takeGeneration.fetch_add (1, std::memory_order_release);
 }
 
 std::vector<MemoryCore::Ev> MemoryCore::takeSnapshot() const
@@ -379,7 +391,7 @@ void MemoryCore::decode (const juce::String& text)
         playOrder.swap (sorted);
         gateOnCount = gateOns;
         noteCount.store (gateOns);
-        ++takeGeneration;
+        takeGeneration.fetch_add (1, std::memory_order_release);
     }
     // The previous take is freed here, outside the lock.
 }

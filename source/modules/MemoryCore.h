@@ -56,7 +56,9 @@ private:
     mutable juce::SpinLock lock;
     std::vector<Ev> playOrder;     // the same events sorted stably by position
     int32_t gateOnCount = 0;
-    uint32_t takeGeneration = 0;   // bumped whenever the take is emptied or replaced
+    // Bumped (under the lock) whenever the take is emptied or replaced, and read
+    // without it by the audio thread to learn that its cursor has gone stale.
+    std::atomic<uint32_t> takeGeneration { 0 };
 
 public:
     int32_t position = 0;
@@ -77,11 +79,13 @@ private:
     const std::atomic<float>* overdubParam = nullptr;
     const std::atomic<float>* quantParam = nullptr;
 
-    // Playback cursor into playOrder, owned by the audio thread but only valid
-    // while the lock is held: it is the first entry whose position is not below
-    // cursorPos (cursorPos < 0 means "search again").
+    // Playback cursor into playOrder, owned by the audio thread and used under
+    // the lock: the first entry whose position is not below cursorPos
+    // (cursorPos < 0 means "search again"). nextDuePos is that entry's position,
+    // so samples with nothing due can skip the lock altogether.
     size_t cursor = 0;
     int32_t cursorPos = -1;
+    int32_t nextDuePos = -1;
     uint32_t seenGeneration = 0;
 
     void syncWithTakeLocked() noexcept;

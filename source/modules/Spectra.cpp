@@ -156,6 +156,10 @@ void Spectra::process (int numSamples)
         a3[b] = coefA3[b];
     }
     const float att = attack, rel = release;
+    // Read from a field rather than written as 1: with a literal the compiler turns
+    // r × min (…, 1) into a multiply on one side of a branch, which stops the band
+    // loop from vectorising; the value is the same.
+    const float ceiling = envelopeCeiling;
 
     const float* in = inputs[0].buffer.data();
     const float* mod = inputs[1].buffer.data();
@@ -190,7 +194,7 @@ void Spectra::process (int numSamples)
 
             const float w = 1.0f + tiltScale * tiltSlope[b];
             const float follow = 4.0f * e[b];
-            const float g = sliderGain[b] + r * (follow < 1.0f ? follow : 1.0f);
+            const float g = sliderGain[b] + r * (follow < ceiling ? follow : ceiling);
             const float wg = w * g;
             y[b] = carrier * (wg > 0.0f ? wg : 0.0f);
             const float mag = std::abs (y[b]);

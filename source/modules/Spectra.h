@@ -39,6 +39,7 @@ private:
     std::array<float, numBands> centre {};
     float attack = 0.01f;
     float release = 0.001f;
+    float envelopeCeiling = 1.0f; // an envelope of 0.25 opens its band fully
 
     std::array<const std::atomic<float>*, numBands> bandParams {};
     const std::atomic<float>* qParam = nullptr;

@@ -1,12 +1,10 @@
 #pragma once
 
-// A parameter tree holding the whole parameter layout, with helpers to drive
-// a module's inputs and collect its outputs.
+// Helpers for the sequencer and clock tests: the shared parameter host, a
+// renderer that drives every input per sample and keeps every output, and
+// pulse measurements.
 
-#include <processor/ModuleFrame.h>
-#include <processor/ParameterLayout.h>
-
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "ModuleFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -16,49 +14,18 @@
 namespace velunk::test
 {
 
-class SequencerRig : private juce::AudioProcessor
+// The shared parameter host, with a raw write for testing the modules' own guards.
+struct SequencerRig : ParameterHost
 {
-public:
-    SequencerRig() : tree (*this, nullptr, "PARAMS", createParameterLayout()) {}
+    juce::AudioProcessorValueTreeState& tree = params;
 
-    juce::AudioProcessorValueTreeState tree;
-
-    // Sets a parameter through its range, as a knob or a loaded patch would.
-    void set (const juce::String& id, float value)
-    {
-        auto* p = tree.getParameter (id);
-        ASSERT_NE (p, nullptr) << id;
-        p->setValueNotifyingHost (p->convertTo0to1 (value));
-    }
-
-    // Writes the raw value directly, past the range, to test the module's own guards.
+    // Writes the raw value directly, past the range.
     void setRaw (const juce::String& id, float value)
     {
-        auto* p = tree.getRawParameterValue (id);
+        auto* p = params.getRawParameterValue (id);
         ASSERT_NE (p, nullptr) << id;
         p->store (value);
     }
-
-    float get (const juce::String& id) { return tree.getRawParameterValue (id)->load(); }
-
-private:
-    using juce::AudioProcessor::processBlock;
-    const juce::String getName() const override { return "rig"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 };
 
 // Renders a module for `total` samples in blocks of `block`, taking each input

@@ -173,6 +173,36 @@ TEST_F (TimeRiftTest, RepeatsDecayWithFeedbackBelowOne)
     EXPECT_NEAR (repeat (3) / repeat (2), 0.5, 0.05);
 }
 
+TEST_F (TimeRiftTest, LowCutInTheFeedbackDrainsBassFromLaterRepeatsOnly)
+{
+    rig.set ("dlyA.fb", 0.9f);
+    rig.set ("dlyA.xfeed", 0.0f);
+    rig.set ("dlyA.timeA", 0.2f);
+    rig.set ("dlyA.damp", 16000.0f);
+    const double sr = 48000.0;
+    const int period = (int) (0.2 * sr);
+    // Level of repeat k of a 0.1 s burst at `hz`, relative to the burst.
+    auto repeats = [&] (double hz) {
+        delay.prepare (sr, block);
+        int t = 0;
+        const auto out = test::renderBlocks (delay, 6 * period, block, 0, [&] (int, int n) {
+            for (int i = 0; i < n; ++i, ++t)
+                delay.inputs[0].buffer[(size_t) i] =
+                    t < period / 2 ? 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * hz * t / sr) : 0.0f;
+        });
+        std::vector<double> level;
+        for (int k = 1; k <= 5; ++k)
+            level.push_back (test::rms (out, (size_t) (k * period + period / 8), (size_t) (k * period + period / 2)));
+        return level;
+    };
+    const auto bass = repeats (25.0);
+    const auto mid = repeats (1000.0);
+    // The input joins the line after the low cut, so the first repeat is whole.
+    EXPECT_NEAR (bass[0] / mid[0], 1.0, 0.05);
+    EXPECT_NEAR (mid[4] / mid[0], std::pow (0.9, 4), 0.05);
+    EXPECT_LT (bass[4] / bass[0], 0.5 * mid[4] / mid[0]);
+}
+
 TEST_F (TimeRiftTest, PingPongAlternatesAndTakesBothInputsIntoLineA)
 {
     const double sr = 48000.0;

@@ -1,5 +1,5 @@
 #include <modules/ContactPlate.h>
-#include <processor/ParameterLayout.h>
+#include "ModuleFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -7,29 +7,7 @@ using velunk::ContactPlate;
 
 namespace
 {
-struct ParamHost : juce::AudioProcessor
-{
-    ParamHost() : tree (*this, nullptr, "PARAMS", velunk::createParameterLayout()) {}
-
-    const juce::String getName() const override { return "test"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-
-    juce::AudioProcessorValueTreeState tree;
-};
+using ParamHost = velunk::test::ParameterHost;
 
 constexpr double rate = 48000.0;
 constexpr int block = 512;
@@ -49,13 +27,13 @@ protected:
     {
         set (".transpose", 0.0f);
         set (".glide", 0.0f);
-        plate = std::make_unique<ContactPlate> (host->tree, "kbd2");
+        plate = std::make_unique<ContactPlate> (host->params, "kbd2");
         plate->prepare (rate, block);
     }
 
     static void set (const juce::String& suffix, float value)
     {
-        auto* p = host->tree.getParameter ("kbd2" + suffix);
+        auto* p = host->params.getParameter ("kbd2" + suffix);
         ASSERT_NE (p, nullptr) << suffix;
         p->setValueNotifyingHost (p->convertTo0to1 (value));
     }
@@ -202,7 +180,7 @@ TEST_F (ContactPlateTest, PrepareReturnsToZeroAndBadValuesDoNotStick)
         ASSERT_TRUE (std::isfinite (p));
 
     // An empty or unprepared block still consumes the retrigger and sets the lamp.
-    ContactPlate fresh (host->tree, "kbd3");
+    ContactPlate fresh (host->params, "kbd3");
     fresh.held.store (true);
     fresh.retrigger.store (true);
     fresh.process (block);

@@ -1,5 +1,5 @@
 #include <modules/MemoryCore.h>
-#include <processor/ParameterLayout.h>
+#include "ModuleFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -11,29 +11,7 @@ using velunk::MemoryCore;
 
 namespace
 {
-struct ParamHost : juce::AudioProcessor
-{
-    ParamHost() : tree (*this, nullptr, "PARAMS", velunk::createParameterLayout()) {}
-
-    const juce::String getName() const override { return "test"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-
-    juce::AudioProcessorValueTreeState tree;
-};
+using ParamHost = velunk::test::ParameterHost;
 
 constexpr double rate = 48000.0;
 constexpr int block = 480; // 100 blocks to a one-bar loop at 240 bpm
@@ -63,13 +41,13 @@ protected:
             if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
                 if (ranged->getParameterID().startsWith ("loopA."))
                     ranged->setValueNotifyingHost (ranged->getDefaultValue());
-        core = std::make_unique<MemoryCore> (host->tree, "loopA");
+        core = std::make_unique<MemoryCore> (host->params, "loopA");
         core->prepare (rate, block);
     }
 
     static void set (const juce::String& suffix, float value)
     {
-        auto* p = host->tree.getParameter ("loopA" + suffix);
+        auto* p = host->params.getParameter ("loopA" + suffix);
         ASSERT_NE (p, nullptr) << suffix;
         p->setValueNotifyingHost (p->convertTo0to1 (value));
     }
@@ -491,7 +469,7 @@ TEST_F (MemoryCoreTest, TextFormatAndRoundTrip)
     const auto text = core->encode();
     EXPECT_EQ (text, "0:0.5000:1,11025:0.5000:0,700:-1.2346:1,900:-1.2346:0,30000:7.0000:1,30001:7.0000:0,");
 
-    MemoryCore other (host->tree, "loopB");
+    MemoryCore other (host->params, "loopB");
     other.decode (text);
     EXPECT_EQ (other.encode(), text);
     EXPECT_EQ (other.noteCount.load(), 3);
@@ -622,7 +600,7 @@ TEST_F (MemoryCoreTest, TakeSurvivesConcurrentStateTraffic)
 
 TEST_F (MemoryCoreTest, EmptyAndUnpreparedBlocksAreSafe)
 {
-    MemoryCore fresh (host->tree, "loopC");
+    MemoryCore fresh (host->params, "loopC");
     fresh.process (512); // no buffers yet
     fresh.decode ("0:1:1,");
     fresh.process (0);

@@ -1,5 +1,5 @@
 #include <modules/Spectra.h>
-#include <processor/ParameterLayout.h>
+#include "ModuleFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -9,29 +9,7 @@ using velunk::Spectra;
 
 namespace
 {
-struct ParamHost : juce::AudioProcessor
-{
-    ParamHost() : tree (*this, nullptr, "PARAMS", velunk::createParameterLayout()) {}
-
-    const juce::String getName() const override { return "test"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-
-    juce::AudioProcessorValueTreeState tree;
-};
+using ParamHost = velunk::test::ParameterHost;
 
 constexpr double rate = 48000.0;
 constexpr int block = 512;
@@ -41,20 +19,9 @@ struct Outputs
     std::vector<float> odd, even, all;
 };
 
-// Amplitude of the component at freq, by Goertzel over the whole signal.
 double amplitudeAt (const std::vector<float>& x, double freq, size_t from = 0)
 {
-    const double w = juce::MathConstants<double>::twoPi * freq / rate;
-    const double coeff = 2.0 * std::cos (w);
-    double s1 = 0.0, s2 = 0.0;
-    for (size_t i = from; i < x.size(); ++i)
-    {
-        const double s0 = x[i] + coeff * s1 - s2;
-        s2 = s1;
-        s1 = s0;
-    }
-    const double power = s1 * s1 + s2 * s2 - coeff * s1 * s2;
-    return 2.0 * std::sqrt (std::max (0.0, power)) / (double) (x.size() - from);
+    return velunk::test::goertzel (x, freq, rate, from);
 }
 
 class SpectraTest : public ::testing::Test
@@ -69,14 +36,14 @@ protected:
             if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
                 if (ranged->getParameterID().startsWith ("spcC."))
                     ranged->setValueNotifyingHost (ranged->getDefaultValue());
-        bank = std::make_unique<Spectra> (host->tree, "spcC");
+        bank = std::make_unique<Spectra> (host->params, "spcC");
         bank->prepare (rate, block);
         phase = 0;
     }
 
     static void set (const juce::String& suffix, float value)
     {
-        auto* p = host->tree.getParameter ("spcC" + suffix);
+        auto* p = host->params.getParameter ("spcC" + suffix);
         ASSERT_NE (p, nullptr) << suffix;
         p->setValueNotifyingHost (p->convertTo0to1 (value));
     }
@@ -378,7 +345,7 @@ TEST_F (SpectraTest, MatchesThePlainBankWithEverythingMoving)
         set (".response", response);
         set (".tilt", tilt);
         set (".level", level);
-        const float qRead = host->tree.getRawParameterValue ("spcC.q")->load();
+        const float qRead = host->params.getRawParameterValue ("spcC.q")->load();
 
         const int n = 1 + rng.nextInt (block);
         for (int i = 0; i < n; ++i)
@@ -388,7 +355,7 @@ TEST_F (SpectraTest, MatchesThePlainBankWithEverythingMoving)
             cv[(size_t) i] = bank->inputs[2].buffer[(size_t) i] = rng.nextFloat() * 20.0f - 10.0f;
         }
         bank->process (n);
-        const auto raw = [] (const char* id) { return host->tree.getRawParameterValue (id)->load(); };
+        const auto raw = [] (const char* id) { return host->params.getRawParameterValue (id)->load(); };
         float rawSliders[16];
         for (int b = 0; b < 16; ++b)
             rawSliders[b] = raw (("spcC.b" + juce::String (b + 1)).toRawUTF8());
@@ -413,7 +380,7 @@ TEST_F (SpectraTest, NonFiniteInputDoesNotStick)
         ASSERT_TRUE (std::isfinite (s));
     EXPECT_GT (amplitudeAt (out.all, 500.0), 0.01);
 
-    Spectra fresh (host->tree, "spcD");
+    Spectra fresh (host->params, "spcD");
     fresh.process (block); // before prepare
     for (auto& level : fresh.bandLevels)
         EXPECT_EQ (level.load(), 0.0f);

@@ -226,16 +226,7 @@ int VelunkProcessor::getCurrentProgram() { return currentProgram; }
 void VelunkProcessor::setCurrentProgram (int) {}
 const juce::String VelunkProcessor::getProgramName (int) { return {}; }
 void VelunkProcessor::changeProgramName (int, const juce::String&) {}
-void VelunkProcessor::getStateInformation (juce::MemoryBlock&) {}
-void VelunkProcessor::setStateInformation (const void*, int) {}
 
-void VelunkProcessor::handleAsyncUpdate()
-{
-    if (onPatchChanged)
-        onPatchChanged();
-    if (onCabinetChanged)
-        onCabinetChanged();
-}
 
 //==============================================================================
 bool VelunkProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

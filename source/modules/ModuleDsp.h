@@ -199,4 +199,60 @@ struct DelayLine
     }
 };
 
+// Polyphase half-band decimator for oscillators rendered at twice the rate:
+// two branches of two first-order allpass sections each. The first sub-sample
+// of a pair runs through branch A, the second through branch B, and branch B
+// enters the sum one output sample late.
+struct HalfBandDecimator
+{
+    struct Section
+    {
+        float coefficient = 0.0f;
+        float previousInput = 0.0f;
+        float previousOutput = 0.0f;
+
+        float process (float x) noexcept
+        {
+            const float y = coefficient * (x - previousOutput) + previousInput;
+            previousInput = x;
+            previousOutput = y;
+            return y;
+        }
+    };
+
+    Section a1, a2, b1, b2;
+    float previousB = 0.0f;
+
+    HalfBandDecimator() noexcept { reset(); }
+
+    // Loads the coefficients and clears the history.
+    void reset() noexcept
+    {
+        a1 = { 0.0798664317f, 0.0f, 0.0f };
+        a2 = { 0.545353651f, 0.0f, 0.0f };
+        b1 = { 0.283829331f, 0.0f, 0.0f };
+        b2 = { 0.834411919f, 0.0f, 0.0f };
+        previousB = 0.0f;
+    }
+
+    // Takes the two sub-samples of one output period, first then second.
+    float process (float first, float second) noexcept
+    {
+        const float a = a2.process (a1.process (first));
+        const float b = b2.process (b1.process (second));
+        const float y = 0.5f * (a + previousB);
+        previousB = b;
+        return y;
+    }
+
+    // A non-finite value in the history would ring for ever: start again clean.
+    void resetIfNotFinite() noexcept
+    {
+        const float sum = a1.previousInput + a1.previousOutput + a2.previousInput + a2.previousOutput
+                        + b1.previousInput + b1.previousOutput + b2.previousInput + b2.previousOutput + previousB;
+        if (! std::isfinite (sum))
+            reset();
+    }
+};
+
 } // namespace velunk::dsp

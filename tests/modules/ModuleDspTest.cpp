@@ -66,3 +66,33 @@ TEST (ModuleDsp, CoefficientsMatchTheirTimeConstants)
     EXPECT_EQ (glideCoefficient (0.0005, sr), 1.0f);
     EXPECT_NEAR (dampingCoefficient (1.0e6, sr), oneMinusExp (-juce::MathConstants<double>::twoPi * 0.4), 1e-7f);
 }
+
+TEST (ModuleDsp, HalfBandKeepsThePassBandAndRejectsImages)
+{
+    // A sine given at twice the output rate: low tones pass at unity, tones
+    // above the output's Nyquist frequency (which would alias) are rejected.
+    auto gainAt = [] (double frequencyOverOutputRate)
+    {
+        HalfBandDecimator d;
+        const double w = juce::MathConstants<double>::twoPi * frequencyOverOutputRate * 0.5;
+        double sumSquares = 0.0;
+        for (int i = 0; i < 8000; ++i)
+        {
+            const float y = d.process ((float) std::sin (w * (2 * i)), (float) std::sin (w * (2 * i + 1)));
+            if (i >= 4000)
+                sumSquares += (double) y * y;
+        }
+        return std::sqrt (2.0 * sumSquares / 4000.0); // amplitude from the RMS
+    };
+
+    EXPECT_NEAR (gainAt (1000.0 / 48000.0), 1.0, 0.01);
+    EXPECT_NEAR (gainAt (20000.0 / 48000.0), 1.0, 0.01);
+    EXPECT_LT (gainAt (30000.0 / 48000.0), 0.001);
+    EXPECT_LT (gainAt (40000.0 / 48000.0), 0.001);
+
+    HalfBandDecimator d;
+    d.process (std::nanf (""), 1.0f);
+    d.resetIfNotFinite();
+    EXPECT_EQ (d.process (0.0f, 0.0f), 0.0f);
+    EXPECT_EQ (d.a1.coefficient, 0.0798664317f);
+}

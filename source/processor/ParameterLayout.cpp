@@ -1,0 +1,485 @@
+#include "ParameterLayout.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace velunk
+{
+namespace
+{
+// ---------------------------------------------------------------- choice texts
+
+const char* const orderTexts[] = { "First", "Higher" };
+const char* const waveTexts[] = { "Sine", "Triangle", "Saw", "Square" };
+const char* const reactorDestTexts[] = { "Off", "Pitch", "Timbre", "Amp" };
+const char* const warpDestTexts[] = { "Off", "Pitch", "Twist", "Crush" };
+const char* const envModeTexts[] = { "Transient", "Sustained", "Cyclic" };
+const char* const gateModeTexts[] = { "Gate", "Combo", "Filter" };
+const char* const divisionTexts[] = { "1/1", "1/2.", "1/2", "1/2T", "1/4.", "1/4", "1/4T",
+                                      "1/8.", "1/8", "1/8T", "1/16", "1/16T", "1/32" };
+const char* const ruleTexts[] = { "Up", "Down", "Up/Down", "Random", "Drunk" };
+const char* const divSetTexts[] = { "All", "Odd", "Even", "Prime", "Triplet", "Fib", "Pow2" };
+const char* const bayTypeTexts[] = { "Atten", "Slew", "AR", "VCA", "LFO" };
+const char* const slotOrderTexts[] = { "FORWARD", "PING-PONG", "RANDOM" };
+const char* const barsTexts[] = { "1 bar", "2 bars", "4 bars", "8 bars", "16 bars" };
+const char* const loopQuantTexts[] = { "Off", "1/4", "1/8", "1/16", "1/32" };
+const char* const rootTexts[] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
+const char* const scaleTexts[] = { "CHROMATIC", "MAJOR", "MINOR", "HARM MINOR", "MEL MINOR", "DORIAN",
+                                   "PHRYGIAN", "LYDIAN", "MIXOLYDIAN", "LOCRIAN", "MAJ PENT", "MIN PENT",
+                                   "BLUES", "WHOLE TONE", "HIRAJOSHI", "PHRYG DOM" };
+
+// ------------------------------------------------------- per-channel defaults
+
+const float vectorAngleDefaults[] = { 0.0f, 2.5f, 5.0f, 7.5f }; // 2.5 × (channel - 1)
+const float bridgeLevelDefaults[] = { 7.0f, 7.0f, 5.0f, 5.0f };
+const float bridgePanDefaults[] = { 0.0f, 0.0f, -0.7f, 0.7f };
+
+// ------------------------------------------------------------ row makers
+
+ParameterDefinition linear (const char* kind, const char* suffix, const char* label,
+                            float minimum, float maximum, float defaultValue)
+{
+    return { kind, suffix, label, ParameterClass::floating, minimum, maximum, 0.0f,
+             false, 0.0f, defaultValue, nullptr, nullptr, 0, 0, false };
+}
+
+ParameterDefinition skewed (const char* kind, const char* suffix, const char* label,
+                            float minimum, float maximum, float centre, float defaultValue)
+{
+    auto d = linear (kind, suffix, label, minimum, maximum, defaultValue);
+    d.skewed = true;
+    d.centre = centre;
+    return d;
+}
+
+ParameterDefinition stepped (const char* kind, const char* suffix, const char* label,
+                             float minimum, float maximum, float defaultValue)
+{
+    auto d = linear (kind, suffix, label, minimum, maximum, defaultValue);
+    d.interval = 1.0f;
+    return d;
+}
+
+ParameterDefinition perChannel (ParameterDefinition d, const float* defaults)
+{
+    d.channelDefaults = defaults;
+    return d;
+}
+
+ParameterDefinition once (ParameterDefinition d)
+{
+    d.perInstance = true;
+    return d;
+}
+
+ParameterDefinition staged (ParameterDefinition d, int stages)
+{
+    d.stages = stages;
+    return d;
+}
+
+template <size_t N>
+ParameterDefinition choice (const char* kind, const char* suffix, const char* label,
+                            const char* const (&texts)[N], int defaultIndex)
+{
+    return { kind, suffix, label, ParameterClass::choice, 0.0f, (float) (N - 1), 1.0f,
+             false, 0.0f, (float) defaultIndex, nullptr, texts, (int) N, 0, false };
+}
+
+ParameterDefinition toggle (const char* kind, const char* suffix, const char* label, bool defaultValue)
+{
+    return { kind, suffix, label, ParameterClass::boolean, 0.0f, 1.0f, 1.0f,
+             false, 0.0f, defaultValue ? 1.0f : 0.0f, nullptr, nullptr, 0, 0, false };
+}
+
+ParameterDefinition integer (const char* kind, const char* suffix, const char* label,
+                             int minimum, int maximum, int defaultValue)
+{
+    return { kind, suffix, label, ParameterClass::integer, (float) minimum, (float) maximum, 1.0f,
+             false, 0.0f, (float) defaultValue, nullptr, nullptr, 0, 0, false };
+}
+
+// --------------------------------------------------------------- the tables
+
+std::vector<ParameterKind> makeKinds()
+{
+    using S = SubIndex;
+    // code, module name, instances, channels, sub-index, channel after suffix, letter, spaced channel
+    return {
+        { "osc", "Waveform Reactor", 24, 0, S::none, false, true, false },
+        { "env", "Thruster Array", 24, 4, S::number, false, true, false },
+        { "lpg", "Iris Gate", 24, 4, S::number, false, true, false },
+        { "dly", "Time Rift", 24, 0, S::none, false, true, false },
+        { "pen", "Pulsar", 24, 0, S::none, false, true, false },
+        { "mm", "Bulkhead", 24, 4, S::number, false, true, false },
+        { "prg", "Flight Computer", 24, 0, S::none, false, true, false },
+        { "rev", "Void Chamber", 24, 0, S::none, false, true, false },
+        { "kbd", "Contact Plate", 12, 0, S::none, false, true, false },
+        { "mix", "Conflux", 24, 6, S::number, false, true, true },
+        { "tws", "Warp Core", 24, 0, S::none, false, true, false },
+        { "shf", "Doppler", 24, 0, S::none, false, true, false },
+        { "loop", "Memory Core", 12, 0, S::none, false, true, false },
+        { "rtr", "Vector Field", 12, 4, S::number, false, true, true },
+        { "flt", "Prism", 24, 3, S::number, false, true, false },
+        { "rot", "Orbit", 12, 0, S::none, false, true, false },
+        { "spc", "Spectra", 12, 0, S::none, false, true, false },
+        { "sou", "Uncertainty Drive", 24, 0, S::none, false, true, false },
+        { "seq", "Flight Path", 12, 2, S::lane, false, true, false },
+        { "out", "Bridge", 1, 4, S::number, true, false, true },
+    };
+}
+
+std::vector<ParameterDefinition> makeDefinitions()
+{
+    return {
+        // Waveform Reactor
+        skewed ("osc", ".coarse", "Frequency", 27.5f, 3520.0f, 261.63f, 261.63f),
+        linear ("osc", ".fine", "Fine", -1.0f, 1.0f, 0.0f),
+        integer ("osc", ".transpose", "Transpose", -24, 24, 0),
+        linear ("osc", ".timbre", "Timbre", 0.0f, 10.0f, 2.5f),
+        linear ("osc", ".sym", "Symmetry", 0.0f, 10.0f, 5.0f),
+        choice ("osc", ".order", "Order", orderTexts, 0),
+        skewed ("osc", ".modfreq", "Mod Freq", 0.05f, 1000.0f, 6.0f, 5.0f),
+        choice ("osc", ".modwave", "Mod Wave", waveTexts, 0),
+        choice ("osc", ".moddest", "Mod Dest", reactorDestTexts, 0),
+        linear ("osc", ".modindex", "Mod Index", 0.0f, 10.0f, 0.0f),
+
+        // Thruster Array, per channel
+        skewed ("env", ".attack", "Attack", 0.0005f, 10.0f, 0.05f, 0.003f),
+        skewed ("env", ".decay", "Decay", 0.002f, 10.0f, 0.3f, 0.35f),
+        choice ("env", ".mode", "Mode", envModeTexts, 1),
+
+        // Iris Gate, per channel
+        linear ("lpg", ".level", "Level", 0.0f, 10.0f, 0.0f),
+        choice ("lpg", ".mode", "Mode", gateModeTexts, 1),
+
+        // Time Rift
+        skewed ("dly", ".timeA", "Time A", 0.01f, 2.5f, 0.3f, 0.36f),
+        skewed ("dly", ".timeB", "Time B", 0.01f, 2.5f, 0.3f, 0.48f),
+        linear ("dly", ".fb", "Feedback", 0.0f, 1.1f, 0.45f),
+        linear ("dly", ".xfeed", "Cross Feed", 0.0f, 1.0f, 0.3f),
+        skewed ("dly", ".damp", "Damp", 500.0f, 16000.0f, 5000.0f, 6000.0f),
+        skewed ("dly", ".modrate", "Mod Rate", 0.05f, 5.0f, 0.5f, 0.4f),
+        linear ("dly", ".moddepth", "Mod Depth", 0.0f, 10.0f, 1.5f),
+        linear ("dly", ".mix", "Mix", 0.0f, 1.0f, 1.0f),
+        toggle ("dly", ".sync", "Tempo Sync", false),
+        toggle ("dly", ".pingpong", "Ping-Pong", false),
+        linear ("dly", ".tempo", "Tempo", 20.0f, 300.0f, 120.0f),
+        choice ("dly", ".divA", "Division A", divisionTexts, 8),
+        choice ("dly", ".divB", "Division B", divisionTexts, 5),
+
+        // Pulsar
+        skewed ("pen", ".rate", "Rate", 0.1f, 30.0f, 2.5f, 2.0f),
+        linear ("pen", ".swing", "Swing", 0.0f, 10.0f, 0.0f),
+        toggle ("pen", ".run", "Run", false),
+        linear ("pen", ".divA", "Div A", 0.0f, 10.0f, 2.5f),
+        linear ("pen", ".divB", "Div B", 0.0f, 10.0f, 1.8f),
+        choice ("pen", ".rule", "Rule", ruleTexts, 0),
+        stepped ("pen", ".limit", "Limit", 1.0f, 8.0f, 4.0f),
+        linear ("pen", ".density", "Density", 0.0f, 10.0f, 10.0f),
+        choice ("pen", ".set", "Div Set", divSetTexts, 0),
+
+        // Bulkhead, per bay
+        choice ("mm", ".type", "Type", bayTypeTexts, 0),
+        linear ("mm", ".k1", "K1", 0.0f, 10.0f, 5.0f),
+        linear ("mm", ".k2", "K2", 0.0f, 10.0f, 5.0f),
+
+        // Flight Computer
+        skewed ("prg", ".rate", "Rate", 0.01f, 4.0f, 0.25f, 0.25f),
+        toggle ("prg", ".run", "Run", false),
+        choice ("prg", ".order", "Order", slotOrderTexts, 0),
+        stepped ("prg", ".slots", "Slots", 2.0f, 8.0f, 8.0f),
+        skewed ("prg", ".morph", "Morph Time", 0.0f, 60.0f, 4.0f, 4.0f),
+
+        // Void Chamber
+        linear ("rev", ".pre", "Pre-Delay", 0.0f, 0.25f, 0.02f),
+        linear ("rev", ".size", "Size", 0.5f, 1.5f, 1.0f),
+        skewed ("rev", ".decay", "Decay", 0.2f, 20.0f, 2.5f, 2.4f),
+        skewed ("rev", ".damp", "Damp", 1000.0f, 16000.0f, 5000.0f, 5500.0f),
+        linear ("rev", ".diff", "Diffusion", 0.0f, 0.7f, 0.55f),
+        linear ("rev", ".mod", "Mod", 0.0f, 1.0f, 0.35f),
+        linear ("rev", ".mix", "Mix", 0.0f, 1.0f, 1.0f),
+
+        // Contact Plate
+        integer ("kbd", ".transpose", "Transpose", -24, 24, 0),
+        linear ("kbd", ".glide", "Glide", 0.0f, 0.5f, 0.02f),
+
+        // Conflux: level and pan per channel, then gain and master per instance
+        linear ("mix", ".level", "Level", 0.0f, 10.0f, 6.0f),
+        linear ("mix", ".pan", "Pan", -1.0f, 1.0f, 0.0f),
+        once (linear ("mix", ".gain", "Preamp Gain", 0.0f, 10.0f, 0.0f)),
+        once (linear ("mix", ".master", "Master", 0.0f, 10.0f, 7.0f)),
+
+        // Warp Core
+        skewed ("tws", ".coarse", "Frequency", 27.5f, 3520.0f, 261.63f, 261.63f),
+        linear ("tws", ".fine", "Fine", -1.0f, 1.0f, 0.0f),
+        integer ("tws", ".transpose", "Transpose", -24, 24, 0),
+        linear ("tws", ".twist", "Twist", 0.0f, 10.0f, 3.0f),
+        linear ("tws", ".crush", "Crush", 0.0f, 10.0f, 0.0f),
+        skewed ("tws", ".modfreq", "Mod Freq", 0.05f, 1000.0f, 6.0f, 5.0f),
+        choice ("tws", ".moddest", "Mod Dest", warpDestTexts, 0),
+        linear ("tws", ".modindex", "Mod Index", 0.0f, 10.0f, 0.0f),
+
+        // Doppler
+        skewed ("shf", ".shift", "Shift", 0.1f, 5000.0f, 100.0f, 50.0f),
+        linear ("shf", ".mix", "Mix", 0.0f, 10.0f, 10.0f),
+
+        // Memory Core
+        choice ("loop", ".bars", "Length", barsTexts, 2),
+        linear ("loop", ".tempo", "Tempo", 20.0f, 300.0f, 120.0f),
+        toggle ("loop", ".rec", "Record", false),
+        toggle ("loop", ".play", "Play", false),
+        toggle ("loop", ".overdub", "Overdub", false),
+        choice ("loop", ".quant", "Quantize", loopQuantTexts, 0),
+
+        // Vector Field, per channel
+        linear ("rtr", ".level", "Level", 0.0f, 10.0f, 7.0f),
+        perChannel (linear ("rtr", ".angle", "Angle", 0.0f, 10.0f, 0.0f), vectorAngleDefaults),
+        linear ("rtr", ".radius", "Radius", 0.0f, 10.0f, 7.0f),
+        skewed ("rtr", ".rate", "Rate", 0.0f, 10.0f, 0.5f, 0.0f),
+        toggle ("rtr", ".dir", "Reverse", false),
+
+        // Prism, per channel
+        skewed ("flt", ".freq", "Freq", 30.0f, 12000.0f, 800.0f, 800.0f),
+        linear ("flt", ".q", "Q", 0.0f, 10.0f, 3.0f),
+        linear ("flt", ".lev", "Level", 0.0f, 10.0f, 7.0f),
+        linear ("flt", ".morph", "Morph", 0.0f, 10.0f, 0.0f),
+
+        // Orbit
+        skewed ("rot", ".rate", "Rate", 0.1f, 30.0f, 2.0f, 2.0f),
+        stepped ("rot", ".steps", "Stages", 1.0f, 12.0f, 8.0f),
+        linear ("rot", ".glide", "Glide", 0.0f, 0.5f, 0.0f),
+        toggle ("rot", ".run", "Run", false),
+        choice ("rot", ".root", "Root", rootTexts, 0),
+        choice ("rot", ".scale", "Scale", scaleTexts, 2),
+        toggle ("rot", ".quant", "Quantize", true),
+        staged (linear ("rot", ".s", "Stage", 0.0f, 10.0f, 0.0f), 12),
+
+        // Spectra: the bands come first
+        staged (linear ("spc", ".b", "Band", 0.0f, 10.0f, 6.0f), 16),
+        linear ("spc", ".q", "Q", 0.0f, 10.0f, 5.0f),
+        linear ("spc", ".response", "Response", 0.0f, 10.0f, 0.0f),
+        linear ("spc", ".tilt", "Tilt", 0.0f, 10.0f, 5.0f),
+        linear ("spc", ".level", "Level", 0.0f, 10.0f, 7.0f),
+
+        // Uncertainty Drive
+        skewed ("sou", ".rate1", "Fluct Rate 1", 0.05f, 25.0f, 1.5f, 1.0f),
+        skewed ("sou", ".rate2", "Fluct Rate 2", 0.05f, 25.0f, 1.5f, 3.0f),
+        stepped ("sou", ".n", "Quantized N", 1.0f, 6.0f, 3.0f),
+        linear ("sou", ".skew", "Stored Skew", 0.0f, 10.0f, 5.0f),
+
+        // Flight Path, per lane
+        skewed ("seq", ".rate", "Rate", 0.1f, 30.0f, 2.0f, 2.0f),
+        stepped ("seq", ".steps", "Stages", 1.0f, 16.0f, 8.0f),
+        linear ("seq", ".glide", "Glide", 0.0f, 0.5f, 0.0f),
+        toggle ("seq", ".run", "Run", false),
+        choice ("seq", ".root", "Root", rootTexts, 0),
+        choice ("seq", ".scale", "Scale", scaleTexts, 2),
+        toggle ("seq", ".quant", "Quantize", true),
+        staged (linear ("seq", ".s", "Stage", 0.0f, 10.0f, 0.0f), 16),
+
+        // The Bridge: level and pan per channel, then the master
+        perChannel (linear ("out", ".lev", "Level", 0.0f, 10.0f, 7.0f), bridgeLevelDefaults),
+        perChannel (linear ("out", ".pan", "Pan", -1.0f, 1.0f, 0.0f), bridgePanDefaults),
+        once (linear ("out", ".master", "Master", 0.0f, 10.0f, 7.0f)),
+    };
+}
+
+// ------------------------------------------------------------- enumeration
+
+juce::String subIndexText (const ParameterKind& kind, int channel)
+{
+    switch (kind.subIndex)
+    {
+        case SubIndex::number: return juce::String (channel);
+        case SubIndex::lane:   return juce::String::charToString ((juce::juce_wchar) ('A' + channel - 1));
+        case SubIndex::none:   break;
+    }
+    return {};
+}
+
+struct ParameterEntry
+{
+    juce::String tail; // ID without the module key
+    juce::String label;
+    juce::String sub;  // the channel or lane part of the display name, empty when none
+    const ParameterDefinition* definition;
+    float defaultValue;
+};
+
+// Calls fn for every parameter of one instance of the kind, in layout order.
+template <typename Fn>
+void forEachInstanceParameter (const ParameterKind& kind, Fn&& fn)
+{
+    const auto& definitions = parameterDefinitions();
+
+    auto emit = [&] (const ParameterDefinition& d, const juce::String& sub, int channel)
+    {
+        const auto count = juce::jmax (1, d.stages);
+        for (int stage = 1; stage <= count; ++stage)
+        {
+            juce::String suffix (d.suffix);
+            juce::String label (d.label);
+            if (d.stages > 0)
+            {
+                suffix << stage;
+                label << " " << stage;
+            }
+            const auto tail = kind.channelAfterSuffix ? suffix + sub : sub + suffix;
+            fn (ParameterEntry { tail, label, sub, &d, d.defaultFor (channel) });
+        }
+    };
+
+    for (int channel = 1; channel <= kind.channels; ++channel)
+    {
+        const auto sub = subIndexText (kind, channel);
+        for (const auto& d : definitions)
+            if (! d.perInstance && std::strcmp (kind.code, d.kind) == 0)
+                emit (d, sub, channel);
+    }
+
+    for (const auto& d : definitions)
+        if ((kind.channels == 0 || d.perInstance) && std::strcmp (kind.code, d.kind) == 0)
+            emit (d, {}, 1);
+}
+
+juce::String displayName (const ParameterKind& kind, int instance, const ParameterEntry& e)
+{
+    juce::String name (kind.moduleName);
+    if (kind.showsLetter)
+        name << " " << juce::String::charToString ((juce::juce_wchar) ('A' + instance));
+    if (e.sub.isNotEmpty())
+        name << (kind.spacedChannel ? " " : "") << e.sub;
+    return name << " " << e.label;
+}
+
+std::unique_ptr<juce::RangedAudioParameter> makeParameter (const juce::String& id,
+                                                           const juce::String& name,
+                                                           const ParameterDefinition& d,
+                                                           float defaultValue)
+{
+    const juce::ParameterID pid (id, 1);
+
+    switch (d.type)
+    {
+        case ParameterClass::choice:
+        {
+            juce::StringArray texts;
+            for (int i = 0; i < d.numChoices; ++i)
+                texts.add (d.choices[i]);
+            return std::make_unique<juce::AudioParameterChoice> (pid, name, texts, (int) defaultValue);
+        }
+        case ParameterClass::boolean:
+            return std::make_unique<juce::AudioParameterBool> (pid, name, defaultValue >= 0.5f);
+        case ParameterClass::integer:
+            return std::make_unique<juce::AudioParameterInt> (pid, name, (int) d.minimum, (int) d.maximum,
+                                                              (int) defaultValue);
+        case ParameterClass::floating:
+            break;
+    }
+
+    const auto skew = d.skewed ? skewForCentre (d.minimum, d.maximum, d.centre) : 1.0f;
+    return std::make_unique<juce::AudioParameterFloat> (
+        pid, name, juce::NormalisableRange<float> (d.minimum, d.maximum, d.interval, skew, false), defaultValue);
+}
+
+} // namespace
+
+// ------------------------------------------------------------------ public
+
+float skewForCentre (float minimum, float maximum, float centre) noexcept
+{
+    const float proportion = (centre - minimum) / (maximum - minimum);
+    return std::log (0.5f) / std::log (proportion);
+}
+
+const std::vector<ParameterKind>& parameterKinds()
+{
+    static const std::vector<ParameterKind> kinds = makeKinds();
+    return kinds;
+}
+
+const std::vector<ParameterDefinition>& parameterDefinitions()
+{
+    static const std::vector<ParameterDefinition> definitions = makeDefinitions();
+    return definitions;
+}
+
+const ParameterKind* findParameterKind (const juce::String& kindCode)
+{
+    for (const auto& kind : parameterKinds())
+        if (kindCode == kind.code)
+            return &kind;
+    return nullptr;
+}
+
+juce::String parameterModuleKey (const juce::String& kindCode, int n)
+{
+    if (kindCode == "midi")
+        return n == 0 ? kindCode : juce::String();
+
+    const auto* kind = findParameterKind (kindCode);
+    if (kind == nullptr || n < 0 || n >= kind->instances)
+        return {};
+
+    if (kindCode == "out")
+        return kindCode;
+    if (kindCode == "osc")
+        return kindCode + juce::String (n + 1);
+    if (kindCode == "seq" || kindCode == "kbd")
+        return n == 0 ? kindCode : kindCode + juce::String (n + 1);
+    return kindCode + juce::String::charToString ((juce::juce_wchar) ('A' + n));
+}
+
+juce::StringArray parameterTails (const juce::String& kindCode)
+{
+    juce::StringArray tails;
+    if (const auto* kind = findParameterKind (kindCode))
+        forEachInstanceParameter (*kind, [&] (const ParameterEntry& e) { tails.add (e.tail); });
+    return tails;
+}
+
+const juce::StringArray& parameterIds()
+{
+    static const juce::StringArray ids = []
+    {
+        juce::StringArray all;
+        all.ensureStorageAllocated (4149);
+        for (const auto& kind : parameterKinds())
+        {
+            const auto tails = parameterTails (kind.code);
+            for (int n = 0; n < kind.instances; ++n)
+            {
+                const auto key = parameterModuleKey (kind.code, n);
+                for (const auto& tail : tails)
+                    all.add (key + tail);
+            }
+        }
+        return all;
+    }();
+    return ids;
+}
+
+juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
+{
+    std::vector<std::unique_ptr<juce::RangedAudioParameter>> parameters;
+    parameters.reserve (4149);
+
+    for (const auto& kind : parameterKinds())
+    {
+        std::vector<ParameterEntry> entries;
+        forEachInstanceParameter (kind, [&] (const ParameterEntry& e) { entries.push_back (e); });
+
+        for (int n = 0; n < kind.instances; ++n)
+        {
+            const auto key = parameterModuleKey (kind.code, n);
+            for (const auto& e : entries)
+                parameters.push_back (makeParameter (key + e.tail, displayName (kind, n, e), *e.definition,
+                                                     e.defaultValue));
+        }
+    }
+
+    return { parameters.begin(), parameters.end() };
+}
+
+} // namespace velunk

@@ -64,11 +64,7 @@ void WaveformReactor::prepare (double newSampleRate, int blockSize)
 {
     Module::prepare (newSampleRate, blockSize);
 
-    // Half-band polyphase allpass coefficients; the phases keep running.
-    const float coefficients[4] = { 0.0798664317f, 0.545353651f, 0.283829331f, 0.834411919f };
-    for (int s = 0; s < 4; ++s)
-        decimator.sections[s] = { coefficients[s], 0.0f, 0.0f };
-    decimator.previousB = 0.0f;
+    decimator.reset(); // the phases keep running
 }
 
 float WaveformReactor::modWaveform (int shape, float t, float dt) noexcept
@@ -157,22 +153,13 @@ void WaveformReactor::process (int numSamples)
         phase = p2;
         sineOut[i] = 5.0f * s;
 
-        auto& d = decimator;
-        const float a = d.sections[1].process (d.sections[0].process (y1));
-        const float b = d.sections[3].process (d.sections[2].process (y2));
-        finalOut[i] = 5.0f * (a + d.previousB) * 0.5f;
-        d.previousB = b;
+        finalOut[i] = 5.0f * decimator.process (y1, y2);
     }
 
     // A stray non-finite value must not silence the oscillator for good.
     dsp::resetIfNotFinite (phase, 0.0f);
     dsp::resetIfNotFinite (modPhase, 0.0f);
-    for (auto& section : decimator.sections)
-    {
-        dsp::resetIfNotFinite (section.previousInput, 0.0f);
-        dsp::resetIfNotFinite (section.previousOutput, 0.0f);
-    }
-    dsp::resetIfNotFinite (decimator.previousB, 0.0f);
+    decimator.resetIfNotFinite();
 
     lamp.store ((m + 1.0f) * 0.5f);
 }

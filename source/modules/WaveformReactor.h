@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processor/ModuleFrame.h"
+#include "ModuleDsp.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -24,32 +25,10 @@ public:
     // (0 sine, 1 triangle, 2 saw, 3 square; saw and square band-limited).
     static float modWaveform (int shape, float phase, float increment) noexcept;
 
-    struct AllpassSection
-    {
-        float coefficient = 0.0f;
-        float previousInput = 0.0f;
-        float previousOutput = 0.0f;
-
-        float process (float in) noexcept
-        {
-            const float out = coefficient * (in - previousOutput) + previousInput;
-            previousInput = in;
-            previousOutput = out;
-            return out;
-        }
-    };
-
-    // Sections 0 and 1 form branch A (even half samples), 2 and 3 branch B.
-    struct Decimator
-    {
-        AllpassSection sections[4];
-        float previousB = 0.0f;
-    };
-
     std::atomic<float> lamp { 0.0f };
     float phase = 0.0f;
     float modPhase = 0.0f;
-    Decimator decimator;
+    dsp::HalfBandDecimator decimator;
 
 private:
     const std::atomic<float>* coarseParam = nullptr;

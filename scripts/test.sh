@@ -21,3 +21,11 @@ if [ -z "${DISPLAY:-}" ] && command -v Xvfb >/dev/null 2>&1; then
 fi
 
 ctest --test-dir "$build" --output-on-failure --parallel "$jobs"
+
+# The patch graph's hand-over between the message and audio threads, run
+# under ThreadSanitizer in a build of its own. VELUNK_TSAN=0 skips it.
+if [ "${VELUNK_TSAN:-1}" != "0" ]; then
+  cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Release -DVELUNK_SANITIZE=thread -DVELUNK_BUILD_BENCHMARKS=OFF
+  cmake --build build-tsan --parallel "$jobs" --target velunk_tests
+  ./build-tsan/tests/velunk_tests --gtest_filter='PatchGraphConcurrency*'
+fi

@@ -1,20 +1,131 @@
 #include "FlightComputer.h"
 
+#include "modules/ModuleDsp.h"
+
 namespace velunk
 {
 
-FlightComputer::FlightComputer (juce::AudioProcessorValueTreeState&, const juce::String& key) : Module (key)
+namespace
+{
+constexpr uint64_t flightComputerSeed = 0x9E3779B97F4A7C15ull;
+constexpr int maxRandomDraws = 8;
+} // namespace
+
+FlightComputer::FlightComputer (juce::AudioProcessorValueTreeState& params, const juce::String& key) : Module (key)
 {
     addInput ("advIn", Port::pulse);
     addOutput ("chg", Port::pulse);
+
+    rateParam = params.getRawParameterValue (key + ".rate");
+    runParam = params.getRawParameterValue (key + ".run");
+    orderParam = params.getRawParameterValue (key + ".order");
+    slotsParam = params.getRawParameterValue (key + ".slots");
+    morphParam = params.getRawParameterValue (key + ".morph");
 }
 
-// Silent until its sound is built.
+void FlightComputer::prepare (double newSampleRate, int blockSize)
+{
+    Module::prepare (newSampleRate, blockSize);
+    // The published slot and counter live on across preparation: the morpher
+    // compares against the counter it saw last.
+    phase = 0.0;
+    pulseLeft = 0;
+    lastAdv = false;
+    step = 0;
+    direction = 1;
+    rng = flightComputerSeed;
+    pulseLength = dsp::pulseLengthFor (sampleRate, 0.004);
+}
+
+int FlightComputer::slotCount() const noexcept
+{
+    return juce::jlimit (2, 8, dsp::roundHalfAway (dsp::read (slotsParam)));
+}
+
+void FlightComputer::stepOnce (int order, int32_t slots) noexcept
+{
+    switch (order)
+    {
+        case pingPong:
+            step += direction;
+            if (step >= slots - 1)
+            {
+                step = slots - 1;
+                direction = -1;
+            }
+            else if (step < 1)
+            {
+                step = 0;
+                direction = 1;
+            }
+            break;
+
+        case random:
+        {
+            int32_t next = step;
+            for (int draw = 0; draw < maxRandomDraws; ++draw)
+            {
+                uint64_t x = rng;
+                x ^= x << 13;
+                x ^= x >> 7;
+                x ^= x << 17;
+                rng = x;
+                next = (int32_t) (x % (uint64_t) slots);
+                if (next != step)
+                    break;
+            }
+            step = next;
+            break;
+        }
+
+        default:
+            step = (step + 1) % slots;
+            break;
+    }
+
+    slot.store (step, std::memory_order_release);
+    changeCount.fetch_add (1, std::memory_order_release);
+    pulseLeft = pulseLength;
+}
+
 void FlightComputer::process (int numSamples)
 {
-    const int n = blockLength (numSamples);
-    for (auto& port : outputs)
-        std::fill_n (port.buffer.begin(), n, 0.0f);
+    const int32_t slots = slotCount();
+    const bool run = dsp::readSwitch (runParam);
+    // At most one tick per sample, however the rate is set.
+    const double rate = dsp::clampSafe ((double) dsp::read (rateParam), 0.001, sampleRate);
+    const int order = juce::jlimit (0, 2, dsp::readChoice (orderParam));
+    const double increment = rate / sampleRate;
+
+    const auto& adv = inputs[0].buffer;
+    auto& chg = outputs[0].buffer;
+    const int n = juce::jmin (blockLength (numSamples), (int) adv.size());
+
+    for (int i = 0; i < n; ++i)
+    {
+        const bool a = adv[(size_t) i] > dsp::pulseThreshold;
+        bool advance = a && ! lastAdv;
+        lastAdv = a;
+
+        if (run)
+        {
+            phase += increment;
+            if (phase >= 1.0)
+            {
+                phase -= 1.0;
+                advance = true;
+            }
+        }
+
+        if (advance)
+            stepOnce (order, slots);
+
+        chg[(size_t) i] = pulseLeft >= 1 ? dsp::pulseHigh : 0.0f;
+        if (pulseLeft >= 1)
+            --pulseLeft;
+    }
+
+    dsp::resetIfNotFinite (phase, 0.0);
 }
 
 } // namespace velunk

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "KnobSets.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <functional>
+
+namespace velunk
+{
+
+// Normalised bounds that keep a varied or animated knob musical: levels stay
+// audible, attacks short, frequencies away from the extremes.
+struct KnobRange
+{
+    float low = 0.0f;
+    float high = 1.0f;
+
+    float clamp (float v) const noexcept { return v < low ? low : (v > high ? high : v); }
+};
+
+KnobRange knobRangeFor (const juce::String& parameterId);
+
+// Sequencer stages (and stage counts) that musical variation redraws from a
+// grid of fifteen values instead of walking.
+bool isMusicalStage (const juce::String& parameterId);
+
+// Varies every unlocked float parameter owned by one of `keys` by up to
+// `amount` (normalised) either way, or, for stages in musical mode, redraws it
+// from the grid; one draw per varied parameter, in parameter order.
+void perturbKnobs (const juce::Array<juce::AudioProcessorParameter*>& parameters,
+                   const std::function<juce::String (const juce::String&)>& ownerOf,
+                   juce::Random& random,
+                   const juce::StringArray& keys,
+                   float amount,
+                   bool musical,
+                   const KnobLocks& locks);
+
+// A numeric option of the state: missing or non-finite reads as its default.
+float readOption (const juce::ValueTree& state, const juce::Identifier& key, float defaultValue);
+bool readFlag (const juce::ValueTree& state, const juce::Identifier& key, bool defaultValue);
+
+} // namespace velunk

@@ -1,0 +1,422 @@
+#include "PatchGraph.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace velunk
+{
+
+namespace
+{
+struct BlockMeasure
+{
+    float peak = 0.0f, changes = 0.0f, levels = 0.0f;
+    int32_t crossings = 0;
+};
+
+// Four-float vectors of the compiler (GCC and Clang, on x86 and ARM alike).
+// Without fast-math the compiler may not split a float sum by itself, so the
+// sums run in eight lanes by hand and are added up at the end.
+using Floats = float __attribute__ ((vector_size (16)));
+using Ints = int32_t __attribute__ ((vector_size (16)));
+
+inline Floats load (const float* p) noexcept
+{
+    Floats v;
+    std::memcpy (&v, p, sizeof (v));
+    return v;
+}
+
+inline Floats absOf (Floats v) noexcept { return (Floats) ((Ints) v & 0x7fffffff); }
+
+// Keeps `current` where `candidate` is not larger, a NaN candidate included.
+inline Floats maxOf (Floats current, Floats candidate) noexcept
+{
+    const Ints larger = candidate > current;
+    return (Floats) (((Ints) candidate & larger) | ((Ints) current & ~larger));
+}
+
+struct Lanes
+{
+    Floats peak {}, changes {}, levels {};
+    Ints crossings {};
+
+    void take (Floats before, Floats sample) noexcept
+    {
+        const Floats five { 5.0f, 5.0f, 5.0f, 5.0f };
+        const Floats level = absOf (sample);
+        changes += absOf (sample - before);
+        levels += level;
+        peak = maxOf (peak, level);
+        crossings -= (before < five) & (sample >= five); // a true compare is -1
+    }
+};
+
+// The block's measures, its first change taken from the last sample before it.
+BlockMeasure measureBlock (const float* x, int m, float previous) noexcept
+{
+    BlockMeasure result;
+    auto takeOne = [&result] (float before, float sample)
+    {
+        const float level = std::abs (sample);
+        result.changes += std::abs (sample - before);
+        result.levels += level;
+        result.peak = result.peak < level ? level : result.peak;
+        result.crossings += (before < 5.0f && sample >= 5.0f) ? 1 : 0;
+    };
+
+    takeOne (previous, x[0]);
+
+    Lanes low, high;
+    int i = 1;
+    for (; i + 8 <= m; i += 8)
+    {
+        low.take (load (x + i - 1), load (x + i));
+        high.take (load (x + i + 3), load (x + i + 4));
+    }
+
+    for (int lane = 0; lane < 4; ++lane)
+    {
+        result.changes += low.changes[lane] + high.changes[lane];
+        result.levels += low.levels[lane] + high.levels[lane];
+        result.peak = juce::jmax (result.peak, low.peak[lane], high.peak[lane]);
+        result.crossings += low.crossings[lane] + high.crossings[lane];
+    }
+
+    for (; i < m; ++i)
+        takeOne (x[i - 1], x[i]);
+
+    return result;
+}
+} // namespace
+
+PatchGraph::~PatchGraph()
+{
+    // The patch goes before the modules, and the modules go from the last
+    // graph index to the first, so the output module is always deleted first.
+    std::vector<Cable>().swap (cables);
+    std::vector<int32_t>().swap (order);
+    std::vector<uint8_t>().swap (alwaysOn);
+    std::vector<uint8_t>().swap (placed);
+    std::vector<uint8_t>().swap (active);
+
+    for (auto i = modules.size(); i-- > 0;)
+        modules[i].reset();
+}
+
+int32_t PatchGraph::addModule (std::unique_ptr<Module> module)
+{
+    if (module == nullptr)
+    {
+        jassertfalse;
+        return -1;
+    }
+
+    const juce::ScopedLock edit (editLock);
+    int32_t index = 0;
+    {
+        const juce::SpinLock::ScopedLockType live (liveLock);
+        modules.push_back (std::move (module));
+        alwaysOn.push_back (0);
+        placed.push_back (0);
+        active.push_back (1);
+        index = (int32_t) modules.size() - 1;
+    }
+    commitCurrent();
+    return index;
+}
+
+void PatchGraph::setAlwaysOn (int index)
+{
+    const juce::ScopedLock edit (editLock);
+    if (! juce::isPositiveAndBelow (index, (int) alwaysOn.size()))
+        return;
+
+    alwaysOn[(size_t) index] = 1;
+    commitCurrent();
+}
+
+void PatchGraph::setPlacedHints (const std::vector<int>& indices)
+{
+    const juce::ScopedLock edit (editLock);
+    std::fill (placed.begin(), placed.end(), (uint8_t) 0);
+    for (int index : indices)
+        if (juce::isPositiveAndBelow (index, (int) placed.size()))
+            placed[(size_t) index] = 1;
+    commitCurrent();
+}
+
+bool PatchGraph::isValidCable (const Cable& cable) const noexcept
+{
+    const auto moduleCount = (int32_t) modules.size();
+    if (! juce::isPositiveAndBelow (cable.srcModule, moduleCount)
+        || ! juce::isPositiveAndBelow (cable.dstModule, moduleCount))
+        return false;
+
+    const auto& source = *modules[(size_t) cable.srcModule];
+    const auto& destination = *modules[(size_t) cable.dstModule];
+    if (! juce::isPositiveAndBelow (cable.srcPort, (int32_t) source.outputs.size())
+        || ! juce::isPositiveAndBelow (cable.dstPort, (int32_t) destination.inputs.size()))
+        return false;
+
+    return portKindsCompatible (source.outputs[(size_t) cable.srcPort].kind,
+                                destination.inputs[(size_t) cable.dstPort].kind);
+}
+
+bool PatchGraph::addCable (const Cable& cable)
+{
+    if (! isValidCable (cable))
+        return false;
+
+    const juce::ScopedLock edit (editLock);
+    auto list = cables;
+    if (std::find (list.begin(), list.end(), cable) != list.end())
+        return false;
+
+    list.push_back (cable);
+    commit (std::move (list));
+    return true;
+}
+
+bool PatchGraph::replaceCable (const Cable& from, const Cable& to)
+{
+    if (! isValidCable (to))
+        return false;
+
+    const juce::ScopedLock edit (editLock);
+    const auto position = std::find (cables.begin(), cables.end(), from);
+    if (position == cables.end())
+        return false;
+    if (to == from)
+        return true;
+    if (std::find (cables.begin(), cables.end(), to) != cables.end())
+        return false;
+
+    auto list = cables;
+    list[(size_t) std::distance (cables.begin(), position)] = to;
+    commit (std::move (list));
+    return true;
+}
+
+bool PatchGraph::removeCable (const Cable& cable)
+{
+    const juce::ScopedLock edit (editLock);
+    const auto position = std::find (cables.begin(), cables.end(), cable);
+    if (position == cables.end())
+        return false;
+
+    auto list = cables;
+    list.erase (list.begin() + std::distance (cables.begin(), position));
+    commit (std::move (list));
+    return true;
+}
+
+void PatchGraph::removeLastCableInto (int module, int port)
+{
+    const juce::ScopedLock edit (editLock);
+    auto list = cables;
+    for (auto i = list.size(); i-- > 0;)
+    {
+        if (list[i].dstModule == module && list[i].dstPort == port)
+        {
+            list.erase (list.begin() + (std::ptrdiff_t) i);
+            break;
+        }
+    }
+    commit (std::move (list));
+}
+
+void PatchGraph::removeLastCableFrom (int module, int port)
+{
+    const juce::ScopedLock edit (editLock);
+    auto list = cables;
+    for (auto i = list.size(); i-- > 0;)
+    {
+        if (list[i].srcModule == module && list[i].srcPort == port)
+        {
+            list.erase (list.begin() + (std::ptrdiff_t) i);
+            break;
+        }
+    }
+    commit (std::move (list));
+}
+
+std::vector<Cable> PatchGraph::copyCables() const
+{
+    const juce::ScopedLock edit (editLock);
+    return cables;
+}
+
+void PatchGraph::commitCurrent()
+{
+    commit (cables);
+}
+
+void PatchGraph::commit (std::vector<Cable> newCables)
+{
+    // Re-entrant: callers already hold it; taking it again keeps a careless
+    // caller from racing another edit.
+    const juce::ScopedLock edit (editLock);
+
+    // Everything that allocates happens here, before liveLock.
+    size_t kept = 0;
+    for (size_t i = 0; i < newCables.size(); ++i)
+    {
+        const auto cable = newCables[i];
+        const auto keptEnd = newCables.begin() + (std::ptrdiff_t) kept;
+        if (! isValidCable (cable) || std::find (newCables.begin(), keptEnd, cable) != keptEnd)
+            continue;
+        newCables[kept++] = cable;
+    }
+    newCables.resize (kept);
+
+    auto newOrder = computeOrder (newCables);
+
+    std::vector<uint8_t> newActive (modules.size(), 0);
+    for (const auto& cable : newCables)
+    {
+        newActive[(size_t) cable.srcModule] = 1;
+        newActive[(size_t) cable.dstModule] = 1;
+    }
+    for (size_t i = 0; i < newActive.size(); ++i)
+        if (alwaysOn[i] != 0 || placed[i] != 0)
+            newActive[i] = 1;
+
+    {
+        const juce::SpinLock::ScopedLockType live (liveLock);
+
+        // A module that stops running must not leave its last block on its
+        // outputs, or a cable patched from it later would replay that block.
+        for (size_t i = 0; i < active.size() && i < newActive.size(); ++i)
+            if (active[i] != 0 && newActive[i] == 0)
+                for (auto& port : modules[i]->outputs)
+                    std::fill (port.buffer.begin(), port.buffer.end(), 0.0f);
+
+        cables.swap (newCables);
+        order.swap (newOrder);
+        active.swap (newActive);
+    }
+    // The old list, order and flags are freed here, after the audio thread is free to run.
+}
+
+std::vector<int32_t> PatchGraph::computeOrder (const std::vector<Cable>& cableList) const
+{
+    const auto moduleCount = (int32_t) modules.size();
+    auto inRange = [moduleCount] (const Cable& c)
+    {
+        return juce::isPositiveAndBelow (c.srcModule, moduleCount)
+            && juce::isPositiveAndBelow (c.dstModule, moduleCount);
+    };
+
+    std::vector<int32_t> inDegree ((size_t) moduleCount, 0);
+    for (const auto& cable : cableList)
+        if (inRange (cable) && cable.srcModule != cable.dstModule)
+            ++inDegree[(size_t) cable.dstModule];
+
+    std::vector<int32_t> result;
+    result.reserve ((size_t) moduleCount);
+    std::vector<uint8_t> taken ((size_t) moduleCount, 0);
+
+    // Decrements take effect within a pass, so a chain in ascending index is
+    // taken in one pass and each further pass handles what ran against it.
+    bool tookAny = true;
+    while (tookAny && (int32_t) result.size() < moduleCount)
+    {
+        tookAny = false;
+        for (int32_t i = 0; i < moduleCount; ++i)
+        {
+            if (taken[(size_t) i] != 0 || inDegree[(size_t) i] != 0)
+                continue;
+
+            taken[(size_t) i] = 1;
+            result.push_back (i);
+            tookAny = true;
+
+            for (const auto& cable : cableList)
+                if (cable.srcModule == i && cable.dstModule != i && inRange (cable))
+                    --inDegree[(size_t) cable.dstModule];
+        }
+    }
+
+    // Cycle members and everything fed from a cycle: ascending index.
+    for (int32_t i = 0; i < moduleCount; ++i)
+        if (taken[(size_t) i] == 0)
+            result.push_back (i);
+
+    return result;
+}
+
+void PatchGraph::process (int numSamples)
+{
+    const juce::SpinLock::ScopedLockType live (liveLock);
+    processLocked (numSamples);
+}
+
+void PatchGraph::processLocked (int numSamples)
+{
+    for (const int32_t index : order)
+    {
+        if (active[(size_t) index] == 0)
+            continue;
+
+        auto& module = *modules[(size_t) index];
+        for (auto& port : module.inputs)
+            std::fill (port.buffer.begin(), port.buffer.end(), 0.0f);
+
+        for (const auto& cable : cables)
+        {
+            if (cable.dstModule != index)
+                continue;
+
+            auto& destination = module.inputs[(size_t) cable.dstPort].buffer;
+            const auto& source = modules[(size_t) cable.srcModule]->outputs[(size_t) cable.srcPort].buffer;
+            const auto m = juce::jmin ((int) destination.size(), (int) source.size(), numSamples);
+            if (m >= 1)
+                juce::FloatVectorOperations::add (destination.data(), source.data(), m);
+        }
+
+        module.process (numSamples);
+    }
+
+    if (numSamples >= 1 && ! cables.empty())
+        measureCables (numSamples);
+}
+
+void PatchGraph::measureCables (int numSamples) noexcept
+{
+    const auto count = juce::jmin ((int) cables.size(), meteredCables);
+    for (int j = 0; j < count; ++j)
+    {
+        const auto& cable = cables[(size_t) j];
+        const auto& port = modules[(size_t) cable.srcModule]->outputs[(size_t) cable.srcPort];
+        const auto m = juce::jmin ((int) port.buffer.size(), numSamples);
+        if (m < 1)
+            continue;
+
+        const float* x = port.buffer.data();
+        const auto block = measureBlock (x, m, lastSample[j]);
+        lastSample[j] = x[m - 1];
+        peak[j].store (block.peak, std::memory_order_relaxed);
+
+        // The negated test also turns a NaN quotient into 0.
+        float movement = 1.5f * block.changes / (block.levels + 0.000001f);
+        if (! (movement > 0.0f))
+            movement = 0.0f;
+        wiggle[j].store (juce::jmin (movement, 1.0f), std::memory_order_relaxed);
+
+        if (block.crossings > 0 && port.kind == Port::pulse)
+            trigCount[j].fetch_add (block.crossings, std::memory_order_relaxed);
+
+        const float step = (float) m * 0.015625f;
+        for (int k = 0; k < wavePoints; ++k)
+        {
+            const auto index = juce::jmin ((int) ((float) k * step), m - 1);
+            wave[j][k].store (x[index], std::memory_order_relaxed);
+        }
+    }
+}
+
+} // namespace velunk

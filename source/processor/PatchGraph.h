@@ -1,0 +1,104 @@
+#pragma once
+
+#include "ModuleFrame.h"
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace velunk
+{
+
+// Owns the module pool and the patch: the cables, the order the modules run
+// in and which modules run at all. Edits come from the message thread; each
+// builds the new list, order and flags off the audio thread and swaps them in
+// under liveLock in one short step, so a block never waits for an edit's work.
+//
+// The fields are public because the processor, the state code and the editor
+// use them directly: callers that replace the whole cable list take editLock
+// and commit an empty list; readers copy `cables` (copyCables() does it
+// without stalling the audio thread); the editor reads the meters by list
+// position without a lock.
+class PatchGraph
+{
+public:
+    static constexpr int meteredCables = 192;
+    static constexpr int wavePoints = 64;
+
+    PatchGraph() = default;
+    ~PatchGraph();
+
+    // Appends a module to the pool; it starts active and takes its real flag
+    // at the commit this call makes. Returns its graph index.
+    int32_t addModule (std::unique_ptr<Module> module);
+
+    // Marks a module as running in every block. There is no way to clear it.
+    void setAlwaysOn (int index);
+
+    // Replaces the set of modules placed in the case; indices outside the pool are skipped.
+    void setPlacedHints (const std::vector<int>& indices);
+
+    // Index ranges and the port-kind rule; says nothing about duplicates.
+    bool isValidCable (const Cable& cable) const noexcept;
+
+    bool addCable (const Cable& cable);
+    bool replaceCable (const Cable& from, const Cable& to);
+    bool removeCable (const Cable& cable);
+    void removeLastCableInto (int module, int port);
+    void removeLastCableFrom (int module, int port);
+
+    // Makes newCables the committed list. The caller holds editLock.
+    // Cables that fail validation, and repeats of an earlier cable, are
+    // dropped, so a careless caller cannot break the graph's invariants.
+    void commit (std::vector<Cable> newCables);
+
+    // Processing order for a cable list: every module after all its sources
+    // where that is possible; modules in or fed from a cycle follow in
+    // ascending index.
+    std::vector<int32_t> computeOrder (const std::vector<Cable>& cableList) const;
+
+    // A copy of the committed list for message-thread readers. Every write of
+    // `cables` happens under editLock, so it is copied under that lock rather
+    // than liveLock: the copy's allocation never holds up a block.
+    std::vector<Cable> copyCables() const;
+
+    // One block on the audio thread; takes liveLock for the whole block.
+    void process (int numSamples);
+
+    // The same for a caller that already holds liveLock (the spin lock is not
+    // re-entrant), e.g. to keep it from the MIDI step through the output copy.
+    void processLocked (int numSamples);
+
+    // Cable meters, slot j measuring the cable at position j of `cables`.
+    // Written only by processLocked, read by the editor without a lock.
+    std::atomic<float> peak[meteredCables] {};
+    std::atomic<float> wave[meteredCables][wavePoints] {};
+    std::atomic<float> wiggle[meteredCables] {};
+    std::atomic<int32_t> trigCount[meteredCables] {};
+
+    // Fixed after the processor's construction; read without a lock by index.
+    std::vector<std::unique_ptr<Module>> modules;
+
+    std::vector<Cable> cables;
+    std::vector<int32_t> order;
+    std::vector<uint8_t> alwaysOn;
+    std::vector<uint8_t> placed;
+    std::vector<uint8_t> active;
+    float lastSample[meteredCables] {};
+
+    // Guards cables, order, active and every port buffer against the audio thread.
+    juce::SpinLock liveLock;
+    // Serialises every edit of the cable list and the flags; taken before liveLock.
+    juce::CriticalSection editLock;
+
+private:
+    void commitCurrent();
+    void measureCables (int numSamples) noexcept;
+
+    JUCE_DECLARE_NON_COPYABLE (PatchGraph)
+};
+
+} // namespace velunk

@@ -76,6 +76,7 @@ void IrisGate::processChannel (int c, int numSamples) noexcept
 
     float fast = ch.fast, slow = ch.slow, z1 = ch.z1, z2 = ch.z2;
     float b = 0.0f;
+    float lastB = -1.0f, G = 0.0f, comboGain = 1.0f;
 
     for (int i = 0; i < n; ++i)
     {
@@ -101,9 +102,16 @@ void IrisGate::processChannel (int c, int numSamples) noexcept
         }
         else
         {
-            const float fc = std::min (18.0f * std::exp2 (9.3f * b), maxCutoff);
-            const float g = std::tan (piOverRate * fc);
-            const float G = g / (1.0f + g);
+            // A settled gate keeps the same opening for long stretches; its
+            // filter coefficient and gain only change when the opening does.
+            if (b != lastB)
+            {
+                const float fc = std::min (18.0f * std::exp2 (9.3f * b), maxCutoff);
+                const float g = std::tan (piOverRate * fc);
+                G = g / (1.0f + g);
+                comboGain = mode == comboMode ? std::pow (b, 1.6f) : 1.0f;
+                lastB = b;
+            }
 
             const float u1 = (in[i] - z1) * G;
             const float lp1 = z1 + u1;
@@ -113,9 +121,7 @@ void IrisGate::processChannel (int c, int numSamples) noexcept
             const float lp2 = z2 + u2;
             z2 = lp2 + u2;
 
-            x = lp2;
-            if (mode == comboMode)
-                x *= std::pow (b, 1.6f);
+            x = lp2 * comboGain;
         }
 
         out[i] = 6.0f * std::tanh (x / 6.0f);

@@ -240,10 +240,13 @@ bool VelunkProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 
 void VelunkProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
+    // The block size changes together with the buffers: a block never sees
+    // one without the other.
+    const juce::SpinLock::ScopedLockType live (graph.liveLock);
+
     preparedSampleRate.store (sampleRate);
     preparedBlockSize.store (samplesPerBlock);
 
-    const juce::SpinLock::ScopedLockType live (graph.liveLock);
     for (auto& module : graph.modules)
         module->prepare (sampleRate, samplesPerBlock);
 }
@@ -254,6 +257,9 @@ void VelunkProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
 {
     juce::ScopedNoDenormals noDenormals;
 
+    // Asked before the lock is taken: the host's play head is outside code.
+    const double bpm = hostTempo();
+
     // One hold of the live lock from the MIDI through the copy of the output:
     // a cable commit or a re-preparation never lands between the graph run and
     // the read of The Bridge's buses.
@@ -263,7 +269,6 @@ void VelunkProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
         applyMidi (event.data, event.numBytes);
     midi.clear();
 
-    const double bpm = hostTempo();
     for (auto* rift : dlyModules)
         rift->hostBpm.store (bpm);
     for (auto* core : loopModules)

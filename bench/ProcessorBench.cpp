@@ -60,12 +60,18 @@ void BM_ResidentMemoryAfterPrepare (benchmark::State& state)
     for (auto _ : state)
     {
         const double before = residentMegabytes();
+        const double start = juce::Time::getMillisecondCounterHiRes();
         auto processor = std::make_unique<VelunkProcessor>();
+        const double built = juce::Time::getMillisecondCounterHiRes();
         processor->prepareToPlay (rate, block);
+        const double prepared = juce::Time::getMillisecondCounterHiRes();
         const double after = residentMegabytes();
 
         state.counters["rss_MB"] = after;
         state.counters["processor_MB"] = after - before;
+        // Run first in its own process, these are the cold figures (tables built on first use).
+        state.counters["construct_ms"] = built - start;
+        state.counters["prepare_ms"] = prepared - built;
         processor.reset();
     }
 }

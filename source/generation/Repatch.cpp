@@ -77,6 +77,8 @@ int Routing::expand()
 
     for (const int m : order)
     {
+        if (full())
+            break;
         if (touched (m))
             continue;
 
@@ -89,7 +91,7 @@ int Routing::expand()
     // 2. A few more branches, each from a fresh order.
     const auto rounds = std::lround (density * 3.0f);
 
-    for (long round = 0; round < rounds; ++round)
+    for (long round = 0; round < rounds && ! full(); ++round)
     {
         shuffle (order);
 
@@ -142,7 +144,7 @@ int Routing::expand()
 
     for (const auto& input : controlInputs)
     {
-        if (successes >= target)
+        if (successes >= target || full())
             break;
         if (cablesInto (input) > 0)
             continue;
@@ -155,6 +157,8 @@ int Routing::expand()
     {
         for (const int m : modules)
         {
+            if (full())
+                break;
             if (touched (m))
                 continue;
 
@@ -188,7 +192,7 @@ int Routing::expand()
     auto budget = std::lround ((double) std::min<size_t> (controlSources.size() + controlInputs.size(), 20)
                                * (double) stack * (double) density);
 
-    if (budget >= 1)
+    if (budget >= 1 && ! full())
     {
         const int passes = stack > 0.7f ? 3 : 2;
         int p = 1;
@@ -199,7 +203,7 @@ int Routing::expand()
 
             for (const auto& input : controlInputs)
             {
-                if (budget <= 0)
+                if (budget <= 0 || full())
                     break;
 
                 const auto* port = inputPort (input);
@@ -214,7 +218,7 @@ int Routing::expand()
 
             ++p;
         }
-        while (p < passes && budget != 0);
+        while (p < passes && budget != 0 && ! full());
     }
 
     return added;
@@ -225,7 +229,7 @@ bool Routing::branchInto (int m)
 {
     const int bridge = bridgeIndex();
 
-    if (m == bridge || m < 0 || m >= (int) proc.graph.modules.size())
+    if (m == bridge || m < 0 || m >= (int) proc.graph.modules.size() || full())
         return false;
 
     const auto& module = *proc.graph.modules[(size_t) m];
@@ -391,7 +395,7 @@ bool Routing::modulate (End input, bool stacking)
     const int n = cablesInto (input);
     const int limit = stacking ? (stack > 0.7f ? 3 : 2) : 1;
 
-    if (n >= limit || controlSources.empty())
+    if (n >= limit || controlSources.empty() || full())
         return false;
 
     const auto* inPort = inputPort (input);
@@ -486,7 +490,7 @@ bool Routing::compatible (End output, End input) const
 
 bool Routing::add (End output, End input)
 {
-    if (output.first == input.first || (int) cables.size() >= maxCables)
+    if (output.first == input.first || full())
         return false;
 
     const auto* out = outputPort (output);

@@ -77,6 +77,9 @@ public:
 private:
     const velunk::Port* inputPort (End input) const;
     const velunk::Port* outputPort (End output) const;
+    // Once the patch holds maxCables nothing more can be added, so every pass
+    // stops there instead of drawing for cables it cannot lay.
+    bool full() const noexcept { return (int) cables.size() >= maxCables; }
     bool touched (int module) const;
     int cablesInto (End input) const;
     int cablesFrom (End output) const;

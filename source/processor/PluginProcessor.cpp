@@ -218,15 +218,6 @@ bool VelunkProcessor::isMidiEffect() const { return false; }
 juce::AudioProcessorEditor* VelunkProcessor::createEditor() { return new VelunkEditor (*this); }
 bool VelunkProcessor::hasEditor() const { return true; }
 
-// Programs and the saved state are filled in by the factory patch table and
-// the patch state; until then the processor offers one unnamed program and
-// neither writes nor reads a state block.
-int VelunkProcessor::getNumPrograms() { return 1; }
-int VelunkProcessor::getCurrentProgram() { return currentProgram; }
-void VelunkProcessor::setCurrentProgram (int) {}
-const juce::String VelunkProcessor::getProgramName (int) { return {}; }
-void VelunkProcessor::changeProgramName (int, const juce::String&) {}
-
 
 //==============================================================================
 bool VelunkProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

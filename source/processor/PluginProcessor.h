@@ -177,6 +177,12 @@ public:
     void reknobPatch (int32_t seed);
 
     //==========================================================================
+    // Programs: the factory patch table as the host's programs (Programs.cpp).
+    void applyPreset (int index);
+    void installPresetCables (int layout);
+    void setCabinetForLayout (int layout);
+
+    //==========================================================================
     std::function<void()> onPatchChanged;
 
     juce::AudioProcessorValueTreeState parameters;

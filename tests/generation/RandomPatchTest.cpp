@@ -190,7 +190,9 @@ TEST (RandomPatchNaming, KeysKindsAndFlowRanks)
     {
         EXPECT_EQ (instancePrefix (kind, n), juce::String (key)) << kind << " " << n;
         if (*key != 0)
+        {
             EXPECT_EQ (kindOfKey (key), juce::String (kind));
+        }
     }
 
     EXPECT_EQ (flowRank ("seq12"), 2);

@@ -9,8 +9,5 @@ jobs=$(nproc 2>/dev/null || echo 2)
 build=${VELUNK_BUILD_DIR:-build}
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release
-if ! cmake --build "$build" --parallel "$jobs" --target Velunk_Standalone 2>/dev/null; then
-  echo "The stand-alone app is not built yet: the processor has not landed."
-  exit 0
-fi
+cmake --build "$build" --parallel "$jobs" --target Velunk_Standalone
 exec "$build/Velunk_artefacts/Release/Standalone/VELUNK" "$@"

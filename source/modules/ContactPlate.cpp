@@ -1,21 +1,78 @@
 #include "ContactPlate.h"
 
+#include "ModuleDsp.h"
+
 namespace velunk
 {
 
-ContactPlate::ContactPlate (juce::AudioProcessorValueTreeState&, const juce::String& key) : Module (key)
+ContactPlate::ContactPlate (juce::AudioProcessorValueTreeState& params, const juce::String& moduleKey) : Module (moduleKey)
 {
     addOutput ("pitch", Port::cv);
     addOutput ("pulse", Port::pulse);
     addOutput ("press", Port::cv);
+
+    transposeParam = params.getRawParameterValue (moduleKey + ".transpose");
+    glideParam = params.getRawParameterValue (moduleKey + ".glide");
 }
 
-// Silent until its sound is built.
+void ContactPlate::prepare (double newSampleRate, int blockSize)
+{
+    Module::prepare (newSampleRate, blockSize);
+    pitchOut = 0.0f;
+    pressOut = 0.0f;
+}
+
 void ContactPlate::process (int numSamples)
 {
+    const bool isHeld = held.load();
+    const int32_t touchedKey = key.load();
+    const bool struck = retrigger.exchange (false);
+    const float touch = dsp::clampSafe (pressure.load(), 0.0f, 1.0f);
+
+    const float transpose = dsp::clampSafe (dsp::read (transposeParam), -24.0f, 24.0f);
+    const float glide = dsp::clampSafe (dsp::read (glideParam, 0.02f), 0.0f, 0.5f);
+    const float k = dsp::glideCoefficient (glide, sampleRate);
+
+    lamp.store (isHeld ? 1.0f : 0.0f);
+
     const int n = blockLength (numSamples);
-    for (auto& port : outputs)
-        std::fill_n (port.buffer.begin(), n, 0.0f);
+    if (n < 1)
+        return;
+
+    const float pitchTarget = ((float) touchedKey + transpose) * 0.1f;
+    const float pressTarget = touch * 10.0f;
+
+    // A new key while held opens with a short low gap so the next stage sees a
+    // fresh edge; a key struck and released within one block still gets a pulse.
+    const int gap = std::min (n / 4, 32);
+    int highFrom = 0, highTo = 0;
+    if (! struck)
+        highTo = isHeld ? n : 0;
+    else if (isHeld)
+        highFrom = gap, highTo = n;
+    else
+        highFrom = gap, highTo = n / 2;
+
+    float* pitch = outputs[0].buffer.data();
+    float* pulse = outputs[1].buffer.data();
+    float* press = outputs[2].buffer.data();
+
+    float glided = pitchOut, smoothed = pressOut;
+    for (int i = 0; i < n; ++i)
+    {
+        glided += (pitchTarget - glided) * k;
+        smoothed += (pressTarget - smoothed) * 0.002f;
+        pitch[i] = glided;
+        press[i] = smoothed;
+    }
+    pitchOut = glided;
+    pressOut = smoothed;
+
+    for (int i = 0; i < n; ++i)
+        pulse[i] = (i >= highFrom && i < highTo) ? dsp::pulseHigh : 0.0f;
+
+    dsp::resetIfNotFinite (pitchOut, 0.0f);
+    dsp::resetIfNotFinite (pressOut, 0.0f);
 }
 
 } // namespace velunk

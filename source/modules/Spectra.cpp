@@ -1,9 +1,23 @@
 #include "Spectra.h"
 
+#include "ModuleDsp.h"
+
 namespace velunk
 {
 
-Spectra::Spectra (juce::AudioProcessorValueTreeState&, const juce::String& key) : Module (key)
+namespace
+{
+constexpr float idleThreshold = 0.000001f;
+}
+
+const std::array<float, Spectra::numBands>& Spectra::centres()
+{
+    static const std::array<float, numBands> table { 35.0f, 50.0f, 75.0f, 110.0f, 160.0f, 235.0f, 350.0f, 500.0f,
+                                                     750.0f, 1100.0f, 1600.0f, 2350.0f, 3500.0f, 5000.0f, 7500.0f, 11000.0f };
+    return table;
+}
+
+Spectra::Spectra (juce::AudioProcessorValueTreeState& params, const juce::String& key) : Module (key)
 {
     addInput ("in", Port::audio);
     addInput ("mod", Port::audio);
@@ -11,14 +25,207 @@ Spectra::Spectra (juce::AudioProcessorValueTreeState&, const juce::String& key) 
     addOutput ("odd", Port::audio);
     addOutput ("even", Port::audio);
     addOutput ("all", Port::audio);
+
+    for (int b = 0; b < numBands; ++b)
+        bandParams[(size_t) b] = params.getRawParameterValue (key + ".b" + juce::String (b + 1));
+    qParam = params.getRawParameterValue (key + ".q");
+    responseParam = params.getRawParameterValue (key + ".response");
+    tiltParam = params.getRawParameterValue (key + ".tilt");
+    levelParam = params.getRawParameterValue (key + ".level");
+
+    for (auto& level : bandLevels)
+        level.store (0.0f);
 }
 
-// Silent until its sound is built.
+void Spectra::prepare (double newSampleRate, int blockSize)
+{
+    Module::prepare (newSampleRate, blockSize);
+
+    carrierIc1.fill (0.0f);
+    carrierIc2.fill (0.0f);
+    analysisIc1.fill (0.0f);
+    analysisIc2.fill (0.0f);
+    env.fill (0.0f);
+    for (auto& level : bandLevels)
+        level.store (0.0f);
+
+    centre = centres();
+    attack = dsp::smoothingCoefficient (0.008, sampleRate);
+    release = dsp::smoothingCoefficient (0.12, sampleRate);
+    coefficientsValid = false;
+}
+
+void Spectra::updateCoefficients (float q)
+{
+    if (coefficientsValid && q == cachedQ && sampleRate == cachedRate)
+        return;
+
+    const float bigQ = 1.0f + q * 0.9f;
+    coefK = 1.0f / bigQ;
+
+    for (size_t b = 0; b < (size_t) numBands; ++b)
+    {
+        double f = centre[b];
+        f = f < 20.0 ? 20.0 : std::min (f, 0.45 * sampleRate);
+        const double g = std::tan (juce::MathConstants<double>::pi * f / sampleRate);
+        const double a1 = 1.0 / (1.0 + g * (g + (double) coefK));
+        const double a2 = g * a1;
+        coefA1[b] = (float) a1;
+        coefA2[b] = (float) a2;
+        coefA3[b] = (float) (g * a2);
+    }
+
+    cachedQ = q;
+    cachedRate = sampleRate;
+    coefficientsValid = true;
+}
+
+bool Spectra::isIdle (int n) const noexcept
+{
+    const float* in = inputs[0].buffer.data();
+    const float* mod = inputs[1].buffer.data();
+    for (int i = 0; i < n; ++i)
+        if (! (std::abs (in[i]) < idleThreshold) || ! (std::abs (mod[i]) < idleThreshold))
+            return false;
+
+    float settled = 0.0f;
+    for (size_t b = 0; b < (size_t) numBands; ++b)
+        settled += std::abs (carrierIc1[b]) + std::abs (carrierIc2[b]) + env[b];
+    return settled < idleThreshold;
+}
+
+void Spectra::resetStatesIfNotFinite() noexcept
+{
+    for (size_t b = 0; b < (size_t) numBands; ++b)
+    {
+        dsp::resetIfNotFinite (carrierIc1[b], 0.0f);
+        dsp::resetIfNotFinite (carrierIc2[b], 0.0f);
+        dsp::resetIfNotFinite (analysisIc1[b], 0.0f);
+        dsp::resetIfNotFinite (analysisIc2[b], 0.0f);
+        dsp::resetIfNotFinite (env[b], 0.0f);
+    }
+}
+
 void Spectra::process (int numSamples)
 {
+    const float q = dsp::clampSafe (dsp::read (qParam, 5.0f), 0.0f, 10.0f);
+    const float response = dsp::clampSafe (dsp::read (responseParam), 0.0f, 10.0f);
+    const float level = dsp::clampSafe (dsp::read (levelParam, 7.0f), 0.0f, 10.0f);
+    const float tilt = dsp::clampSafe (dsp::read (tiltParam, 5.0f), 0.0f, 10.0f);
     const int n = blockLength (numSamples);
-    for (auto& port : outputs)
-        std::fill_n (port.buffer.begin(), n, 0.0f);
+
+    if (isIdle (n))
+    {
+        for (auto& port : outputs)
+            std::fill_n (port.buffer.begin(), n, 0.0f);
+        for (auto& bandLevel : bandLevels)
+            bandLevel.store (0.0f);
+        return;
+    }
+
+    updateCoefficients (q);
+
+    const float r = response * 0.1f;
+    const float outLevel = level * 0.1f;
+    const float tiltOffset = (tilt - 5.0f) * 0.2f;
+    const float k = coefK;
+
+    // Per-block band terms: the slider share of each gain and each band's place in the tilt.
+    alignas (32) float sliderGain[numBands];
+    alignas (32) float tiltSlope[numBands];
+    for (int b = 0; b < numBands; ++b)
+    {
+        sliderGain[b] = (dsp::clampSafe (dsp::read (bandParams[(size_t) b], 6.0f), 0.0f, 10.0f) * 0.1f) * (1.0f - r);
+        tiltSlope[b] = (float) b / 15.0f - 0.5f;
+    }
+
+    // Working copies, so the band loop works on unaliased locals and vectorises.
+    alignas (32) float c1[numBands], c2[numBands], m1[numBands], m2[numBands], e[numBands];
+    alignas (32) float a1[numBands], a2[numBands], a3[numBands];
+    alignas (32) float peak[numBands] = {};
+    alignas (32) float y[numBands];
+    for (size_t b = 0; b < (size_t) numBands; ++b)
+    {
+        c1[b] = carrierIc1[b];
+        c2[b] = carrierIc2[b];
+        m1[b] = analysisIc1[b];
+        m2[b] = analysisIc2[b];
+        e[b] = env[b];
+        a1[b] = coefA1[b];
+        a2[b] = coefA2[b];
+        a3[b] = coefA3[b];
+    }
+    const float att = attack, rel = release;
+    // Read from a field rather than written as 1: with a literal the compiler turns
+    // r × min (…, 1) into a multiply on one side of a branch, which stops the band
+    // loop from vectorising; the value is the same.
+    const float ceiling = envelopeCeiling;
+
+    const float* in = inputs[0].buffer.data();
+    const float* mod = inputs[1].buffer.data();
+    const float* tiltCv = inputs[2].buffer.data();
+    float* oddOut = outputs[0].buffer.data();
+    float* evenOut = outputs[1].buffer.data();
+    float* allOut = outputs[2].buffer.data();
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float x = in[i] * 0.2f;
+        const float m = mod[i] * 0.2f;
+        const float t = dsp::clampSafe (tiltOffset + tiltCv[i] * 0.1f, -1.0f, 1.0f);
+        const float tiltScale = 1.8f * t;
+
+        for (int b = 0; b < numBands; ++b)
+        {
+            const float d = x - c2[b];
+            const float band = a1[b] * c1[b] + a2[b] * d;
+            const float low = c2[b] + a2[b] * c1[b] + a3[b] * d;
+            c1[b] = 2.0f * band - c1[b];
+            c2[b] = 2.0f * low - c2[b];
+            const float carrier = k * band;
+
+            const float dm = m - m2[b];
+            const float bandM = a1[b] * m1[b] + a2[b] * dm;
+            const float lowM = m2[b] + a2[b] * m1[b] + a3[b] * dm;
+            m1[b] = 2.0f * bandM - m1[b];
+            m2[b] = 2.0f * lowM - m2[b];
+            const float a = std::abs (k * bandM);
+            e[b] += (a - e[b]) * (a > e[b] ? att : rel);
+
+            const float w = 1.0f + tiltScale * tiltSlope[b];
+            const float follow = 4.0f * e[b];
+            const float g = sliderGain[b] + r * (follow < ceiling ? follow : ceiling);
+            const float wg = w * g;
+            y[b] = carrier * (wg > 0.0f ? wg : 0.0f);
+            const float mag = std::abs (y[b]);
+            peak[b] = mag > peak[b] ? mag : peak[b];
+        }
+
+        float odd = 0.0f, even = 0.0f;
+        for (int b = 0; b < numBands; b += 2)
+        {
+            odd += y[b];
+            even += y[b + 1];
+        }
+
+        const float o = std::tanh (outLevel * odd * 1.5f);
+        const float ev = std::tanh (outLevel * even * 1.5f);
+        oddOut[i] = 5.0f * o;
+        evenOut[i] = 5.0f * ev;
+        allOut[i] = 5.0f * (o + ev) * 0.5f;
+    }
+
+    for (size_t b = 0; b < (size_t) numBands; ++b)
+    {
+        carrierIc1[b] = c1[b];
+        carrierIc2[b] = c2[b];
+        analysisIc1[b] = m1[b];
+        analysisIc2[b] = m2[b];
+        env[b] = e[b];
+        bandLevels[b].store (n < 1 ? 0.0f : std::min (1.0f, 3.0f * peak[b]));
+    }
+
+    resetStatesIfNotFinite();
 }
 
 } // namespace velunk

@@ -1,21 +1,81 @@
 #pragma once
 
+#include "modules/ModuleDsp.h"
 #include "processor/ModuleFrame.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <atomic>
+#include <vector>
 
 namespace velunk
 {
 
+using DelayLine = dsp::DelayLine;
+
+// A Schroeder allpass on a plain circular buffer (no interpolation needed:
+// diffuser lengths never move).
+struct Allpass
+{
+    std::vector<float> buffer = std::vector<float> (1, 0.0f);
+    int32_t size = 1;
+    int32_t index = 0;
+
+    void resize (int32_t length)
+    {
+        size = juce::jmax (1, length);
+        buffer.assign ((size_t) size, 0.0f);
+        index = 0;
+    }
+
+    float process (float x, float g) noexcept
+    {
+        const float s = buffer[(size_t) index];
+        const float y = s - g * x;
+        buffer[(size_t) index] = dsp::finiteOrZero (x + g * y);
+        if (++index >= size)
+            index = 0;
+        return y;
+    }
+};
+
+// Stereo reverb: pre-delay, four diffusers and an eight-line feedback delay
+// network with Householder mixing and per-line damping.
 class VoidChamber : public Module
 {
 public:
     VoidChamber (juce::AudioProcessorValueTreeState& params, const juce::String& key);
 
+    void prepare (double newSampleRate, int blockSize) override;
     void process (int numSamples) override;
 
+    static constexpr int numLines = 8;
+    static constexpr int numDiffusers = 4;
+
+    // Line lengths in seconds at size 1; the room size factor scales them all.
+    static constexpr std::array<double, numLines> lineSeconds { 0.0297, 0.0371, 0.0411, 0.0437,
+                                                                0.0533, 0.0613, 0.0719, 0.0833 };
+    static constexpr std::array<double, numDiffusers> diffuserSeconds { 0.0051, 0.0079, 0.0127, 0.0157 };
+
+    std::atomic<float> lamp { 0.0f };
+    DelayLine preDelay;
+    std::array<DelayLine, numLines> lines;
+    std::array<Allpass, numDiffusers> diffusers;
+    std::array<float, numLines> damping {};
+    float lfoPhase = 0.0f;
+    float smoothedSize = 1.0f;
+
+private:
+    const std::atomic<float>* pPre = nullptr;
+    const std::atomic<float>* pSize = nullptr;
+    const std::atomic<float>* pDecay = nullptr;
+    const std::atomic<float>* pDamp = nullptr;
+    const std::atomic<float>* pDiff = nullptr;
+    const std::atomic<float>* pMod = nullptr;
+    const std::atomic<float>* pMix = nullptr;
+
+    float readSize() const noexcept;
 };
 
 } // namespace velunk

@@ -24,7 +24,7 @@ struct ConfluxRig
     void prepare() { mixer.prepare (rate, block); }
 
     Host host;
-    Conflux mixer { host.tree, "mixA" };
+    Conflux mixer { host.params, "mixA" };
 };
 } // namespace
 
@@ -171,7 +171,7 @@ TEST (Conflux, RecoversFromANonFiniteInput)
 TEST (Conflux, SafeBeforePrepare)
 {
     Host host;
-    Conflux mixer (host.tree, "mixA");
+    Conflux mixer (host.params, "mixA");
     mixer.process (512);
     EXPECT_EQ (mixer.lamps[6].load(), 0.0f);
 }

@@ -24,7 +24,7 @@ struct FieldRig
     void prepare() { field.prepare (rate, block); }
 
     Host host;
-    VectorField field { host.tree, "rtrA" };
+    VectorField field { host.params, "rtrA" };
 };
 
 // The four corner gains of a source at (x, y), normalised to constant power.
@@ -181,7 +181,7 @@ TEST (VectorField, EmptyBlockZeroesDisplaysAndLeavesOutputs)
     EXPECT_EQ (rig.field.outputs[0].buffer[5], before);
 
     Host host;
-    VectorField unprepared (host.tree, "rtrB");
+    VectorField unprepared (host.params, "rtrB");
     unprepared.process (512);
     EXPECT_EQ (unprepared.lamps[0].load(), 0.0f);
 }

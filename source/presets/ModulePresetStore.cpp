@@ -1,0 +1,118 @@
+#include "ModulePresetStore.h"
+
+#include "UserFiles.h"
+#include "processor/ParameterLayout.h"
+
+#include <cmath>
+
+namespace qorv
+{
+namespace
+{
+const juce::String presetExtension { ".txt" };
+
+bool isUsableKey (const juce::String& key)
+{
+    return key.isNotEmpty() && ! key.containsAnyOf ("=\r\n");
+}
+} // namespace
+
+juce::File ModulePresetStore::root()
+{
+    return userFiles::dataFolder().getChildFile ("Module Presets");
+}
+
+juce::File ModulePresetStore::dirFor (const juce::String& kind)
+{
+    const auto folderName = userFiles::safeComponent (kind, false, false);
+    return folderName.isNotEmpty() ? root().getChildFile (folderName) : juce::File();
+}
+
+juce::File ModulePresetStore::fileFor (const juce::String& kind, const juce::String& name)
+{
+    const auto folder = dirFor (kind);
+    const auto fileName = userFiles::safeComponent (name, false, true);
+    if (folder == juce::File() || fileName.isEmpty())
+        return {};
+
+    const auto file = folder.getChildFile (fileName + presetExtension);
+    return file.getParentDirectory() == folder ? file : juce::File();
+}
+
+juce::StringArray ModulePresetStore::names (const juce::String& kind)
+{
+    juce::StringArray result;
+    const auto folder = dirFor (kind);
+    if (folder == juce::File() || ! folder.isDirectory())
+        return result;
+
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*" + presetExtension))
+    {
+        const auto name = file.getFileNameWithoutExtension();
+        if (userFiles::isSafeComponent (name) && userFiles::isRegularFile (file)
+            && file.getSize() <= maxPresetFileBytes && file.hasReadAccess())
+            result.add (name);
+    }
+    result.sortNatural();
+    return result;
+}
+
+ModulePresetStore::Values ModulePresetStore::load (const juce::String& kind, const juce::String& name)
+{
+    Values values;
+    const auto file = fileFor (kind, name);
+
+    juce::MemoryBlock data;
+    if (! userFiles::readCapped (file, maxPresetFileBytes, data))
+        return values;
+
+    auto* bytes = static_cast<const char*> (data.getData());
+    auto size = data.getSize();
+    if (size >= 3 && (unsigned char) bytes[0] == 0xef && (unsigned char) bytes[1] == 0xbb && (unsigned char) bytes[2] == 0xbf)
+    {
+        bytes += 3;
+        size -= 3;
+    }
+    if (size == 0 || ! juce::CharPointer_UTF8::isValidString (bytes, (int) size))
+        return values;
+
+    // A suffix that is no parameter of this kind could still name a parameter
+    // of another module once appended to a key ("0.coarse" on "osc1" would be
+    // "osc10.coarse"), so only the kind's own suffixes are taken.
+    const auto tails = velunk::parameterTails (kind);
+
+    for (const auto& rawLine : juce::StringArray::fromLines (juce::String::fromUTF8 (bytes, (int) size)))
+    {
+        const auto line = rawLine.trim();
+        const auto eq = line.indexOfChar ('=');
+        if (line.isEmpty() || eq < 0)
+            continue;
+
+        const auto key = line.substring (0, eq).trim();
+        const auto value = line.substring (eq + 1).trim().getFloatValue();
+        if (! std::isfinite (value) || ! tails.contains (key))
+            continue;
+
+        values.emplace_back (key, value);
+    }
+    return values;
+}
+
+bool ModulePresetStore::save (const juce::String& kind, const juce::String& name, const Values& values)
+{
+    const auto folder = dirFor (kind);
+    const auto file = fileFor (kind, name);
+    if (folder == juce::File() || file == juce::File())
+        return false;
+
+    juce::StringArray lines;
+    for (const auto& [key, value] : values)
+        if (isUsableKey (key) && std::isfinite (value))
+            lines.add (key + "=" + juce::String (value, 6));
+
+    folder.createDirectory();
+    const auto text = lines.joinIntoString ("\r\n");
+    return userFiles::writeReplacing (file, text.toRawUTF8(), text.getNumBytesAsUTF8());
+}
+
+} // namespace qorv

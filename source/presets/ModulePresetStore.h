@@ -1,0 +1,55 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <utility>
+#include <vector>
+
+namespace qorv
+{
+
+// The user's module presets: one text file per preset, one folder per module
+// kind, each line a parameter suffix, "=" and a value with six decimals, lines
+// separated by CR LF. Static functions without state; failures come back as an
+// empty file, an empty list or false.
+//
+// Kind codes and preset names become path components only after the same
+// checks as patch names: blank names, separators, ".." and hidden names are
+// refused, and the files used always lie in the kind's folder.
+class ModulePresetStore
+{
+public:
+    ModulePresetStore() = delete;
+
+    using Values = std::vector<std::pair<juce::String, float>>;
+
+    // Preset files above this size are not listed and not read.
+    static constexpr int64_t maxPresetFileBytes = 1024 * 1024;
+
+    // "…/VELUNK/Module Presets" in the user's data folder (not created).
+    static juce::File root();
+
+    // The kind's folder (not created); an empty file for a refused kind code.
+    static juce::File dirFor (const juce::String& kind);
+
+    // The preset's file, the legal file name made from name plus ".txt" in the
+    // kind's folder (existence not tested); an empty file when refused.
+    static juce::File fileFor (const juce::String& kind, const juce::String& name);
+
+    // The names of the kind's preset files, in natural order ("Pad 2" before
+    // "Pad 10"). Empty, and nothing created, when the folder does not exist.
+    static juce::StringArray names (const juce::String& kind);
+
+    // The pairs of the preset file in file order. Lines that are blank, hold no
+    // "=", name no parameter of the kind, or carry a value that is not a finite
+    // number are skipped; text after "=" that is no number reads as 0. Empty
+    // when there is no such file or it cannot be read as UTF-8 text.
+    static Values load (const juce::String& kind, const juce::String& name);
+
+    // Writes the pairs, replacing a preset of that name, and creates the kind's
+    // folder when missing. Pairs whose value is not finite, or whose suffix
+    // would break the line format, are left out. False when nothing was written.
+    static bool save (const juce::String& kind, const juce::String& name, const Values& values);
+};
+
+} // namespace qorv

@@ -1,0 +1,171 @@
+#include "PatchLibrary.h"
+
+#include "UserFiles.h"
+#include "processor/SafeXml.h"
+
+#include <algorithm>
+
+namespace qorv
+{
+namespace
+{
+const juce::String patchExtension { ".qzp" };
+const juce::String myPatches { "My Patches" };
+
+// A cheap look at the start of a file, so that a listing can leave out files
+// that are plainly not patch files without parsing every one of them.
+bool looksLikeXml (const juce::File& file)
+{
+    juce::FileInputStream in (file);
+    if (! in.openedOk())
+        return false;
+
+    char head[256] {};
+    const auto n = in.read (head, (int) sizeof (head));
+    int i = 0;
+    if (n >= 3 && (unsigned char) head[0] == 0xef && (unsigned char) head[1] == 0xbb && (unsigned char) head[2] == 0xbf)
+        i = 3;
+    while (i < n && (head[i] == ' ' || head[i] == '\t' || head[i] == '\r' || head[i] == '\n'))
+        ++i;
+    return i < n && head[i] == '<';
+}
+
+bool isListablePatchFile (const juce::File& file)
+{
+    if (! userFiles::isSafeComponent (file.getFileNameWithoutExtension()) || ! userFiles::isRegularFile (file))
+        return false;
+    const auto size = file.getSize();
+    return size > 0 && size <= PatchLibrary::maxPatchFileBytes && looksLikeXml (file);
+}
+
+// A patch file lies exactly one category folder below the root, and both its
+// names pass the same checks that saving applies.
+bool isLibraryFile (const juce::File& file, const juce::File& root)
+{
+    const auto folder = file.getParentDirectory();
+    return root != juce::File()
+        && folder.getParentDirectory() == root
+        && userFiles::isSafeComponent (folder.getFileName())
+        && userFiles::isSafeComponent (file.getFileNameWithoutExtension())
+        && file.hasFileExtension (patchExtension);
+}
+
+juce::File writeXml (const juce::File& target, const juce::File& root, const juce::XmlElement& xml)
+{
+    if (! isLibraryFile (target, root))
+        return {};
+
+    juce::MemoryOutputStream text;
+    xml.writeTo (text, juce::XmlElement::TextFormat());
+    return userFiles::writeReplacing (target, text.getData(), text.getDataSize()) ? target : juce::File();
+}
+} // namespace
+
+juce::File PatchLibrary::root()
+{
+    return userFiles::dataFolder().getChildFile ("Patches");
+}
+
+const juce::StringArray& PatchLibrary::standardCategories()
+{
+    static const juce::StringArray names { "Melodic", "Sequences", "Songlines", "Rhythmic",
+                                           "Atmospheric", "FX", "Spectral", "My Patches" };
+    return names;
+}
+
+void PatchLibrary::ensureFolders()
+{
+    const auto r = root();
+    r.createDirectory();
+    for (const auto& name : standardCategories())
+        r.getChildFile (name).createDirectory();
+}
+
+juce::StringArray PatchLibrary::categories()
+{
+    ensureFolders();
+
+    juce::StringArray names;
+    for (const auto& folder : root().findChildFiles (juce::File::findDirectories, false, "*"))
+    {
+        const auto name = folder.getFileName();
+        if (userFiles::isSafeComponent (name))
+            names.add (name);
+    }
+    names.sort (true);
+    return names;
+}
+
+juce::Array<juce::File> PatchLibrary::patches (const juce::String& category)
+{
+    juce::Array<juce::File> files;
+    const auto name = userFiles::safeComponent (category, false, false);
+    if (name.isEmpty())
+        return files;
+
+    const auto r = root();
+    const auto folder = r.getChildFile (name);
+    if (! folder.isAChildOf (r) || ! folder.isDirectory())
+        return files;
+
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*" + patchExtension))
+        if (isListablePatchFile (file))
+            files.add (file);
+
+    std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
+    {
+        return a.getFileNameWithoutExtension().compareIgnoreCase (b.getFileNameWithoutExtension()) < 0;
+    });
+    return files;
+}
+
+juce::File PatchLibrary::save (const juce::String& category, const juce::String& name, const juce::XmlElement& xml)
+{
+    // Everything is checked before any folder is touched.
+    const auto fileName = userFiles::safeComponent (name, true, true);
+    if (fileName.isEmpty())
+        return {};
+
+    const auto trimmedCategory = category.trim();
+    const auto folderName = trimmedCategory.isEmpty() ? myPatches : userFiles::safeComponent (trimmedCategory, false, false);
+    if (folderName.isEmpty())
+        return {};
+
+    ensureFolders();
+    const auto r = root();
+    const auto folder = r.getChildFile (folderName);
+    folder.createDirectory();
+
+    return writeXml (folder.getChildFile (fileName + patchExtension), r, xml);
+}
+
+juce::File PatchLibrary::saveNew (const juce::File& libraryRoot, const juce::String& name, juce::XmlElement& xml)
+{
+    if (libraryRoot == juce::File())
+        return {};
+
+    const auto prefix = userFiles::safeComponent (name, false, true);
+    if (prefix.isEmpty())
+        return {};
+
+    const auto folder = libraryRoot.getChildFile (myPatches);
+    if (! folder.createDirectory().wasOk())
+        return {};
+
+    const auto target = folder.getNonexistentChildFile (prefix, patchExtension, false);
+    xml.setAttribute ("patchName", target.getFileNameWithoutExtension());
+    return writeXml (target, libraryRoot, xml);
+}
+
+std::unique_ptr<juce::XmlElement> PatchLibrary::load (const juce::File& file)
+{
+    if (! isLibraryFile (file, root()))
+        return {};
+
+    juce::MemoryBlock data;
+    if (! userFiles::readCapped (file, maxPatchFileBytes, data))
+        return {};
+    return velunk::safeXml::parse (data.getData(), data.getSize());
+}
+
+} // namespace qorv

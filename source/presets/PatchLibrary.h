@@ -1,0 +1,62 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+
+namespace qorv
+{
+
+// The user's patch files: one ".qzp" file (the patch state XML) per patch, in
+// category folders under one root. Static functions without state; failures
+// come back as an empty file, an empty list or a null element, never thrown.
+//
+// Category and patch names come from the user and from patch files, so every
+// name is checked before it becomes a path: a name that is blank, holds a
+// separator or "..", or would make a hidden file is refused, and no file
+// outside the root is ever written or read.
+class PatchLibrary
+{
+public:
+    PatchLibrary() = delete;
+
+    // Patch files above this size are not listed and not read.
+    static constexpr int64_t maxPatchFileBytes = 16 * 1024 * 1024;
+
+    // "…/VELUNK/Patches" in the user's data folder (not created).
+    static juce::File root();
+
+    // The standard categories: the seven factory categories and "My Patches".
+    static const juce::StringArray& standardCategories();
+
+    // Creates the root and the standard category folders; existing ones stay.
+    static void ensureFolders();
+
+    // The names of the root's category folders, sorted ignoring case. Makes
+    // the standard folders first. Folders whose names could not be used as a
+    // category (hidden ones among them) are left out.
+    static juce::StringArray categories();
+
+    // The ".qzp" files directly in a category folder, sorted by name ignoring
+    // case. Files that are hidden, empty, too large, unreadable or plainly not
+    // XML are left out. Empty (and nothing created) for a missing folder.
+    static juce::Array<juce::File> patches (const juce::String& category);
+
+    // Writes xml as it is to the category folder (the trimmed category, or
+    // "My Patches" when that is blank) under the legal file name made from the
+    // trimmed name plus ".qzp", replacing a file of that name. The file written,
+    // or an empty file when the name or category is refused or the write fails.
+    static juce::File save (const juce::String& category, const juce::String& name, const juce::XmlElement& xml);
+
+    // Writes xml as a new file in root's "My Patches" under the legal name made
+    // from name, numbered when taken so no file is replaced, after setting its
+    // "patchName" to the chosen file name. The file, or an empty file.
+    static juce::File saveNew (const juce::File& root, const juce::String& name, juce::XmlElement& xml);
+
+    // Reads a patch file of the library through the safe XML reader. Null when
+    // the file lies outside root(), is not a ".qzp" file, is too large or does
+    // not parse.
+    static std::unique_ptr<juce::XmlElement> load (const juce::File& file);
+};
+
+} // namespace qorv

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace qorv
+{
+
+// The user's own files: where they live, which names may become files, and how
+// they are read and written. Names typed by the user or found in a patch file
+// pass through here before they touch the file system.
+namespace userFiles
+{
+    // "…/VELUNK" in the user's data folder, resolved from the environment on
+    // every call (so a changed HOME is seen at once): on macOS
+    // $HOME/Library/Application Support/VELUNK, elsewhere
+    // $XDG_DATA_HOME/VELUNK when that is an absolute path, else
+    // $HOME/.local/share/VELUNK.
+    juce::File dataFolder();
+
+    // One path component made from a name: trimmed when asked, made a legal
+    // file name when asked (which drops separators and other forbidden
+    // characters), then refused (empty result) when it is empty, holds a
+    // separator, "..", or a control character, or starts with "." (a hidden
+    // file, or a way out of the folder).
+    juce::String safeComponent (const juce::String& name, bool trim, bool legalise);
+
+    // True when the name is already a component that safeComponent would keep
+    // unchanged without trimming or legalising.
+    bool isSafeComponent (const juce::String& name);
+
+    // A regular file (links followed): not a folder, pipe or device, whose
+    // opening could block or never end.
+    bool isRegularFile (const juce::File& file);
+
+    // Reads a regular file of at most maxBytes; false when it is anything else
+    // or cannot be read whole.
+    bool readCapped (const juce::File& file, int64_t maxBytes, juce::MemoryBlock& out);
+
+    // Writes data to a hidden temporary file beside target and moves it over
+    // target only when every byte reached the disk, so a failed or short write
+    // leaves any existing target as it was. False on any failure.
+    bool writeReplacing (const juce::File& target, const void* data, size_t numBytes);
+}
+
+} // namespace qorv

@@ -1,0 +1,210 @@
+#pragma once
+
+#include "processor/ModuleFrame.h"
+#include "processor/PatchGraph.h"
+#include "processor/PatchHistory.h"
+
+#include "modules/Bridge.h"
+#include "modules/Bulkhead.h"
+#include "modules/Conflux.h"
+#include "modules/ContactPlate.h"
+#include "modules/Doppler.h"
+#include "modules/FlightComputer.h"
+#include "modules/FlightPath.h"
+#include "modules/IrisGate.h"
+#include "modules/MemoryCore.h"
+#include "modules/Orbit.h"
+#include "modules/Prism.h"
+#include "modules/Pulsar.h"
+#include "modules/Spectra.h"
+#include "modules/ThrusterArray.h"
+#include "modules/TimeRift.h"
+#include "modules/Translator.h"
+#include "modules/UncertaintyDrive.h"
+#include "modules/VectorField.h"
+#include "modules/VoidChamber.h"
+#include "modules/WarpCore.h"
+#include "modules/WaveformReactor.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+// The plug-in processor: owns the parameter tree and the patch graph with its
+// fixed pool of 386 modules (every instance of every kind, created once), maps
+// module keys to graph indices, and renders the patch block by block.
+//
+// The pool never changes after construction, so placing a module, patching a
+// cable or loading a patch never creates or deletes a module and the audio
+// thread never sees the pool change. The per-kind index tables and module
+// lists below are public: the editor, the patch generator and the morpher read
+// them (the editor's display timer takes lamp levels and step positions from
+// the module objects).
+class VelunkProcessor : public juce::AudioProcessor,
+                        private juce::AsyncUpdater
+{
+public:
+    class Morpher;
+    class Animator;
+
+    static constexpr int numModules = 386;
+
+    VelunkProcessor();
+    ~VelunkProcessor() override;
+
+    static juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
+
+    //==========================================================================
+    const juce::String getName() const override;
+
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    //==========================================================================
+    // Module keys. Lookups answer what they cannot resolve with -1 or "".
+    int indexForKey (const juce::String& key) const;
+    juce::String keyForIndex (int index) const;
+    // The longest module key that is a proper prefix of the parameter ID.
+    juce::String ownerKeyForParam (const juce::String& paramId) const;
+
+    // Key of instance n (from 0) of a kind; n is not checked.
+    static juce::String shfPrefix (int n);
+    static juce::String rotPrefix (int n);
+    static juce::String spcPrefix (int n);
+    static juce::String mixPrefix (int n);
+    static juce::String penPrefix (int n);
+    static juce::String fltPrefix (int n);
+    static juce::String dlyPrefix (int n);
+    static juce::String revPrefix (int n);
+    static juce::String souPrefix (int n);
+    static juce::String rtrPrefix (int n);
+    static juce::String twsPrefix (int n);
+    static juce::String loopPrefix (int n);
+    static juce::String seqPrefix (int n);
+    static juce::String kbdPrefix (int n);
+
+    //==========================================================================
+    // Patch state: the cables of the graph mirrored into the state tree.
+    void writeCablesToState();
+    void installDefaultPatch();
+
+    //==========================================================================
+    // Case: which modules are placed, and where.
+    void ensureCabinetDefaults();
+    int getCaseSize();
+    static int moduleWidth (const juce::String& key);
+    std::vector<std::pair<juce::String, int>> getPlacements();
+    juce::StringArray getPlacedModules();
+    void refreshPlacedHints();
+
+    //==========================================================================
+    std::function<void()> onPatchChanged;
+
+    juce::AudioProcessorValueTreeState parameters;
+    velunk::PatchGraph graph;
+
+    int32_t midiIndex = 0;
+    int32_t outIndex = 0;
+    std::array<int32_t, 12> seqIndex {};
+    std::array<int32_t, 12> kbdIndex {};
+    std::array<int32_t, 24> mixIndex {};
+    std::array<int32_t, 12> rtrIndex {};
+    std::array<int32_t, 12> loopIndex {};
+    std::array<int32_t, 24> twsIndex {};
+    std::array<int32_t, 24> shfIndex {};
+    std::array<int32_t, 24> oscIndex {};
+    std::array<int32_t, 24> envIndex {};
+    std::array<int32_t, 24> lpgIndex {};
+    std::array<int32_t, 24> fltIndex {};
+    std::array<int32_t, 24> dlyIndex {};
+    std::array<int32_t, 24> revIndex {};
+    std::array<int32_t, 24> souIndex {};
+    std::array<int32_t, 12> rotIndex {};
+    std::array<int32_t, 12> spcIndex {};
+    std::array<int32_t, 24> penIndex {};
+    std::array<int32_t, 24> mmIndex {};
+    std::array<int32_t, 24> prgIndex {};
+
+    velunk::Translator* translator = nullptr;
+    velunk::Bridge* bridge = nullptr;
+
+    std::array<velunk::FlightPath*, 12> seqModules {};
+    std::array<velunk::ContactPlate*, 12> kbdModules {};
+    std::array<velunk::Conflux*, 24> mixModules {};
+    std::array<velunk::VectorField*, 12> rtrModules {};
+    std::array<velunk::MemoryCore*, 12> loopModules {};
+    std::array<velunk::WarpCore*, 24> twsModules {};
+    std::array<velunk::Doppler*, 24> shfModules {};
+    std::array<velunk::Prism*, 24> fltModules {};
+    std::array<velunk::TimeRift*, 24> dlyModules {};
+    std::array<velunk::VoidChamber*, 24> revModules {};
+    std::array<velunk::UncertaintyDrive*, 24> souModules {};
+    std::array<velunk::Orbit*, 12> rotModules {};
+    std::array<velunk::Spectra*, 12> spcModules {};
+    std::array<velunk::Pulsar*, 24> penModules {};
+    std::array<velunk::Bulkhead*, 24> mmModules {};
+    std::array<velunk::FlightComputer*, 24> prgModules {};
+
+    std::unique_ptr<Morpher> morpher;
+    std::unique_ptr<Animator> animator;
+
+    std::function<void()> onCabinetChanged;
+
+    std::array<velunk::WaveformReactor*, 24> oscModules {};
+    std::array<velunk::ThrusterArray*, 24> envModules {};
+    std::array<velunk::IrisGate*, 24> lpgModules {};
+
+    std::vector<juce::String> keys;
+    std::map<juce::String, int32_t> keyMap;
+
+    std::atomic<int32_t> preparedBlockSize { 0 };
+    std::atomic<double> preparedSampleRate { 0.0 };
+    int32_t currentProgram = 0;
+    velunk::PatchHistory history;
+
+private:
+    void buildKeyMap();
+    void handleAsyncUpdate() override;
+
+    // Calls fn (key, graphIndex) for every instance of every kind, in pool order.
+    template <typename Fn>
+    void forEachModuleKey (Fn&& fn) const;
+
+    void applyMidi (const juce::uint8* data, int numBytes) noexcept;
+    void releaseNote (int noteNumber) noexcept;
+    void changeProgram (int program) noexcept;
+    double hostTempo() const;
+    void copyBridgeToOutput (juce::AudioBuffer<float>& buffer, int numSamples) const noexcept;
+
+    int longestKeyLength = 0;
+    const std::atomic<float>* firstSlotCount = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelunkProcessor)
+};

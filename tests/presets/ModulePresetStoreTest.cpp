@@ -1,0 +1,130 @@
+#include <presets/ModulePresetStore.h>
+
+#include "UserFolderFixture.h"
+
+#include <limits>
+
+using qorv::ModulePresetStore;
+using Values = ModulePresetStore::Values;
+
+namespace
+{
+class ModulePresetStoreTest : public velunk::test::UserFolderFixture
+{
+protected:
+    static juce::String bytesOf (const juce::File& f)
+    {
+        juce::MemoryBlock data;
+        f.loadFileAsData (data);
+        return juce::String::fromUTF8 (static_cast<const char*> (data.getData()), (int) data.getSize());
+    }
+};
+} // namespace
+
+TEST_F (ModulePresetStoreTest, SavedPresetHasTheExactLineFormatAndLoadsBack)
+{
+#if JUCE_LINUX
+    EXPECT_EQ (ModulePresetStore::root(), home.getChildFile (".local/share/VELUNK/Module Presets"));
+#endif
+    EXPECT_TRUE (ModulePresetStore::names ("osc").isEmpty());
+    EXPECT_TRUE (ModulePresetStore::load ("osc", "Warm").empty());
+    EXPECT_FALSE (ModulePresetStore::dirFor ("osc").exists()); // asking creates nothing
+
+    const Values warm { { ".timbre", 2.5f }, { ".sym", 5.0f } };
+    ASSERT_TRUE (ModulePresetStore::save ("osc", "Warm", warm));
+    const auto file = ModulePresetStore::fileFor ("osc", "Warm");
+    EXPECT_EQ (file, ModulePresetStore::root().getChildFile ("osc/Warm.txt"));
+    EXPECT_EQ (bytesOf (file), ".timbre=2.500000\r\n.sym=5.000000");
+    EXPECT_EQ (ModulePresetStore::load ("osc", "Warm"), warm);
+
+    // Negative and fractional values in fixed notation; values that are not
+    // numbers and suffixes that would break the line format are left out.
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    ASSERT_TRUE (ModulePresetStore::save ("osc", "Warm", { { ".fine", -12.0f }, { ".timbre", nan }, { ".sym", inf },
+                                                           { ".bad=key", 1.0f }, { ".x\r\n.sym", 9.0f }, { "", 1.0f },
+                                                           { ".modindex", 0.15f } }));
+    EXPECT_EQ (bytesOf (file), ".fine=-12.000000\r\n.modindex=0.150000");
+    EXPECT_EQ (ModulePresetStore::names ("osc"), juce::StringArray ({ "Warm" }));
+}
+
+TEST_F (ModulePresetStoreTest, LoadSkipsMalformedForeignAndNonFiniteLines)
+{
+    const auto file = ModulePresetStore::fileFor ("osc", "Messy");
+    ASSERT_TRUE (write (file, "  .sym = 7  \r\n\r\nno equals here\n=3\r.timbre=abc\n"
+                              "0.coarse=300\n.bogus=1\nA.root=2\n.fine=nan\n.modindex=1e999\n.coarse=-inf\n.order=2"));
+    const Values expected { { ".sym", 7.0f }, { ".timbre", 0.0f }, { ".order", 2.0f } };
+    EXPECT_EQ (ModulePresetStore::load ("osc", "Messy"), expected);
+
+    // A byte-order mark is tolerated; text that is not UTF-8 is not read.
+    ASSERT_TRUE (file.replaceWithText (".sym=3", false, true, nullptr));
+    EXPECT_EQ (ModulePresetStore::load ("osc", "Messy"), Values ({ { ".sym", 3.0f } }));
+    const char latin1[] = ".sym=4\n.timbre=\xe9\xff";
+    ASSERT_TRUE (file.replaceWithData (latin1, sizeof (latin1) - 1));
+    EXPECT_TRUE (ModulePresetStore::load ("osc", "Messy").empty());
+}
+
+TEST_F (ModulePresetStoreTest, NamesAreInNaturalOrderAndSkipFilesThatAreNoPresets)
+{
+    for (auto name : { "Pad 10", "Pad 2", "pad 1", "a/b:c" })
+        ASSERT_TRUE (ModulePresetStore::save ("env", name, { { "1.attack", 0.1f } }));
+
+    const auto dir = ModulePresetStore::dirFor ("env");
+    ASSERT_TRUE (write (dir.getChildFile (".hidden.txt"), "1.attack=1"));
+    ASSERT_TRUE (write (dir.getChildFile ("a..b.txt"), "1.attack=1"));
+    ASSERT_TRUE (write (dir.getChildFile ("other.preset"), "1.attack=1"));
+    ASSERT_TRUE (write (dir.getChildFile ("sub/Deep.txt"), "1.attack=1"));
+    ASSERT_TRUE (dir.getChildFile ("Folder.txt").createDirectory().wasOk());
+    ASSERT_TRUE (write (dir.getChildFile ("Huge.txt"), ""));
+    ASSERT_TRUE (dir.getChildFile ("Huge.txt").replaceWithText (juce::String::repeatedString ("1.attack=1\n", 100000)));
+
+    EXPECT_EQ (ModulePresetStore::names ("env"), juce::StringArray ({ "abc", "pad 1", "Pad 2", "Pad 10" }));
+    EXPECT_TRUE (ModulePresetStore::load ("env", "Huge").empty());
+    EXPECT_EQ (ModulePresetStore::load ("env", "a/b:c"), Values ({ { "1.attack", 0.1f } }));
+}
+
+TEST_F (ModulePresetStoreTest, HostileKindsAndNamesAreRefusedWithoutTouchingAnyFile)
+{
+    ASSERT_TRUE (ModulePresetStore::save ("osc", "Keep", { { ".sym", 1.0f } }));
+    ASSERT_TRUE (write (home.getChildFile ("x.txt"), ".sym=2"));
+    ASSERT_TRUE (write (ModulePresetStore::root().getChildFile ("x.txt"), ".sym=2"));
+    const auto before = snapshot();
+
+    const struct { const char* kind; const char* name; } cases[] = {
+        { "..", "x" }, { "../..", "x" }, { "../../../..", "x" }, { "/tmp", "x" }, { "osc/..", "x" }, { "a\\b", "x" },
+        { ".osc", "x" }, { "", "x" }, { "osc\n", "x" },
+        { "osc", "" }, { "osc", "   " }, { "osc", ".." }, { "osc", "..." }, { "osc", ".Keep" }, { "osc", "../../x" },
+        { "osc", "///" }, { "osc", "a\tb" }, { "osc", "Keep..old" },
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_FALSE (ModulePresetStore::save (c.kind, c.name, { { ".sym", 3.0f } })) << c.kind << " | " << c.name;
+        EXPECT_TRUE (ModulePresetStore::load (c.kind, c.name).empty()) << c.kind << " | " << c.name;
+        EXPECT_EQ (ModulePresetStore::fileFor (c.kind, c.name), juce::File()) << c.kind << " | " << c.name;
+    }
+    for (auto kind : { "..", "../..", "/", ".osc", "" })
+    {
+        EXPECT_TRUE (ModulePresetStore::names (kind).isEmpty()) << kind;
+        EXPECT_EQ (ModulePresetStore::dirFor (kind), juce::File()) << kind;
+    }
+    EXPECT_EQ (snapshot(), before);
+}
+
+TEST_F (ModulePresetStoreTest, FailedWritesReportFailureAndKeepTheOldPreset)
+{
+    // A regular file where the kind's folder should be.
+    ASSERT_TRUE (write (ModulePresetStore::root().getChildFile ("flt"), "not a folder"));
+    EXPECT_FALSE (ModulePresetStore::save ("flt", "Warm", { { "1.cutoff", 1.0f } }));
+    EXPECT_EQ (ModulePresetStore::root().getChildFile ("flt").loadFileAsString(), "not a folder");
+
+#if ! JUCE_WINDOWS
+    const Values old { { ".sym", 1.0f } };
+    ASSERT_TRUE (ModulePresetStore::save ("osc", "Warm", old));
+    Values many (2000, { ".timbre", 3.0f });
+    {
+        velunk::test::FileSizeLimit limit (4096);
+        EXPECT_FALSE (ModulePresetStore::save ("osc", "Warm", many));
+    }
+    EXPECT_EQ (ModulePresetStore::load ("osc", "Warm"), old);
+    EXPECT_EQ (ModulePresetStore::dirFor ("osc").getNumberOfChildFiles (juce::File::findFiles), 1);
+#endif
+}

@@ -9,20 +9,25 @@
 namespace velunk
 {
 
+// The output: four audio inputs through level and constant-power pan into a
+// stereo bus, then the master drive through a soft clip.
 class Bridge : public Module
 {
 public:
     explicit Bridge (juce::AudioProcessorValueTreeState& params);
 
-    void process (int numSamples) override;
-
     void prepare (double newSampleRate, int blockSize) override;
+    void process (int numSamples) override;
 
     std::vector<float> left;
     std::vector<float> right;
     std::atomic<float> meterL { 0.0f };
     std::atomic<float> meterR { 0.0f };
 
+private:
+    const std::atomic<float>* levelParams[4] {};
+    const std::atomic<float>* panParams[4] {};
+    const std::atomic<float>* masterParam = nullptr;
 };
 
 } // namespace velunk

@@ -1,9 +1,14 @@
 #include "ThrusterArray.h"
 
+#include "ModuleDsp.h"
+
+#include <cmath>
+
 namespace velunk
 {
 
-ThrusterArray::ThrusterArray (juce::AudioProcessorValueTreeState&, const juce::String& key) : Module (key)
+ThrusterArray::ThrusterArray (juce::AudioProcessorValueTreeState& params, const juce::String& key)
+    : Module (key)
 {
     addInput ("trig1", Port::pulse);
     addInput ("trig2", Port::pulse);
@@ -13,14 +18,132 @@ ThrusterArray::ThrusterArray (juce::AudioProcessorValueTreeState&, const juce::S
     addOutput ("env2", Port::cv);
     addOutput ("env3", Port::cv);
     addOutput ("env4", Port::cv);
+
+    for (int c = 0; c < 4; ++c)
+        attackParams[c] = params.getRawParameterValue (key + juce::String (c + 1) + ".attack");
+    for (int c = 0; c < 4; ++c)
+        decayParams[c] = params.getRawParameterValue (key + juce::String (c + 1) + ".decay");
+    for (int c = 0; c < 4; ++c)
+        modeParams[c] = params.getRawParameterValue (key + juce::String (c + 1) + ".mode");
+
+    for (auto& l : lamps)
+        l.store (0.0f);
+    for (auto& g : manualGate)
+        g.store (false);
 }
 
-// Silent until its sound is built.
 void ThrusterArray::process (int numSamples)
 {
-    const int n = blockLength (numSamples);
-    for (auto& port : outputs)
-        std::fill_n (port.buffer.begin(), n, 0.0f);
+    for (int c = 0; c < 4; ++c)
+        processChannel (c, numSamples);
+}
+
+void ThrusterArray::processChannel (int c, int numSamples) noexcept
+{
+    auto& ch = channels[c];
+
+    const double dt = 1.0 / sampleRate;
+    // NaN knob values land on the shortest time instead of in the level.
+    const double a = dsp::clampSafe ((double) dsp::read (attackParams[c], 0.003f), 0.0005, 1.0e4);
+    const double d = dsp::clampSafe ((double) dsp::read (decayParams[c], 0.35f), 0.002, 1.0e4);
+    const auto k = (float) std::exp (-5.0 * dt / d);
+    const auto inc = (float) (dt / a);
+    const int mode = dsp::readChoice (modeParams[c]);
+    const bool manual = manualGate[c].load();
+
+    const int n = juce::jmax (0, juce::jmin (numSamples, (int) outputs[(size_t) c].buffer.size()));
+    if (n < 1)
+    {
+        lamps[c].store (ch.level);
+        return;
+    }
+
+    const float* trig = inputs[(size_t) c].buffer.data();
+    float* out = outputs[(size_t) c].buffer.data();
+
+    int32_t stage = ch.stage;
+    float level = ch.level;
+    bool prevGate = ch.prevGate;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const bool gate = manual || trig[i] > dsp::pulseThreshold;
+        const bool rising = gate && ! prevGate;
+
+        if (mode == cyclic)
+        {
+            if (rising || stage == idle || stage == attack)
+            {
+                level += inc;
+                stage = attack;
+                if (level >= 1.0f)
+                {
+                    level = 1.0f;
+                    stage = decay;
+                }
+            }
+            else if (stage == decay)
+            {
+                level *= k;
+                if (level < 0.001f)
+                {
+                    level = 0.0f;
+                    stage = attack; // the next sample starts the next cycle
+                }
+            }
+            else if (stage == sustain && ! gate)
+            {
+                stage = decay;
+            }
+        }
+        else
+        {
+            bool peakTest = false;
+
+            if (rising)
+            {
+                stage = attack;
+                level += inc;
+                peakTest = true;
+            }
+            else if (stage == decay)
+            {
+                level *= k;
+                if (level < 0.001f)
+                {
+                    level = 0.0f;
+                    stage = idle;
+                }
+            }
+            else if (stage == sustain)
+            {
+                if (! gate)
+                    stage = decay;
+            }
+            else if (stage == attack)
+            {
+                level += inc;
+                if (mode == sustained && ! gate)
+                    stage = decay;
+                peakTest = true;
+            }
+
+            if (peakTest && level >= 1.0f)
+            {
+                level = 1.0f;
+                stage = (mode == sustained && gate) ? sustain : decay;
+            }
+        }
+
+        out[i] = level * 10.0f;
+        prevGate = gate;
+    }
+
+    dsp::resetIfNotFinite (level, 0.0f);
+    ch.stage = stage;
+    ch.level = level;
+    ch.prevGate = prevGate;
+    lamps[c].store (level);
 }
 
 } // namespace velunk

@@ -9,6 +9,8 @@
 namespace velunk
 {
 
+// Four envelope generators, each Transient (attack-decay), Sustained
+// (attack-hold-decay) or Cyclic (free-running attack-decay).
 class ThrusterArray : public Module
 {
 public:
@@ -16,6 +18,38 @@ public:
 
     void process (int numSamples) override;
 
+    enum Stage : int32_t
+    {
+        idle = 0,
+        attack = 1,
+        sustain = 2,
+        decay = 3
+    };
+
+    enum Mode : int
+    {
+        transient = 0,
+        sustained = 1,
+        cyclic = 2
+    };
+
+    struct Channel
+    {
+        int32_t stage = idle;
+        float level = 0.0f;
+        bool prevGate = false;
+    };
+
+    std::atomic<float> lamps[4] {};
+    Channel channels[4] {};
+    std::atomic<bool> manualGate[4] {}; // held by the panel's PULSE buttons
+
+private:
+    void processChannel (int c, int n) noexcept;
+
+    const std::atomic<float>* attackParams[4] {};
+    const std::atomic<float>* decayParams[4] {};
+    const std::atomic<float>* modeParams[4] {};
 };
 
 } // namespace velunk

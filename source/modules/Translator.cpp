@@ -1,5 +1,7 @@
 #include "Translator.h"
 
+#include <algorithm>
+
 namespace velunk
 {
 
@@ -8,6 +10,8 @@ Translator::Translator() : Module ("translator")
     addOutput ("pitch", Port::cv);
     addOutput ("pulse", Port::pulse);
     addOutput ("vel", Port::cv);
+
+    // A full keyboard fits, so a note-on never allocates on the audio thread.
     heldNotes.reserve (128);
 }
 
@@ -22,12 +26,52 @@ void Translator::noteOn (int noteNumber, float velocity)
     retrigger = true;
 }
 
-// Silent until its sound is built.
 void Translator::process (int numSamples)
 {
+    int32_t blockNote;
+    bool blockGate, blockRetrigger;
+    float blockVelocity;
+
+    {
+        const juce::SpinLock::ScopedLockType sl (lock);
+        blockNote = note;
+        blockGate = gate;
+        blockVelocity = velocityVolts;
+        blockRetrigger = retrigger;
+        retrigger = false;
+    }
+
     const int n = blockLength (numSamples);
-    for (auto& port : outputs)
-        std::fill_n (port.buffer.begin(), n, 0.0f);
+    lamp.store (blockGate ? 1.0f : 0.0f);
+
+    if (n < 1)
+        return;
+
+    const float pitchVolts = (float) (blockNote - 60) * 0.1f;
+    std::fill_n (outputs[0].buffer.begin(), n, pitchVolts);
+    std::fill_n (outputs[2].buffer.begin(), n, blockVelocity);
+
+    auto* pulse = outputs[1].buffer.data();
+
+    if (! blockRetrigger)
+    {
+        std::fill_n (pulse, n, blockGate ? 10.0f : 0.0f);
+    }
+    else if (blockGate)
+    {
+        // A short gap before the gate rises again, so envelopes see a new edge
+        // even when the previous key is still down.
+        const int gap = std::min (n / 4, 32);
+        std::fill_n (pulse, gap, 0.0f);
+        std::fill_n (pulse + gap, n - gap, 10.0f);
+    }
+    else
+    {
+        // Struck and released within the same block: still give a pulse.
+        const int high = n / 2;
+        std::fill_n (pulse, high, 10.0f);
+        std::fill_n (pulse + high, n - high, 0.0f);
+    }
 }
 
 } // namespace velunk

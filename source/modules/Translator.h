@@ -9,6 +9,8 @@
 namespace velunk
 {
 
+// MIDI to voltages: the pitch of the newest held key, a gate pulse that dips
+// briefly on every new key, and the velocity of the last key struck.
 class Translator : public Module
 {
 public:
@@ -20,13 +22,12 @@ public:
     void noteOn (int noteNumber, float velocity);
 
     std::atomic<float> lamp { 0.0f };
-    std::vector<int32_t> heldNotes;
+    std::vector<int32_t> heldNotes;   // oldest first, each key at most once
     int32_t note = 60;
     bool gate = false;
     bool retrigger = false;
     float velocityVolts = 0.0f;
-    juce::SpinLock lock;
-
+    juce::SpinLock lock;              // guards heldNotes, note, gate, retrigger, velocityVolts
 };
 
 } // namespace velunk

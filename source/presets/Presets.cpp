@@ -467,13 +467,14 @@ std::vector<Def> build()
                            { "osc1.modfreq", 7.5f }, { "osc1.modindex", 8.5f }, { "envA1.decay", 0.55f },
                            { "revA.decay", 2.6f }, { "revA.damp", 1.5f }, { "dlyA.fb", 0.45f } }));
     table.push_back (mk ("Melodic", "Impact Sensor", PatchLayout::Keys, noBase,
-                         { { "osc1.transpose", -12.0f }, { "osc1.timbre", 6.5f }, { "osc1.order", 1.0f },
-                           { "envA1.mode", 0.0f }, { "envA1.attack", 0.0005f }, { "envA1.decay", 0.09f },
+                         { { "osc1.transpose", -12.0f }, { "osc1.timbre", 7.5f }, { "osc1.order", 1.0f },
+                           { "envA1.mode", 0.0f }, { "envA1.attack", 0.0005f }, { "envA1.decay", 0.18f },
                            { "revA.decay", 1.2f } }));
     table.push_back (mk ("Melodic", "Quartz Chime", PatchLayout::Keys, noBase,
                          { { "osc1.transpose", 12.0f }, { "osc1.moddest", 2.0f }, { "osc1.modfreq", 780.0f },
                            { "osc1.modindex", 4.0f }, { "envA1.mode", 0.0f }, { "envA1.decay", 1.6f },
-                           { "revA.decay", 4.5f }, { "revA.damp", 9000.0f } }));
+                           { "revA.decay", 4.5f }, { "revA.damp", 9000.0f }, { "out.lev3", 6.0f },
+                           { "out.lev4", 6.0f } }));
     table.push_back (mk ("Melodic", "Mass Driver", PatchLayout::Keys, noBase,
                          { { "osc1.transpose", -24.0f }, { "osc1.timbre", 7.0f }, { "osc1.order", 1.0f },
                            { "envA1.attack", 0.002f }, { "envA1.decay", 0.25f }, { "revA.decay", 1.0f } }));
@@ -502,7 +503,8 @@ std::vector<Def> build()
                            { "envA1.attack", 0.01f }, { "envA1.decay", 0.08f }, { "revA.decay", 2.8f } }));
     table.push_back (mk ("Melodic", "Inertial Damper", PatchLayout::Keys, noBase,
                          { { "osc1.timbre", 2.0f }, { "envA1.mode", 0.0f }, { "envA1.attack", 0.002f },
-                           { "envA1.decay", 0.3f }, { "revA.decay", 1.5f }, { "revA.damp", 2.0f } }));
+                           { "envA1.decay", 0.3f }, { "revA.decay", 1.5f }, { "revA.damp", 2.0f },
+                           { "out.lev3", 4.0f }, { "out.lev4", 4.0f } }));
     table.push_back (mk ("Melodic", "Harmonic Manifold", PatchLayout::Keys, noBase,
                          { { "osc1.timbre", 6.0f }, { "osc1.order", 1.0f }, { "osc1.moddest", 2.0f },
                            { "osc1.modfreq", 0.8f }, { "osc1.modindex", 2.0f }, { "envA1.decay", 0.9f },
@@ -565,8 +567,8 @@ std::vector<Def> build()
                            { "osc1.modwave", 3.0f }, { "osc1.modfreq", 1.5f }, { "osc1.modindex", 2.2f },
                            { "lpgA2.level", 10.0f }, { "fltA1.lev", 0.0f } }));
     table.push_back (mk ("FX", "Static Field", PatchLayout::Effects, effectsBase,
-                         { { "seqA.run", 1.0f }, { "seqA.rate", 17.0f }, { "envA1.decay", 0.015f },
-                           { "envA2.mode", 0.0f }, { "fltA1.morph", 10.0f }, { "fltA1.freq", 3500.0f } }));
+                         { { "seqA.run", 1.0f }, { "seqA.rate", 23.0f }, { "envA1.decay", 0.035f },
+                           { "envA2.mode", 0.0f }, { "fltA1.morph", 10.0f }, { "fltA1.freq", 2800.0f } }));
     table.push_back (mk ("FX", "Plate Ping", PatchLayout::Effects, effectsBase,
                          { { "envA2.attack", 0.0008f }, { "envA2.decay", 0.45f }, { "osc1.coarse", 1180.0f },
                            { "osc1.moddest", 2.0f }, { "osc1.modfreq", 917.0f }, { "osc1.modindex", 5.5f },
@@ -579,7 +581,7 @@ std::vector<Def> build()
                            { "fltA1.freq", 380.0f }, { "osc1.coarse", 46.0f }, { "osc1.moddest", 3.0f },
                            { "osc1.modwave", 3.0f }, { "osc1.modfreq", 8.0f }, { "osc1.modindex", 10.0f } }));
     table.push_back (mk ("FX", "Proximity Alert", PatchLayout::Effects, effectsBase,
-                         { { "envA2.attack", 0.002f }, { "envA2.decay", 0.08f }, { "osc1.coarse", 1760.0f },
+                         { { "envA2.attack", 0.002f }, { "envA2.decay", 0.12f }, { "osc1.coarse", 1760.0f },
                            { "osc1.timbre", 0.5f }, { "fltA1.lev", 0.0f }, { "lpgA2.mode", 0.0f },
                            { "dlyA.fb", 0.35f } }));
     table.push_back (mk ("FX", "Breach Sheet", PatchLayout::Effects, effectsBase,
@@ -587,8 +589,8 @@ std::vector<Def> build()
                            { "envA2.decay", 4.0f }, { "revA.decay", 16.0f }, { "revA.damp", 2200.0f },
                            { "dlyA.fb", 0.45f } }));
     table.push_back (mk ("FX", "Radiation Counter", PatchLayout::Effects, effectsBase,
-                         { { "seqA.run", 1.0f }, { "seqA.rate", 7.3f }, { "envA1.decay", 0.003f },
-                           { "fltA1.morph", 10.0f }, { "fltA1.freq", 2500.0f }, { "envA2.mode", 0.0f },
+                         { { "seqA.run", 1.0f }, { "seqA.rate", 7.3f }, { "envA1.decay", 0.012f },
+                           { "fltA1.freq", 9000.0f }, { "fltA1.lev", 10.0f }, { "envA2.mode", 0.0f },
                            { "souA.rate1", 9.0f } }));
     table.push_back (mk ("FX", "Debris Impact", PatchLayout::Effects, effectsBase,
                          { { "seqA.run", 1.0f }, { "seqA.rate", 0.5f }, { "envA1.decay", 0.6f },

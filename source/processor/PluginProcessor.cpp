@@ -218,14 +218,8 @@ bool VelunkProcessor::isMidiEffect() const { return false; }
 juce::AudioProcessorEditor* VelunkProcessor::createEditor() { return new VelunkEditor (*this); }
 bool VelunkProcessor::hasEditor() const { return true; }
 
-// Programs and the saved state are filled in by the factory patch table and
-// the patch state; until then the processor offers one unnamed program and
-// neither writes nor reads a state block.
-int VelunkProcessor::getNumPrograms() { return 1; }
-int VelunkProcessor::getCurrentProgram() { return currentProgram; }
-void VelunkProcessor::setCurrentProgram (int) {}
-const juce::String VelunkProcessor::getProgramName (int) { return {}; }
-void VelunkProcessor::changeProgramName (int, const juce::String&) {}
+// The saved state is filled in by the patch state; until then the processor
+// neither writes nor reads a state block. Programs live in Programs.cpp.
 void VelunkProcessor::getStateInformation (juce::MemoryBlock&) {}
 void VelunkProcessor::setStateInformation (const void*, int) {}
 

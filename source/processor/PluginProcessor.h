@@ -125,6 +125,12 @@ public:
     void refreshPlacedHints();
 
     //==========================================================================
+    // Programs: the factory patch table as the host's programs (Programs.cpp).
+    void applyPreset (int index);
+    void installPresetCables (int layout);
+    void setCabinetForLayout (int layout);
+
+    //==========================================================================
     // Patch generation (source/generation/Randomizer.cpp): rolls a random
     // patch, or with repatch wires the modules in the case anew; returns the
     // patch name it wrote.

@@ -1,0 +1,112 @@
+#include "processor/PluginProcessor.h"
+
+#include "presets/Presets.h"
+
+// The host's program interface is the factory patch table: program i is
+// factory patch i. Applying one rebuilds the whole patch from the table, so
+// nothing of the previous patch's knobs, cables or case contents survives.
+
+int VelunkProcessor::getNumPrograms()
+{
+    return (int) presets::factory().size();
+}
+
+int VelunkProcessor::getCurrentProgram()
+{
+    return currentProgram;
+}
+
+void VelunkProcessor::setCurrentProgram (int index)
+{
+    // Hosts re-send the current program freely; that must not undo the
+    // user's edits made since.
+    if (index != currentProgram)
+        applyPreset (index);
+}
+
+const juce::String VelunkProcessor::getProgramName (int index)
+{
+    const auto& table = presets::factory();
+    if (index < 0 || index >= (int) table.size())
+        return {};
+    const auto& def = table[(size_t) index];
+    return def.category + " / " + def.name;
+}
+
+void VelunkProcessor::changeProgramName (int, const juce::String&)
+{
+}
+
+void VelunkProcessor::applyPreset (int index)
+{
+    const auto& table = presets::factory();
+    if (index < 0 || index >= (int) table.size())
+        return;
+    const auto& def = table[(size_t) index];
+
+    for (auto* p : getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+            ranged->setValueNotifyingHost (ranged->getDefaultValue());
+
+    for (const auto& [id, value] : def.params)
+        if (auto* p = parameters.getParameter (id))
+            p->setValueNotifyingHost (p->convertTo0to1 (value));
+
+    installPresetCables ((int) def.layout);
+    setCabinetForLayout ((int) def.layout);
+
+    currentProgram = index;
+    parameters.state.removeProperty ("patchName", nullptr);
+    parameters.state.removeProperty ("patchIdea", nullptr);
+
+}
+
+void VelunkProcessor::installPresetCables (int layout)
+{
+    {
+        const juce::ScopedLock edit (graph.editLock);
+        graph.commit ({});
+    }
+
+    // The graph refuses what it must (none of these in practice); the rest still go in.
+    for (const auto& c : presets::layoutCables (layout))
+    {
+        const auto source = indexForKey (c.sourceKey);
+        const auto destination = indexForKey (c.destinationKey);
+        if (source >= 0 && destination >= 0)
+            graph.addCable ({ source, c.sourcePort, destination, c.destinationPort });
+    }
+
+    writeCablesToState();
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        if (onPatchChanged)
+            onPatchChanged();
+    }
+    else
+    {
+        triggerAsyncUpdate();
+    }
+}
+
+void VelunkProcessor::setCabinetForLayout (int layout)
+{
+    const auto* list = presets::layoutCaseList (layout);
+    if (list == nullptr)
+        return;
+
+    ensureCabinetDefaults();
+    parameters.state.getOrCreateChildWithName ("CABINET", nullptr).setProperty ("modules", juce::String (list), nullptr);
+    refreshPlacedHints();
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        if (onCabinetChanged)
+            onCabinetChanged();
+    }
+    else
+    {
+        triggerAsyncUpdate();
+    }
+}

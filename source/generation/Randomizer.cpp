@@ -3,6 +3,7 @@
 #include "KnobSets.h"
 #include "KnobVariation.h"
 #include "PatchNames.h"
+#include "Repatch.h"
 #include "presets/ModulePresets.h"
 #include "processor/CaseLayout.h"
 #include "processor/PluginProcessor.h"
@@ -1070,13 +1071,14 @@ void Run::wire()
 
     voiceOutputCount = (int) voiceOutputs.size();
 
+    // A re-patch grows the plan with the router; what it adds counts into the
+    // master level.
+    routerCables = 0;
     if (repatch)
     {
-        // The re-patching router (repatch::Routing over the placements, with
-        // density, stack, melodic amount, "rpAllModules", the permissions and
-        // the locks) grows the plan here; its expand() result is the number of
-        // cables it added, counted into the master level.
-        routerCables = 0;
+        repatch::Routing router (processor, rng, placements, density, stack, melodic, allModules,
+                                 allowMidi, allowReverb, allowDelay, locks);
+        routerCables = router.expand();
     }
 }
 

@@ -142,15 +142,15 @@ protected:
         EXPECT_LE (master, 7.0f + 1.0e-4f);
     }
 
-    // Plays the current patch for two seconds; returns the RMS of both channels.
-    static double render()
+    // Plays the current patch for two seconds, with a held note when it has a
+    // MIDI module; returns the largest absolute sample, NaN if any is not finite.
+    static float render()
     {
         auto& proc = p();
         constexpr int block = 512;
         proc.prepareToPlay (48000.0, block);
         juce::AudioBuffer<float> buffer (2, block);
-        double sum = 0.0;
-        long samples = 0;
+        float peak = 0.0f;
         const bool midi = caseList().contains ("midi");
         for (int b = 0; b < 2 * 48000 / block; ++b)
         {
@@ -164,13 +164,18 @@ protected:
                 {
                     const float s = buffer.getSample (ch, i);
                     if (! std::isfinite (s))
-                        return std::numeric_limits<double>::quiet_NaN();
-                    sum += (double) s * s;
-                    ++samples;
+                        return std::numeric_limits<float>::quiet_NaN();
+                    peak = std::max (peak, std::abs (s));
                 }
         }
+        if (midi)
+        {
+            juce::MidiBuffer events;
+            events.addEvent (juce::MidiMessage::noteOff (1, 60), 0);
+            proc.processBlock (buffer, events);
+        }
         proc.releaseResources();
-        return std::sqrt (sum / (double) samples);
+        return peak;
     }
 
     static std::unique_ptr<VelunkProcessor> shared;
@@ -370,6 +375,9 @@ TEST_F (RandomPatch, RePatchHoldsTheStackingLimit)
 
 TEST_F (RandomPatch, PatchesPlayFiniteAudibleSound)
 {
+    // Envelopes keep their state across preparation, so a cycling one may start
+    // its two seconds deep in its decay: the loudest sample, not the mean,
+    // tells a sounding patch from a silent one.
     int seed = 4242;
     for (const bool rollSize : { false, true })
     {
@@ -377,9 +385,10 @@ TEST_F (RandomPatch, PatchesPlayFiniteAudibleSound)
         for (int run = 0; run < 6; ++run, seed += 977)
         {
             p().randomizePatch (seed, false);
-            const double rms = render();
-            EXPECT_TRUE (std::isfinite (rms)) << "seed " << seed;
-            EXPECT_GT (rms, 1.0e-3) << "seed " << seed << ": " << caseList();
+            const float peak = render();
+            EXPECT_TRUE (std::isfinite (peak)) << "seed " << seed;
+            EXPECT_GT (peak, 1.0e-3f) << "seed " << seed << ": " << caseList();
+            EXPECT_LT (peak, 4.0f) << "seed " << seed << ": " << caseList();
         }
     }
 }

@@ -2,18 +2,49 @@
 
 #include "processor/PluginProcessor.h"
 
-// Swings the opted-in knobs of the placed modules while animation is on.
-// Created only when animation is switched on.
+#include <map>
+
+// Swings every opted-in float knob of the placed modules slowly around the
+// value the user gave it; switched off, it glides the knobs back in eight
+// ticks. Runs on the message thread with or without an editor.
 class VelunkProcessor::Animator : public juce::Timer
 {
 public:
-    explicit Animator (VelunkProcessor& owner);
-    ~Animator() override;
+    struct Lane
+    {
+        juce::RangedAudioParameter* param = nullptr;
+        float lastWritten = 0.0f;
+        float anchor = 0.0f;
+        float lo = 0.0f;
+        float hi = 1.0f;
+        float rate = 0.0f;
+        float rateScaled = 0.0f;
+        float phase = 0.0f;
+        float depth = 0.0f;
+        bool quantise = false;
+    };
 
+    explicit Animator (VelunkProcessor& owner) : processor (&owner) {}
+    ~Animator() override { stopTimer(); }
+
+    void rebuild (bool keep);
+    void applySpeed();
     void timerCallback() override;
 
+    static float speedFactor (float speedOption);
+
+    bool on = true;
+    int fadeTicks = 0;
     VelunkProcessor* processor = nullptr;
+    std::vector<Lane> lanes;
+    int generation = 0;
+
+    static constexpr int ticksPerSecond = 20;
+    static constexpr int fadeLength = 8;
 
 private:
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Animator)
+    void tickOn();
+    void tickFade();
+
+    JUCE_DECLARE_NON_COPYABLE (Animator)
 };

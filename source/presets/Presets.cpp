@@ -459,6 +459,9 @@ std::vector<Def> build()
     std::vector<Def> table;
     table.reserve (112);
 
+    // Played from the keys. Three values lie outside their knob's range on
+    // purpose and stay as written: Ion Injector's and Inertial Damper's reverb
+    // damping and Harmonic Manifold's reverb size; applying a patch clamps them.
     table.push_back (mk ("Melodic", "Prime Emitter", PatchLayout::Keys, noBase,
                          {}));
     table.push_back (mk ("Melodic", "Ion Injector", PatchLayout::Keys, noBase,
@@ -558,6 +561,8 @@ std::vector<Def> build()
         table.push_back (std::move (def));
     }
 
+    // Noise and oscillator gated by the envelopes, through the delay; only
+    // a running sequencer triggers the first envelope.
     table.push_back (mk ("FX", "Ghost Transmission", PatchLayout::Effects, effectsBase,
                          { { "seqA.run", 1.0f }, { "seqA.rate", 2.0f }, { "dlyA.fb", 0.8f },
                            { "dlyA.timeA", 0.7f }, { "dlyA.timeB", 0.9f }, { "envA1.decay", 0.3f },

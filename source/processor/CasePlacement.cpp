@@ -59,3 +59,100 @@ void VelunkProcessor::refreshPlacedHints()
     }
     graph.setPlacedHints (indices);
 }
+
+void VelunkProcessor::setCaseSize (int size)
+{
+    ensureCabinetDefaults();
+    parameters.state.getChildWithName (cabinetId).setProperty (sizeId, size, nullptr);
+    notifyCabinetChanged();
+}
+
+void VelunkProcessor::writePlacements (const std::vector<std::pair<juce::String, int>>& placements)
+{
+    auto cabinet = parameters.state.getChildWithName (cabinetId);
+    if (! cabinet.isValid())
+        return;
+
+    cabinet.setProperty (modulesId, velunk::caseLayout::format (placements), nullptr);
+    refreshPlacedHints();
+    notifyCabinetChanged();
+}
+
+void VelunkProcessor::placeModuleAt (const juce::String& key, int slot)
+{
+    auto placements = getPlacements();
+    placements.erase (std::remove_if (placements.begin(), placements.end(),
+                                      [&key] (const auto& p) { return p.first == key; }),
+                      placements.end());
+
+    const auto found = velunk::caseLayout::findSlotNear (placements, key, slot, getCaseSize());
+    if (! found.has_value())
+        return;
+
+    placements.emplace_back (key, *found);
+    writePlacements (placements);
+}
+
+void VelunkProcessor::removeFromCase (const juce::String& key)
+{
+    auto placements = getPlacements();
+    const auto before = placements.size();
+    placements.erase (std::remove_if (placements.begin(), placements.end(),
+                                      [&key] (const auto& p) { return p.first == key; }),
+                      placements.end());
+    if (placements.size() == before)
+        return;
+
+    const int index = indexForKey (key);
+    if (index >= 0)
+    {
+        auto cables = graph.copyCables();
+        const auto kept = std::remove_if (cables.begin(), cables.end(), [index] (const velunk::Cable& c)
+                                          { return c.srcModule == index || c.dstModule == index; });
+        if (kept != cables.end())
+        {
+            cables.erase (kept, cables.end());
+            {
+                const juce::ScopedLock edit (graph.editLock);
+                graph.commit ({});
+            }
+            for (const auto& c : cables)
+                graph.addCable (c);
+            writeCablesToState();
+        }
+    }
+
+    writePlacements (placements);
+    notifyPatchChanged();
+}
+
+void VelunkProcessor::clearSystem()
+{
+    {
+        const juce::ScopedLock edit (graph.editLock);
+        graph.commit ({});
+    }
+
+    for (auto* core : loopModules)
+        if (core != nullptr)
+            core->clearTake();
+
+    resetAllParameters();
+
+    const double rate = preparedSampleRate.load();
+    if (rate > 0.0)
+    {
+        const int block = preparedBlockSize.load();
+        const juce::SpinLock::ScopedLockType live (graph.liveLock);
+        for (auto& module : graph.modules)
+            module->prepare (rate, block);
+    }
+
+    writeCablesToState();
+    ensureCabinetDefaults();
+    parameters.state.getChildWithName (cabinetId).setProperty (modulesId, "midi,out", nullptr);
+    refreshPlacedHints();
+    notifyCabinetChanged();
+    reanchorAnimation();
+    notifyPatchChanged();
+}

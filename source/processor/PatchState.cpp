@@ -1,5 +1,10 @@
 #include "processor/PluginProcessor.h"
 
+#include "generation/Animator.h"
+#include "processor/SafeXml.h"
+
+#include <cmath>
+
 namespace
 {
 struct CableEnd
@@ -62,4 +67,228 @@ void VelunkProcessor::installDefaultPatch()
                           indexForKey (c.destination.key), c.destination.port });
 
     writeCablesToState();
+}
+
+//==============================================================================
+// Taking and loading the state
+
+namespace
+{
+const juce::Identifier cablesId ("CABLES");
+const juce::Identifier loopsId ("LOOPS");
+
+// More cable entries than any patch can use; a file listing more is hostile.
+constexpr int maxCableEntries = 2048;
+
+bool isFiniteNumber (const juce::var& v)
+{
+    if (v.isVoid())
+        return true;
+    return std::isfinite ((double) v);
+}
+
+// A "value" that is not a finite number is treated as missing, so the
+// parameter takes its default instead of a NaN reaching the audio thread.
+void dropNonFiniteParameterValues (juce::ValueTree& tree)
+{
+    static const juce::Identifier valueId ("value");
+    for (auto child : tree)
+        if (child.hasType ("PARAM") && ! isFiniteNumber (child.getProperty (valueId)))
+            child.removeProperty (valueId, nullptr);
+}
+} // namespace
+
+std::unique_ptr<juce::XmlElement> VelunkProcessor::createPatchXml()
+{
+    writeCablesToState();
+    writeLoopsToState();
+    parameters.state.setProperty ("preset", currentProgram, nullptr);
+    return parameters.copyState().createXml();
+}
+
+void VelunkProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    if (auto xml = createPatchXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void VelunkProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (auto xml = velunk::safeXml::parseStateBlock (data, sizeInBytes))
+        loadStateFromXml (*xml);
+}
+
+void VelunkProcessor::loadStateFromXml (const juce::XmlElement& xml)
+{
+    auto tree = juce::ValueTree::fromXml (xml);
+    if (! tree.isValid())
+        return;
+    dropNonFiniteParameterValues (tree);
+    parameters.replaceState (tree);
+
+    auto& state = parameters.state;
+    if (! (bool) state.getProperty ("animOn", false))
+        animator.reset();
+
+    const int lastProgram = juce::jmax (0, getNumPrograms() - 1);
+    const int64_t preset = state.hasProperty ("preset") ? (int64_t) state.getProperty ("preset").toString().getLargeIntValue()
+                                                        : (int64_t) currentProgram;
+    currentProgram = preset < 0 ? 0 : (int32_t) juce::jmin<int64_t> (preset, lastProgram);
+
+    rebuildCablesFromState();
+    ensureCabinetDefaults();
+    refreshPlacedHints();
+    readLoopsFromState();
+    reanchorAnimation();
+    notifyCabinetChanged();
+}
+
+void VelunkProcessor::rebuildCablesFromState()
+{
+    const auto stored = parameters.state.getChildWithName (cablesId);
+    if (! stored.isValid())
+    {
+        installDefaultPatch();
+        notifyPatchChanged();
+        return;
+    }
+
+    {
+        const juce::ScopedLock edit (graph.editLock);
+        graph.commit ({});
+    }
+
+    int entries = 0;
+    for (const auto& entry : stored)
+    {
+        if (! entry.hasProperty ("sk"))
+            continue;
+        if (++entries > maxCableEntries)
+            break;
+
+        const int source = indexForKey (entry.getProperty ("sk").toString());
+        const int destination = indexForKey (entry.getProperty ("dk").toString());
+        if (source < 0 || destination < 0)
+            continue;
+
+        // Port texts that are missing or not numbers read as 0; the graph
+        // refuses ports out of range, kind mismatches and duplicates.
+        const auto port = [&entry] (const char* name)
+        {
+            const auto v = entry.getProperty (name).toString().getLargeIntValue();
+            return (int) juce::jlimit<int64_t> (-1, 1 << 20, v);
+        };
+        graph.addCable ({ source, port ("sp"), destination, port ("dp") });
+    }
+
+    if (graph.copyCables().empty() && stored.getNumChildren() > 0)
+        installDefaultPatch();
+
+    notifyPatchChanged();
+}
+
+void VelunkProcessor::writeLoopsToState()
+{
+    auto loops = parameters.state.getOrCreateChildWithName (loopsId, nullptr);
+    loops.removeAllChildren (nullptr);
+
+    for (size_t i = 0; i < loopModules.size(); ++i)
+    {
+        if (loopModules[i] == nullptr)
+            continue;
+        const auto text = loopModules[i]->encode();
+        if (text.isEmpty())
+            continue;
+
+        juce::ValueTree entry ("LOOP");
+        entry.setProperty ("key", loopPrefix ((int) i), nullptr);
+        entry.setProperty ("ev", text, nullptr);
+        loops.appendChild (entry, nullptr);
+    }
+}
+
+void VelunkProcessor::readLoopsFromState()
+{
+    for (auto* core : loopModules)
+        if (core != nullptr)
+            core->clearTake();
+
+    const auto loops = parameters.state.getChildWithName (loopsId);
+    for (const auto& entry : loops)
+    {
+        const auto key = entry.getProperty ("key").toString();
+        for (size_t i = 0; i < loopModules.size(); ++i)
+            if (loopModules[i] != nullptr && key == loopPrefix ((int) i))
+                loopModules[i]->decode (entry.getProperty ("ev").toString());
+    }
+}
+
+//==============================================================================
+// Parameters from data and module settings
+
+bool VelunkProcessor::applyParameterValue (const juce::String& id, float plainValue)
+{
+    if (! std::isfinite (plainValue))
+        return false;
+    auto* p = parameters.getParameter (id);
+    if (p == nullptr)
+        return false;
+    p->setValueNotifyingHost (p->convertTo0to1 (plainValue));
+    return true;
+}
+
+void VelunkProcessor::applyParameterValues (const ValueList& values)
+{
+    for (const auto& [id, value] : values)
+        applyParameterValue (id, value);
+}
+
+void VelunkProcessor::resetAllParameters()
+{
+    for (auto* p : getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+            ranged->setValueNotifyingHost (ranged->getDefaultValue());
+}
+
+VelunkProcessor::ValueList VelunkProcessor::captureModule (const juce::String& key) const
+{
+    ValueList values;
+    if (key.isEmpty())
+        return values;
+
+    for (auto* p : getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+        {
+            const auto& id = ranged->getParameterID();
+            if (ownerKeyForParam (id) == key)
+                values.emplace_back (id.substring (key.length()),
+                                     ranged->convertFrom0to1 (static_cast<juce::AudioProcessorParameter*> (ranged)->getValue()));
+        }
+    return values;
+}
+
+void VelunkProcessor::applyModule (const juce::String& key, const ValueList& values)
+{
+    if (key.isEmpty())
+        return;
+
+    for (const auto& [suffix, value] : values)
+    {
+        // "0.coarse" on "osc1" would name "osc10.coarse": only IDs that
+        // really belong to this module are set.
+        const auto id = key + suffix;
+        if (ownerKeyForParam (id) == key)
+            applyParameterValue (id, value);
+    }
+}
+
+void VelunkProcessor::resetModule (const juce::String& key)
+{
+    if (key.isEmpty())
+        return;
+
+    for (auto* p : getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+            if (ownerKeyForParam (ranged->getParameterID()) == key)
+                ranged->setValueNotifyingHost (ranged->getDefaultValue());
 }

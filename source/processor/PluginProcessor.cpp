@@ -218,18 +218,6 @@ bool VelunkProcessor::isMidiEffect() const { return false; }
 juce::AudioProcessorEditor* VelunkProcessor::createEditor() { return new VelunkEditor (*this); }
 bool VelunkProcessor::hasEditor() const { return true; }
 
-// The saved state is filled in by the patch state; until then the processor
-// neither writes nor reads a state block. Programs live in Programs.cpp.
-void VelunkProcessor::getStateInformation (juce::MemoryBlock&) {}
-void VelunkProcessor::setStateInformation (const void*, int) {}
-
-void VelunkProcessor::handleAsyncUpdate()
-{
-    if (onPatchChanged)
-        onPatchChanged();
-    if (onCabinetChanged)
-        onCabinetChanged();
-}
 
 //==============================================================================
 bool VelunkProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

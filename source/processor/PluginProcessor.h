@@ -2,6 +2,7 @@
 
 #include "processor/ModuleFrame.h"
 #include "processor/PatchGraph.h"
+#include "generation/KnobSets.h"
 #include "processor/PatchHistory.h"
 
 #include "modules/Bridge.h"
@@ -123,6 +124,57 @@ public:
     std::vector<std::pair<juce::String, int>> getPlacements();
     juce::StringArray getPlacedModules();
     void refreshPlacedHints();
+    void setCaseSize (int size);
+    void writePlacements (const std::vector<std::pair<juce::String, int>>& placements);
+    void placeModuleAt (const juce::String& key, int slot);
+    void removeFromCase (const juce::String& key);
+    void clearSystem();
+
+    //==========================================================================
+    // Patch state: taking and loading the whole patch, module settings.
+    std::unique_ptr<juce::XmlElement> createPatchXml();
+    void loadStateFromXml (const juce::XmlElement& xml);
+    void rebuildCablesFromState();
+    void writeLoopsToState();
+    void readLoopsFromState();
+
+    using ValueList = std::vector<std::pair<juce::String, float>>;
+    ValueList captureModule (const juce::String& key) const;
+    void applyModule (const juce::String& key, const ValueList& values);
+    void resetModule (const juce::String& key);
+
+    // Sets a parameter from data (a patch, a preset, the clipboard): through its
+    // range, so the value is clamped and snapped. Unknown IDs and non-finite
+    // values are refused.
+    bool applyParameterValue (const juce::String& id, float plainValue);
+    // Applies a list of whole IDs in order; a later entry for an ID wins.
+    void applyParameterValues (const ValueList& values);
+    void resetAllParameters();
+
+    //==========================================================================
+    // Patch history and change notifications.
+    void performPatchChange (const std::function<void()>& change);
+    bool stepPatchHistory (int delta);
+    void stopPatchMorph();
+    void notifyPatchChanged();
+    void notifyCabinetChanged();
+
+    void addCableAndPersist (const velunk::Cable& c);
+    bool moveCableAndPersist (const velunk::Cable& from, const velunk::Cable& to);
+    void removeCableAndPersist (const velunk::Cable& c);
+    void removeLastCableAtAndPersist (int module, int port, bool isInput);
+
+    //==========================================================================
+    // Knob animation and re-knobbing.
+    void setAnimating (bool on);
+    void applyAnimSpeed();
+    void rebuildAnimation();
+    void reanchorAnimation();
+    void syncAnimationSelection();
+
+    void perturbKnobs (juce::Random& random, const juce::StringArray& keys, float amount, bool musical,
+                       const velunk::KnobLocks& locks);
+    void reknobPatch (int32_t seed);
 
     //==========================================================================
     // Programs: the factory patch table as the host's programs (Programs.cpp).

@@ -44,13 +44,8 @@ void VelunkProcessor::applyPreset (int index)
         return;
     const auto& def = table[(size_t) index];
 
-    for (auto* p : getParameters())
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
-            ranged->setValueNotifyingHost (ranged->getDefaultValue());
-
-    for (const auto& [id, value] : def.params)
-        if (auto* p = parameters.getParameter (id))
-            p->setValueNotifyingHost (p->convertTo0to1 (value));
+    resetAllParameters();
+    applyParameterValues (def.params);
 
     installPresetCables ((int) def.layout);
     setCabinetForLayout ((int) def.layout);
@@ -58,7 +53,7 @@ void VelunkProcessor::applyPreset (int index)
     currentProgram = index;
     parameters.state.removeProperty ("patchName", nullptr);
     parameters.state.removeProperty ("patchIdea", nullptr);
-
+    reanchorAnimation();
 }
 
 void VelunkProcessor::installPresetCables (int layout)
@@ -78,16 +73,7 @@ void VelunkProcessor::installPresetCables (int layout)
     }
 
     writeCablesToState();
-
-    if (juce::MessageManager::existsAndIsCurrentThread())
-    {
-        if (onPatchChanged)
-            onPatchChanged();
-    }
-    else
-    {
-        triggerAsyncUpdate();
-    }
+    notifyPatchChanged();
 }
 
 void VelunkProcessor::setCabinetForLayout (int layout)
@@ -99,14 +85,5 @@ void VelunkProcessor::setCabinetForLayout (int layout)
     ensureCabinetDefaults();
     parameters.state.getOrCreateChildWithName ("CABINET", nullptr).setProperty ("modules", juce::String (list), nullptr);
     refreshPlacedHints();
-
-    if (juce::MessageManager::existsAndIsCurrentThread())
-    {
-        if (onCabinetChanged)
-            onCabinetChanged();
-    }
-    else
-    {
-        triggerAsyncUpdate();
-    }
+    notifyCabinetChanged();
 }

@@ -348,9 +348,7 @@ public:
             if (core != nullptr)
                 core->clearTake();
 
-        for (auto* p : processor.getParameters())
-            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
-                ranged->setValueNotifyingHost (ranged->getDefaultValue());
+        processor.resetAllParameters();
     }
 
     void readOptions()
@@ -638,9 +636,7 @@ public:
         for (const auto& placement : placements)
             keys.add (placement.first);
 
-        velunk::perturbKnobs (processor.getParameters(),
-                              [this] (const juce::String& id) { return processor.ownerKeyForParam (id); },
-                              rng, keys, amount, musical, locks);
+        processor.perturbKnobs (rng, keys, amount, musical, locks);
     }
 
     //==========================================================================

@@ -188,6 +188,12 @@ public:
     void setCabinetForLayout (int layout);
 
     //==========================================================================
+    // Patch generation (source/generation/Randomizer.cpp): rolls a random
+    // patch, or with repatch wires the modules in the case anew; returns the
+    // patch name it wrote.
+    juce::String randomizePatch (int seed, bool repatch);
+
+    //==========================================================================
     std::function<void()> onPatchChanged;
 
     juce::AudioProcessorValueTreeState parameters;

@@ -89,6 +89,13 @@ public:
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     //==========================================================================
+    // Program slots 0 … 7 of the first Flight Computer: each holds a reference
+    // in the state ("prgSlot" + slot): "f:" and a factory index, "l:" and a
+    // library file's full path, or "" (the morpher picks on the next visit).
+    void setSlotRef (int slot, const juce::String& ref);
+    juce::String slotRef (int slot) const;
+
+    //==========================================================================
     // Module keys. Lookups answer what they cannot resolve with -1 or "".
     int indexForKey (const juce::String& key) const;
     juce::String keyForIndex (int index) const;
@@ -142,6 +149,11 @@ public:
     ValueList captureModule (const juce::String& key) const;
     void applyModule (const juce::String& key, const ValueList& values);
     void resetModule (const juce::String& key);
+
+    // A two-word name drawn from rng; the quick save saves the patch under one
+    // as a new file in root's "My Patches" (the new file, or an empty file).
+    static juce::String generatePatchName (juce::Random& rng);
+    juce::File quickSavePatch (juce::Random& rng, const juce::File& libraryRoot);
 
     // Sets a parameter from data (a patch, a preset, the clipboard): through its
     // range, so the value is clamped and snapped. Unknown IDs and non-finite

@@ -143,6 +143,11 @@ public:
     void applyModule (const juce::String& key, const ValueList& values);
     void resetModule (const juce::String& key);
 
+    // A two-word name drawn from rng; the quick save saves the patch under one
+    // as a new file in root's "My Patches" (the new file, or an empty file).
+    static juce::String generatePatchName (juce::Random& rng);
+    juce::File quickSavePatch (juce::Random& rng, const juce::File& libraryRoot);
+
     // Sets a parameter from data (a patch, a preset, the clipboard): through its
     // range, so the value is clamped and snapped. Unknown IDs and non-finite
     // values are refused.
@@ -181,6 +186,12 @@ public:
     void applyPreset (int index);
     void installPresetCables (int layout);
     void setCabinetForLayout (int layout);
+
+    //==========================================================================
+    // Patch generation (source/generation/Randomizer.cpp): rolls a random
+    // patch, or with repatch wires the modules in the case anew; returns the
+    // patch name it wrote.
+    juce::String randomizePatch (int seed, bool repatch);
 
     //==========================================================================
     std::function<void()> onPatchChanged;

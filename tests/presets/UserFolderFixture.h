@@ -26,8 +26,9 @@ protected:
     {
         savedHome = read ("HOME");
         savedXdg = read ("XDG_DATA_HOME");
+        // CTest runs tests in parallel processes: each needs a home of its own.
         home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                   .getNonexistentChildFile ("velunk-home-", "", false);
+                   .getChildFile ("velunk-home-" + juce::Uuid().toString());
         ASSERT_TRUE (home.createDirectory().wasOk());
         ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
         ::unsetenv ("XDG_DATA_HOME");

@@ -1,0 +1,1170 @@
+#include "Randomizer.h"
+
+#include "KnobSets.h"
+#include "KnobVariation.h"
+#include "PatchNames.h"
+#include "Repatch.h"
+#include "presets/ModulePresets.h"
+#include "processor/CaseLayout.h"
+#include "processor/PluginProcessor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <utility>
+
+namespace velunk::randomizer
+{
+
+const std::vector<Recipe>& recipes()
+{
+    static const std::vector<Recipe> table {
+        { "Sequenced Voice",  { "midi", "seq", "osc", "env", "lpg", "out" },        { "rev", "dly", "flt", "osc", "sou", "shf" } },
+        { "West Coast Bloom", { "midi", "osc", "env", "lpg", "out" },               { "rev", "kbd", "osc", "sou", "flt", "dly" } },
+        { "Generative Drone", { "osc", "osc", "env", "lpg", "sou", "out" },         { "flt", "rev", "shf", "dly", "spc" } },
+        { "Pendulum Rhythm",  { "midi", "pen", "seq", "osc", "env", "lpg", "out" }, { "dly", "rev", "osc", "flt", "sou" } },
+        { "Rotary Melody",    { "rot", "osc", "env", "lpg", "out" },                { "dly", "rev", "flt", "tws", "sou" } },
+        { "Spectral Study",   { "sou", "osc", "spc", "env", "lpg", "out" },         { "rev", "seq", "dly", "flt" } },
+        { "Twisted Machine",  { "seq", "tws", "env", "lpg", "out" },                { "shf", "dly", "rev", "flt", "sou", "osc" } },
+        { "Quad Spatial",     { "seq", "osc", "osc", "env", "lpg", "rtr", "out" },  { "rev", "sou", "dly" } },
+        { "Noise Laboratory", { "sou", "pen", "flt", "lpg", "env", "out" },         { "rev", "dly", "shf", "osc", "spc" } },
+        { "Mixed Ensemble",   { "seq", "osc", "osc", "env", "lpg", "mix", "out" },  { "rev", "dly", "flt", "sou", "tws" } },
+    };
+    return table;
+}
+
+juce::String instancePrefix (const juce::String& kind, int n)
+{
+    using P = VelunkProcessor;
+
+    if (kind == "midi" || kind == "out") return kind;
+    if (kind == "osc")                   return "osc" + juce::String (n + 1);
+    if (kind == "env" || kind == "lpg" || kind == "mm")
+        return kind + juce::String::charToString ((juce::juce_wchar) ('A' + n));
+    if (kind == "flt")  return P::fltPrefix (n);
+    if (kind == "dly")  return P::dlyPrefix (n);
+    if (kind == "rev")  return P::revPrefix (n);
+    if (kind == "sou")  return P::souPrefix (n);
+    if (kind == "pen")  return P::penPrefix (n);
+    if (kind == "mix")  return P::mixPrefix (n);
+    if (kind == "rtr")  return P::rtrPrefix (n);
+    if (kind == "tws")  return P::twsPrefix (n);
+    if (kind == "shf")  return P::shfPrefix (n);
+    if (kind == "rot")  return P::rotPrefix (n);
+    if (kind == "spc")  return P::spcPrefix (n);
+    if (kind == "loop") return P::loopPrefix (n);
+    if (kind == "seq")  return P::seqPrefix (n);
+    if (kind == "kbd")  return P::kbdPrefix (n);
+    return {};
+}
+
+int instanceCap (const juce::String& kind)
+{
+    if (kind == "midi" || kind == "out")
+        return 1;
+    return caseLayout::moduleWidth (kind) == 2 ? 12 : 24;
+}
+
+juce::String kindOfKey (const juce::String& key)
+{
+    int end = key.length();
+    while (end > 0)
+    {
+        const auto c = key[end - 1];
+        if (! ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z')))
+            break;
+        --end;
+    }
+    return key.substring (0, end);
+}
+
+int flowRank (const juce::String& key)
+{
+    static constexpr const char* order[] = { "midi", "kbd", "seq", "rot", "pen", "sou", "osc", "tws", "flt", "spc",
+                                             "shf",  "env", "lpg", "mm",  "dly", "rev", "loop", "mix", "rtr", "out" };
+    const auto kind = kindOfKey (key);
+    for (int i = 0; i < (int) std::size (order); ++i)
+        if (kind == order[i])
+            return i;
+    return 99;
+}
+
+} // namespace velunk::randomizer
+
+//==============================================================================
+namespace
+{
+using namespace velunk::randomizer;
+
+using End = std::pair<int, int>; // (graph index, port index)
+const End noEnd { -1, -1 };      // refused by every cable
+
+struct Fill
+{
+    const char* kind;
+    int cap;
+    int weight;
+};
+
+constexpr Fill fillTable[] = {
+    { "osc", 6, 5 }, { "tws", 3, 2 }, { "lpg", 3, 4 }, { "env", 3, 4 }, { "flt", 3, 3 }, { "sou", 2, 3 },
+    { "pen", 2, 2 }, { "seq", 2, 2 }, { "mm", 2, 1 },  { "dly", 2, 1 }, { "rev", 2, 1 }, { "mix", 1, 1 },
+};
+
+constexpr int caseSizes[] = { 4, 6, 12, 18, 24 };
+
+constexpr const char* repatchKinds[] = { "midi", "out", "osc", "env", "lpg", "flt", "dly", "rev", "sou", "pen",
+                                         "mix",  "rtr", "tws", "shf", "rot", "spc", "seq", "kbd", "loop" };
+
+constexpr int transposeSteps[] = { -24, -12, -12, 0, 0, 0, 7, 12 };
+
+struct Voice
+{
+    int32_t module = -1;
+    int32_t audioOut = 0;
+    int32_t pitchIn = -1;
+    int32_t modIn = -1;
+};
+
+float clamp01 (float v) { return juce::jlimit (0.0f, 1.0f, v); }
+
+template <typename T>
+void shuffle (std::vector<T>& list, juce::Random& rng)
+{
+    for (int i = (int) list.size() - 1; i >= 1; --i)
+    {
+        const int j = rng.nextInt (i + 1);
+        std::swap (list[(size_t) i], list[(size_t) j]);
+    }
+}
+
+// The state of one generator run and the local operations that share it.
+class Run
+{
+public:
+    Run (VelunkProcessor& p, int seed, bool repatchMode)
+        : processor (p), rng ((juce::int64) seed), repatch (repatchMode)
+    {
+    }
+
+    VelunkProcessor& processor;
+    juce::Random rng;
+    const bool repatch;
+
+    velunk::KnobLocks locks;
+
+    bool allowMidi = true, allowReverb = true, allowDelay = true;
+    bool allOsc = false, allModules = false;
+    float melodic = 0.7f;
+    bool caseVary = false;
+    float densityLow = 0.12f, densityHigh = 1.0f;
+    float caseMin = 0.55f, caseMax = 1.0f;
+    float stack = 0.45f;
+
+    const Recipe* recipe = nullptr;
+    float density = 0.0f;
+    juce::String densityLabel;
+
+    int caseSize = 1;
+    std::vector<uint8_t> occupied;
+    std::vector<std::pair<juce::String, int>> placements;
+    std::map<juce::String, std::vector<int>> usedInstances;
+    std::map<std::pair<int, int>, int> inputCounts;
+
+    int voiceOutputCount = 0;
+    int routerCables = 0;
+
+    // Every draw of a range goes through here: an empty range answers 0
+    // without a draw instead of asserting.
+    int nextInt (int size) { return size > 0 ? rng.nextInt (size) : 0; }
+
+    //==========================================================================
+    const juce::ValueTree& state() const { return processor.parameters.state; }
+    float option (const char* key, float def) const { return velunk::readOption (state(), key, def); }
+    bool flag (const char* key, bool def) const { return velunk::readFlag (state(), key, def); }
+
+    int count (const juce::String& kind) const
+    {
+        const auto found = usedInstances.find (kind);
+        return found == usedInstances.end() ? 0 : (int) found->second.size();
+    }
+    bool present (const juce::String& kind) const { return count (kind) > 0; }
+
+    //==========================================================================
+    bool fits (const std::vector<uint8_t>& cells, int slot, int width) const
+    {
+        if (slot < 0 || slot + width > caseSize || (slot % 6) + width > 6)
+            return false;
+        for (int s = slot; s < slot + width; ++s)
+            if (cells[(size_t) s] != 0)
+                return false;
+        return true;
+    }
+
+    int lowestFit (const std::vector<uint8_t>& cells, int width) const
+    {
+        if (width > caseSize)
+            return -1;
+        for (int s = 0; s + width <= caseSize; ++s)
+            if (fits (cells, s, width))
+                return s;
+        return -1;
+    }
+
+    bool tryPlace (const juce::String& kind)
+    {
+        if (repatch)
+            return false;
+        if (! allowMidi && (kind == "midi" || kind == "kbd"))
+            return false;
+        if ((! allowReverb && kind == "rev") || (! allowDelay && kind == "dly"))
+            return false;
+
+        auto& list = usedInstances[kind];
+        const int n = (int) list.size();
+        if (n >= instanceCap (kind))
+            return false;
+
+        const auto key = instancePrefix (kind, n);
+        if (key.isEmpty())
+            return false;
+
+        const int width = velunk::caseLayout::moduleWidth (key);
+        const int slot = lowestFit (occupied, width);
+        if (slot < 0)
+            return false;
+
+        for (int s = slot; s < slot + width; ++s)
+            occupied[(size_t) s] = 1;
+        placements.emplace_back (key, slot);
+        list.push_back (n);
+        return true;
+    }
+
+    void setKnob (const juce::String& id, float value)
+    {
+        auto* parameter = processor.parameters.getParameter (id);
+        if (parameter == nullptr)
+            return;
+        if (repatch && dynamic_cast<juce::AudioParameterFloat*> (parameter) != nullptr && locks.isLocked (id))
+            return;
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    }
+
+    int moduleIndexFor (const juce::String& kind, int n) const
+    {
+        const auto found = usedInstances.find (kind);
+        if (found == usedInstances.end() || n < 0 || n >= (int) found->second.size())
+            return -1;
+        const int instance = found->second[(size_t) n];
+
+        auto pick = [instance] (const auto& table) -> int {
+            return instance >= 0 && instance < (int) table.size() ? (int) table[(size_t) instance] : -1;
+        };
+
+        const auto& p = processor;
+        if (kind == "midi") return instance == 0 ? (int) p.midiIndex : -1;
+        if (kind == "out")  return instance == 0 ? (int) p.outIndex : -1;
+        if (kind == "osc")  return pick (p.oscIndex);
+        if (kind == "env")  return pick (p.envIndex);
+        if (kind == "lpg")  return pick (p.lpgIndex);
+        if (kind == "flt")  return pick (p.fltIndex);
+        if (kind == "dly")  return pick (p.dlyIndex);
+        if (kind == "rev")  return pick (p.revIndex);
+        if (kind == "sou")  return pick (p.souIndex);
+        if (kind == "pen")  return pick (p.penIndex);
+        if (kind == "mix")  return pick (p.mixIndex);
+        if (kind == "rtr")  return pick (p.rtrIndex);
+        if (kind == "tws")  return pick (p.twsIndex);
+        if (kind == "shf")  return pick (p.shfIndex);
+        if (kind == "rot")  return pick (p.rotIndex);
+        if (kind == "spc")  return pick (p.spcIndex);
+        if (kind == "seq")  return pick (p.seqIndex);
+        if (kind == "kbd")  return pick (p.kbdIndex);
+        if (kind == "loop") return pick (p.loopIndex);
+        return -1;
+    }
+
+    // The key of the n-th listed instance of a kind, for channel parameter IDs.
+    juce::String keyFor (const juce::String& kind, int n) const
+    {
+        const auto found = usedInstances.find (kind);
+        if (found == usedInstances.end() || n < 0 || n >= (int) found->second.size())
+            return {};
+        return instancePrefix (kind, found->second[(size_t) n]);
+    }
+
+    void connectPorts (int srcModule, int srcPort, int dstModule, int dstPort)
+    {
+        auto& modules = processor.graph.modules;
+        const int numModules = (int) modules.size();
+        if (srcModule < 0 || dstModule < 0 || srcModule >= numModules || dstModule >= numModules)
+            return;
+        const auto& src = *modules[(size_t) srcModule];
+        const auto& dst = *modules[(size_t) dstModule];
+        if (srcPort < 0 || dstPort < 0 || srcPort >= (int) src.outputs.size() || dstPort >= (int) dst.inputs.size())
+            return;
+
+        const bool srcAudio = src.outputs[(size_t) srcPort].kind == velunk::Port::audio;
+        const bool dstAudio = dst.inputs[(size_t) dstPort].kind == velunk::Port::audio;
+        if (srcAudio != dstAudio)
+            return;
+
+        auto& added = inputCounts[{ dstModule, dstPort }];
+        if (! dstAudio && repatch)
+        {
+            const int limit = stack > 0.7f ? 3 : (stack > 0.0f ? 2 : 1);
+            if (added >= limit)
+                return;
+        }
+
+        if (processor.graph.addCable ({ srcModule, srcPort, dstModule, dstPort }))
+            ++added;
+    }
+
+    void connect (End from, End to) { connectPorts (from.first, from.second, to.first, to.second); }
+
+    //==========================================================================
+    void takeLocks()
+    {
+        if (repatch)
+            locks = velunk::KnobLocks (state(), flag ("rpUseAnimLocks", false));
+        else
+            locks.ids = velunk::knobOptOut::excluded();
+    }
+
+    void removeCables()
+    {
+        const juce::ScopedLock sl (processor.graph.editLock);
+        processor.graph.commit ({});
+    }
+
+    void resetModulesAndKnobs()
+    {
+        for (auto* drive : processor.souModules)
+            if (drive != nullptr)
+                drive->resetRequest.store (true);
+        for (auto* core : processor.loopModules)
+            if (core != nullptr)
+                core->clearTake();
+
+        processor.resetAllParameters();
+    }
+
+    void readOptions()
+    {
+        const bool rpReverb = flag ("rpReverb", true);
+        const bool rpDelay = flag ("rpDelay", true);
+        allOsc = flag ("rpAllOsc", false);
+        allModules = flag ("rpAllModules", false);
+        if (flag ("rpMelodicRandom", false))
+            melodic = rng.nextFloat();
+        else
+            melodic = option ("rpMelodic", 0.7f);
+
+        if (repatch)
+        {
+            allowMidi = flag ("rpMidi", true);
+            allowReverb = rpReverb;
+            allowDelay = rpDelay;
+        }
+        else
+        {
+            allowMidi = flag ("randomMidi", true);
+            allowReverb = flag ("randReverb", true);
+            allowDelay = flag ("randDelay", true);
+        }
+
+        caseVary = flag ("randCaseVary", false);
+        const float patchMin = clamp01 (option ("randPatchMin", 0.12f));
+        const float patchMax = clamp01 (option ("randPatchMax", 1.0f));
+
+        if (! repatch)
+        {
+            densityLow = patchMin;
+            densityHigh = patchMax;
+        }
+        else if (flag ("rpDensityRandom", false))
+        {
+            densityLow = 0.05f;
+            densityHigh = 1.0f;
+        }
+        else
+        {
+            densityLow = densityHigh = clamp01 (option ("rpDensity", 0.6f));
+        }
+
+        caseMin = clamp01 (option ("randCaseMin", 0.55f));
+        caseMax = clamp01 (option ("randCaseMax", 1.0f));
+    }
+
+    void chooseCase()
+    {
+        if (! repatch && flag ("randCaseSize", false))
+        {
+            const int pick = nextInt ((int) std::size (caseSizes));
+            processor.setCaseSize (caseSizes[pick]);
+        }
+
+        caseSize = juce::jlimit (1, velunk::caseLayout::maxSize, processor.getCaseSize());
+        occupied.assign ((size_t) caseSize, 0);
+        placements.clear();
+        usedInstances.clear();
+    }
+
+    // Re-patch mode keeps the case: its contents, optionally re-packed in a
+    // new order, and the instance lists found from their keys.
+    void takeCase()
+    {
+        placements = processor.getPlacements();
+
+        if (flag ("rpReorder", false))
+        {
+            auto reordered = placements;
+            if (flag ("rpFlowOrder", false))
+                std::stable_sort (reordered.begin(), reordered.end(), [] (const auto& a, const auto& b) {
+                    return flowRank (a.first) < flowRank (b.first);
+                });
+            else
+                shuffle (reordered, rng);
+
+            std::vector<uint8_t> cells ((size_t) caseSize, 0);
+            std::vector<std::pair<juce::String, int>> packed;
+            for (const auto& entry : reordered)
+            {
+                const int width = velunk::caseLayout::moduleWidth (entry.first);
+                const int slot = lowestFit (cells, width);
+                if (slot < 0)
+                    continue;
+                for (int s = slot; s < slot + width; ++s)
+                    cells[(size_t) s] = 1;
+                packed.emplace_back (entry.first, slot);
+            }
+            // A module that no longer fits would drop out of the case: keep the case as it was.
+            if (packed.size() == placements.size())
+                placements = std::move (packed);
+        }
+
+        for (const auto& [key, slot] : placements)
+        {
+            const int width = velunk::caseLayout::moduleWidth (key);
+            for (int s = juce::jmax (0, slot); s < slot + width && s < caseSize; ++s)
+                occupied[(size_t) s] = 1;
+        }
+
+        for (const auto& entry : placements)
+        {
+            bool matched = false;
+            for (const char* kind : repatchKinds)
+            {
+                const int cap = instanceCap (kind);
+                for (int n = 0; n < cap; ++n)
+                {
+                    if (instancePrefix (kind, n) == entry.first)
+                    {
+                        usedInstances[kind].push_back (n);
+                        matched = true;
+                        break;
+                    }
+                }
+                if (matched)
+                    break;
+            }
+        }
+    }
+
+    void placeRecipe()
+    {
+        if (caseSize <= 7)
+            for (const char* kind : { "osc", "lpg", "env", "out" })
+                tryPlace (kind);
+
+        for (const char* kind : recipe->core)
+            tryPlace (kind);
+
+        std::vector<const char*> extras (recipe->extras);
+        shuffle (extras, rng);
+        for (const char* kind : extras)
+        {
+            const float roll = rng.nextFloat();
+            if (roll < 0.8f)
+                tryPlace (kind);
+        }
+    }
+
+    void drawDensity()
+    {
+        const float lo = juce::jmin (densityLow, densityHigh);
+        const float hi = juce::jmax (densityLow, densityHigh);
+        const float roll = rng.nextFloat();
+        density = lo + roll * (hi - lo);
+        densityLabel = density < 0.36f ? "lightly patched" : (density < 0.72f ? "moderately patched" : "densely patched");
+    }
+
+    void fillCase()
+    {
+        long target = caseSize;
+        if (caseVary)
+        {
+            const float lo = juce::jmin (caseMin, caseMax);
+            const float hi = juce::jmax (caseMin, caseMax);
+            const float roll = rng.nextFloat();
+            target = std::lround ((lo + roll * (hi - lo)) * (float) caseSize);
+            target = juce::jmin (target, (long) caseSize);
+            if (target <= 0)
+                target = 1;
+        }
+
+        std::vector<const Fill*> bag;
+        for (int pass = 0; pass < 64; ++pass)
+        {
+            const long taken = (long) std::count (occupied.begin(), occupied.end(), (uint8_t) 1);
+            if (taken >= target)
+                break;
+
+            bag.clear();
+            for (const auto& row : fillTable)
+            {
+                const int placed = count (row.kind);
+                if (placed < row.cap)
+                    for (int k = 0; k < juce::jmax (1, row.weight - placed); ++k)
+                        bag.push_back (&row);
+            }
+            if (bag.empty())
+                break;
+
+            const auto* pick = bag[(size_t) nextInt ((int) bag.size())];
+            if (tryPlace (pick->kind))
+                continue;
+
+            bool placedAny = false;
+            for (const auto* row : bag)
+                if (tryPlace (row->kind))
+                {
+                    placedAny = true;
+                    break;
+                }
+            if (! placedAny)
+                break;
+        }
+    }
+
+    // Module presets first, then the draws that make each kind play: sequences,
+    // clock rates, oscillator octaves. Every parameter is at its default here.
+    void setRandomKnobs()
+    {
+        for (const auto& placement : placements)
+        {
+            const auto& key = placement.first;
+            const auto kind = kindOfKey (key);
+            if (kind == "midi" || kind == "out")
+                continue;
+
+            const auto& presets = qorv::modulePresetsFor (kind);
+            if (! presets.empty())
+            {
+                const auto& preset = presets[(size_t) nextInt ((int) presets.size())];
+                for (const auto& [suffix, value] : preset.values)
+                    setKnob (key + suffix, value);
+            }
+
+            if (kind == "seq")
+            {
+                for (const char* lane : { "A", "B" })
+                {
+                    const auto base = key + lane;
+                    setKnob (base + ".run", 1.0f);
+                    setKnob (base + ".quant", 1.0f);
+                    const int root = nextInt (12);
+                    setKnob (base + ".root", (float) root);
+                    const int scale = nextInt (16);
+                    setKnob (base + ".scale", (float) scale);
+                    const float rate = 1.0f + 7.0f * rng.nextFloat();
+                    setKnob (base + ".rate", rate);
+                    const int steps = 4 + nextInt (13);
+                    setKnob (base + ".steps", (float) steps);
+                    for (int stage = 1; stage <= 16; ++stage)
+                    {
+                        const float v = 6.0f * rng.nextFloat();
+                        setKnob (base + ".s" + juce::String (stage), v);
+                    }
+                }
+            }
+            else if (kind == "rot")
+            {
+                setKnob (key + ".run", 1.0f);
+                setKnob (key + ".quant", 1.0f);
+                const int root = nextInt (12);
+                setKnob (key + ".root", (float) root);
+                const int scale = nextInt (16);
+                setKnob (key + ".scale", (float) scale);
+                const float rate = 0.8f + 5.2f * rng.nextFloat();
+                setKnob (key + ".rate", rate);
+                const int steps = 4 + nextInt (9);
+                setKnob (key + ".steps", (float) steps);
+                for (int stage = 1; stage <= 12; ++stage)
+                {
+                    const float v = 6.0f * rng.nextFloat();
+                    setKnob (key + ".s" + juce::String (stage), v);
+                }
+            }
+            else if (kind == "pen")
+            {
+                setKnob (key + ".run", 1.0f);
+                const float rate = 1.5f + 6.5f * rng.nextFloat();
+                setKnob (key + ".rate", rate);
+                const float r = rng.nextFloat();
+                float swing = 0.0f;
+                if (r < 0.4f)
+                    swing = 2.0f + 5.0f * rng.nextFloat();
+                setKnob (key + ".swing", swing);
+            }
+            else if (kind == "osc" || kind == "tws")
+            {
+                const int step = nextInt ((int) std::size (transposeSteps));
+                setKnob (key + ".transpose", (float) transposeSteps[step]);
+            }
+        }
+    }
+
+    void varyKnobs()
+    {
+        const float amount = repatch ? clamp01 (option ("rpKnobVar", 0.25f)) : clamp01 (option ("randKnobVar", 0.3f));
+        const bool musical = repatch ? melodic > 0.5f : true;
+
+        juce::StringArray keys;
+        for (const auto& placement : placements)
+            keys.add (placement.first);
+
+        processor.perturbKnobs (rng, keys, amount, musical, locks);
+    }
+
+    //==========================================================================
+    void wire();
+
+    void finish (juce::String& name);
+};
+
+//==============================================================================
+void Run::wire()
+{
+    std::array<int, 4> lpgOrder { 0, 1, 2, 3 };
+    std::array<int, 4> envOrder { 0, 1, 2, 3 };
+    std::array<int, 3> fltOrder { 0, 1, 2 };
+
+    if (repatch)
+    {
+        if (! allowMidi)
+        {
+            usedInstances["midi"].clear();
+            usedInstances["kbd"].clear();
+        }
+        if (! allowReverb)
+            usedInstances["rev"].clear();
+        if (! allowDelay)
+            usedInstances["dly"].clear();
+
+        for (auto& entry : usedInstances) // std::map: ascending kind code
+            shuffle (entry.second, rng);
+
+        for (auto* order : { &lpgOrder, &envOrder })
+            for (int i = 3; i >= 1; --i)
+                std::swap ((*order)[(size_t) i], (*order)[(size_t) nextInt (i + 1)]);
+        for (int i = 2; i >= 1; --i)
+            std::swap (fltOrder[(size_t) i], fltOrder[(size_t) nextInt (i + 1)]);
+    }
+
+    stack = clamp01 (option ("rpStack", 0.45f));
+
+    std::vector<End> pitchSources, gateSources, modSources;
+    for (int n = 0; n < count ("seq"); ++n)
+    {
+        const int m = moduleIndexFor ("seq", n);
+        pitchSources.insert (pitchSources.end(), { { m, 0 }, { m, 2 } });
+        gateSources.insert (gateSources.end(), { { m, 1 }, { m, 3 } });
+    }
+    for (int n = 0; n < count ("rot"); ++n)
+    {
+        const int m = moduleIndexFor ("rot", n);
+        pitchSources.push_back ({ m, 0 });
+        gateSources.push_back ({ m, 1 });
+    }
+    for (int n = 0; n < count ("pen"); ++n)
+    {
+        const int m = moduleIndexFor ("pen", n);
+        gateSources.insert (gateSources.end(), { { m, 0 }, { m, 4 }, { m, 3 } });
+        if (repatch)
+            gateSources.insert (gateSources.end(), { { m, 1 }, { m, 2 } });
+    }
+    for (int n = 0; n < count ("sou"); ++n)
+    {
+        const int m = moduleIndexFor ("sou", n);
+        modSources.insert (modSources.end(), { { m, 3 }, { m, 4 }, { m, 5 } });
+        if (! repatch)
+            pitchSources.push_back ({ m, 6 });
+    }
+
+    if (repatch)
+    {
+        shuffle (pitchSources, rng);
+        shuffle (gateSources, rng);
+        shuffle (modSources, rng);
+    }
+
+    const bool clocked = present ("seq") || present ("rot") || present ("pen") || present ("loop");
+
+    std::vector<Voice> voices;
+    for (const char* kind : { "osc", "tws" })
+        for (int n = 0; n < count (kind); ++n)
+            voices.push_back ({ moduleIndexFor (kind, n), 0, 0, 1 });
+    if (voices.empty() && present ("sou"))
+        voices.push_back ({ moduleIndexFor ("sou", 0), 1, -1, -1 });
+
+    if (repatch)
+    {
+        shuffle (voices, rng);
+        for (auto& voice : voices)
+        {
+            if (! processor.keyForIndex (voice.module).startsWith ("osc"))
+                continue;
+            if (rng.nextBool())
+                voice.audioOut = 1;
+        }
+    }
+
+    const int numVoices = (int) voices.size();
+    int wired = numVoices;
+    if (! (repatch && (allOsc || allModules)))
+    {
+        const long n = std::lround ((0.75f * density + 0.25f) * (float) numVoices);
+        wired = (int) juce::jlimit (1L, (long) juce::jmax (1, numVoices), n);
+        wired = juce::jmin (wired, numVoices);
+    }
+
+    const float pMidi = 0.35f + 0.5f * density;
+    const float pMod = 0.15f + 0.8f * density;
+    const float pFilter = 0.1f + 0.75f * density;
+    const float pFilterMod = 0.15f + 0.75f * density;
+
+    const int midi = moduleIndexFor ("midi", 0);
+    const bool hasMidi = present ("midi");
+    const int lpgCount = count ("lpg"), envCount = count ("env"), fltCount = count ("flt");
+
+    int pitchCounter = 0, gateCounter = 0, gateChannel = 0, envChannel = 0, fltChannel = 0;
+    bool cyclicMade = false;
+    std::vector<End> voiceOutputs;
+
+    auto pickModSource = [&]() { return modSources[(size_t) nextInt ((int) modSources.size())]; };
+
+    // The next free Prism channel, in use order.
+    auto nextFilter = [&]() -> End {
+        const int k = juce::jmax (1, fltCount);
+        const int fch = fltOrder[(size_t) ((fltChannel / k) % 3)];
+        return { moduleIndexFor ("flt", fltChannel % k), fch };
+    };
+
+    for (int i = 0; i < wired; ++i)
+    {
+        const auto& v = voices[(size_t) i];
+        End e { v.module, v.audioOut };
+
+        bool melodicVoice = true;
+        if (repatch)
+            melodicVoice = rng.nextFloat() < melodic;
+
+        if (v.pitchIn >= 0)
+        {
+            const End pitchIn { v.module, v.pitchIn };
+            if (melodicVoice && ! pitchSources.empty())
+            {
+                connect (pitchSources[(size_t) (pitchCounter % (int) pitchSources.size())], pitchIn);
+                ++pitchCounter;
+            }
+            else if (! modSources.empty() && (i > 0 || ! repatch))
+            {
+                connect (pickModSource(), pitchIn);
+            }
+
+            if (hasMidi)
+            {
+                const float roll = rng.nextFloat();
+                if (roll < pMidi)
+                    connect ({ midi, 0 }, pitchIn);
+            }
+
+            if (present ("kbd"))
+                connect ({ moduleIndexFor ("kbd", 0), 0 }, pitchIn);
+        }
+
+        if (v.modIn >= 0 && ! modSources.empty())
+        {
+            const End modIn { v.module, v.modIn };
+            const float roll = rng.nextFloat();
+            if (roll < pMod)
+            {
+                connect (pickModSource(), modIn);
+                if (! repatch && density > 0.8f && modSources.size() >= 2)
+                    connect (pickModSource(), modIn);
+            }
+        }
+
+        if (lpgCount > 0 && gateChannel < 4 * lpgCount)
+        {
+            const int k = juce::jmax (1, lpgCount);
+            const int position = gateChannel % k;
+            const int ch = lpgOrder[(size_t) ((gateChannel / k) % 4)];
+            const int gate = moduleIndexFor ("lpg", position);
+            const auto gateName = keyFor ("lpg", position) + juce::String (ch + 1);
+            connect (e, { gate, ch });
+
+            if (envCount > 0 && envChannel < 4 * envCount)
+            {
+                const int k2 = juce::jmax (1, envCount);
+                const int position2 = envChannel % k2;
+                const int ech = envOrder[(size_t) ((envChannel / k2) % 4)];
+                const int env = moduleIndexFor ("env", position2);
+                const auto envName = keyFor ("env", position2) + juce::String (ech + 1);
+                connect ({ env, ech }, { gate, 4 + ch });
+
+                if (repatch && i == 0)
+                {
+                    // The first voice of a re-patch breathes on its own.
+                    setKnob (envName + ".mode", 2.0f);
+                    const float attack = 0.02f + 0.78f * rng.nextFloat();
+                    setKnob (envName + ".attack", attack);
+                    cyclicMade = true;
+                }
+                else if (! gateSources.empty())
+                {
+                    connect (gateSources[(size_t) (gateCounter % (int) gateSources.size())], { env, ech });
+                    ++gateCounter;
+                    const float r = rng.nextFloat();
+                    setKnob (envName + ".mode", r < 0.75f ? 0.0f : 1.0f);
+                    const float a = rng.nextFloat();
+                    setKnob (envName + ".attack", 0.001f + a * (r < 0.75f ? 0.249f : 0.019f));
+                }
+                else
+                {
+                    if (hasMidi)
+                        connect ({ midi, 1 }, { env, ech });
+                    if ((clocked || cyclicMade) && hasMidi)
+                    {
+                        setKnob (envName + ".mode", 1.0f);
+                        const float attack = 0.001f + 0.399f * rng.nextFloat();
+                        setKnob (envName + ".attack", attack);
+                    }
+                    else
+                    {
+                        setKnob (envName + ".mode", 2.0f);
+                        const float attack = 0.2f + 2.3f * rng.nextFloat();
+                        setKnob (envName + ".attack", attack);
+                        cyclicMade = true;
+                    }
+                }
+
+                const float decay = 0.08f + 2.12f * rng.nextFloat();
+                setKnob (envName + ".decay", decay);
+                const int gateMode = nextInt (3);
+                setKnob (gateName + ".mode", (float) gateMode);
+                setKnob (gateName + ".level", 0.0f);
+                ++envChannel;
+            }
+            else
+            {
+                setKnob (gateName + ".mode", 1.0f);
+                const float level = 5.0f + 3.0f * rng.nextFloat();
+                setKnob (gateName + ".level", level);
+            }
+
+            ++gateChannel;
+            e = { gate, ch };
+        }
+        else if (fltCount > 0 && fltChannel < 3 * fltCount)
+        {
+            const auto filter = nextFilter();
+            connect (e, filter);
+            ++fltChannel;
+            e = filter;
+        }
+
+        if (fltCount > 0 && fltChannel < 3 * fltCount)
+        {
+            const float roll = rng.nextFloat();
+            if (roll < pFilter)
+            {
+                const auto filter = nextFilter();
+                connect (e, filter);
+                if (! modSources.empty())
+                {
+                    const float modRoll = rng.nextFloat();
+                    if (modRoll < pFilterMod)
+                        connect (pickModSource(), { filter.first, 3 + filter.second });
+                }
+                ++fltChannel;
+                e = filter;
+            }
+        }
+
+        if (i == 0 && present ("spc"))
+        {
+            const int spectra = moduleIndexFor ("spc", 0);
+            connect (e, { spectra, 0 });
+            if (present ("sou"))
+                connect ({ moduleIndexFor ("sou", 0), 1 }, { spectra, 1 });
+            e = { spectra, 2 };
+        }
+
+        if (present ("shf") && i == numVoices - 1)
+        {
+            const int shifter = moduleIndexFor ("shf", 0);
+            connect (e, { shifter, 0 });
+            e = { shifter, 0 };
+        }
+
+        voiceOutputs.push_back (e);
+    }
+
+    // Extra modulation for dense patches: into filter and gate CVs, or onto voices.
+    if (! repatch && density > 0.55f && ! modSources.empty())
+    {
+        const long n = std::lround ((density - 0.5f) * 12.0f);
+        for (long t = 0; t < n; ++t)
+        {
+            const auto m = pickModSource();
+            if (voices.empty() || ! rng.nextBool())
+            {
+                if (fltCount > 0)
+                {
+                    const int k = nextInt (fltCount);
+                    const int port = 3 + nextInt (3);
+                    connect (m, { moduleIndexFor ("flt", k), port });
+                }
+                else if (lpgCount > 0)
+                {
+                    const int k = nextInt (lpgCount);
+                    const int port = 4 + nextInt (4);
+                    connect (m, { moduleIndexFor ("lpg", k), port });
+                }
+            }
+            else
+            {
+                const auto& v = voices[(size_t) nextInt (numVoices)];
+                if (v.modIn >= 0)
+                    connect (m, { v.module, v.modIn });
+            }
+        }
+    }
+
+    // Stacked modulation on the voices' modulation inputs.
+    if (! repatch)
+    {
+        const float s = clamp01 (option ("randStack", 0.2f));
+        if (s > 0.01f && ! modSources.empty() && ! voices.empty())
+        {
+            const long n = std::lround (s * (float) numVoices * 3.0f);
+            for (long t = 0; t < n; ++t)
+            {
+                const auto& v = voices[(size_t) nextInt (numVoices)];
+                if (v.modIn >= 0)
+                    connect (pickModSource(), { v.module, v.modIn });
+            }
+        }
+    }
+
+    // Output stage.
+    const int out = moduleIndexFor ("out", 0) >= 0 ? moduleIndexFor ("out", 0) : (int) processor.outIndex;
+    std::vector<End> sinks, returns;
+    int returnFirst = 1, returnSecond = 2;
+
+    if (present ("rtr"))
+    {
+        const int r = moduleIndexFor ("rtr", 0);
+        sinks = { { r, 0 }, { r, 1 } };
+        returns = { { r, 2 }, { r, 3 } };
+        for (int k = 0; k < 4; ++k)
+            connect ({ r, k }, { out, k });
+        setKnob ("out.pan1", -0.7f);
+        setKnob ("out.pan2", 0.7f);
+        setKnob ("out.pan3", -0.35f);
+        setKnob ("out.pan4", 0.35f);
+        returnFirst = 0;
+        returnSecond = 1;
+    }
+    else if (present ("mix"))
+    {
+        const int x = moduleIndexFor ("mix", 0);
+        const auto mixKey = keyFor ("mix", 0);
+        sinks = { { x, 0 }, { x, 1 }, { x, 2 }, { x, 3 } };
+        returns = { { x, 4 }, { x, 5 } };
+        connect ({ x, 0 }, { out, 0 });
+        connect ({ x, 1 }, { out, 1 });
+        setKnob ("out.pan1", -0.8f);
+        setKnob ("out.pan2", 0.8f);
+        for (int ch = 1; ch <= 6; ++ch)
+        {
+            setKnob (mixKey + juce::String (ch) + ".level", 6.0f);
+            const float pan = -0.8f + 1.6f * rng.nextFloat();
+            setKnob (mixKey + juce::String (ch) + ".pan", pan);
+        }
+        returnFirst = 0;
+        returnSecond = 1;
+    }
+    else
+    {
+        sinks = { { out, 0 }, { out, 1 } };
+        returns = { { out, 1 }, { out, 2 }, { out, 3 } };
+        setKnob ("out.pan1", -0.25f);
+        setKnob ("out.pan2", 0.25f);
+    }
+
+    if (repatch)
+        shuffle (sinks, rng);
+    for (size_t j = 0; j < voiceOutputs.size(); ++j)
+        connect (voiceOutputs[j], sinks[j % sinks.size()]);
+
+    if (density > 0.18f)
+    {
+        const End a = voiceOutputs.empty() ? noEnd : voiceOutputs[0];
+        const End b = voiceOutputs.size() >= 2 ? voiceOutputs[1] : a;
+        const bool hasDelay = present ("dly"), hasReverb = present ("rev");
+        const int delay = moduleIndexFor ("dly", 0), reverb = moduleIndexFor ("rev", 0);
+        const int numReturns = (int) returns.size();
+
+        if (hasDelay && hasReverb && numReturns <= 2)
+        {
+            connect (a, { delay, 0 });
+            connect ({ delay, 0 }, { reverb, 0 });
+            connect ({ delay, 1 }, { reverb, 1 });
+            connect ({ reverb, 0 }, returns[0]);
+            connect ({ reverb, 1 }, returns[numReturns > 1 ? 1 : 0]);
+        }
+        else
+        {
+            int p = returnFirst;
+            if (hasDelay)
+            {
+                connect (a, { delay, 0 });
+                if (voiceOutputs.size() >= 2)
+                    connect (b, { delay, 1 });
+                if (p < numReturns)
+                {
+                    connect ({ delay, 0 }, returns[(size_t) p]);
+                    p = returnSecond;
+                }
+            }
+            if (hasReverb)
+            {
+                connect (a, { reverb, 0 });
+                connect (b, { reverb, 1 });
+                if (p < numReturns)
+                {
+                    connect ({ reverb, 0 }, returns[(size_t) p]);
+                    connect ({ reverb, 1 }, returns[(size_t) juce::jmin (p + 1, numReturns - 1)]);
+                }
+            }
+        }
+    }
+
+    voiceOutputCount = (int) voiceOutputs.size();
+
+    // A re-patch grows the plan with the router; what it adds counts into the
+    // master level.
+    routerCables = 0;
+    if (repatch)
+    {
+        repatch::Routing router (processor, rng, placements, density, stack, melodic, allModules,
+                                 allowMidi, allowReverb, allowDelay, locks);
+        routerCables = router.expand();
+    }
+}
+
+void Run::finish (juce::String& name)
+{
+    const int n = routerCables + voiceOutputCount;
+    float master = juce::jmin (7.0f, 7.0f / std::sqrt ((float) juce::jmax (1, n)));
+    if (master < 2.5f)
+        master = 2.5f;
+    setKnob ("out.master", master);
+
+    if (! repatch)
+    {
+        // Every sequencer and clock of the pool runs, placed or not.
+        for (int i = 0; i < 12; ++i)
+        {
+            const auto key = VelunkProcessor::seqPrefix (i);
+            setKnob (key + "A.run", 1.0f);
+            setKnob (key + "B.run", 1.0f);
+        }
+        for (int i = 0; i < 24; ++i)
+            setKnob (VelunkProcessor::penPrefix (i) + ".run", 1.0f);
+        for (int i = 0; i < 12; ++i)
+            setKnob (VelunkProcessor::rotPrefix (i) + ".run", 1.0f);
+    }
+
+    processor.ensureCabinetDefaults();
+    processor.writeCablesToState();
+    processor.writePlacements (placements);
+
+    name = velunk::drawPatchName (rng);
+
+    auto& tree = processor.parameters.state;
+    if (repatch)
+    {
+        const auto current = tree.getProperty ("patchName").toString();
+        if (current.isNotEmpty())
+            name = current;
+        tree.setProperty ("patchName", name, nullptr);
+        tree.setProperty ("patchIdea", "repatched  -  " + densityLabel, nullptr);
+        tree.setProperty ("rpLastDensity", (double) density, nullptr);
+        size_t cables = 0;
+        {
+            const juce::SpinLock::ScopedLockType sl (processor.graph.liveLock);
+            cables = processor.graph.cables.size();
+        }
+        tree.setProperty ("rpLastCableCount", (int) cables, nullptr);
+    }
+    else
+    {
+        tree.setProperty ("patchName", name, nullptr);
+        tree.setProperty ("patchIdea", juce::String (recipe->name) + "  -  " + densityLabel, nullptr);
+    }
+
+    processor.reanchorAnimation();
+    processor.notifyPatchChanged();
+    if (! repatch)
+        processor.stopPatchMorph();
+}
+
+} // namespace
+
+//==============================================================================
+juce::String VelunkProcessor::randomizePatch (int seed, bool repatch)
+{
+    Run run (*this, seed, repatch);
+
+    run.takeLocks();
+    run.removeCables();
+    if (! repatch)
+        run.resetModulesAndKnobs();
+    run.readOptions();
+
+    run.recipe = &recipes()[(size_t) run.nextInt ((int) recipes().size())];
+
+    run.chooseCase();
+    if (repatch)
+        run.takeCase();
+
+    run.placeRecipe(); // refuses every kind in re-patch mode, but takes the same draws
+    run.drawDensity();
+    run.fillCase();
+
+    if (! repatch)
+        run.setRandomKnobs();
+    run.varyKnobs();
+
+    run.wire();
+
+    juce::String name;
+    run.finish (name);
+    return name;
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <vector>
+
+// The random patch generator. Its run is VelunkProcessor::randomizePatch
+// (defined in Randomizer.cpp); the pieces below are the run's fixed tables and
+// the naming rules it shares with the re-patching router.
+namespace velunk::randomizer
+{
+
+// A starting point for a random patch: the kinds always placed, in order, and
+// the kinds that may join them.
+struct Recipe
+{
+    const char* name;
+    std::vector<const char*> core;
+    std::vector<const char*> extras;
+};
+
+// The ten recipes, built once and never changed.
+const std::vector<Recipe>& recipes();
+
+// The module key of instance n (from 0) of a kind code, following the pool's
+// naming; empty for a kind the generator never places ("prg") or knows not.
+// n is not checked against the pool.
+juce::String instancePrefix (const juce::String& kind, int n);
+
+// How many instances of a kind one case may hold: 1 for "midi" and "out", 12
+// for the two-slot kinds, 24 for the others.
+int instanceCap (const juce::String& kind);
+
+// The kind code of a module key: the key without its trailing digits and
+// capital letters ("seq2" -> "seq", "envA" -> "env", "osc12" -> "osc").
+juce::String kindOfKey (const juce::String& key);
+
+// Where a module sits in the signal flow, sources first (0 "midi" .. 19
+// "out"); 99 for a kind outside the table.
+int flowRank (const juce::String& key);
+
+} // namespace velunk::randomizer

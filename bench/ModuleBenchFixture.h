@@ -29,11 +29,19 @@ constexpr int benchBlockSize = 512;
 
 // One parameter tree for the whole benchmark program (the layout is large);
 // every parameter is at its default until a benchmark sets it.
+struct SharedParameters
+{
+    juce::ScopedJuceInitialiser_GUI juce; // the tree's timer wants a message manager
+    test::ParameterHost host;
+};
+
 inline test::ParameterHost& benchHost()
 {
-    static juce::ScopedJuceInitialiser_GUI juce; // the tree's timer wants a message manager
-    static test::ParameterHost host;
-    return host;
+    // One static, not two: JUCE's shutdown list may first be made when the
+    // tree starts its timer, and only a list made during this static's
+    // construction is still there when JUCE shuts down at exit.
+    static SharedParameters shared;
+    return shared.host;
 }
 
 inline juce::AudioProcessorValueTreeState& benchParameters() { return benchHost().params; }

@@ -7,7 +7,13 @@
 
 // Watches the first Flight Computer and glides the patch towards the program
 // slot it selects. Runs at 30 Hz for the processor's whole life, with or
-// without an editor.
+// without an editor, on the message thread only.
+//
+// A slot holds a reference: "f:" and a factory patch index, "l:" and the full
+// path of a library patch file, or nothing (a patch is picked at random on the
+// slot's next visit and its reference kept). Only float knobs glide; the rest
+// of the target patch (cables, case, loops, switches, choices) arrives at once
+// with the load, and every Flight Computer keeps its own settings.
 class VelunkProcessor::Morpher : public juce::Timer
 {
 public:
@@ -15,6 +21,15 @@ public:
     ~Morpher() override;
 
     void timerCallback() override;
+
+    // Loads the patch of a slot (0 … 7, clamped) and starts gliding towards it.
+    void begin (int slot);
+
+    // The factory index a non-library reference names: the integer after its
+    // first two characters, clamped to 0 … numFactory − 1.
+    static int factoryIndexOf (const juce::String& ref, int numFactory);
+
+    static constexpr double tickSeconds = 1.0 / 30.0;
 
     VelunkProcessor* processor = nullptr;
     std::vector<std::pair<juce::RangedAudioParameter*, float>> from;
@@ -26,5 +41,7 @@ public:
     bool running = false;
 
 private:
+    juce::String pickReference (int slot, int numFactory);
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Morpher)
 };

@@ -89,6 +89,13 @@ public:
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     //==========================================================================
+    // Program slots 0 … 7 of the first Flight Computer: each holds a reference
+    // in the state ("prgSlot" + slot): "f:" and a factory index, "l:" and a
+    // library file's full path, or "" (the morpher picks on the next visit).
+    void setSlotRef (int slot, const juce::String& ref);
+    juce::String slotRef (int slot) const;
+
+    //==========================================================================
     // Module keys. Lookups answer what they cannot resolve with -1 or "".
     int indexForKey (const juce::String& key) const;
     juce::String keyForIndex (int index) const;

@@ -170,6 +170,7 @@ public:
     std::vector<std::pair<juce::String, int>> placements;
     std::map<juce::String, std::vector<int>> usedInstances;
     std::map<std::pair<int, int>, int> inputCounts;
+    int planCables = 0; // cables connectPorts laid; the run starts from none
 
     int voiceOutputCount = 0;
     int routerCables = 0;
@@ -310,6 +311,11 @@ public:
         if (srcAudio != dstAudio)
             return;
 
+        // A re-patch keeps whatever case it finds, however crowded, so its plan
+        // stops where the router would: at the most cables a patch may hold.
+        if (repatch && planCables >= repatch::Routing::maxCables)
+            return;
+
         auto& added = inputCounts[{ dstModule, dstPort }];
         if (! dstAudio && repatch)
         {
@@ -319,7 +325,10 @@ public:
         }
 
         if (processor.graph.addCable ({ srcModule, srcPort, dstModule, dstPort }))
+        {
             ++added;
+            ++planCables;
+        }
     }
 
     void connect (End from, End to) { connectPorts (from.first, from.second, to.first, to.second); }

@@ -43,10 +43,9 @@ Routing::Routing (VelunkProcessor& p,
       allModules (allModulesIn),
       locks (&lockSet)
 {
-    {
-        const juce::SpinLock::ScopedLockType lock (proc.graph.liveLock);
-        cables = proc.graph.cables;
-    }
+    // Copied under the edit lock, not the live lock: the copy allocates, and
+    // the audio thread must never wait on that.
+    cables = proc.graph.copyCables();
 
     for (const auto& placement : placements)
     {

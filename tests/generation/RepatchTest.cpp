@@ -353,6 +353,13 @@ TEST_F (RepatchTest, FlowOrderRepacksTheCaseOnlyWhenReorderingIsOn)
         order.add (key);
     EXPECT_EQ (order, juce::StringArray ({ "midi", "seq", "osc2", "osc1", "fltA", "envA", "lpgB", "lpgA", "revA", "out" }));
     EXPECT_EQ (after.front().second, 0);
+
+    // Packed in flow order the Vector Field would find no two free slots in
+    // one row, so the case stays exactly as it was.
+    setCase (p, 7, "kbd,spcA,rtrA,osc1");
+    const auto tight = p.getPlacements();
+    p.randomizePatch (4, true);
+    EXPECT_EQ (p.getPlacements(), tight);
 }
 
 TEST_F (RepatchTest, HostileOptionsAndAHugeCaseStayWithinBounds)

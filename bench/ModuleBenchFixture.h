@@ -7,19 +7,19 @@
 //
 //     VELUNK_MODULE_BENCH_NAMED (velunk::IrisGate, IrisGate, "lpgA");
 //
-// registers BM_Module/IrisGate; a kind whose defaults need changing first can
-// call runModule with its own set-up instead.
+// registers BM_Module/IrisGate; a kind whose settings need changing first
+// (parameters, a take, silent inputs) builds the module itself and calls
+// runModule after its own set-up.
+
+#include "modules/ModuleFixture.h" // the tests' parameter host and module builder
 
 #include <processor/ModuleFrame.h>
-#include <processor/ParameterLayout.h>
 
 #include <benchmark/benchmark.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
 
 #include <cmath>
-#include <memory>
-#include <type_traits>
 
 namespace velunk::bench
 {
@@ -27,60 +27,27 @@ namespace velunk::bench
 constexpr double benchSampleRate = 48000.0;
 constexpr int benchBlockSize = 512;
 
-// Just enough of a processor to own a parameter tree built from the layout.
-class BenchProcessor final : public juce::AudioProcessor
+// One parameter tree for the whole benchmark program (the layout is large);
+// every parameter is at its default until a benchmark sets it.
+struct SharedParameters
 {
-public:
-    BenchProcessor() : params (*this, nullptr, "PARAMS", createParameterLayout()) {}
-
-    const juce::String getName() const override { return "bench"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-
-    juce::AudioProcessorValueTreeState params;
+    juce::ScopedJuceInitialiser_GUI juce; // the tree's timer wants a message manager
+    test::ParameterHost host;
 };
 
-// One parameter tree for the whole benchmark program (the layout is large);
-// every parameter is at its default.
-inline juce::AudioProcessorValueTreeState& benchParameters()
+inline test::ParameterHost& benchHost()
 {
-    static juce::ScopedJuceInitialiser_GUI juce; // the tree's timer wants a message manager
-    static BenchProcessor processor;
-    return processor.params;
+    // One static, not two: JUCE's shutdown list may first be made when the
+    // tree starts its timer, and only a list made during this static's
+    // construction is still there when JUCE shuts down at exit.
+    static SharedParameters shared;
+    return shared.host;
 }
+
+inline juce::AudioProcessorValueTreeState& benchParameters() { return benchHost().params; }
 
 // Sets a parameter by ID to a plain value (through its range).
-inline void setParameter (const juce::String& id, float plainValue)
-{
-    if (auto* p = benchParameters().getParameter (id))
-        p->setValueNotifyingHost (p->convertTo0to1 (plainValue));
-}
-
-// Builds a kind whichever constructor it has: (tree, key), (tree) or ().
-template <typename Kind>
-std::unique_ptr<Kind> makeModule (const juce::String& key)
-{
-    auto& params = benchParameters();
-    if constexpr (std::is_constructible_v<Kind, juce::AudioProcessorValueTreeState&, const juce::String&>)
-        return std::make_unique<Kind> (params, key);
-    else if constexpr (std::is_constructible_v<Kind, juce::AudioProcessorValueTreeState&>)
-        return std::make_unique<Kind> (params);
-    else
-        return std::make_unique<Kind>();
-}
+inline void setParameter (const juce::String& id, float plainValue) { benchHost().set (id, plainValue); }
 
 // Fills every input buffer with a signal of its port's kind.
 inline void fillInputs (Module& module)
@@ -107,11 +74,19 @@ inline void fillInputs (Module& module)
     }
 }
 
+// What a benchmarked module's inputs carry.
+enum class Inputs
+{
+    signals, // every input fed a signal of its port's kind
+    silent   // every input left at 0, as when nothing is patched
+};
+
 // Prepares the module at 48 kHz / 512, feeds its inputs and times one block per iteration.
-inline void runModule (benchmark::State& state, Module& module)
+inline void runModule (benchmark::State& state, Module& module, Inputs inputs = Inputs::signals)
 {
     module.prepare (benchSampleRate, benchBlockSize);
-    fillInputs (module);
+    if (inputs == Inputs::signals)
+        fillInputs (module);
 
     for (auto _ : state)
     {
@@ -125,7 +100,7 @@ inline void runModule (benchmark::State& state, Module& module)
 template <typename Kind>
 void runKind (benchmark::State& state, const char* key)
 {
-    auto module = makeModule<Kind> (key);
+    auto module = test::makeModule<Kind> (benchParameters(), key);
     runModule (state, *module);
 }
 

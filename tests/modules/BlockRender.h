@@ -1,8 +1,7 @@
 #pragma once
 
-#include <processor/ModuleFrame.h>
+#include "ModuleFixture.h"
 
-#include <algorithm>
 #include <vector>
 
 namespace velunk::test
@@ -14,19 +13,12 @@ namespace velunk::test
 template <typename Fill>
 std::vector<float> renderBlocks (Module& m, int total, int block, int port, Fill&& fill)
 {
-    std::vector<float> out;
-    out.reserve ((size_t) std::max (0, total));
-    for (int offset = 0; offset < total; offset += block)
+    auto outputs = renderOutputs (m, total, block, [&] (int64_t offset, int n)
     {
-        const int n = std::min (block, total - offset);
-        for (auto& in : m.inputs)
-            std::fill (in.buffer.begin(), in.buffer.end(), 0.0f);
-        fill (offset, n);
-        m.process (n);
-        const auto& o = m.outputs[(size_t) port].buffer;
-        out.insert (out.end(), o.begin(), o.begin() + n);
-    }
-    return out;
+        clearInputs (m);
+        fill ((int) offset, n);
+    });
+    return std::move (outputs[(size_t) port]);
 }
 
 } // namespace velunk::test

@@ -37,10 +37,7 @@ protected:
 
     void SetUp() override
     {
-        for (auto* p : host->getParameters())
-            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
-                if (ranged->getParameterID().startsWith ("loopA."))
-                    ranged->setValueNotifyingHost (ranged->getDefaultValue());
+        host->resetToDefaults ("loopA.");
         core = std::make_unique<MemoryCore> (host->params, "loopA");
         core->prepare (rate, block);
     }

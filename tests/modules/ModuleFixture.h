@@ -3,65 +3,69 @@
 // Shared rig for the sound-module tests: a parameter tree with the full
 // layout, a module of any kind on it, inputs to feed and outputs to measure.
 
-#include <processor/ParameterLayout.h>
+#include "../processor/ParameterHost.h"
+
 #include <processor/ModuleFrame.h>
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 namespace velunk::test
 {
 
-// The smallest processor that can own a parameter tree.
-struct ParameterHost : juce::AudioProcessor
+// Builds a module of kind M on a parameter tree, whichever constructor the kind
+// has: (tree, key), (tree) as The Bridge, or () as the Translator.
+template <typename M>
+std::unique_ptr<M> makeModule (juce::AudioProcessorValueTreeState& params, const juce::String& key)
 {
-    ParameterHost() : juce::AudioProcessor (BusesProperties()) {}
+    if constexpr (std::is_constructible_v<M, juce::AudioProcessorValueTreeState&, const juce::String&>)
+        return std::make_unique<M> (params, key);
+    else if constexpr (std::is_constructible_v<M, juce::AudioProcessorValueTreeState&>)
+        return std::make_unique<M> (params);
+    else
+        return std::make_unique<M>();
+}
 
-    const juce::String getName() const override { return "ParameterHost"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    using juce::AudioProcessor::processBlock;
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
+// Every input back to silence, as the graph leaves an unpatched one.
+inline void clearInputs (Module& m)
+{
+    for (auto& in : m.inputs)
+        std::fill (in.buffer.begin(), in.buffer.end(), 0.0f);
+}
 
-    juce::AudioProcessorValueTreeState params { *this, nullptr, "PARAMS", createParameterLayout() };
-
-    // Sets a parameter by ID to a plain value, through its range (clamped, snapped).
-    void set (const juce::String& id, float plainValue)
+// Renders `total` samples in blocks of `block` (at most the prepared size) and
+// returns every output's samples joined, one vector per output. Before each
+// block, feed(offset, n) writes the inputs it wants, given the absolute sample
+// index of the block's start; inputs it leaves alone keep their last samples.
+template <typename Feed>
+std::vector<std::vector<float>> renderOutputs (Module& m, int64_t total, int block, Feed&& feed)
+{
+    std::vector<std::vector<float>> out (m.outputs.size());
+    for (auto& o : out)
+        o.reserve ((size_t) std::max<int64_t> (0, total));
+    for (int64_t offset = 0; offset < total; offset += block)
     {
-        auto* p = params.getParameter (id);
-        jassert (p != nullptr);
-        if (p != nullptr)
-            p->setValueNotifyingHost (p->convertTo0to1 (plainValue));
+        const int n = (int) std::min<int64_t> (block, total - offset);
+        feed (offset, n);
+        m.process (n);
+        for (size_t p = 0; p < out.size(); ++p)
+            out[p].insert (out[p].end(), m.outputs[p].buffer.begin(), m.outputs[p].buffer.begin() + n);
     }
-
-    float get (const juce::String& id) const
-    {
-        auto* raw = params.getRawParameterValue (id);
-        return raw != nullptr ? raw->load() : std::nanf ("");
-    }
-};
+    return out;
+}
 
 // A module of kind M on its own parameter tree. Kinds that take no key (the
 // Translator) or only the tree (The Bridge) are built accordingly.
 template <typename M>
 struct ModuleRig
 {
-    explicit ModuleRig (const juce::String& key = {}) : module (make (host.params, key)) {}
+    explicit ModuleRig (const juce::String& key = {}) : module (makeModule<M> (host.params, key)) {}
 
     void prepare (double sampleRate = 48000.0, int blockSize = 512) { module->prepare (sampleRate, blockSize); }
 
@@ -76,18 +80,11 @@ struct ModuleRig
     template <typename Feed>
     std::vector<float> render (int outputPort, int samples, Feed&& feed)
     {
-        std::vector<float> result;
-        result.reserve ((size_t) samples);
         const int block = module->outputs.empty() ? (int) module->inputs.front().buffer.size()
                                                   : (int) module->outputs.front().buffer.size();
-        for (int start = 0; start < samples; start += block)
-        {
-            const int n = std::min (block, samples - start);
-            feed (start, n);
-            module->process (n);
-            result.insert (result.end(), out (outputPort).begin(), out (outputPort).begin() + n);
-        }
-        return result;
+        auto outputs = renderOutputs (*module, samples, block,
+                                      [&feed] (int64_t start, int n) { feed ((int) start, n); });
+        return std::move (outputs[(size_t) outputPort]);
     }
 
     std::vector<float> render (int outputPort, int samples)
@@ -97,17 +94,6 @@ struct ModuleRig
 
     ParameterHost host;
     std::unique_ptr<M> module;
-
-private:
-    static std::unique_ptr<M> make (juce::AudioProcessorValueTreeState& params, const juce::String& key)
-    {
-        if constexpr (std::is_constructible_v<M, juce::AudioProcessorValueTreeState&, const juce::String&>)
-            return std::make_unique<M> (params, key);
-        else if constexpr (std::is_constructible_v<M, juce::AudioProcessorValueTreeState&>)
-            return std::make_unique<M> (params);
-        else
-            return std::make_unique<M>();
-    }
 };
 
 // ---- measuring rendered sound ---------------------------------------------

@@ -36,22 +36,13 @@ inline Signal constant (float v)
 inline std::vector<std::vector<float>> render (Module& m, int64_t total, int block,
                                                const std::vector<std::pair<int, Signal>>& feeds)
 {
-    std::vector<std::vector<float>> out (m.outputs.size());
-    for (auto& o : out)
-        o.reserve ((size_t) total);
-    for (int64_t offset = 0; offset < total; offset += block)
+    return velunk::test::renderOutputs (m, total, block, [&] (int64_t offset, int n)
     {
-        const int n = (int) std::min<int64_t> (block, total - offset);
-        for (auto& in : m.inputs)
-            std::fill (in.buffer.begin(), in.buffer.end(), 0.0f);
+        velunk::test::clearInputs (m);
         for (const auto& [port, signal] : feeds)
             for (int i = 0; i < n; ++i)
                 m.inputs[(size_t) port].buffer[(size_t) i] = signal (offset + i);
-        m.process (n);
-        for (size_t p = 0; p < out.size(); ++p)
-            out[p].insert (out[p].end(), m.outputs[p].buffer.begin(), m.outputs[p].buffer.begin() + n);
-    }
-    return out;
+    });
 }
 
 inline double mean (const std::vector<float>& x, size_t from = 0, size_t to = SIZE_MAX)

@@ -33,18 +33,12 @@ struct SequencerRig : ParameterHost
 template <typename InputFn>
 std::vector<std::vector<float>> render (Module& m, int total, int block, InputFn&& input)
 {
-    std::vector<std::vector<float>> out (m.outputs.size());
-    for (int start = 0; start < total; start += block)
+    return renderOutputs (m, total, block, [&] (int64_t start, int n)
     {
-        const int n = std::min (block, total - start);
         for (size_t p = 0; p < m.inputs.size(); ++p)
             for (int i = 0; i < n; ++i)
-                m.inputs[p].buffer[(size_t) i] = input ((int) p, start + i);
-        m.process (n);
-        for (size_t p = 0; p < m.outputs.size(); ++p)
-            out[p].insert (out[p].end(), m.outputs[p].buffer.begin(), m.outputs[p].buffer.begin() + n);
-    }
-    return out;
+                m.inputs[p].buffer[(size_t) i] = input ((int) p, (int) start + i);
+    });
 }
 
 inline std::vector<std::vector<float>> render (Module& m, int total, int block = 512)

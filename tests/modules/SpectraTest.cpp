@@ -32,10 +32,7 @@ protected:
 
     void SetUp() override
     {
-        for (auto* p : host->getParameters())
-            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
-                if (ranged->getParameterID().startsWith ("spcC."))
-                    ranged->setValueNotifyingHost (ranged->getDefaultValue());
+        host->resetToDefaults ("spcC.");
         bank = std::make_unique<Spectra> (host->params, "spcC");
         bank->prepare (rate, block);
         phase = 0;

@@ -1,3 +1,5 @@
+#include "ParameterHost.h"
+
 #include <processor/ParameterLayout.h>
 
 #include <gtest/gtest.h>
@@ -6,38 +8,13 @@
 
 namespace
 {
-// Just enough of a processor to own a parameter tree built from the layout.
-struct LayoutHost : juce::AudioProcessor
-{
-    LayoutHost() : tree (*this, nullptr, "PARAMS", velunk::createParameterLayout()) {}
-
-    const juce::String getName() const override { return "layout"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-
-    juce::AudioProcessorValueTreeState tree;
-};
-
 class ParameterLayout : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite() { host = new LayoutHost(); }
+    static void SetUpTestSuite() { host = new velunk::test::ParameterHost(); }
     static void TearDownTestSuite() { delete host; host = nullptr; }
 
-    static juce::RangedAudioParameter* param (const char* id) { return host->tree.getParameter (id); }
+    static juce::RangedAudioParameter* param (const char* id) { return host->params.getParameter (id); }
 
     static juce::String idAt (int index)
     {
@@ -47,10 +24,10 @@ protected:
 
     static float plainDefault (juce::RangedAudioParameter& p) { return p.convertFrom0to1 (p.getDefaultValue()); }
 
-    static LayoutHost* host;
+    static velunk::test::ParameterHost* host;
 };
 
-LayoutHost* ParameterLayout::host = nullptr;
+velunk::test::ParameterHost* ParameterLayout::host = nullptr;
 
 TEST_F (ParameterLayout, HoldsEveryParameterOnceInTheFixedOrder)
 {
@@ -307,7 +284,7 @@ TEST_F (ParameterLayout, RangesDefaultsAndChoices)
         // A skewed default passes through the normalised form on its way into the tree.
         const float tolerance = 1.0e-6f * (1.0f + std::abs (e.defaultValue));
         EXPECT_NEAR (plainDefault (*p), e.defaultValue, tolerance);
-        EXPECT_NEAR (host->tree.getRawParameterValue (e.id)->load(), e.defaultValue, tolerance);
+        EXPECT_NEAR (host->params.getRawParameterValue (e.id)->load(), e.defaultValue, tolerance);
 
         if (auto* c = dynamic_cast<juce::AudioParameterChoice*> (p))
         {
@@ -331,7 +308,7 @@ TEST_F (ParameterLayout, ChannelDependentDefaults)
         { "out.master", 7.0f },  { "rtrB4.level", 7.0f }, { "prgA.slots", 8.0f },
     };
     for (const auto& [id, value] : defaults)
-        EXPECT_FLOAT_EQ (host->tree.getRawParameterValue (id)->load(), value) << id;
+        EXPECT_FLOAT_EQ (host->params.getRawParameterValue (id)->load(), value) << id;
 }
 
 TEST_F (ParameterLayout, IdsOutsideTheSetNameNothing)
@@ -341,10 +318,10 @@ TEST_F (ParameterLayout, IdsOutsideTheSetNameNothing)
                             "rtrM1.level", "fltA4.freq", "spcA.b17", "spcA.b0", "rotA.s13", "seqC.rate", "seqA.s17",
                             "seq13A.rate", "kbd13.glide", "loopM.tempo", "out.lev5", "out.lev0", "out1.lev",
                             "out.pan", "midi.coarse", "midi", "osc1", "osc1.Coarse", "" })
-        EXPECT_EQ (host->tree.getParameter (id), nullptr) << id;
+        EXPECT_EQ (host->params.getParameter (id), nullptr) << id;
 
     for (const char* id : { "kbd.glide", "seqA.rate", "seq12B.s16", "spcL.b16", "rotL.s12", "mmX4.k2", "osc10.coarse" })
-        EXPECT_NE (host->tree.getParameter (id), nullptr) << id;
+        EXPECT_NE (host->params.getParameter (id), nullptr) << id;
 }
 
 TEST_F (ParameterLayout, SkewedKnobsPutTheirCentreMidway)
@@ -393,13 +370,13 @@ TEST_F (ParameterLayout, ValuesAreClampedAndSnappedByTheirRange)
         { "mixA1.pan", -3.0f, -1.0f },        { "envA1.attack", 0.0f, 0.0005f },
     };
 
-    auto fresh = std::make_unique<LayoutHost>(); // keeps the shared tree at its defaults
+    auto fresh = std::make_unique<velunk::test::ParameterHost>(); // keeps the shared tree at its defaults
     for (const auto& [id, set, expected] : cases)
     {
-        auto* p = fresh->tree.getParameter (id);
+        auto* p = fresh->params.getParameter (id);
         ASSERT_NE (p, nullptr) << id;
         p->setValueNotifyingHost (p->convertTo0to1 (set));
-        EXPECT_FLOAT_EQ (fresh->tree.getRawParameterValue (id)->load(), expected) << id << " set to " << set;
+        EXPECT_FLOAT_EQ (fresh->params.getRawParameterValue (id)->load(), expected) << id << " set to " << set;
     }
 }
 } // namespace

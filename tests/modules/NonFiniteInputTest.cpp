@@ -56,7 +56,7 @@ std::unique_ptr<Module> make (Tree& params, const juce::String& key)
         return std::make_unique<M>();
 }
 
-void printTo (const KindCase& c, std::ostream* os) { *os << c.name; }
+[[maybe_unused]] void PrintTo (const KindCase& c, std::ostream* os) { *os << c.name; }
 
 // Every sample the module hands on: its outputs, or The Bridge's buses.
 bool outputFinite (Module& m, std::string& where)
@@ -117,7 +117,9 @@ TEST_P (NonFiniteInput, RecoversWithinTwoBlocks)
                 module->process (block);
                 std::string where;
                 if (after >= 2)
+                {
                     ASSERT_TRUE (outputFinite (*module, where)) << where << " in block " << after << " after";
+                }
             }
         }
     }
@@ -161,5 +163,5 @@ INSTANTIATE_TEST_SUITE_P (
                        KindCase { "Orbit", "rotA", make<velunk::Orbit> },
                        KindCase { "Spectra", "spcA", make<velunk::Spectra> },
                        KindCase { "Bridge", "out", make<velunk::Bridge> }),
-    [] (const ::testing::TestParamInfo<KindCase>& info) { return std::string (info.param.name); });
+    [] (const ::testing::TestParamInfo<KindCase>& kindCase) { return std::string (kindCase.param.name); });
 } // namespace

@@ -107,9 +107,6 @@ VelunkProcessor::VelunkProcessor()
         outIndex = graph.addModule (std::move (out));
     }
 
-    // Program changes pick a slot among the first Flight Computer's slot count.
-    firstSlotCount = parameters.getRawParameterValue (prgKey (0) + ".slots");
-
     buildKeyMap();
 
     graph.setAlwaysOn (midiIndex);
@@ -324,9 +321,7 @@ void VelunkProcessor::changeProgram (int program) noexcept
     if (computer == nullptr)
         return;
 
-    const float slotsValue = firstSlotCount != nullptr ? firstSlotCount->load() : 8.0f;
-    const int slots = (int) juce::jlimit (2L, 8L, std::lround (slotsValue));
-    const int chosen = juce::jmin (slots - 1, program);
+    const int chosen = juce::jmin (computer->slotCount() - 1, program);
 
     computer->step = chosen;
     computer->slot.store (chosen);

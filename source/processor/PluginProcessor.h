@@ -280,7 +280,6 @@ private:
     void copyBridgeToOutput (juce::AudioBuffer<float>& buffer, int numSamples) const noexcept;
 
     int longestKeyLength = 0;
-    const std::atomic<float>* firstSlotCount = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelunkProcessor)
 };

@@ -1,0 +1,128 @@
+#include "editor/KnobLook.h"
+
+#include "editor/Palette.h"
+
+namespace velunk
+{
+
+juce::Colour capColourFor (const juce::var& role)
+{
+    if (! (role.isInt() || role.isInt64()))
+        return colours::knobBlue;
+
+    switch (static_cast<juce::int64> (role))
+    {
+        case capRoleRed:    return colours::capRed;
+        case capRoleCream:  return colours::capCream;
+        case capRoleBlack:  return colours::capBlack;
+        case capRoleOrange: return colours::jackOrange;
+        default:            return colours::knobBlue;
+    }
+}
+
+juce::Colour knobPointerColour (juce::Colour cap)
+{
+    return cap.getPerceivedBrightness() > 0.75f ? juce::Colour (0xFF17171A) : juce::Colours::white;
+}
+
+namespace
+{
+    // Angles run clockwise from straight up, as the slider passes them.
+    juce::Point<float> onRadius (float cx, float cy, float radius, float angle)
+    {
+        return { cx + radius * std::sin (angle), cy - radius * std::cos (angle) };
+    }
+
+    juce::Rectangle<float> circle (float cx, float cy, float radius)
+    {
+        return { cx - radius, cy - radius, 2.0f * radius, 2.0f * radius };
+    }
+}
+
+void VelunkLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height,
+                                          float sliderPos, float startAngle, float endAngle,
+                                          juce::Slider& slider)
+{
+    const float bw = (float) juce::jmax (0, width - 4);
+    const float bh = (float) juce::jmax (0, height - 4);
+    const float r = juce::jmin (bw, bh) / 2.0f;
+
+    // Nothing to draw, and the gradients below would have no length.
+    if (r <= 0.0f)
+        return;
+
+    const float cx = (float) x + 2.0f + bw / 2.0f;
+    const float cy = (float) y + 2.0f + bh / 2.0f;
+    const float span = endAngle - startAngle;
+    const float rb = 0.8f * r;
+    const float rc = 0.46f * r;
+
+    g.setColour (colours::boxLine);
+    for (int k = 0; k <= 10; ++k)
+    {
+        const float a = startAngle + span * (float) k / 10.0f;
+        const bool major = (k % 5) == 0;
+        g.drawLine ({ onRadius (cx, cy, 0.93f * r, a), onRadius (cx, cy, r, a) }, major ? 1.4f : 1.0f);
+    }
+
+    const juce::Colour cap = capColourFor (slider.getProperties()[capRoleProperty]);
+
+    // Soft shadow: the layers share their top, so it grows down and sideways.
+    g.setColour (juce::Colours::black.withAlpha (0.07f));
+    for (float e : { 4.4f, 3.3f, 2.2f, 1.1f })
+        g.fillEllipse (cx - rb - e, cy - rb + 1.4f, 2.0f * (rb + e), 2.0f * (rb + e));
+
+    g.setColour (juce::Colours::black.withAlpha (0.42f));
+    g.fillEllipse (cx - rb, cy - rb + 1.6f, 2.0f * rb, 2.0f * rb);
+
+    g.setGradientFill (juce::ColourGradient (cap.brighter (0.25f), cx - 0.5f * rb, cy - 0.6f * rb,
+                                             cap.darker (0.2f), cx + 0.6f * rb, cy + 0.8f * rb, true));
+    g.fillEllipse (circle (cx, cy, rb));
+    g.setColour (cap.darker (0.6f));
+    g.drawEllipse (circle (cx, cy, rb), 1.0f);
+
+    if (gGloss > 0.01f)
+    {
+        g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha (gGloss * 0.62f), cx, cy - 0.8f * rb,
+                                                 juce::Colours::white.withAlpha (0.0f), cx, cy + 0.1f * rb, false));
+        g.fillEllipse (cx - 0.74f * rb, cy - 0.86f * rb, 1.48f * rb, 0.78f * rb);
+
+        g.setColour (juce::Colours::white.withAlpha (gGloss * 0.3f));
+        g.drawEllipse (cx - rb + 0.8f, cy - rb + 0.8f, 2.0f * rb - 1.6f, 2.0f * rb - 1.6f, 0.9f);
+    }
+
+    g.setGradientFill (juce::ColourGradient (cap.darker (0.35f), cx - 0.5f * rc, cy - 0.7f * rc,
+                                             cap.darker (0.55f), cx + 0.4f * rc, cy + 0.8f * rc, false));
+    g.fillEllipse (circle (cx, cy, rc));
+    g.setColour (cap.darker (0.7f));
+    g.drawEllipse (circle (cx, cy, rc), 1.0f);
+
+    const float angle = startAngle + sliderPos * span;
+    g.setColour (knobPointerColour (cap));
+    g.drawLine ({ onRadius (cx, cy, 0.15f * rc, angle), onRadius (cx, cy, 0.95f * rb, angle) }, 2.4f);
+}
+
+void VelunkLookAndFeel::applyPalette()
+{
+    const auto bg = colours::panelHi.brighter (0.1f);
+
+    setColour (juce::ComboBox::backgroundColourId, bg);
+    setColour (juce::ComboBox::textColourId, colours::text);
+    setColour (juce::ComboBox::outlineColourId, colours::panelEdge);
+    setColour (juce::ComboBox::arrowColourId, colours::textDim);
+    setColour (juce::PopupMenu::backgroundColourId, bg);
+    setColour (juce::PopupMenu::textColourId, colours::text);
+    setColour (juce::PopupMenu::highlightedBackgroundColourId, colours::accent);
+    setColour (juce::PopupMenu::highlightedTextColourId,
+               colours::accent.getPerceivedBrightness() > 0.65f ? juce::Colours::black : juce::Colours::white);
+    setColour (juce::TextButton::buttonColourId, bg.darker (0.04f));
+    setColour (juce::TextButton::buttonOnColourId, colours::jackOrange);
+    setColour (juce::TextButton::textColourOffId, colours::text);
+    setColour (juce::TextButton::textColourOnId, colours::text);
+    setColour (juce::Label::textColourId, colours::textDim);
+    setColour (juce::Slider::textBoxTextColourId, colours::text);
+    setColour (juce::BubbleComponent::backgroundColourId, colours::panelLo.darker (0.35f));
+    setColour (juce::BubbleComponent::outlineColourId, colours::accent);
+}
+
+} // namespace velunk

@@ -1,0 +1,293 @@
+#include "Knobs.h"
+
+#include "editor/Palette.h"
+#include "editor/UiHelpers.h"
+#include "generation/KnobSets.h"
+#include "generation/KnobVariation.h"
+
+#include <cmath>
+
+namespace velunk
+{
+
+namespace
+{
+
+using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
+
+const juce::Colour optOutRingColour = juce::Colour (0xFFB43A32).withAlpha (0.85f);
+constexpr float optOutRingThickness = 1.6f;
+
+// The slider's look, the same on every knob: turned by vertical and
+// horizontal drags, no text box, the value bubble while dragging only.
+void setUpSlider (RClickSlider& slider, juce::RangedAudioParameter* param, int capRole)
+{
+    slider.touchParam = param;
+    slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+    slider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+    slider.getProperties().set (capRoleProperty, capRole);
+    slider.setPopupDisplayEnabled (true, false, nullptr);
+}
+
+// A knob that names no parameter stays unbound: the tree's attachment would
+// have nothing to hold.
+std::unique_ptr<SliderAttachment> attach (juce::AudioProcessorValueTreeState& apvts, const juce::String& paramId,
+                                          juce::Slider& slider, const juce::RangedAudioParameter* param)
+{
+    if (param == nullptr)
+        return nullptr;
+    return std::make_unique<SliderAttachment> (apvts, paramId, slider);
+}
+
+// A double-click, or an alt-click, returns the knob to its parameter's
+// default. Set after the attachment, which gives the slider its range.
+void returnToDefaultOnDoubleClick (juce::Slider& slider, const juce::RangedAudioParameter* param)
+{
+    if (param == nullptr)
+        return;
+    const auto defaultValue = param->convertFrom0to1 (param->getDefaultValue());
+    slider.setDoubleClickReturnValue (true, (double) defaultValue, juce::ModifierKeys::altModifier);
+}
+
+// The right-click action of every knob. The opt-out hook may rebuild what it
+// likes, the knob included, so the knob is only repainted while it still
+// exists.
+void installOptOutToggle (RClickSlider& slider, const juce::String& paramId, juce::Component& knob)
+{
+    slider.onRightClick = [paramId, safeKnob = juce::Component::SafePointer<juce::Component> (&knob)]
+    {
+        knobOptOut::set (paramId, ! knobOptOut::isOn (paramId));
+        if (safeKnob != nullptr)
+            safeKnob->repaint();
+    };
+}
+
+// Runs a copy, so that a callback that deletes the knob does not delete the
+// function while it runs.
+void runRightClick (const std::function<void()>& onRightClick)
+{
+    auto callback = onRightClick;
+    callback();
+}
+
+juce::String withoutTrailingPointZero (const juce::String& text)
+{
+    return text.endsWith (".0") ? text.dropLastCharacters (2) : text;
+}
+
+} // namespace
+
+//==============================================================================
+RClickSlider::RClickSlider() = default;
+
+RClickSlider::~RClickSlider()
+{
+    // A knob destroyed while held must not leave its parameter frozen for the
+    // animator.
+    knobTouch::active.erase (touchParam);
+}
+
+void RClickSlider::mouseDown (const juce::MouseEvent& e)
+{
+    if (isPopupPress (e))
+    {
+        rightPressed = static_cast<bool> (onRightClick);
+        if (rightPressed)
+        {
+            runRightClick (onRightClick);
+            return;
+        }
+    }
+    else
+    {
+        rightPressed = false;
+    }
+
+    if (touchParam != nullptr)
+        knobTouch::active.insert (touchParam);
+
+    juce::Slider::mouseDown (e);
+}
+
+void RClickSlider::mouseDrag (const juce::MouseEvent& e)
+{
+    if (! rightPressed)
+        juce::Slider::mouseDrag (e);
+}
+
+void RClickSlider::mouseUp (const juce::MouseEvent& e)
+{
+    if (! rightPressed)
+        juce::Slider::mouseUp (e);
+
+    knobTouch::active.erase (touchParam);
+    rightPressed = false;
+}
+
+void RClickSlider::mouseDoubleClick (const juce::MouseEvent& e)
+{
+    if (! isPopupPress (e))
+        juce::Slider::mouseDoubleClick (e);
+}
+
+//==============================================================================
+bool showsOptOutRing (const juce::AudioProcessorValueTreeState& apvts, const juce::String& paramId)
+{
+    return readFlag (apvts.state, "animOn", false) && ! knobOptOut::isOn (paramId);
+}
+
+std::vector<ScaleMark> knobScaleMarks (juce::Rectangle<float> sliderBounds, int knobWidth)
+{
+    constexpr float pi = juce::MathConstants<float>::pi;
+    constexpr int boxWidth = 22, boxHeight = 8;
+
+    const int intervals = knobWidth >= 68 ? 4 : 2;
+    const float radius = sliderBounds.getWidth() / 2.0f + 6.5f;
+    const auto centre = sliderBounds.getCentre();
+
+    std::vector<ScaleMark> marks;
+    for (int i = 0; i <= intervals; ++i)
+    {
+        const float t = (float) i / (float) intervals;
+        const float angle = 1.2f * pi + 1.6f * pi * t;
+        const int x = (int) std::trunc (centre.x + radius * std::sin (angle));
+        const int y = (int) std::trunc (centre.y - radius * std::cos (angle));
+        const int left = x < boxWidth / 2 ? 0 : juce::jmin (x - boxWidth / 2, knobWidth - boxWidth);
+        marks.push_back ({ { left, y - boxHeight / 2, boxWidth, boxHeight }, t });
+    }
+    return marks;
+}
+
+//==============================================================================
+LabeledKnob::LabeledKnob (juce::AudioProcessorValueTreeState& tree, const juce::String& id,
+                          const juce::String& legend, int capRole)
+    : paramId (id),
+      apvts (tree),
+      param (tree.getParameter (id))
+{
+    setUpSlider (slider, param, capRole);
+    addAndMakeVisible (slider);
+
+    label.setText (legend, juce::dontSendNotification);
+    label.setJustificationType (juce::Justification::centred);
+    label.setFont (uiFont (9.5f));
+    label.setInterceptsMouseClicks (false, false);
+    addAndMakeVisible (label);
+
+    attachment = attach (apvts, paramId, slider, param);
+    installOptOutToggle (slider, paramId, *this);
+    returnToDefaultOnDoubleClick (slider, param);
+}
+
+LabeledKnob::~LabeledKnob() = default;
+
+void LabeledKnob::mouseDown (const juce::MouseEvent& e)
+{
+    if (isPopupPress (e) && slider.onRightClick)
+        runRightClick (slider.onRightClick);
+}
+
+void LabeledKnob::resized()
+{
+    const auto b = getLocalBounds();
+    const int w = b.getWidth(), h = b.getHeight();
+
+    const int labelHeight = juce::jmin (h, 13);
+    label.setBounds (b.getX(), b.getY() + h - labelHeight, w, labelHeight);
+
+    // The largest centred square above the label, inset for the scale numbers.
+    const int above = h - labelHeight;
+    const int side = juce::jmin (above, w);
+    const int knob = juce::jmax (0, side - 18);
+    slider.setBounds (b.getX() + (w - side) / 2 + 9, b.getY() + (above - side) / 2 + 9, knob, knob);
+}
+
+void LabeledKnob::paint (juce::Graphics& g)
+{
+    if (param == nullptr)
+        return;
+
+    const auto r = slider.getBounds().toFloat();
+
+    if (showsOptOutRing (apvts, paramId))
+    {
+        g.setColour (optOutRingColour);
+        g.drawEllipse (r.getX() - 3.0f, r.getY() - 3.0f,
+                       juce::jmax (0.0f, r.getWidth() + 6.0f), juce::jmax (0.0f, r.getHeight() + 6.0f),
+                       optOutRingThickness);
+    }
+
+    g.setColour (colours::text);
+    g.setFont (uiFont (6.5f));
+    for (const auto& mark : knobScaleMarks (r, getWidth()))
+        g.drawText (formatValue (param->convertFrom0to1 (mark.proportion)), mark.box,
+                    juce::Justification::centred, true);
+}
+
+juce::String LabeledKnob::formatValue (float v)
+{
+    if (! std::isfinite (v))
+        return "0";
+
+    const float a = std::abs (v);
+
+    if (a >= 1000.0f)
+        return withoutTrailingPointZero (juce::String (v / 1000.0f, 1)) + "k";
+
+    if (a >= 10.0f)
+        return juce::String ((juce::int64) std::nearbyint ((double) v)); // ties to even
+
+    if (a >= 0.95f)
+        return withoutTrailingPointZero (juce::String (v, 1));
+
+    if (a >= 0.095f)
+        return juce::String (v, 1).replace ("0.", ".");
+
+    if (v == 0.0f)
+        return "0";
+
+    auto text = juce::String (v, 3).replace ("0.", ".");
+    while (text.endsWithChar ('0'))
+        text = text.dropLastCharacters (1);
+
+    // Too small for three decimals: nothing but the point (and a sign) is left.
+    if (text == "." || text == "-.")
+        return "0";
+    return text;
+}
+
+//==============================================================================
+MiniKnob::MiniKnob (juce::AudioProcessorValueTreeState& tree, const juce::String& id, int capRole)
+    : paramId (id),
+      apvts (tree)
+{
+    auto* param = tree.getParameter (id);
+
+    setUpSlider (slider, param, capRole);
+    addAndMakeVisible (slider);
+
+    attachment = attach (apvts, paramId, slider, param);
+    installOptOutToggle (slider, paramId, *this);
+    returnToDefaultOnDoubleClick (slider, param);
+}
+
+MiniKnob::~MiniKnob() = default;
+
+void MiniKnob::resized()
+{
+    slider.setBounds (getLocalBounds());
+}
+
+void MiniKnob::paintOverChildren (juce::Graphics& g)
+{
+    if (! showsOptOutRing (apvts, paramId))
+        return;
+
+    const auto b = getLocalBounds().toFloat();
+    g.setColour (optOutRingColour);
+    g.drawEllipse (b.getX() + 1.5f, b.getY() + 1.5f,
+                   juce::jmax (0.0f, b.getWidth() - 3.0f), juce::jmax (0.0f, b.getHeight() - 3.0f),
+                   optOutRingThickness);
+}
+
+} // namespace velunk

@@ -1,0 +1,117 @@
+#pragma once
+
+#include "editor/KnobLook.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+// The rotary controls of the module panels. They reach their parameter only
+// through the parameter tree and touch the process-wide knob sets of patch
+// generation (the opt-out set by ID, the touch set by parameter). Message
+// thread only.
+namespace velunk
+{
+
+// A slider that hands a right-click (or control-click) to a callback instead
+// of dragging, marks its parameter as held in the touch set while the user
+// has it under the mouse, and keeps the framework's drag, value bubble and
+// double-click return for every other press.
+class RClickSlider : public juce::Slider
+{
+public:
+    RClickSlider();
+    ~RClickSlider() override;
+
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+    void mouseDoubleClick (const juce::MouseEvent& e) override;
+
+    // Run on a right-click or control-click press; such a press (and its
+    // drag and release) then never reaches the slider.
+    std::function<void()> onRightClick;
+
+    // The parameter held in the touch set while the knob is pressed; null
+    // for a knob that names no parameter.
+    juce::RangedAudioParameter* touchParam = nullptr;
+
+    // The current press was taken by onRightClick.
+    bool rightPressed = false;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RClickSlider)
+};
+
+// The slider's opt-out mark: drawn while animation is on and the knob is out
+// of it.
+bool showsOptOutRing (const juce::AudioProcessorValueTreeState& apvts, const juce::String& paramId);
+
+// One number of a knob's scale: where it sits in the knob component and the
+// knob travel (0..1) whose value it shows.
+struct ScaleMark
+{
+    juce::Rectangle<int> box;
+    float proportion;
+};
+
+// The scale numbers around a slider at sliderBounds inside a knob component
+// knobWidth pixels wide: three on a narrow knob, five from 68 pixels on,
+// following the default rotary arc, their boxes kept inside the component.
+std::vector<ScaleMark> knobScaleMarks (juce::Rectangle<float> sliderBounds, int knobWidth);
+
+// The standard panel knob: a slider bound to one parameter, its legend
+// underneath, a ring of scale numbers, and a red ring while the knob is out of
+// animation. A knob whose ID names no parameter is built unbound and inert.
+class LabeledKnob : public juce::Component
+{
+public:
+    LabeledKnob (juce::AudioProcessorValueTreeState& apvts, const juce::String& paramId,
+                 const juce::String& label, int capRole = capRoleDefault);
+    ~LabeledKnob() override;
+
+    // Presses outside the slider (the label lets them through): a popup press
+    // toggles the opt-out like a right-click on the knob.
+    void mouseDown (const juce::MouseEvent& e) override;
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    // The short text of a scale number: 1.5k, 440, 2.5, .5, .05, 0.
+    static juce::String formatValue (float v);
+
+    RClickSlider slider;
+    juce::Label label;
+    const juce::String paramId;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
+    juce::AudioProcessorValueTreeState& apvts;
+    juce::RangedAudioParameter* const param;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LabeledKnob)
+};
+
+// The small unlabelled knob of the sequencer stages: the same binding and
+// opt-out ring as the labelled knob, the slider filling the component.
+class MiniKnob : public juce::Component
+{
+public:
+    MiniKnob (juce::AudioProcessorValueTreeState& apvts, const juce::String& paramId,
+              int capRole = capRoleDefault);
+    ~MiniKnob() override;
+
+    void paintOverChildren (juce::Graphics& g) override;
+    void resized() override;
+
+    RClickSlider slider;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
+    const juce::String paramId;
+    juce::AudioProcessorValueTreeState& apvts;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MiniKnob)
+};
+
+} // namespace velunk

@@ -21,6 +21,8 @@
 //   velunk_app_driver close-button WIDTH HEIGHT
 //       Where to click the close button of the host's window of that size,
 //       relative to the window: "X Y".
+//   velunk_app_driver options-button
+//       Where to click the host's Options button, relative to its window.
 //
 // Exit codes: 0 done, 1 a difference or a missing/unreadable state, 2 usage.
 
@@ -66,7 +68,8 @@ constexpr int defaultSeedPreset = 5;
 int usage()
 {
     std::cerr << "usage: velunk_app_driver settings-path | seed [options] | facts | compare REFERENCE"
-                 " | close-button WIDTH HEIGHT\n";
+                 " | close-button WIDTH HEIGHT"
+                 " | options-button\n";
     return 2;
 }
 
@@ -323,6 +326,15 @@ int closeButton (int width, int height)
     std::cout << both.getCentreX() << " " << both.getCentreY() << "\n";
     return 0;
 }
+// The host lays its Options button into the title bar at (8, 6), 60 wide and
+// 8 less than the title bar high.
+int optionsButton()
+{
+    juce::DocumentWindow window ("", juce::Colours::black, juce::DocumentWindow::closeButton, false);
+    const juce::Rectangle<int> button (8, 6, 60, window.getTitleBarHeight() - 8);
+    std::cout << button.getCentreX() << " " << button.getCentreY() << "\n";
+    return 0;
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -349,5 +361,7 @@ int main (int argc, char** argv)
         return compare (args[1]);
     if (command == "close-button" && args.size() == 3)
         return closeButton (args[1].getIntValue(), args[2].getIntValue());
+    if (command == "options-button")
+        return optionsButton();
     return usage();
 }

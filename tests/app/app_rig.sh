@@ -9,6 +9,7 @@
 #   rig_seed --preset 5 --window-x 120 --window-y 90
 #   rig_start_app                              # own X server; waits for the window
 #   rig_click 300 40                           # window coordinates
+#   rig_host_reset_to_default                  # the host's own Options menu
 #   rig_close_app                              # through the title bar's close button
 #   rig_expect_seeded_patch                    # or rig_expect_other_patch
 #   rig_expect_fact windowX=120
@@ -168,6 +169,54 @@ rig_drag()
 rig_key()
 {
   xdotool key --window "$RIG_WID" "$@"
+}
+
+# Waits for a window of the app besides the main one (a menu, a call-out,
+# an alert); sets RIG_POPUP_WID.
+rig_wait_for_popup()
+{
+  rig_wait_for "pop-up window of the app" rig_find_popup
+}
+
+rig_find_popup()
+{
+  RIG_POPUP_WID=$(xdotool search --onlyvisible --pid "$RIG_APP_PID" 2>/dev/null | grep -vxF "$RIG_WID" | head -n 1)
+  [ -n "$RIG_POPUP_WID" ]
+}
+
+rig_wait_popup_gone()
+{
+  rig_wait_for "pop-up window to close" rig_no_popup
+}
+
+rig_no_popup()
+{
+  ! rig_find_popup
+}
+
+# Pointer action at the pop-up's own coordinates.
+rig_click_popup()
+{
+  xdotool mousemove --window "$RIG_POPUP_WID" "$1" "$2" click "${3:-1}"
+}
+
+# The host's Options menu, opened from its button in the title bar.
+rig_open_host_menu()
+{
+  local at
+  at=$("$VELUNK_APP_DRIVER" options-button) || rig_fail "no Options button"
+  # shellcheck disable=SC2086
+  rig_click $at
+  rig_wait_for_popup
+}
+
+# The host's "Reset to default state": the last item of its Options menu,
+# reached from the keyboard (up from no selection lands on the last item).
+rig_host_reset_to_default()
+{
+  rig_open_host_menu
+  xdotool key Up Return
+  rig_wait_popup_gone
 }
 
 # Saves the whole screen as $RIG_DIR/NAME.png, to look at.

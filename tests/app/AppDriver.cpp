@@ -53,7 +53,7 @@ juce::PropertiesFile::Options hostSettingsOptions()
     return options;
 }
 
-// State keys the driver seeds, named where the host and the editor read them.
+// Keys of the host's settings file, and of the state the driver seeds.
 const juce::Identifier openedKey ("opened");
 const juce::Identifier zoomKey ("zoom");
 const juce::Identifier patchNameKey ("patchName");

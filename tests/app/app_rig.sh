@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Real-app test rig, sourced by tests/app/test_*.sh (each one a CTest test,
 # app.<script name>). A test starts the built Standalone with a fresh home on
 # a virtual X server of its own, so tests that move the pointer can run side
@@ -137,6 +138,7 @@ rig_start_app()
 # RIG_WIN_X, RIG_WIN_Y (on the screen), RIG_WIN_W, RIG_WIN_H of the window.
 rig_window_geometry()
 {
+  # shellcheck disable=SC2034 # the window and screen numbers go unused
   local WINDOW X Y WIDTH HEIGHT SCREEN
   eval "$(xdotool getwindowgeometry --shell "$RIG_WID")"
   RIG_WIN_X=$X RIG_WIN_Y=$Y RIG_WIN_W=$WIDTH RIG_WIN_H=$HEIGHT
@@ -166,9 +168,12 @@ rig_drag()
     mousemove --window "$RIG_WID" "$3" "$4" mouseup 1
 }
 
+# Keys go where the X focus is: with no window manager, to the window under
+# the pointer or the one the app gave the focus to. (Keys sent to a named
+# window arrive marked as synthetic, and the framework may ignore them.)
 rig_key()
 {
-  xdotool key --window "$RIG_WID" "$@"
+  xdotool key "$@"
 }
 
 # Waits for a window of the app besides the main one (a menu, a call-out,
@@ -215,7 +220,7 @@ rig_open_host_menu()
 rig_host_reset_to_default()
 {
   rig_open_host_menu
-  xdotool key Up Return
+  rig_key Up Return
   rig_wait_popup_gone
 }
 

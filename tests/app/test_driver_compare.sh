@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The driver's own checks, without the app: a seeded state reads back as the
 # same patch, and another patch, a lost property or a lost state is told apart.
+# shellcheck source=tests/app/app_rig.sh
 source "$(dirname "$0")/app_rig.sh"
 
 rig_begin

@@ -2,6 +2,7 @@
 # The host's "Reset to default state" builds the editor and the processor anew
 # without a state: the app keeps running with its window, and closing it then
 # saves a patch other than the seeded one.
+# shellcheck source=tests/app/app_rig.sh
 source "$(dirname "$0")/app_rig.sh"
 
 rig_begin

@@ -2,6 +2,7 @@
 # The app starts from a seeded settings file, shows its window where the
 # settings put it, and when closed through its own close button saves the
 # patch it was given.
+# shellcheck source=tests/app/app_rig.sh
 source "$(dirname "$0")/app_rig.sh"
 
 rig_begin

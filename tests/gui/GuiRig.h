@@ -21,7 +21,7 @@
 //       // Interaction goes through the real window machinery, so the
 //       // component needs a peer; the fixture removes it again in TearDown.
 //       showOnDesktop (panel);
-//       auto mouse = mouseOn (panel);                 // positions are in panel's coordinates
+//       auto mouse = mouseOn (panel);                 // float positions, in panel's coordinates
 //       mouse.press ({ 40, 60 });
 //       mouse.drag ({ 40, 20 });
 //       mouse.release ({ 40, 20 });

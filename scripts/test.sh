@@ -5,20 +5,26 @@ cd "$(dirname "$0")/.."
 
 ./scripts/setup-debian.sh
 
+# Every step that may open a window (the sanitizer runs included) needs a
+# display; without one, a virtual X server serves. The real-app tests start
+# servers of their own.
+if [ -z "${DISPLAY:-}" ] && command -v Xvfb >/dev/null 2>&1; then
+  Xvfb :97 -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb_pid=$!
+  trap 'kill $xvfb_pid 2>/dev/null || true' EXIT
+  export DISPLAY=:97
+  for _ in $(seq 100); do
+    xdotool getdisplaygeometry >/dev/null 2>&1 && break
+    sleep 0.1
+  done
+fi
+
 jobs=$(nproc 2>/dev/null || echo 2)
 build=${VELUNK_BUILD_DIR:-build}
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release
 cmake --build "$build" --parallel "$jobs"
 
-# GUI tests need a display; without one, a virtual X server serves.
-if [ -z "${DISPLAY:-}" ] && command -v Xvfb >/dev/null 2>&1; then
-  Xvfb :97 -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb_pid=$!
-  trap 'kill $xvfb_pid 2>/dev/null || true' EXIT
-  export DISPLAY=:97
-  sleep 1
-fi
 
 # The patch graph's hand-over between the message and audio threads, run
 # under ThreadSanitizer in a build of its own. VELUNK_TSAN=0 skips it.
@@ -28,13 +34,15 @@ if [ "${VELUNK_TSAN:-1}" != "0" ]; then
   ./build-tsan/tests/velunk_tests --gtest_filter='PatchGraphConcurrency*'
 fi
 
-# Building, running and destroying processors and editors (timers firing and
-# change notifications arriving in between), and loading hostile states and
-# patch text, under AddressSanitizer in a build of its own. VELUNK_ASAN=0 skips it.
+# Building, running and destroying processors (timers firing in between),
+# loading hostile states and patch text, and every in-process GUI test (windows,
+# editors and panels built and torn down), under AddressSanitizer in a build of
+# its own. VELUNK_ASAN=0 skips it.
 if [ "${VELUNK_ASAN:-1}" != "0" ]; then
   cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Release -DVELUNK_SANITIZE=address -DVELUNK_BUILD_BENCHMARKS=OFF
-  cmake --build build-asan --parallel "$jobs" --target velunk_tests
-  ./build-asan/tests/velunk_tests --gtest_filter='ProcessorLifetime*:EditorLifetime*:EditorFixture*:PatchState*:SafeXml*:CaseLayout*'
+  cmake --build build-asan --parallel "$jobs" --target velunk_tests velunk_gui_tests
+  ./build-asan/tests/velunk_tests --gtest_filter='ProcessorLifetime*:PatchState*:SafeXml*:CaseLayout*'
+  ./build-asan/tests/velunk_gui_tests
 fi
 
 ctest --test-dir "$build" --output-on-failure --parallel "$jobs"

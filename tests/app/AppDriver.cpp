@@ -1,0 +1,367 @@
+// velunk_app_driver: the engine-side half of the real-app tests. It writes
+// the stand-alone host's settings file with a known state before the app
+// starts, and reads back what the app saved when it quit. The shell half
+// (app_rig.sh) starts the app, drives it with xdotool and calls this.
+//
+//   velunk_app_driver settings-path
+//       The host's settings file under the current HOME.
+//   velunk_app_driver seed [--preset N] [--patch-name NAME] [--window-x X] [--window-y Y]
+//                          [--reference FILE]
+//       Writes a fresh settings file: the window position and, as the last
+//       plug-in state, factory patch N with "opened" true and a zoom of 1.
+//       With --reference, also keeps that state as XML in FILE.
+//   velunk_app_driver facts
+//       Decodes the saved settings and prints one fact per line: the window
+//       position, the state's properties, its cables and case.
+//   velunk_app_driver compare REFERENCE
+//       Exit 0 when the saved state holds the same patch as REFERENCE (the
+//       reference's properties, cables in order, case, loops, and every knob
+//       within a millionth of its travel); otherwise lists the differences
+//       and exits 1.
+//   velunk_app_driver close-button WIDTH HEIGHT
+//       Where to click the close button of the host's window of that size,
+//       relative to the window: "X Y".
+//   velunk_app_driver options-button
+//       Where to click the host's Options button, relative to its window.
+//
+// Exit codes: 0 done, 1 a difference or a missing/unreadable state, 2 usage.
+
+#include "processor/PluginProcessor.h"
+#include "processor/SafeXml.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cmath>
+#include <iostream>
+#include <map>
+#include <memory>
+
+namespace
+{
+// The stand-alone host stores its settings through these options (the
+// framework's stand-alone application sets them up so).
+juce::PropertiesFile::Options hostSettingsOptions()
+{
+    juce::PropertiesFile::Options options;
+    options.applicationName = JucePlugin_Name;
+    options.filenameSuffix = ".settings";
+    options.osxLibrarySubFolder = "Application Support";
+   #if JUCE_LINUX || JUCE_BSD
+    options.folderName = "~/.config";
+   #endif
+    options.millisecondsBeforeSaving = -1;
+    return options;
+}
+
+// Keys of the host's settings file, and of the state the driver seeds.
+const juce::Identifier openedKey ("opened");
+const juce::Identifier zoomKey ("zoom");
+const juce::Identifier patchNameKey ("patchName");
+constexpr const char* windowXKey = "windowX";
+constexpr const char* windowYKey = "windowY";
+constexpr const char* filterStateKey = "filterState";
+
+// The factory patch seeded when no --preset is given: one with more than the
+// default patch's cables and case, so a start without the seed shows.
+constexpr int defaultSeedPreset = 5;
+
+int usage()
+{
+    std::cerr << "usage: velunk_app_driver settings-path | seed [options] | facts | compare REFERENCE"
+                 " | close-button WIDTH HEIGHT"
+                 " | options-button\n";
+    return 2;
+}
+
+juce::String optionValue (const juce::StringArray& args, const juce::String& name, const juce::String& fallback)
+{
+    const auto i = args.indexOf (name);
+    return i >= 0 && i + 1 < args.size() ? args[i + 1] : fallback;
+}
+
+//==============================================================================
+int seed (const juce::StringArray& args)
+{
+    const int preset = optionValue (args, "--preset", juce::String (defaultSeedPreset)).getIntValue();
+    const auto patchName = optionValue (args, "--patch-name", {});
+    const int windowX = optionValue (args, "--window-x", "100").getIntValue();
+    const int windowY = optionValue (args, "--window-y", "80").getIntValue();
+    const auto reference = optionValue (args, "--reference", {});
+
+    VelunkProcessor processor;
+    if (preset < 0 || preset >= processor.getNumPrograms())
+    {
+        std::cerr << "no factory patch " << preset << "\n";
+        return 2;
+    }
+    processor.applyPreset (preset);
+
+    auto& state = processor.parameters.state;
+    state.setProperty (openedKey, true, nullptr);
+    state.setProperty (zoomKey, 1, nullptr);
+    if (patchName.isNotEmpty())
+        state.setProperty (patchNameKey, patchName, nullptr);
+
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+
+    const auto file = hostSettingsOptions().getDefaultFile();
+    file.deleteFile();
+    juce::PropertiesFile settings (hostSettingsOptions());
+    settings.setValue (windowXKey, windowX);
+    settings.setValue (windowYKey, windowY);
+    settings.setValue (filterStateKey, block.toBase64Encoding());
+    if (! settings.save())
+    {
+        std::cerr << "could not write " << file.getFullPathName() << "\n";
+        return 1;
+    }
+
+    if (reference.isNotEmpty())
+    {
+        auto xml = velunk::safeXml::parseStateBlock (block.getData(), (int) block.getSize());
+        if (xml == nullptr || ! xml->writeTo (juce::File (reference)))
+        {
+            std::cerr << "could not write the reference " << reference << "\n";
+            return 1;
+        }
+    }
+    return 0;
+}
+
+//==============================================================================
+struct Saved
+{
+    std::unique_ptr<juce::PropertiesFile> settings;
+    juce::ValueTree state;
+};
+
+// The settings file the app left and the plug-in state in it; an invalid
+// state when there is none or it does not decode.
+Saved readSaved()
+{
+    Saved saved;
+    const auto options = hostSettingsOptions();
+    if (! options.getDefaultFile().existsAsFile())
+    {
+        std::cerr << "no settings file at " << options.getDefaultFile().getFullPathName() << "\n";
+        return saved;
+    }
+
+    saved.settings = std::make_unique<juce::PropertiesFile> (options);
+    juce::MemoryBlock block;
+    if (! block.fromBase64Encoding (saved.settings->getValue (filterStateKey)) || block.getSize() == 0)
+    {
+        std::cerr << "the settings hold no plug-in state\n";
+        return saved;
+    }
+
+    if (auto xml = velunk::safeXml::parseStateBlock (block.getData(), (int) block.getSize()))
+        saved.state = juce::ValueTree::fromXml (*xml);
+    if (! saved.state.isValid())
+        std::cerr << "the saved plug-in state does not decode\n";
+    return saved;
+}
+
+juce::String describeCable (const juce::ValueTree& cable)
+{
+    return cable["sk"].toString() + ":" + cable["sp"].toString() + ">" + cable["dk"].toString() + ":"
+         + cable["dp"].toString();
+}
+
+juce::String oneLine (const juce::ValueTree& tree)
+{
+    if (auto xml = tree.createXml())
+        return xml->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+    return {};
+}
+
+int facts()
+{
+    const auto saved = readSaved();
+    if (saved.settings == nullptr)
+        return 1;
+
+    std::cout << "windowX=" << saved.settings->getValue (windowXKey) << "\n"
+              << "windowY=" << saved.settings->getValue (windowYKey) << "\n";
+    if (! saved.state.isValid())
+        return 1;
+
+    const auto& state = saved.state;
+    std::cout << "type=" << state.getType().toString() << "\n";
+    for (int i = 0; i < state.getNumProperties(); ++i)
+    {
+        const auto name = state.getPropertyName (i);
+        std::cout << "property." << name.toString() << "=" << state[name].toString() << "\n";
+    }
+
+    const auto cables = state.getChildWithName ("CABLES");
+    std::cout << "cables=" << cables.getNumChildren() << "\n";
+    for (const auto& cable : cables)
+        std::cout << "cable=" << describeCable (cable) << "\n";
+
+    int params = 0;
+    for (const auto& child : state)
+        params += child.hasType ("PARAM") ? 1 : 0;
+    std::cout << "params=" << params << "\n"
+              << "cabinet=" << oneLine (state.getChildWithName ("CABINET")) << "\n";
+    return 0;
+}
+
+//==============================================================================
+std::map<juce::String, juce::var> parameterValues (const juce::ValueTree& state)
+{
+    std::map<juce::String, juce::var> values;
+    for (const auto& child : state)
+        if (child.hasType ("PARAM"))
+            values[child["id"].toString()] = child["value"];
+    return values;
+}
+
+// A millionth of a knob's travel: far below anything audible, far above the
+// float steps of a value read back through its normalised form.
+constexpr float knobTolerance = 1.0e-6f;
+
+int compare (const juce::String& referencePath)
+{
+    auto referenceXml = velunk::safeXml::parseFile (juce::File::getCurrentWorkingDirectory().getChildFile (referencePath));
+    if (referenceXml == nullptr)
+    {
+        std::cerr << "cannot read the reference " << referencePath << "\n";
+        return 2;
+    }
+    const auto reference = juce::ValueTree::fromXml (*referenceXml);
+    const auto saved = readSaved();
+    if (! saved.state.isValid())
+        return 1;
+
+    int differences = 0;
+    auto differ = [&] (const juce::String& what) { std::cout << "differs: " << what << "\n"; ++differences; };
+
+    if (saved.state.getType() != reference.getType())
+        differ ("state type " + saved.state.getType().toString());
+
+    for (int i = 0; i < reference.getNumProperties(); ++i)
+    {
+        const auto name = reference.getPropertyName (i);
+        if (saved.state[name].toString() != reference[name].toString())
+            differ ("property " + name.toString() + ": saved \"" + saved.state[name].toString() + "\", seeded \""
+                    + reference[name].toString() + "\"");
+    }
+    for (int i = 0; i < saved.state.getNumProperties(); ++i)
+        if (! reference.hasProperty (saved.state.getPropertyName (i)))
+            std::cout << "note: property " << saved.state.getPropertyName (i).toString() << " was added\n";
+
+    juce::StringArray savedCables, seededCables;
+    for (const auto& cable : saved.state.getChildWithName ("CABLES"))
+        savedCables.add (describeCable (cable));
+    for (const auto& cable : reference.getChildWithName ("CABLES"))
+        seededCables.add (describeCable (cable));
+    if (savedCables != seededCables)
+        differ ("cables: saved [" + savedCables.joinIntoString (" ") + "], seeded ["
+                + seededCables.joinIntoString (" ") + "]");
+
+    for (const auto* element : { "CABINET", "LOOPS" })
+        if (! saved.state.getChildWithName (element).isEquivalentTo (reference.getChildWithName (element)))
+            differ (juce::String (element) + ": saved " + oneLine (saved.state.getChildWithName (element)) + ", seeded "
+                    + oneLine (reference.getChildWithName (element)));
+
+    // A value read back through its parameter's normalised float may move by
+    // a float step, so knobs compare by their place along their travel.
+    VelunkProcessor processor;
+    auto sameKnob = [&processor] (const juce::String& id, const juce::var& a, const juce::var& b)
+    {
+        auto* parameter = processor.parameters.getParameter (id);
+        if (parameter == nullptr)
+            return a.toString() == b.toString();
+        return std::abs (parameter->convertTo0to1 ((float) (double) a) - parameter->convertTo0to1 ((float) (double) b))
+            <= knobTolerance;
+    };
+
+    const auto savedValues = parameterValues (saved.state);
+    const auto seededValues = parameterValues (reference);
+    for (const auto& [id, value] : seededValues)
+    {
+        const auto found = savedValues.find (id);
+        if (found == savedValues.end())
+            differ ("parameter " + id + " is missing");
+        else if (! sameKnob (id, found->second, value))
+            differ ("parameter " + id + ": saved " + found->second.toString() + ", seeded " + value.toString());
+    }
+    for (const auto& [id, value] : savedValues)
+        if (seededValues.count (id) == 0)
+            differ ("parameter " + id + " was added");
+
+    if (differences == 0)
+        std::cout << "same patch\n";
+    return differences == 0 ? 0 : 1;
+}
+
+//==============================================================================
+// The stand-alone host's window draws its own title bar (minimise and close
+// buttons, no maximise) inside the top-level window; windows laid out the
+// same way say where its close button lands. The border is wider when the
+// editor lets the window resize, which X does not tell, so the point given
+// lies inside the close button either way.
+juce::Rectangle<int> closeButtonBounds (int width, int height, bool resizable)
+{
+    juce::DocumentWindow window ("", juce::Colours::black,
+                                 juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton, false);
+    window.setTitleBarButtonsRequired (juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton, false);
+    window.setResizable (resizable, false);
+    window.setBounds (0, 0, width, height);
+
+    auto* button = window.getCloseButton();
+    return button != nullptr ? button->getBounds() : juce::Rectangle<int>();
+}
+
+int closeButton (int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        return usage();
+
+    const auto both = closeButtonBounds (width, height, false).getIntersection (closeButtonBounds (width, height, true));
+    if (both.isEmpty())
+        return 1;
+    std::cout << both.getCentreX() << " " << both.getCentreY() << "\n";
+    return 0;
+}
+// The host lays its Options button into the title bar at (8, 6), 60 wide and
+// 8 less than the title bar high.
+int optionsButton()
+{
+    juce::DocumentWindow window ("", juce::Colours::black, juce::DocumentWindow::closeButton, false);
+    const juce::Rectangle<int> button (8, 6, 60, window.getTitleBarHeight() - 8);
+    std::cout << button.getCentreX() << " " << button.getCentreY() << "\n";
+    return 0;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    juce::StringArray args;
+    for (int i = 1; i < argc; ++i)
+        args.add (juce::String::fromUTF8 (argv[i]));
+    if (args.isEmpty())
+        return usage();
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    const auto command = args[0];
+
+    if (command == "settings-path")
+    {
+        std::cout << hostSettingsOptions().getDefaultFile().getFullPathName() << "\n";
+        return 0;
+    }
+    if (command == "seed")
+        return seed (args);
+    if (command == "facts")
+        return facts();
+    if (command == "compare" && args.size() == 2)
+        return compare (args[1]);
+    if (command == "close-button" && args.size() == 3)
+        return closeButton (args[1].getIntValue(), args[2].getIntValue());
+    if (command == "options-button")
+        return optionsButton();
+    return usage();
+}

@@ -1,0 +1,315 @@
+# shellcheck shell=bash
+# Real-app test rig, sourced by tests/app/test_*.sh (each one a CTest test,
+# app.<script name>). A test starts the built Standalone with a fresh home on
+# a virtual X server of its own, so tests that move the pointer can run side
+# by side, drives it with xdotool and checks the state it saved on quit
+# through velunk_app_driver.
+#
+#   source "$(dirname "$0")/app_rig.sh"
+#   rig_begin                                  # fresh home; cleans up on exit
+#   rig_seed --preset 5 --window-x 120 --window-y 90
+#   rig_start_app                              # own X server; waits for the window
+#   rig_click 300 40                           # window coordinates
+#   rig_host_reset_to_default                  # the host's own Options menu
+#   rig_close_app                              # through the title bar's close button
+#   rig_expect_seeded_patch                    # or rig_expect_other_patch
+#   rig_expect_fact windowX=120
+#   rig_pass
+#
+# Waits poll and are bounded only to catch a hang (VELUNK_APP_HANG_LIMIT
+# seconds, 30 by default); nothing is timed. VELUNK_APP_DISPLAYS gives the
+# display numbers to try (default 40-59). A failed test keeps its folder (app
+# log, screenshot, settings) and prints where it is.
+
+set -euo pipefail
+
+rig_repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+VELUNK_APP=${VELUNK_APP:-$rig_repo/build/Velunk_artefacts/Release/Standalone/VELUNK}
+VELUNK_APP_DRIVER=${VELUNK_APP_DRIVER:-$rig_repo/build/tests/velunk_app_driver}
+rig_hang_limit=${VELUNK_APP_HANG_LIMIT:-30}
+
+RIG_DIR=""
+RIG_APP_PID=""
+RIG_XVFB_PID=""
+RIG_WID=""
+rig_passed=0
+
+rig_fail()
+{
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+rig_note()
+{
+  echo "-- $*"
+}
+
+# Polls a command until it succeeds; fails the test after the hang limit.
+rig_wait_for()
+{
+  local what=$1
+  shift
+  local tries=$((rig_hang_limit * 10))
+  while ! "$@" >/dev/null 2>&1; do
+    tries=$((tries - 1))
+    [ "$tries" -gt 0 ] || rig_fail "no $what within ${rig_hang_limit} s"
+    sleep 0.1
+  done
+}
+
+rig_begin()
+{
+  local tool
+  for tool in Xvfb xdotool; do
+    command -v "$tool" >/dev/null || rig_fail "$tool is missing: run scripts/setup-debian.sh"
+  done
+  [ -x "$VELUNK_APP" ] || rig_fail "no app at $VELUNK_APP: build first"
+  [ -x "$VELUNK_APP_DRIVER" ] || rig_fail "no driver at $VELUNK_APP_DRIVER: build first"
+
+  RIG_DIR=$(mktemp -d "${TMPDIR:-/tmp}/velunk-app.XXXXXX")
+  trap rig_end EXIT
+
+  export HOME=$RIG_DIR/home
+  export XDG_CONFIG_HOME=$HOME/.config XDG_DATA_HOME=$HOME/.local/share XDG_CACHE_HOME=$HOME/.cache
+  export XDG_RUNTIME_DIR=$RIG_DIR/run
+  mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
+  chmod 700 "$XDG_RUNTIME_DIR"
+  unset DISPLAY
+}
+
+# Starts a virtual X server on the first free display number of the range.
+# Two tests may race for a number: the server that loses exits at once, and
+# only the one whose pid the lock file holds counts as started.
+rig_start_display()
+{
+  local range=${VELUNK_APP_DISPLAYS:-40-59}
+  local n
+  for n in $(seq "${range%-*}" "${range#*-}"); do
+    [ -e "/tmp/.X$n-lock" ] && continue
+    Xvfb ":$n" -screen 0 1920x1200x24 -nolisten tcp >"$RIG_DIR/xvfb.log" 2>&1 &
+    RIG_XVFB_PID=$!
+
+    local tries=$((rig_hang_limit * 10))
+    while kill -0 "$RIG_XVFB_PID" 2>/dev/null && [ "$tries" -gt 0 ]; do
+      if [ "$(tr -dc 0-9 2>/dev/null <"/tmp/.X$n-lock")" = "$RIG_XVFB_PID" ] \
+        && DISPLAY=":$n" xdotool getdisplaygeometry >/dev/null 2>&1; then
+        export DISPLAY=":$n"
+        rig_note "X server on $DISPLAY"
+        return 0
+      fi
+      tries=$((tries - 1))
+      sleep 0.1
+    done
+    kill "$RIG_XVFB_PID" 2>/dev/null || true
+    wait "$RIG_XVFB_PID" 2>/dev/null || true
+    RIG_XVFB_PID=""
+  done
+  rig_fail "no free display in $range"
+}
+
+# Writes the host's settings file (see velunk_app_driver seed) and keeps the
+# seeded state as the reference for rig_expect_seeded_patch.
+rig_seed()
+{
+  "$VELUNK_APP_DRIVER" seed --reference "$RIG_DIR/seeded.xml" "$@" || rig_fail "seeding failed"
+  RIG_SETTINGS=$("$VELUNK_APP_DRIVER" settings-path)
+  rig_note "seeded $RIG_SETTINGS"
+}
+
+# Starts the app and waits for its window; sets RIG_WID and the geometry.
+rig_start_app()
+{
+  [ -n "$RIG_XVFB_PID" ] || rig_start_display
+  "$VELUNK_APP" >"$RIG_DIR/app.log" 2>&1 &
+  RIG_APP_PID=$!
+
+  local tries=$((rig_hang_limit * 10))
+  until RIG_WID=$(xdotool search --onlyvisible --pid "$RIG_APP_PID" 2>/dev/null | head -n 1) && [ -n "$RIG_WID" ]; do
+    kill -0 "$RIG_APP_PID" 2>/dev/null || rig_fail "the app ended before it showed a window"
+    tries=$((tries - 1))
+    [ "$tries" -gt 0 ] || rig_fail "no window of the app within ${rig_hang_limit} s"
+    sleep 0.1
+  done
+  rig_window_geometry
+  rig_note "window $RIG_WID at $RIG_WIN_X,$RIG_WIN_Y size ${RIG_WIN_W}x$RIG_WIN_H"
+}
+
+# RIG_WIN_X, RIG_WIN_Y (on the screen), RIG_WIN_W, RIG_WIN_H of the window.
+rig_window_geometry()
+{
+  # shellcheck disable=SC2034 # the window and screen numbers go unused
+  local WINDOW X Y WIDTH HEIGHT SCREEN
+  eval "$(xdotool getwindowgeometry --shell "$RIG_WID")"
+  RIG_WIN_X=$X RIG_WIN_Y=$Y RIG_WIN_W=$WIDTH RIG_WIN_H=$HEIGHT
+}
+
+# Pointer actions at window coordinates. The button defaults to the left (1);
+# 3 is the right.
+rig_move()
+{
+  xdotool mousemove --window "$RIG_WID" "$1" "$2"
+}
+
+rig_click()
+{
+  xdotool mousemove --window "$RIG_WID" "$1" "$2" click "${3:-1}"
+}
+
+rig_ctrl_click()
+{
+  xdotool mousemove --window "$RIG_WID" "$1" "$2" keydown ctrl click 1 keyup ctrl
+}
+
+rig_drag()
+{
+  xdotool mousemove --window "$RIG_WID" "$1" "$2" mousedown 1 \
+    mousemove --window "$RIG_WID" $(( ($1 + $3) / 2 )) $(( ($2 + $4) / 2 )) \
+    mousemove --window "$RIG_WID" "$3" "$4" mouseup 1
+}
+
+# Keys go where the X focus is: with no window manager, to the window under
+# the pointer or the one the app gave the focus to. (Keys sent to a named
+# window arrive marked as synthetic, and the framework may ignore them.)
+rig_key()
+{
+  xdotool key "$@"
+}
+
+# Waits for a window of the app besides the main one (a menu, a call-out,
+# an alert); sets RIG_POPUP_WID.
+rig_wait_for_popup()
+{
+  rig_wait_for "pop-up window of the app" rig_find_popup
+}
+
+rig_find_popup()
+{
+  RIG_POPUP_WID=$(xdotool search --onlyvisible --pid "$RIG_APP_PID" 2>/dev/null | grep -vxF "$RIG_WID" | head -n 1)
+  [ -n "$RIG_POPUP_WID" ]
+}
+
+rig_wait_popup_gone()
+{
+  rig_wait_for "pop-up window to close" rig_no_popup
+}
+
+rig_no_popup()
+{
+  ! rig_find_popup
+}
+
+# Pointer action at the pop-up's own coordinates.
+rig_click_popup()
+{
+  xdotool mousemove --window "$RIG_POPUP_WID" "$1" "$2" click "${3:-1}"
+}
+
+# The host's Options menu, opened from its button in the title bar.
+rig_open_host_menu()
+{
+  local at
+  at=$("$VELUNK_APP_DRIVER" options-button) || rig_fail "no Options button"
+  # shellcheck disable=SC2086
+  rig_click $at
+  rig_wait_for_popup
+}
+
+# The host's "Reset to default state": the last item of its Options menu,
+# reached from the keyboard (up from no selection lands on the last item).
+rig_host_reset_to_default()
+{
+  rig_open_host_menu
+  rig_key Up Return
+  rig_wait_popup_gone
+}
+
+# Saves the whole screen as $RIG_DIR/NAME.png, to look at.
+rig_screenshot()
+{
+  if command -v import >/dev/null; then
+    import -window root "$RIG_DIR/$1.png" 2>/dev/null || true
+  elif command -v xwd >/dev/null; then
+    xwd -root -silent -out "$RIG_DIR/$1.xwd" 2>/dev/null || true
+  fi
+}
+
+# Closes the app as a user does, through the close button in the title bar
+# the app draws itself, and waits for it to quit; the app saves its state on
+# the way out. Fails when it does not end, or ends with an error.
+rig_close_app()
+{
+  rig_window_geometry
+  local at
+  at=$("$VELUNK_APP_DRIVER" close-button "$RIG_WIN_W" "$RIG_WIN_H") || rig_fail "no close button"
+  # shellcheck disable=SC2086
+  rig_click $at
+  rig_wait_for "end of the app after its close button" rig_app_ended
+
+  local status=0
+  wait "$RIG_APP_PID" || status=$?
+  RIG_APP_PID=""
+  [ "$status" -eq 0 ] || rig_fail "the app quit with status $status"
+  rig_note "the app quit"
+}
+
+rig_app_ended()
+{
+  ! kill -0 "$RIG_APP_PID" 2>/dev/null
+}
+
+# What the app saved (see velunk_app_driver facts), one fact a line.
+rig_facts()
+{
+  "$VELUNK_APP_DRIVER" facts
+}
+
+rig_expect_fact()
+{
+  local facts
+  facts=$(rig_facts) || rig_fail "the saved state does not decode"
+  grep -qxF -- "$1" <<<"$facts" || { echo "$facts" | grep -v '^cable=' >&2; rig_fail "saved state lacks $1"; }
+}
+
+rig_expect_seeded_patch()
+{
+  "$VELUNK_APP_DRIVER" compare "$RIG_DIR/seeded.xml" || rig_fail "the saved patch is not the seeded one"
+}
+
+rig_expect_other_patch()
+{
+  local status=0
+  "$VELUNK_APP_DRIVER" compare "$RIG_DIR/seeded.xml" >"$RIG_DIR/compare.txt" || status=$?
+  [ "$status" -eq 1 ] || rig_fail "the saved patch is still the seeded one (or unreadable)"
+}
+
+# Every test ends with this: a script that stops early without it fails.
+rig_pass()
+{
+  rig_passed=1
+  rig_note "passed"
+}
+
+rig_end()
+{
+  local status=$?
+  [ "$rig_passed" = 1 ] || [ "$status" -ne 0 ] || status=1
+
+  if [ -n "$RIG_APP_PID" ] && kill -0 "$RIG_APP_PID" 2>/dev/null; then
+    [ -n "${DISPLAY:-}" ] && rig_screenshot failure
+    kill "$RIG_APP_PID" 2>/dev/null || true
+    wait "$RIG_APP_PID" 2>/dev/null || true
+  fi
+  if [ -n "$RIG_XVFB_PID" ]; then
+    kill "$RIG_XVFB_PID" 2>/dev/null || true
+    wait "$RIG_XVFB_PID" 2>/dev/null || true
+  fi
+
+  if [ "$status" -eq 0 ]; then
+    rm -rf "$RIG_DIR"
+  else
+    echo "kept $RIG_DIR for a look" >&2
+    [ -f "$RIG_DIR/app.log" ] && tail -n 20 "$RIG_DIR/app.log" >&2
+  fi
+  exit "$status"
+}

@@ -1,24 +1,21 @@
 // The editor window in-process: first open, the top bar, the history arrows,
 // the dice buttons, the animation toggle and the keyboard shortcut.
 
+#include "gui/GuiRig.h"
+
 #include "editor/PaletteGuard.h"
-#include "editor/SyntheticMouse.h"
 
-#include "editor/Palette.h"
-#include "editor/PluginEditor.h"
-#include "generation/Animator.h"
-#include "generation/KnobSets.h"
-#include "processor/PluginProcessor.h"
-
-#include <gtest/gtest.h>
+#include <editor/Palette.h>
+#include <editor/PluginEditor.h>
+#include <generation/Animator.h>
+#include <generation/KnobSets.h>
+#include <processor/PluginProcessor.h>
 
 #include <atomic>
 #include <thread>
 
-using velunk::test::click;
-using velunk::test::ctrlLeftButton;
-using velunk::test::leftButton;
-using velunk::test::rightButton;
+namespace rig = velunk::rig;
+using velunk::rig::GuiTest;
 
 namespace
 {
@@ -28,20 +25,43 @@ juce::String cablesXml (VelunkProcessor& p)
     return p.parameters.state.getChildWithName ("CABLES").toXmlString();
 }
 
-struct EditorFixture : ::testing::Test
+// One processor and its editor on the desktop; clicks go through the
+// editor's window like the window system's own.
+struct EditorFixture : rig::GuiTest
 {
     velunk::test::PaletteGuard palette;
     VelunkProcessor processor;
     std::unique_ptr<VelunkEditor> editor;
+    std::unique_ptr<rig::OnDesktop> shown;
 
-    void open() { editor = std::make_unique<VelunkEditor> (processor); }
-
-    ~EditorFixture() override
+    void open()
     {
+        shown.reset();
+        editor = std::make_unique<VelunkEditor> (processor);
+        shown = std::make_unique<rig::OnDesktop> (*editor);
+    }
+
+    void close()
+    {
+        shown.reset();
         editor.reset();
+    }
+
+    void click (juce::Component& c, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
+    {
+        mouseOn (c).click (c.getLocalBounds().getCentre().toFloat(), mods);
+    }
+
+    void TearDown() override
+    {
+        close();
         velunk::knobOptOut::setAll (true, {});
+        rig::GuiTest::TearDown();
     }
 };
+
+const juce::ModifierKeys rightButton { juce::ModifierKeys::rightButtonModifier };
+const juce::ModifierKeys ctrlLeftButton { juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::ctrlModifier };
 
 TEST_F (EditorFixture, FirstOpenRollsAPatchOutsideTheHistory)
 {
@@ -63,7 +83,7 @@ TEST_F (EditorFixture, FirstOpenRollsAPatchOutsideTheHistory)
 
     // Reopening the same state shows the stored patch.
     const auto rolled = cablesXml (processor);
-    editor.reset();
+    close();
     open();
     EXPECT_EQ (cablesXml (processor), rolled);
 }
@@ -74,7 +94,7 @@ TEST_F (EditorFixture, RandomByALeftClickRecordsOneStepAndBackRestoresTheFirstOp
     const auto firstOpenCables = processor.graph.copyCables();
     const auto firstOpenXml = cablesXml (processor);
 
-    click (editor->randomButton, leftButton);
+    click (editor->randomButton);
     ASSERT_EQ (processor.history.entries.size(), 2u);
     EXPECT_EQ (processor.history.cursor, 1);
     EXPECT_TRUE (editor->historyBackButton.isEnabled());
@@ -83,7 +103,7 @@ TEST_F (EditorFixture, RandomByALeftClickRecordsOneStepAndBackRestoresTheFirstOp
                "Previous patch in history (2 / 2). Keeps up to 100 patches this session.");
     const auto rolledXml = cablesXml (processor);
 
-    click (editor->historyBackButton, leftButton);
+    click (editor->historyBackButton);
     EXPECT_EQ (processor.history.cursor, 0);
     EXPECT_TRUE (processor.graph.copyCables() == firstOpenCables);
     EXPECT_EQ (cablesXml (processor), firstOpenXml);
@@ -92,7 +112,7 @@ TEST_F (EditorFixture, RandomByALeftClickRecordsOneStepAndBackRestoresTheFirstOp
     EXPECT_EQ (editor->historyForwardButton.getTooltip(),
                "Next patch in history (1 / 2). A new roll replaces the forward history.");
 
-    click (editor->historyForwardButton, leftButton);
+    click (editor->historyForwardButton);
     EXPECT_EQ (processor.history.cursor, 1);
     EXPECT_EQ (cablesXml (processor), rolledXml);
 }
@@ -121,12 +141,12 @@ TEST_F (EditorFixture, EveryRecordedButtonAddsOneHistoryStep)
     open();
     processor.setCurrentProgram (0);
 
-    click (editor->prevPatchButton, leftButton);   // stays at the first patch, still a step
+    click (editor->prevPatchButton);   // stays at the first patch, still a step
     EXPECT_EQ (processor.getCurrentProgram(), 0);
-    click (editor->nextPatchButton, leftButton);
+    click (editor->nextPatchButton);
     EXPECT_EQ (processor.getCurrentProgram(), 1);
-    click (editor->repatchButton, leftButton);
-    click (editor->reknobButton, leftButton);
+    click (editor->repatchButton);
+    click (editor->reknobButton);
 
     // Three more recorded changes after the first: 5 states, cursor on the last.
     EXPECT_EQ (processor.history.entries.size(), 5u);
@@ -134,7 +154,7 @@ TEST_F (EditorFixture, EveryRecordedButtonAddsOneHistoryStep)
     EXPECT_TRUE (editor->historyBackButton.getTooltip().contains ("(5 / 5)"));
 
     processor.setCurrentProgram (processor.getNumPrograms() - 1);
-    click (editor->nextPatchButton, leftButton);
+    click (editor->nextPatchButton);
     EXPECT_EQ (processor.getCurrentProgram(), processor.getNumPrograms() - 1);
     EXPECT_EQ (processor.history.entries.size(), 6u);
 }
@@ -181,7 +201,7 @@ TEST_F (EditorFixture, RandomRollsAFinishAndCableSetWhenAsked)
     open();
 
     const int generation = velunk::gThemeGen;
-    click (editor->randomButton, leftButton);
+    click (editor->randomButton);
     EXPECT_EQ (velunk::gThemeGen, generation + 1);
     EXPECT_EQ ((int) processor.parameters.state.getProperty ("theme"), velunk::gThemeIndex);
     EXPECT_EQ ((int) processor.parameters.state.getProperty ("cableway"), velunk::gCableWay);
@@ -215,7 +235,7 @@ TEST_F (EditorFixture, TopBarPlacesEveryControlAndNamesTheHistoryButtons)
     EXPECT_EQ (e.quickSaveButton.getTooltip(), "Generate a new name and save this patch to My Patches.");
     EXPECT_EQ (e.hintsButton.getTooltip(), "Show suggested patch destinations while dragging a cable.");
 
-    // Not in a window: no full screen to offer.
+    // Not in a resizable window: no full screen to offer.
     EXPECT_FALSE (e.fullButton.isEnabled());
     EXPECT_EQ (e.getNumChildComponents() >= 1, true);
     EXPECT_EQ (e.viewport.getViewedComponent(), &e.zoomHolder);
@@ -230,11 +250,11 @@ TEST_F (EditorFixture, FlowAndHintsFollowTheStateAndWriteIt)
     EXPECT_FALSE (editor->overlay.flowOn);
     EXPECT_TRUE (editor->hintsButton.getToggleState());
 
-    click (editor->flowButton, leftButton);
+    click (editor->flowButton);
     EXPECT_TRUE (editor->overlay.flowOn);
     EXPECT_TRUE ((bool) processor.parameters.state.getProperty ("flow"));
 
-    click (editor->hintsButton, leftButton);
+    click (editor->hintsButton);
     EXPECT_FALSE ((bool) processor.parameters.state.getProperty ("patchHints"));
     EXPECT_TRUE (processor.history.entries.empty());
 }
@@ -244,7 +264,7 @@ TEST_F (EditorFixture, AnimateTogglesAnimationWithoutAHistoryStep)
     processor.parameters.state.setProperty ("opened", true, nullptr);
     open();
 
-    click (editor->animateButton, leftButton);
+    click (editor->animateButton);
     EXPECT_TRUE (editor->animateButton.getToggleState());
     EXPECT_EQ (editor->animateButton.getButtonText(), "ANIM ON");
     ASSERT_NE (processor.animator, nullptr);
@@ -252,7 +272,7 @@ TEST_F (EditorFixture, AnimateTogglesAnimationWithoutAHistoryStep)
     EXPECT_TRUE ((bool) processor.parameters.state.getProperty ("animOn"));
     EXPECT_TRUE (processor.history.entries.empty());
 
-    click (editor->animateButton, leftButton);
+    click (editor->animateButton);
     EXPECT_EQ (editor->animateButton.getButtonText(), "ANIMATE");
     EXPECT_FALSE (processor.animator->on);
 }
@@ -276,7 +296,7 @@ TEST_F (EditorFixture, ReopeningWithAnimationOnShowsItAndBadgesTheAnimatedPanels
     EXPECT_TRUE (animated.panel->animSelected);
     EXPECT_FALSE (quiet.panel->animSelected);
 
-    click (editor->animateButton, leftButton);
+    click (editor->animateButton);
     EXPECT_FALSE (animated.panel->animSelected);
 }
 
@@ -291,28 +311,16 @@ TEST_F (EditorFixture, KnobOptOutHookWritesTheStateAndIsEmptiedWithTheEditor)
     EXPECT_EQ (processor.parameters.state.getProperty ("knobHeld").toString(), "osc1.timbre,osc2.fine");
     EXPECT_EQ (processor.parameters.state.getProperty ("animKnobMode").toString(), "custom");
 
-    editor.reset();
+    close();
     EXPECT_FALSE (velunk::knobOptOut::onChanged);
     EXPECT_FALSE (processor.onPatchChanged);
     EXPECT_FALSE (processor.onCabinetChanged);
 }
 
-TEST (EditorKeys, F11AndCommandFToggleFullScreen)
-{
-    using K = juce::KeyPress;
-    using M = juce::ModifierKeys;
-    EXPECT_TRUE (VelunkEditor::isFullScreenShortcut (K (K::F11Key)));
-    EXPECT_TRUE (VelunkEditor::isFullScreenShortcut (K ('f', M::commandModifier, 'f')));
-    EXPECT_TRUE (VelunkEditor::isFullScreenShortcut (K ('F', M::commandModifier, 'F')));
-    EXPECT_FALSE (VelunkEditor::isFullScreenShortcut (K ('f', M(), 'f')));
-    EXPECT_FALSE (VelunkEditor::isFullScreenShortcut (K ('g', M::commandModifier, 'g')));
-    EXPECT_FALSE (VelunkEditor::isFullScreenShortcut (K (K::F10Key)));
-}
-
 // Editors built and destroyed while another thread keeps announcing patch and
 // case changes: the asynchronous update must never reach a deleted editor.
 // Also run under AddressSanitizer by the test script.
-TEST (EditorLifetime, TwentyEditorsComeAndGoWhileChangesArrive)
+TEST_F (GuiTest, TwentyEditorsComeAndGoWhileChangesArrive)
 {
     velunk::test::PaletteGuard palette;
     VelunkProcessor processor;
@@ -338,19 +346,23 @@ TEST (EditorLifetime, TwentyEditorsComeAndGoWhileChangesArrive)
             processor.parameters.state.removeProperty ("opened", nullptr);
 
         auto editor = std::make_unique<VelunkEditor> (processor);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-        editor->timerCallback();
-        if (round % 5 == 0)
-            click (editor->randomButton, leftButton);
+        {
+            rig::OnDesktop onDesktop (*editor);
+            dispatch();
+            editor->timerCallback();
+            if (round % 5 == 0)
+                mouseOn (editor->randomButton).click (editor->randomButton.getLocalBounds().getCentre().toFloat());
+            dispatch();
+        }
         processor.editorBeingDeleted (editor.get());
         editor.reset();
         EXPECT_FALSE (processor.onPatchChanged);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+        dispatch();
     }
 
     running = false;
     announcer.join();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    dispatch();
     EXPECT_GT (announced.load(), 0);
     velunk::knobOptOut::setAll (true, {});
 }

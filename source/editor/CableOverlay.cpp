@@ -45,12 +45,9 @@ bool CableOverlay::findCable (juce::Point<float>, Cable&) const
     return false;
 }
 
-juce::Path CableOverlay::cablePath (juce::Point<float> a, juce::Point<float> b) const
+juce::Path CableOverlay::cablePath (juce::Point<float>, juce::Point<float>) const
 {
-    juce::Path path;
-    path.startNewSubPath (a);
-    path.lineTo (b);
-    return path;
+    return {};
 }
 
 void CableOverlay::strokeCable (juce::Graphics&, juce::Point<float>, juce::Point<float>, juce::Colour, float, float) const {}

@@ -103,6 +103,7 @@ for _ in $(seq 100); do
   kill -0 "$jalv_pid" 2>/dev/null || break
   sleep 0.2
 done
+kill -0 "$jalv_pid" 2>/dev/null && fail "jalv did not end when its input ended"
 wait "$jalv_pid" || status=$?
 [ "$status" = 0 ] || { cat "$work/jalv.err"; fail "jalv ended with status $status"; }
 if grep -qi 'error' "$work/jalv.err"; then

@@ -3,12 +3,17 @@
 // a low-pass gate, and the gate's output reaches The Bridge dry and through
 // the reverb.
 
+#include "SoundMeasures.h"
+
 #include <processor/PluginProcessor.h>
 
 #include <gtest/gtest.h>
 
 namespace
 {
+using velunk::test::fundamental;
+using velunk::test::peak;
+
 constexpr double rate = 48000.0;
 constexpr int blockSize = 512;
 
@@ -42,56 +47,6 @@ struct Player
     std::vector<float> left, right;
 };
 
-float peak (const std::vector<float>& x)
-{
-    float p = 0.0f;
-    for (auto v : x)
-        p = std::max (p, std::abs (v));
-    return p;
-}
-
-// Magnitude of one frequency over x[from, to) under a Hann window.
-double magnitude (const std::vector<float>& x, size_t from, size_t to, double hz)
-{
-    const double w = juce::MathConstants<double>::twoPi * hz / rate;
-    const double c = 2.0 * std::cos (w);
-    const double len = (double) (to - from);
-    double s1 = 0.0, s2 = 0.0;
-    for (size_t i = from; i < to; ++i)
-    {
-        const double hann = 0.5 - 0.5 * std::cos (juce::MathConstants<double>::twoPi * (double) (i - from) / len);
-        const double s0 = x[i] * hann + c * s1 - s2;
-        s2 = s1;
-        s1 = s0;
-    }
-    return std::sqrt (std::max (0.0, s1 * s1 + s2 * s2 - c * s1 * s2));
-}
-
-// The fundamental: the lowest partial between 50 Hz and 2 kHz that reaches a
-// fifth of the strongest one (the reverb may lift an upper partial above it),
-// refined to 0.1 Hz.
-double fundamental (const std::vector<float>& x, size_t from, size_t to)
-{
-    std::vector<double> spectrum;
-    for (double hz = 50.0; hz <= 2000.0; hz += 2.0)
-        spectrum.push_back (magnitude (x, from, to, hz));
-    const double strongest = *std::max_element (spectrum.begin(), spectrum.end());
-
-    double coarse = 0.0;
-    for (size_t k = 1; k + 1 < spectrum.size(); ++k)
-        if (spectrum[k] >= 0.2 * strongest && spectrum[k] >= spectrum[k - 1] && spectrum[k] >= spectrum[k + 1])
-        {
-            coarse = 50.0 + 2.0 * (double) k;
-            break;
-        }
-
-    double best = 0.0, bestHz = coarse;
-    for (double hz = coarse - 3.0; hz <= coarse + 3.0; hz += 0.1)
-        if (const double m = magnitude (x, from, to, hz); m > best)
-            best = m, bestHz = hz;
-    return bestHz;
-}
-
 TEST (DefaultPatch, SilentWithoutMidi)
 {
     Player p;
@@ -119,7 +74,7 @@ TEST_P (DefaultPatchNote, HeldNoteSoundsItsPitchOnBothChannels)
     for (const auto* channel : { &p.left, &p.right })
     {
         EXPECT_GT (peak (*channel), 0.05f);
-        EXPECT_NEAR (fundamental (*channel, from, to), c.hz, c.hz * 0.01);
+        EXPECT_NEAR (fundamental (*channel, rate, from, to), c.hz, c.hz * 0.01);
     }
 }
 

@@ -5,6 +5,8 @@
 
 #include "../processor/ParameterHost.h"
 
+#include "SoundMeasures.h"
+
 #include <processor/ModuleFrame.h>
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -95,69 +97,5 @@ struct ModuleRig
     ParameterHost host;
     std::unique_ptr<M> module;
 };
-
-// ---- measuring rendered sound ---------------------------------------------
-
-inline float peak (const std::vector<float>& x, size_t from = 0, size_t to = SIZE_MAX)
-{
-    float p = 0.0f;
-    for (size_t i = from; i < std::min (to, x.size()); ++i)
-        p = std::max (p, std::abs (x[i]));
-    return p;
-}
-
-inline double rms (const std::vector<float>& x, size_t from = 0, size_t to = SIZE_MAX)
-{
-    double sum = 0.0;
-    size_t count = 0;
-    for (size_t i = from; i < std::min (to, x.size()); ++i, ++count)
-        sum += (double) x[i] * x[i];
-    return count > 0 ? std::sqrt (sum / (double) count) : 0.0;
-}
-
-// Magnitude of one frequency in a stretch of signal (amplitude of a sine at
-// that frequency reads as about its amplitude).
-inline double goertzel (const std::vector<float>& x, double frequency, double sampleRate,
-                        size_t from = 0, size_t to = SIZE_MAX)
-{
-    to = std::min (to, x.size());
-    const double w = juce::MathConstants<double>::twoPi * frequency / sampleRate;
-    const double c = 2.0 * std::cos (w);
-    double s1 = 0.0, s2 = 0.0;
-    for (size_t i = from; i < to; ++i)
-    {
-        const double s0 = x[i] + c * s1 - s2;
-        s2 = s1;
-        s1 = s0;
-    }
-    const double power = s1 * s1 + s2 * s2 - c * s1 * s2;
-    const double n = (double) (to - from);
-    return n > 0 ? 2.0 * std::sqrt (std::max (0.0, power)) / n : 0.0;
-}
-
-// Frequency from the mean spacing of rising zero crossings (interpolated).
-inline double zeroCrossingFrequency (const std::vector<float>& x, double sampleRate,
-                                     size_t from = 0, size_t to = SIZE_MAX)
-{
-    to = std::min (to, x.size());
-    double first = -1.0, last = -1.0;
-    int crossings = 0;
-    for (size_t i = from + 1; i < to; ++i)
-    {
-        if (x[i - 1] < 0.0f && x[i] >= 0.0f)
-        {
-            const double t = (double) (i - 1) + (double) (-x[i - 1]) / (double) (x[i] - x[i - 1]);
-            if (first < 0.0) first = t;
-            last = t;
-            ++crossings;
-        }
-    }
-    return crossings > 1 ? sampleRate * (double) (crossings - 1) / (last - first) : 0.0;
-}
-
-inline bool allFinite (const std::vector<float>& x)
-{
-    return std::all_of (x.begin(), x.end(), [] (float v) { return std::isfinite (v); });
-}
 
 } // namespace velunk::test

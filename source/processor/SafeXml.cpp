@@ -9,13 +9,15 @@ namespace
 bool containsDeclarationsOrEntities (const char* text, size_t n)
 {
     static constexpr const char* forbidden[] = { "<!DOCTYPE", "<!ENTITY" };
-    for (auto* word : forbidden)
+    for (auto* at = static_cast<const char*> (std::memchr (text, '<', n)); at != nullptr;
+         at = static_cast<const char*> (std::memchr (at + 1, '<', n - (size_t) (at + 1 - text))))
     {
-        const size_t len = std::strlen (word);
-        for (size_t i = 0; i + len <= n; ++i)
+        const auto i = (size_t) (at - text);
+        for (auto* word : forbidden)
         {
+            const size_t len = std::strlen (word);
             size_t k = 0;
-            while (k < len && juce::CharacterFunctions::toUpperCase ((juce::juce_wchar) (unsigned char) text[i + k]) == (juce::juce_wchar) word[k])
+            while (k < len && i + k < n && juce::CharacterFunctions::toUpperCase ((juce::juce_wchar) (unsigned char) text[i + k]) == (juce::juce_wchar) word[k])
                 ++k;
             if (k == len)
                 return true;

@@ -24,7 +24,10 @@ namespace velunk
 // accepted input loads in a fraction of a second.
 namespace safeXml
 {
-    constexpr size_t maxBytes = 64u * 1024u * 1024u;
+    // As large as a patch file may be: some ten times the largest state this
+    // system writes (every loop recorder full), and small enough that even
+    // plain text of this size loads in a fraction of a second.
+    constexpr size_t maxBytes = 16u * 1024u * 1024u;
     constexpr int maxDepth = 256;
     constexpr int maxElements = 32768;              // text runs and CDATA sections count too
     constexpr int maxAttributesPerElement = 512;

@@ -3,6 +3,8 @@
 // reader still accepts (each count at its limit) load, and are taken again, in
 // a fraction of a second. "accepted" tells which is which.
 
+#include "processor/StateText.h"
+
 #include <processor/PluginProcessor.h>
 #include <processor/SafeXml.h>
 
@@ -14,40 +16,14 @@
 namespace
 {
 namespace limits = velunk::safeXml;
+using velunk::test::distinctAttributes;
+using velunk::test::repeated;
+using velunk::test::stateBlock;
 
 struct ScopedJuce
 {
     juce::ScopedJuceInitialiser_GUI init;
 };
-
-juce::MemoryBlock stateBlock (const std::string& xml)
-{
-    juce::MemoryBlock block;
-    juce::MemoryOutputStream out (block, false);
-    out.writeInt (0x21324356);
-    out.writeInt ((int) xml.size());
-    out.write (xml.data(), xml.size());
-    out.writeByte (0);
-    return block;
-}
-
-std::string repeated (const std::string& piece, int count)
-{
-    std::string s;
-    s.reserve (piece.size() * (size_t) count);
-    for (int i = 0; i < count; ++i)
-        s += piece;
-    return s;
-}
-
-// Attribute names all differ: every new name is interned by the framework.
-std::string distinctAttributes (int count, int first = 0)
-{
-    std::string s;
-    for (int i = first; i < first + count; ++i)
-        s += " a" + std::to_string (i) + "=\"\"";
-    return s;
-}
 
 // Loads the state and takes it again, as a host restoring a session and then
 // saving it does.

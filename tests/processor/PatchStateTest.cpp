@@ -1,6 +1,8 @@
 // The patch state: its XML format, loading with repairs, hostile input, module
 // settings, the case operations and the patch history.
 
+#include "StateText.h"
+
 #include <generation/KnobVariation.h>
 #include <generation/Morpher.h>
 #include <processor/PluginProcessor.h>
@@ -35,6 +37,13 @@ struct PatchState : ::testing::Test
     }
 
     void setPlain (const juce::String& id, float v) { ASSERT_TRUE (p.applyParameterValue (id, v)) << id; }
+
+    // Loads a host state block holding the text.
+    void loadText (const std::string& text)
+    {
+        const auto block = velunk::test::stateBlock (text);
+        p.setStateInformation (block.getData(), (int) block.getSize());
+    }
 
     // Loads a state made from the fresh state's XML after an edit of it.
     void loadEdited (const std::function<void (juce::XmlElement&)>& edit)
@@ -208,17 +217,6 @@ TEST_F (PatchState, LoopsLoadByKeyAndLaterEntriesWin)
 
 TEST_F (PatchState, HostileStatesAreRefusedOrRepairedWithoutHarm)
 {
-    auto loadText = [this] (const juce::String& text)
-    {
-        juce::MemoryBlock block;
-        juce::MemoryOutputStream out (block, false);
-        out.writeInt (0x21324356);
-        out.writeInt ((int) text.getNumBytesAsUTF8());
-        out << text;
-        out.writeByte (0);
-        out.flush();
-        p.setStateInformation (block.getData(), (int) block.getSize());
-    };
 
     auto manyCables = [] (int count)
     {
@@ -242,7 +240,7 @@ TEST_F (PatchState, HostileStatesAreRefusedOrRepairedWithoutHarm)
     };
     for (auto& text : refused)
     {
-        loadText (text);
+        loadText (text.toStdString());
         EXPECT_EQ (cablesText(), before);
     }
 
@@ -254,7 +252,7 @@ TEST_F (PatchState, HostileStatesAreRefusedOrRepairedWithoutHarm)
     EXPECT_EQ (cablesText(), before);
 
     // Many cables (within what the reader takes), huge numbers: a sane patch comes back quickly.
-    loadText (manyCables (16000));
+    loadText (manyCables (16000).toStdString());
     EXPECT_LE (p.graph.copyCables().size(), 2048u);
     EXPECT_FALSE (p.graph.copyCables().empty());
     const auto placements = p.getPlacements();
@@ -281,31 +279,6 @@ TEST_F (PatchState, HostileStatesAreRefusedOrRepairedWithoutHarm)
 // that follows is finite.
 TEST_F (PatchState, HostileFindingsLoadOrAreRefusedAndThePatchPlaysOn)
 {
-    auto loadText = [this] (const std::string& text)
-    {
-        juce::MemoryBlock block;
-        juce::MemoryOutputStream out (block, false);
-        out.writeInt (0x21324356);
-        out.writeInt ((int) text.size());
-        out.write (text.data(), text.size());
-        out.writeByte (0);
-        out.flush();
-        p.setStateInformation (block.getData(), (int) block.getSize());
-    };
-    auto repeated = [] (const std::string& piece, int count)
-    {
-        std::string s;
-        for (int i = 0; i < count; ++i)
-            s += piece;
-        return s;
-    };
-    auto manyAttributes = [] (int count)
-    {
-        std::string s = "<PARAMS";
-        for (int i = 0; i < count; ++i)
-            s += " a" + std::to_string (i) + "=\"\"";
-        return s + "/>";
-    };
 
     p.prepareToPlay (48000.0, 256);
     auto playsFinite = [this]
@@ -328,9 +301,9 @@ TEST_F (PatchState, HostileFindingsLoadOrAreRefusedAndThePatchPlaysOn)
     setPlain ("osc1.timbre", 6.0f);
     const std::string refused[] = {
         "<PARAMS><?x?>e</PARAMS>",
-        "<PARAMS patchName=\"" + repeated ("&amp;", 1000000) + "\"/>",
-        manyAttributes (1000000),
-        "<PARAMS>" + repeated ("<a/>", 1000000) + "</PARAMS>",
+        "<PARAMS patchName=\"" + velunk::test::repeated ("&amp;", 1000000) + "\"/>",
+        "<PARAMS" + velunk::test::distinctAttributes (1000000) + "/>",
+        "<PARAMS>" + velunk::test::repeated ("<a/>", 1000000) + "</PARAMS>",
     };
     for (const auto& text : refused)
     {

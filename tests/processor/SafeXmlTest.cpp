@@ -1,3 +1,5 @@
+#include "StateText.h"
+
 #include <processor/SafeXml.h>
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -9,20 +11,12 @@
 #include <string>
 
 using namespace velunk;
+using test::distinctAttributes;
+using test::repeated;
+using test::stateBlock;
 
 namespace
 {
-juce::MemoryBlock stateBlock (const juce::String& xml, uint32_t magic = 0x21324356)
-{
-    juce::MemoryBlock block;
-    juce::MemoryOutputStream out (block, false);
-    out.writeInt ((int) magic);
-    out.writeInt ((int) xml.getNumBytesAsUTF8());
-    out << xml;
-    out.writeByte (0);
-    return block;
-}
-
 juce::String nested (int depth)
 {
     std::string s;
@@ -36,22 +30,6 @@ bool parses (const std::string& text)
     return safeXml::parse (text.data(), text.size()) != nullptr;
 }
 
-std::string repeated (const std::string& piece, int count)
-{
-    std::string s;
-    s.reserve (piece.size() * (size_t) count);
-    for (int i = 0; i < count; ++i)
-        s += piece;
-    return s;
-}
-
-std::string attributes (int count, int firstIndex = 0)
-{
-    std::string s;
-    for (int i = firstIndex; i < firstIndex + count; ++i)
-        s += " a" + std::to_string (i) + "=\"\"";
-    return s;
-}
 } // namespace
 
 TEST (SafeXml, ParsesOrdinaryStates)
@@ -81,7 +59,7 @@ TEST (SafeXml, RefusesHostileText)
 TEST (SafeXml, StateBlockChecksMagicAndLength)
 {
     const juce::String doc ("<PARAMS preset=\"1\"/>");
-    auto good = stateBlock (doc);
+    auto good = stateBlock (doc.toStdString());
     EXPECT_NE (safeXml::parseStateBlock (good.getData(), (int) good.getSize()), nullptr);
 
     // The framework's own writer produces the same layout.
@@ -91,12 +69,12 @@ TEST (SafeXml, StateBlockChecksMagicAndLength)
     ASSERT_NE (parsed, nullptr);
     EXPECT_EQ (parsed->getIntAttribute ("preset"), 1);
 
-    auto wrongMagic = stateBlock (doc, 0x12345678);
+    auto wrongMagic = stateBlock (doc.toStdString(), 0x12345678);
     EXPECT_EQ (safeXml::parseStateBlock (wrongMagic.getData(), (int) wrongMagic.getSize()), nullptr);
     EXPECT_EQ (safeXml::parseStateBlock (good.getData(), 8), nullptr);
 
     // A stated length beyond the bytes present reads only what is there.
-    auto overstated = stateBlock (doc);
+    auto overstated = stateBlock (doc.toStdString());
     static_cast<uint8_t*> (overstated.getData())[5] = 0x40;
     parsed = safeXml::parseStateBlock (overstated.getData(), (int) overstated.getSize());
     ASSERT_NE (parsed, nullptr);
@@ -164,7 +142,7 @@ TEST (SafeXml, CountsThatSlowTheParserAreBounded)
 
     std::string fullRows, fullRowsAndOne;
     for (int e = 0; e < elementsOfFullRows; ++e)
-        fullRows += "<C" + attributes (perElement, e * perElement) + "/>";
+        fullRows += "<C" + distinctAttributes (perElement, e * perElement) + "/>";
     fullRowsAndOne = fullRows + "<C b=\"\"/>";
 
     // One value whose references times length just fits the budget.
@@ -176,7 +154,7 @@ TEST (SafeXml, CountsThatSlowTheParserAreBounded)
                       "<P>" + repeated ("<a/>", safeXml::maxElements) + "</P>" },
         { "text runs count as elements", "<P>" + repeated ("x<a/>", safeXml::maxElements / 2 - 1) + "</P>",
                                          "<P>" + repeated ("x<a/>", safeXml::maxElements / 2) + "</P>" },
-        { "attributes of one element", "<P" + attributes (perElement) + "/>", "<P" + attributes (perElement + 1) + "/>" },
+        { "attributes of one element", "<P" + distinctAttributes (perElement) + "/>", "<P" + distinctAttributes (perElement + 1) + "/>" },
         { "attributes in all", "<P>" + fullRows + "</P>", "<P>" + fullRowsAndOne + "</P>" },
         { "entity references", "<P>" + repeated ("&amp;", safeXml::maxEntityReferences) + "</P>",
                                "<P>" + repeated ("&amp;", safeXml::maxEntityReferences + 1) + "</P>" },

@@ -240,8 +240,10 @@ private:
         for (auto* name : { "amp;", "quot;", "apos;", "lt;", "gt;" })
         {
             const size_t len = std::strlen (name);
+            // Letters in either case, as the framework's parser compares them.
+            auto matches = [] (char c, char lower) { return c == lower || (c >= 'A' && c <= 'Z' && c + ('a' - 'A') == lower); };
             size_t k = 0;
-            while (k < len && i + k < n && (text[i + k] | 0x20) == name[k])
+            while (k < len && i + k < n && matches (text[i + k], name[k]))
                 ++k;
             if (k == len)
             {

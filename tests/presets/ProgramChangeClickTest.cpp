@@ -1,6 +1,6 @@
-// A program change while a note sounds: the programs whose room size differs
-// most from the one before glide their reverb to the new size, and that glide
-// must be heard as a bend, never as a click at every block boundary.
+// A program change while a note sounds: each program here sets a room size
+// far from the one before, so its reverb glides to the new size, and that
+// glide must be heard as a bend, never as a click at every block boundary.
 
 #include "../modules/ClickDetector.h"
 
@@ -8,6 +8,9 @@
 #include <presets/Presets.h>
 
 #include <gtest/gtest.h>
+
+#include <array>
+#include <vector>
 
 namespace
 {

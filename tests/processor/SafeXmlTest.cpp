@@ -109,6 +109,7 @@ TEST (SafeXml, MarkupIsTakenOnlyInItsPlainForm)
         { "<P a=\"&foo;\"/>", false },     // no such entity: the parser would search on for a ';'
         { "<P a=\"&foo\" b=\";\"/>", false },
         { "<P a=\"a & b\"/>", false },
+        { "<P a=\"&amp\x1b\" b=\";\"/>", false },
         { "<P>a & b</P>", false },
         { "<P a=\"&#;\"/>", false },
         { "<P a=\"&#x110000;\"/>", false }, // beyond Unicode

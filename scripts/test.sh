@@ -27,21 +27,23 @@ cmake --build "$build" --parallel "$jobs"
 
 
 # The patch graph's hand-over between the message and audio threads, run
-# under ThreadSanitizer in a build of its own. VELUNK_TSAN=0 skips it.
+# under ThreadSanitizer in a build of its own. Only the graph, the module
+# frame and their suite are compiled (velunk_graph_tests). VELUNK_TSAN=0 skips it.
 if [ "${VELUNK_TSAN:-1}" != "0" ]; then
   cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Release -DVELUNK_SANITIZE=thread -DVELUNK_BUILD_BENCHMARKS=OFF
-  cmake --build build-tsan --parallel "$jobs" --target velunk_tests
-  ./build-tsan/tests/velunk_tests --gtest_filter='PatchGraphConcurrency*'
+  cmake --build build-tsan --parallel "$jobs" --target velunk_graph_tests
+  ./build-tsan/tests/velunk_graph_tests
 fi
 
 # Building, running and destroying processors (timers firing in between),
 # loading hostile states and patch text, and every in-process GUI test (windows,
 # editors and panels built and torn down), under AddressSanitizer in a build of
-# its own. VELUNK_ASAN=0 skips it.
+# its own. Only the engine and those suites are compiled (velunk_state_tests,
+# velunk_gui_tests). VELUNK_ASAN=0 skips it.
 if [ "${VELUNK_ASAN:-1}" != "0" ]; then
   cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Release -DVELUNK_SANITIZE=address -DVELUNK_BUILD_BENCHMARKS=OFF
-  cmake --build build-asan --parallel "$jobs" --target velunk_tests velunk_gui_tests
-  ./build-asan/tests/velunk_tests --gtest_filter='ProcessorLifetime*:PatchState*:SafeXml*:CaseLayout*'
+  cmake --build build-asan --parallel "$jobs" --target velunk_state_tests velunk_gui_tests
+  ./build-asan/tests/velunk_state_tests
   ./build-asan/tests/velunk_gui_tests
 fi
 

@@ -1,5 +1,7 @@
 #include "KnobVariation.h"
 
+#include "processor/SafeXml.h"
+
 #include <cmath>
 
 namespace velunk
@@ -74,15 +76,16 @@ float readOption (const juce::ValueTree& state, const juce::Identifier& key, flo
 {
     if (! state.hasProperty (key))
         return defaultValue;
-    const auto v = (double) state.getProperty (key);
-    return std::isfinite (v) ? (float) v : defaultValue;
+    const auto& property = state.getProperty (key);
+    const auto v = property.isString() ? safeXml::readNumber (property.toString().toRawUTF8()) : std::optional<double> ((double) property);
+    return v.has_value() && std::isfinite (*v) ? (float) *v : defaultValue;
 }
 
 bool readFlag (const juce::ValueTree& state, const juce::Identifier& key, bool defaultValue)
 {
     if (! state.hasProperty (key))
         return defaultValue;
-    return (bool) state.getProperty (key);
+    return safeXml::readFlag (state.getProperty (key));
 }
 
 } // namespace velunk

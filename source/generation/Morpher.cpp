@@ -2,6 +2,7 @@
 
 #include "presets/PatchLibrary.h"
 #include "presets/Presets.h"
+#include "processor/SafeXml.h"
 
 #include <cmath>
 #include <cstdint>
@@ -63,7 +64,7 @@ VelunkProcessor::Morpher::~Morpher()
 
 int VelunkProcessor::Morpher::factoryIndexOf (const juce::String& ref, int numFactory)
 {
-    return juce::jlimit (0, juce::jmax (0, numFactory - 1), ref.substring (2).getIntValue());
+    return (int) juce::jlimit<int64_t> (0, juce::jmax (0, numFactory - 1), velunk::safeXml::readInteger (ref.substring (2)));
 }
 
 void VelunkProcessor::Morpher::timerCallback()

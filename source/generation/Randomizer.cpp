@@ -194,7 +194,7 @@ public:
     //==========================================================================
     bool fits (const std::vector<uint8_t>& cells, int slot, int width) const
     {
-        if (slot < 0 || slot + width > caseSize || (slot % 6) + width > 6)
+        if (slot < 0 || slot > caseSize - width || (slot % 6) + width > 6)
             return false;
         for (int s = slot; s < slot + width; ++s)
             if (cells[(size_t) s] != 0)
@@ -457,7 +457,8 @@ public:
         for (const auto& [key, slot] : placements)
         {
             const int width = velunk::caseLayout::moduleWidth (key);
-            for (int s = juce::jmax (0, slot); s < slot + width && s < caseSize; ++s)
+            // A stored slot can be as large as an int holds: the end is counted in 64 bits.
+            for (int64_t s = juce::jmax (0, slot); s < (int64_t) slot + width && s < caseSize; ++s)
                 occupied[(size_t) s] = 1;
         }
 

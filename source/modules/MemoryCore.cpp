@@ -1,6 +1,7 @@
 #include "MemoryCore.h"
 
 #include "ModuleDsp.h"
+#include "processor/SafeXml.h"
 
 #include <algorithm>
 #include <charconv>
@@ -24,35 +25,21 @@ int32_t wholeSamples (double samples) noexcept
     return samples >= 1073741824.0 ? 1073741824 : (int32_t) samples;
 }
 
-// Reads an integer the way the framework's string conversion does (leading
-// whitespace, an optional minus, then digits up to the first other character),
-// wrapping on overflow instead of invoking undefined behaviour.
+// An integer read the way the framework's string conversion reads one, in 32
+// bits, wrapping on overflow instead of invoking undefined behaviour.
 int32_t parseInt (const char* text) noexcept
 {
-    auto p = juce::CharPointer_UTF8 (text).findEndOfWhitespace();
-    const bool negative = *p == '-';
-    if (negative)
-        ++p;
-
-    uint32_t v = 0;
-    for (;;)
-    {
-        const auto c = p.getAndAdvance();
-        if (c < '0' || c > '9')
-            break;
-        v = v * 10u + (uint32_t) (c - '0');
-    }
-    return (int32_t) (negative ? 0u - v : v);
+    return (int32_t) (uint32_t) safeXml::readInteger (text);
 }
 
-// The framework's float reading; false when the value is not a finite float.
+// The framework's float reading; false when the value is not a finite float
+// (or has an exponent too long to read safely).
 bool parsePitch (const char* text, float& out) noexcept
 {
-    auto p = juce::CharPointer_UTF8 (text);
-    const double v = juce::CharacterFunctions::readDoubleValue (p);
-    if (! std::isfinite (v) || std::abs (v) > (double) FLT_MAX)
+    const auto v = safeXml::readNumber (text);
+    if (! v.has_value() || ! std::isfinite (*v) || std::abs (*v) > (double) FLT_MAX)
         return false;
-    out = (float) v;
+    out = (float) *v;
     return true;
 }
 

@@ -76,8 +76,14 @@ void VoidChamber::process (int numSamples)
     const float mix = dsp::clampSafe (dsp::read (pMix, 1.0f), 0.0f, 1.0f);
     const float pre = dsp::clampSafe (dsp::read (pPre, 0.02f), 0.0f, 0.25f);
 
+    const float previousSize = smoothedSize;
     smoothedSize += (readSize() - smoothedSize) * 0.05f;
 
+    // The size glides once per block; within the block each line's delay
+    // moves from where the last block left it to this block's length, so a
+    // gliding room bends the pitch of its tail instead of stepping the read
+    // position (a click) at every block boundary.
+    std::array<double, numLines> startDelay {};
     std::array<double, numLines> baseDelay {};
     std::array<float, numLines> gain {};
     for (int k = 0; k < numLines; ++k)
@@ -85,7 +91,9 @@ void VoidChamber::process (int numSamples)
         const double seconds = (double) smoothedSize * lineSeconds[(size_t) k];
         gain[(size_t) k] = (float) std::pow (10.0, -3.0 * seconds / (double) decay);
         baseDelay[(size_t) k] = seconds * sr;
+        startDelay[(size_t) k] = (double) previousSize * lineSeconds[(size_t) k] * sr;
     }
+    const bool gliding = previousSize != smoothedSize;
 
     const float follow = dsp::dampingCoefficient (dsp::clampSafe (dsp::read (pDamp, 5500.0f), 1000.0f, 16000.0f), sr);
 
@@ -97,7 +105,8 @@ void VoidChamber::process (int numSamples)
     };
     const Tap preTap = tapFor (1.0 + clampDelay (juce::jmax (2.0, (double) pre * sr), preDelay));
 
-    // Only lines 0 and 3 move within a block; the others keep one read tap.
+    // Unless the size glides, only lines 0 and 3 move within a block; the
+    // others keep one read tap.
     std::array<Tap, numLines> fixedTaps {};
     for (int k = 0; k < numLines; ++k)
         fixedTaps[(size_t) k] = tapFor (1.0 + clampDelay (baseDelay[(size_t) k], lines[(size_t) k]));
@@ -114,6 +123,7 @@ void VoidChamber::process (int numSamples)
     float* outL = outputs[0].buffer.data();
     float* outR = outputs[1].buffer.data();
 
+    std::array<double, numLines> delay = baseDelay;
     const float phaseStep = (float) (0.9 / sr);
     const float twoPi = juce::MathConstants<float>::twoPi;
     float peak = 0.0f;
@@ -132,10 +142,23 @@ void VoidChamber::process (int numSamples)
 
         const float angle = twoPi * lfoPhase;
         std::array<float, numLines> r;
-        for (int k = 0; k < numLines; ++k)
-            r[(size_t) k] = readTap (lines[(size_t) k], fixedTaps[(size_t) k]);
-        r[0] = readTap (lines[0], tapFor (1.0 + clampDelay (baseDelay[0] + (double) (14.0f * depth * std::sin (angle)), lines[0])));
-        r[3] = readTap (lines[3], tapFor (1.0 + clampDelay (baseDelay[3] + (double) (10.0f * depth * std::cos (angle)), lines[3])));
+        if (gliding)
+        {
+            // Weighted so that the last sample lands exactly on this block's delay.
+            const double t = (double) (i + 1) / (double) n;
+            for (int k = 0; k < numLines; ++k)
+            {
+                delay[(size_t) k] = baseDelay[(size_t) k] * t + startDelay[(size_t) k] * (1.0 - t);
+                r[(size_t) k] = readTap (lines[(size_t) k], tapFor (1.0 + clampDelay (delay[(size_t) k], lines[(size_t) k])));
+            }
+        }
+        else
+        {
+            for (int k = 0; k < numLines; ++k)
+                r[(size_t) k] = readTap (lines[(size_t) k], fixedTaps[(size_t) k]);
+        }
+        r[0] = readTap (lines[0], tapFor (1.0 + clampDelay (delay[0] + (double) (14.0f * depth * std::sin (angle)), lines[0])));
+        r[3] = readTap (lines[3], tapFor (1.0 + clampDelay (delay[3] + (double) (10.0f * depth * std::cos (angle)), lines[3])));
 
         float sum = 0.0f;
         for (float v : r)

@@ -2,7 +2,9 @@
 
 #include "UserFiles.h"
 #include "processor/ParameterLayout.h"
+#include "processor/SafeXml.h"
 
+#include <cfloat>
 #include <cmath>
 
 namespace qorv
@@ -89,11 +91,11 @@ ModulePresetStore::Values ModulePresetStore::load (const juce::String& kind, con
             continue;
 
         const auto key = line.substring (0, eq).trim();
-        const auto value = line.substring (eq + 1).trim().getFloatValue();
-        if (! std::isfinite (value) || ! tails.contains (key))
+        const auto number = velunk::safeXml::readNumber (line.substring (eq + 1).trim().toRawUTF8());
+        if (! number.has_value() || ! std::isfinite (*number) || std::abs (*number) > (double) FLT_MAX || ! tails.contains (key))
             continue;
 
-        values.emplace_back (key, value);
+        values.emplace_back (key, (float) *number);
     }
     return values;
 }

@@ -1,18 +1,28 @@
 #include "CaseLayout.h"
 
+#include "SafeXml.h"
+
 #include <limits>
 
 namespace velunk::caseLayout
 {
 namespace
 {
+// Slots come from outside input and can be anything a 64-bit integer holds,
+// so a slot and a width are only ever compared as s > n - w (n and w are
+// small), never added first.
+bool liesOutside (int64_t s, int w, int n)
+{
+    return s > (int64_t) n - w;
+}
+
 struct Occupancy
 {
     explicit Occupancy (int size) : n (juce::jlimit (0, maxSize, size)), taken ((size_t) juce::jmax (1, n), false) {}
 
     bool fits (int64_t s, int w) const
     {
-        if (s < 0 || s + w > n || (s % slotsPerRow) + w > slotsPerRow)
+        if (s < 0 || liesOutside (s, w, n) || (s % slotsPerRow) + w > slotsPerRow)
             return false;
         for (int64_t i = s; i < s + w; ++i)
             if (taken[(size_t) i])
@@ -20,9 +30,12 @@ struct Occupancy
         return true;
     }
 
+    // Marks the slots of a placement that lies inside the case.
     void take (int64_t s, int w)
     {
-        for (int64_t i = juce::jmax<int64_t> (0, s); i < s + w && i < n; ++i)
+        if (s < 0 || liesOutside (s, w, n))
+            return;
+        for (int64_t i = s; i < s + w; ++i)
             taken[(size_t) i] = true;
     }
 
@@ -63,8 +76,8 @@ Placements resolve (const juce::String& listText, int size)
 
         if (at >= 0)
         {
-            const int64_t s = item.substring (at + 1).getLargeIntValue();
-            if (s >= 0 && s + w > n)
+            const int64_t s = safeXml::readInteger (item.substring (at + 1));
+            if (s >= 0 && liesOutside (s, w, n))
             {
                 result.emplace_back (key, clampToInt (s));
                 continue;
@@ -84,7 +97,7 @@ Placements resolve (const juce::String& listText, int size)
         }
 
         int found = placeOutside;
-        for (int s = 0; s + w <= n; ++s)
+        for (int s = 0; ! liesOutside (s, w, n); ++s)
         {
             if (slots.fits (s, w))
             {
@@ -105,8 +118,7 @@ std::optional<int> findSlotNear (const Placements& others, const juce::String& k
     const int w = moduleWidth (key);
 
     for (auto& [otherKey, s] : others)
-        if (s >= 0 && (int64_t) s + moduleWidth (otherKey) <= n)
-            slots.take (s, moduleWidth (otherKey));
+        slots.take (s, moduleWidth (otherKey));
 
     if (n <= 0)
         return std::nullopt;

@@ -1,6 +1,7 @@
 #include "processor/PluginProcessor.h"
 
 #include "processor/CaseLayout.h"
+#include "processor/SafeXml.h"
 
 namespace
 {
@@ -27,7 +28,9 @@ void VelunkProcessor::ensureCabinetDefaults()
 int VelunkProcessor::getCaseSize()
 {
     ensureCabinetDefaults();
-    return (int) parameters.state.getChildWithName (cabinetId).getProperty (sizeId);
+    // Read in 32 bits, wrapping, as the framework reads an int.
+    const auto& size = parameters.state.getChildWithName (cabinetId).getProperty (sizeId);
+    return size.isString() ? (int) (int32_t) (uint32_t) velunk::safeXml::readInteger (size.toString()) : (int) size;
 }
 
 int VelunkProcessor::moduleWidth (const juce::String& key)

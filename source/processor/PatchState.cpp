@@ -84,11 +84,15 @@ bool isFiniteNumber (const juce::var& v)
 {
     if (v.isVoid())
         return true;
-    return std::isfinite ((double) v);
+    if (! v.isString())
+        return std::isfinite ((double) v);
+    const auto number = velunk::safeXml::readNumber (v.toString().toRawUTF8());
+    return number.has_value() && std::isfinite (*number);
 }
 
-// A "value" that is not a finite number is treated as missing, so the
-// parameter takes its default instead of a NaN reaching the audio thread.
+// A "value" that is not a finite number, or not one the framework can read
+// safely, is treated as missing, so the parameter takes its default instead
+// of a NaN reaching the audio thread.
 void dropNonFiniteParameterValues (juce::ValueTree& tree)
 {
     static const juce::Identifier valueId ("value");
@@ -127,11 +131,11 @@ void VelunkProcessor::loadStateFromXml (const juce::XmlElement& xml)
     parameters.replaceState (tree);
 
     auto& state = parameters.state;
-    if (! (bool) state.getProperty ("animOn", false))
+    if (! velunk::safeXml::readFlag (state.getProperty ("animOn", false)))
         animator.reset();
 
     const int lastProgram = juce::jmax (0, getNumPrograms() - 1);
-    const int64_t preset = state.hasProperty ("preset") ? (int64_t) state.getProperty ("preset").toString().getLargeIntValue()
+    const int64_t preset = state.hasProperty ("preset") ? velunk::safeXml::readInteger (state.getProperty ("preset").toString())
                                                         : (int64_t) currentProgram;
     currentProgram = preset < 0 ? 0 : (int32_t) juce::jmin<int64_t> (preset, lastProgram);
 
@@ -175,7 +179,7 @@ void VelunkProcessor::rebuildCablesFromState()
         // refuses ports out of range, kind mismatches and duplicates.
         const auto port = [&entry] (const char* name)
         {
-            const auto v = entry.getProperty (name).toString().getLargeIntValue();
+            const auto v = velunk::safeXml::readInteger (entry.getProperty (name).toString());
             return (int) juce::jlimit<int64_t> (-1, 1 << 20, v);
         };
         graph.addCable ({ source, port ("sp"), destination, port ("dp") });

@@ -245,25 +245,39 @@ void VelunkProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     // Asked before the lock is taken: the host's play head is outside code.
     const double bpm = hostTempo();
 
-    // One hold of the live lock from the MIDI through the copy of the output:
-    // a cable commit or a re-preparation never lands between the graph run and
-    // the read of The Bridge's buses.
-    const juce::SpinLock::ScopedLockType live (graph.liveLock);
-
-    for (const auto event : midi)
-        applyMidi (event.data, event.numBytes);
-    midi.clear();
-
-    for (auto* rift : dlyModules)
-        rift->hostBpm.store (bpm);
-    for (auto* core : loopModules)
-        core->hostBpm.store (bpm);
-
-    const int n = juce::jmax (0, juce::jmin (buffer.getNumSamples(), preparedBlockSize.load()));
-    graph.processLocked (n);
-
     buffer.clear();
-    copyBridgeToOutput (buffer, n);
+
+    // A host block longer than the prepared size is rendered as consecutive
+    // blocks of at most that size, so it sounds exactly as those blocks would.
+    const int total = buffer.getNumSamples();
+    const int prepared = preparedBlockSize.load();
+    int done = 0;
+    do
+    {
+        const int n = juce::jmax (0, juce::jmin (total - done, prepared));
+
+        // One hold of the live lock from the MIDI through the copy of the
+        // output: a cable commit or a re-preparation never lands between the
+        // graph run and the read of The Bridge's buses.
+        const juce::SpinLock::ScopedLockType live (graph.liveLock);
+
+        if (done == 0)
+        {
+            for (const auto event : midi)
+                applyMidi (event.data, event.numBytes);
+            midi.clear();
+
+            for (auto* rift : dlyModules)
+                rift->hostBpm.store (bpm);
+            for (auto* core : loopModules)
+                core->hostBpm.store (bpm);
+        }
+
+        graph.processLocked (n);
+        copyBridgeToOutput (buffer, done, n);
+        done += n;
+    }
+    while (done > 0 && done < total);
 }
 
 // Positions within the block and MIDI channels are ignored; raw bytes are read
@@ -338,13 +352,14 @@ double VelunkProcessor::hostTempo() const
     return 0.0;
 }
 
-void VelunkProcessor::copyBridgeToOutput (juce::AudioBuffer<float>& buffer, int numSamples) const noexcept
+void VelunkProcessor::copyBridgeToOutput (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) const noexcept
 {
     const int totalChannels = getTotalNumOutputChannels();
     const int channels = juce::jmin (totalChannels, buffer.getNumChannels());
-    const int n = juce::jmin (numSamples, (int) bridge->left.size(), (int) bridge->right.size());
+    const int n = juce::jmin (numSamples, (int) bridge->left.size(), (int) bridge->right.size(),
+                              buffer.getNumSamples() - startSample);
 
-    if (channels < 1 || n < 1)
+    if (channels < 1 || n < 1 || startSample < 0)
         return;
 
     const float* left = bridge->left.data();
@@ -352,15 +367,15 @@ void VelunkProcessor::copyBridgeToOutput (juce::AudioBuffer<float>& buffer, int 
 
     if (totalChannels == 1)
     {
-        auto* out = buffer.getWritePointer (0);
+        auto* out = buffer.getWritePointer (0, startSample);
         for (int i = 0; i < n; ++i)
             out[i] = (left[i] + right[i]) * 0.5f;
         return;
     }
 
-    buffer.copyFrom (0, 0, left, n);
+    buffer.copyFrom (0, startSample, left, n);
     if (channels >= 2)
-        buffer.copyFrom (1, 0, right, n);
+        buffer.copyFrom (1, startSample, right, n);
 }
 
 //==============================================================================

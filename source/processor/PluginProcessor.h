@@ -277,7 +277,7 @@ private:
     void releaseNote (int noteNumber) noexcept;
     void changeProgram (int program) noexcept;
     double hostTempo() const;
-    void copyBridgeToOutput (juce::AudioBuffer<float>& buffer, int numSamples) const noexcept;
+    void copyBridgeToOutput (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) const noexcept;
 
     int longestKeyLength = 0;
 

@@ -9,13 +9,15 @@ namespace
 bool containsDeclarationsOrEntities (const char* text, size_t n)
 {
     static constexpr const char* forbidden[] = { "<!DOCTYPE", "<!ENTITY" };
-    for (auto* word : forbidden)
+    for (auto* at = static_cast<const char*> (std::memchr (text, '<', n)); at != nullptr;
+         at = static_cast<const char*> (std::memchr (at + 1, '<', n - (size_t) (at + 1 - text))))
     {
-        const size_t len = std::strlen (word);
-        for (size_t i = 0; i + len <= n; ++i)
+        const auto i = (size_t) (at - text);
+        for (auto* word : forbidden)
         {
+            const size_t len = std::strlen (word);
             size_t k = 0;
-            while (k < len && juce::CharacterFunctions::toUpperCase ((juce::juce_wchar) (unsigned char) text[i + k]) == (juce::juce_wchar) word[k])
+            while (k < len && i + k < n && juce::CharacterFunctions::toUpperCase ((juce::juce_wchar) (unsigned char) text[i + k]) == (juce::juce_wchar) word[k])
                 ++k;
             if (k == len)
                 return true;
@@ -24,56 +26,265 @@ bool containsDeclarationsOrEntities (const char* text, size_t n)
     return false;
 }
 
-// A light scan of the element structure: comments, CDATA, processing
-// instructions and quoted attribute values are skipped, so only real tags
-// count towards the depth.
-bool depthWithinLimit (const char* text, size_t n)
+// A strict pass over the markup as the framework's parser will read it, which
+// refuses what that parser would hang on or take long over, and whatever it
+// would read differently from this pass (so the counts below are the parser's
+// own). Comments and the prolog's processing instructions are skipped;
+// everything after the root element's end is never parsed and is not scanned.
+class StructureScan
 {
-    int depth = 0;
-    size_t i = 0;
+public:
+    StructureScan (const char* textToScan, size_t length) : text (textToScan), n (length) {}
 
-    auto startsWith = [&] (size_t at, const char* s)
+    bool withinLimits()
+    {
+        // Prolog: white space, comments and processing instructions, then the root.
+        for (;;)
+        {
+            skipWhiteSpace();
+            if (startsWith ("<!--"))
+            {
+                if (! skipPast (4, "-->"))
+                    return false;
+            }
+            else if (startsWith ("<?"))
+            {
+                if (! skipPast (2, "?>"))
+                    return false;
+            }
+            else
+                break;
+        }
+
+        if (! readStartTag())
+            return false;
+
+        while (depth > 0)
+        {
+            if (i >= n)
+                return false;
+
+            if (text[i] != '<')
+            {
+                if (! readText())
+                    return false;
+            }
+            else if (startsWith ("<!--"))
+            {
+                if (! skipPast (4, "-->"))
+                    return false;
+            }
+            else if (startsWith ("<![CDATA["))
+            {
+                if (! countElement() || ! skipPast (9, "]]>"))
+                    return false;
+            }
+            else if (startsWith ("</"))
+            {
+                // The framework's parser takes anything up to the next '>' as the end tag.
+                if (! skipPast (2, ">"))
+                    return false;
+                --depth;
+            }
+            else if (! readStartTag()) // also refuses a processing instruction here: text after one hangs the parser
+                return false;
+        }
+        return true;
+    }
+
+private:
+    static bool isSpace (char c) noexcept { return c == ' ' || (c >= 9 && c <= 13); }
+
+    static bool isNameChar (char c) noexcept
+    {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+            || c == '_' || c == '-' || c == ':' || c == '.';
+    }
+
+    bool startsWith (const char* s) const noexcept
     {
         const size_t len = std::strlen (s);
-        return at + len <= n && std::memcmp (text + at, s, len) == 0;
-    };
-    auto skipPast = [&] (size_t from, const char* end) -> size_t
+        return i + len <= n && std::memcmp (text + i, s, len) == 0;
+    }
+
+    bool skipPast (size_t from, const char* end) noexcept
     {
         const size_t len = std::strlen (end);
-        for (size_t k = from; k + len <= n; ++k)
-            if (std::memcmp (text + k, end, len) == 0)
-                return k + len;
-        return n;
-    };
-
-    while (i < n)
-    {
-        if (text[i] != '<') { ++i; continue; }
-
-        if (startsWith (i, "<!--"))      { i = skipPast (i + 4, "-->"); continue; }
-        if (startsWith (i, "<![CDATA[")) { i = skipPast (i + 9, "]]>"); continue; }
-        if (startsWith (i, "<?") || startsWith (i, "<!")) { i = skipPast (i + 2, ">"); continue; }
-
-        const bool closing = startsWith (i, "</");
-        size_t k = i + 1;
-        char quote = 0;
-        bool selfClosing = false;
-        for (; k < n; ++k)
+        for (size_t k = i + from; k + len <= n; ++k)
         {
-            const char c = text[k];
-            if (quote != 0) { if (c == quote) quote = 0; continue; }
-            if (c == '"' || c == '\'') { quote = c; continue; }
-            if (c == '>') { selfClosing = (k > i + 1 && text[k - 1] == '/'); break; }
+            if (std::memcmp (text + k, end, len) == 0)
+            {
+                i = k + len;
+                return true;
+            }
         }
-        i = k + 1;
-
-        if (closing)
-            depth = juce::jmax (0, depth - 1);
-        else if (! selfClosing && ++depth > maxDepth)
-            return false;
+        return false;
     }
-    return true;
-}
+
+    void skipWhiteSpace() noexcept
+    {
+        while (i < n && isSpace (text[i]))
+            ++i;
+    }
+
+    bool readName() noexcept
+    {
+        const size_t start = i;
+        while (i < n && isNameChar (text[i]))
+            ++i;
+        return i > start;
+    }
+
+    bool countElement() noexcept { return ++elements <= maxElements; }
+
+    // '<', a name, attributes (name = quoted value) and '>' or '/>'. Anything
+    // else inside a tag, such as a comment or a processing instruction, which
+    // the framework's parser would skip over, is refused.
+    bool readStartTag()
+    {
+        ++i;
+        if (! readName() || ! countElement())
+            return false;
+
+        int attributes = 0;
+        for (;;)
+        {
+            skipWhiteSpace();
+            if (startsWith ("/>"))
+            {
+                i += 2;
+                return true;
+            }
+            if (startsWith (">"))
+            {
+                ++i;
+                return ++depth <= maxDepth;
+            }
+
+            if (! readName())
+                return false;
+            skipWhiteSpace();
+            if (! startsWith ("="))
+                return false;
+            ++i;
+            skipWhiteSpace();
+            if (! readQuotedValue())
+                return false;
+
+            if (++attributes > maxAttributesPerElement || ++totalAttributes > maxAttributes)
+                return false;
+        }
+    }
+
+    // The framework's parser builds an attribute value by appending to a string
+    // once per entity reference and once per run between them, copying the
+    // whole value each time; that work is what the budget bounds.
+    bool readQuotedValue()
+    {
+        if (i >= n || (text[i] != '"' && text[i] != '\''))
+            return false;
+        const char quote = text[i++];
+        const size_t start = i;
+        int64_t referencesInValue = 0;
+
+        while (i < n && text[i] != quote)
+        {
+            if (text[i] == '&')
+            {
+                if (! readReference())
+                    return false;
+                ++referencesInValue;
+            }
+            else
+                ++i;
+        }
+        if (i >= n)
+            return false;
+
+        entityWork += referencesInValue * (int64_t) (i - start);
+        ++i;
+        return entityWork <= maxEntityWork;
+    }
+
+    // Character data up to the next markup; a run that holds more than white
+    // space becomes an element of its own.
+    bool readText()
+    {
+        bool content = false;
+        while (i < n && text[i] != '<')
+        {
+            if (text[i] == '&')
+            {
+                if (! readReference())
+                    return false;
+                content = true;
+            }
+            else
+            {
+                content = content || ! isSpace (text[i]);
+                ++i;
+            }
+        }
+        return ! content || countElement();
+    }
+
+    // One of the five predefined entities, or a character reference to a
+    // character XML allows. Any other '&' sends the framework's parser
+    // searching for the next ';' wherever it is, so it is refused.
+    bool readReference()
+    {
+        if (++references > maxEntityReferences)
+            return false;
+
+        ++i;
+        for (auto* name : { "amp;", "quot;", "apos;", "lt;", "gt;" })
+        {
+            const size_t len = std::strlen (name);
+            // Letters in either case, as the framework's parser compares them.
+            auto matches = [] (char c, char lower) { return c == lower || (c >= 'A' && c <= 'Z' && c + ('a' - 'A') == lower); };
+            size_t k = 0;
+            while (k < len && i + k < n && matches (text[i + k], name[k]))
+                ++k;
+            if (k == len)
+            {
+                i += len;
+                return true;
+            }
+        }
+
+        if (i >= n || text[i] != '#')
+            return false;
+        ++i;
+
+        const bool hex = i < n && (text[i] == 'x' || text[i] == 'X');
+        if (hex)
+            ++i;
+
+        uint64_t code = 0;
+        int digits = 0;
+        for (; i < n && text[i] != ';'; ++i, ++digits)
+        {
+            const int d = hex ? juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (unsigned char) text[i])
+                              : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
+            if (d < 0 || digits >= (hex ? 8 : 12))
+                return false;
+            code = code * (hex ? 16u : 10u) + (uint64_t) d;
+        }
+        if (i >= n || digits == 0)
+            return false;
+        ++i;
+        return (code >= 1 && code <= 0xd7ff) || (code >= 0xe000 && code <= 0x10ffff);
+    }
+
+    const char* text;
+    size_t n;
+    size_t i = 0;
+    int depth = 0;
+    int elements = 0;
+    int totalAttributes = 0;
+    int references = 0;
+    int64_t entityWork = 0;
+};
 } // namespace
 
 std::unique_ptr<juce::XmlElement> parse (const void* utf8, size_t numBytes)
@@ -90,7 +301,7 @@ std::unique_ptr<juce::XmlElement> parse (const void* utf8, size_t numBytes)
 
     if (! juce::CharPointer_UTF8::isValidString (text, (int) numBytes))
         return {};
-    if (containsDeclarationsOrEntities (text, numBytes) || ! depthWithinLimit (text, numBytes))
+    if (containsDeclarationsOrEntities (text, numBytes) || ! StructureScan (text, numBytes).withinLimits())
         return {};
 
     const auto str = juce::String::fromUTF8 (text, (int) numBytes);
@@ -139,6 +350,82 @@ std::unique_ptr<juce::XmlElement> parseStateBlock (const void* data, int sizeInB
 
     const size_t available = (size_t) sizeInBytes - 8;
     return parse (bytes + 8, juce::jmin ((size_t) stated, available));
+}
+
+int64_t readInteger (const char* utf8) noexcept
+{
+    if (utf8 == nullptr)
+        return 0;
+
+    auto p = juce::CharPointer_UTF8 (utf8).findEndOfWhitespace();
+    const bool negative = *p == '-';
+    if (negative)
+        ++p;
+
+    uint64_t v = 0;
+    for (;;)
+    {
+        const auto c = p.getAndAdvance();
+        if (c < '0' || c > '9')
+            break;
+        v = v * 10u + (uint64_t) (c - '0');
+    }
+    return (int64_t) (negative ? 0u - v : v);
+}
+
+int64_t readInteger (const juce::String& text)
+{
+    return readInteger (text.toRawUTF8());
+}
+
+std::optional<double> readNumber (const char* utf8) noexcept
+{
+    if (utf8 == nullptr)
+        return 0.0;
+
+    // The same walk as the framework's reader: white space, a sign, digits
+    // with at most one point, then an exponent.
+    auto p = juce::CharPointer_UTF8 (utf8).findEndOfWhitespace();
+    const auto start = p;
+    if (*p == '-' || *p == '+')
+        ++p;
+
+    bool point = false;
+    for (;; ++p)
+    {
+        const auto c = *p;
+        if (c == '.' && ! point)
+            point = true;
+        else if (c < '0' || c > '9')
+            break;
+    }
+
+    if (*p == 'e' || *p == 'E')
+    {
+        ++p;
+        if (*p == '-' || *p == '+')
+            ++p;
+        while (*p == '0')
+            ++p;
+        int digits = 0;
+        for (; *p >= '0' && *p <= '9'; ++p)
+            if (++digits > maxExponentDigits)
+                return std::nullopt;
+    }
+
+    auto read = start;
+    return juce::CharacterFunctions::readDoubleValue (read);
+}
+
+bool readFlag (const juce::var& value)
+{
+    if (! value.isString())
+        return (bool) value;
+
+    // The framework reads the integer in 32 bits.
+    const auto& text = value.toString();
+    const auto trimmed = text.trim();
+    return (uint32_t) readInteger (text) != 0 || trimmed.equalsIgnoreCase ("true") || trimmed.equalsIgnoreCase ("yes");
 }
 
 } // namespace velunk::safeXml

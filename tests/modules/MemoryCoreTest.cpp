@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <functional>
+#include <limits>
 #include <thread>
 
 using velunk::MemoryCore;
@@ -489,6 +490,8 @@ TEST_F (MemoryCoreTest, DecodeSkipsMalformedPiecesAndNeverFails)
         { "abc:def:ghi,", { { 0, 0.0f, false } } },
         { "-40:-0.5:0,", { { -40, -0.5f, false } } },
         { "4294967297:1:1,", { { 1, 1.0f, true } } },                  // wraps like the framework's reader
+        { "-2147483648:1:1,", { { std::numeric_limits<int32_t>::min(), 1.0f, true } } },
+        { "1:1e9999999999:1,2:3e-77777777777:1,3:1e0004:0", { { 3, 1.0e4f, false } } }, // exponents too long to read
         { "\xc3\xa9:\xf0\x9f\x8e\xb5:\xe2\x82\xac,", { { 0, 0.0f, false } } },
     };
     for (const auto& c : cases)

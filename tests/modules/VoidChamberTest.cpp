@@ -1,4 +1,5 @@
 #include "BlockRender.h"
+#include "ClickDetector.h"
 #include "ModuleFixture.h"
 
 #include <modules/VoidChamber.h>
@@ -147,6 +148,33 @@ TEST_F (VoidChamberTest, WetLevelAndLampFollowTheInput)
     EXPECT_NEAR (quietRms / loudRms, 0.1, 1.0e-3);
     EXPECT_GT (loudLamp, 0.1f);
     EXPECT_LE (loudLamp, 1.0f);
+}
+
+// A room that changes size glides: the tail bends in pitch while the lines
+// lengthen, but no block boundary steps it.
+TEST_F (VoidChamberTest, SizeChangeGlidesWithoutClicks)
+{
+    rig.set ("revA.mod", 0.0f);
+    rig.set ("revA.decay", 3.0f);
+    for (const auto& [from, to] : { std::pair { 0.5f, 1.5f }, std::pair { 1.5f, 0.5f } })
+    {
+        rig.set ("revA.size", from);
+        reverb.prepare (sr, block);
+        auto tone = [&] (int offset, int n) {
+            for (int i = 0; i < n; ++i)
+                reverb.inputs[0].buffer[(size_t) i] = 2.0f * std::sin (0.05f * (float) (offset + i));
+        };
+        const int settled = (int) sr / 2;
+        auto out = test::renderBlocks (reverb, settled, block, 0, tone);
+
+        rig.set ("revA.size", to);
+        const auto gliding = test::renderBlocks (reverb, (int) sr, block, 0, [&] (int offset, int n) { tone (settled + offset, n); });
+        out.insert (out.end(), gliding.begin(), gliding.end());
+
+        const auto click = test::loudestClick (out, (size_t) settled - block, out.size());
+        EXPECT_LT (click.ratio, 12.0) << from << " to " << to << ": a jump of " << click.jump << " V at sample " << click.at;
+        EXPECT_NEAR (reverb.smoothedSize, to, 0.01f);
+    }
 }
 
 TEST_F (VoidChamberTest, NonFiniteInputDoesNotSilenceTheReverbForEver)

@@ -51,7 +51,8 @@ TEST_F (ModulePresetStoreTest, LoadSkipsMalformedForeignAndNonFiniteLines)
 {
     const auto file = ModulePresetStore::fileFor ("osc", "Messy");
     ASSERT_TRUE (write (file, "  .sym = 7  \r\n\r\nno equals here\n=3\r.timbre=abc\n"
-                              "0.coarse=300\n.bogus=1\nA.root=2\n.fine=nan\n.modindex=1e999\n.coarse=-inf\n.order=2"));
+                              "0.coarse=300\n.bogus=1\nA.root=2\n.fine=nan\n.modindex=1e999\n.coarse=-inf\n.order=2\n"
+                              ".sym=1e9999999999\n.fine=1e39"));
     const Values expected { { ".sym", 7.0f }, { ".timbre", 0.0f }, { ".order", 2.0f } };
     EXPECT_EQ (ModulePresetStore::load ("osc", "Messy"), expected);
 

@@ -563,6 +563,9 @@ TEST (PatchGraphMeters, SlotsFollowListPositionsUpToTheLimit)
 
 //==============================================================================
 // Edits on this thread while another runs blocks; TSan runs this suite too.
+// The work is counted, not timed: a fixed number of edits, and every so many
+// of them the edit thread waits until the audio thread has finished another
+// block, so the two interleave however slow or busy the machine is.
 TEST (PatchGraphConcurrency, EditsWhileBlocksRun)
 {
     PatchGraph g;
@@ -577,20 +580,44 @@ TEST (PatchGraphConcurrency, EditsWhileBlocksRun)
     std::atomic<int> blocks { 0 };
     std::thread audio ([&]
     {
+        // Paced like a device's callback, so that on a single core this thread
+        // does not starve the one that edits.
         while (! stop.load())
         {
             g.process (64);
             blocks.fetch_add (1);
+            std::this_thread::sleep_for (std::chrono::microseconds (20));
         }
     });
-    while (blocks.load() == 0)
-        std::this_thread::yield();
 
-    juce::Random rng (1234);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (500);
-    int edits = 0;
-    for (; edits < 3000 && std::chrono::steady_clock::now() < deadline; ++edits)
+    // The clock only bounds a hang: a stuck audio thread fails the test
+    // instead of stalling the run.
+    const auto waitForBlockAfter = [&blocks] (int seen)
     {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes (2);
+        while (blocks.load() <= seen)
+        {
+            if (std::chrono::steady_clock::now() > giveUp)
+                return false;
+            // A short sleep rather than a yield: on a single core a yield may
+            // hand the time straight back to this thread.
+            std::this_thread::sleep_for (std::chrono::microseconds (50));
+        }
+        return true;
+    };
+    ASSERT_TRUE (waitForBlockAfter (0));
+
+    constexpr int edits = 3000, editsPerBlock = 10;
+    juce::Random rng (1234);
+    for (int edit = 0; edit < edits; ++edit)
+    {
+        if (edit % editsPerBlock == 0 && ! waitForBlockAfter (blocks.load()))
+        {
+            stop.store (true);
+            audio.join();
+            FAIL() << "the audio thread made no progress by edit " << edit;
+        }
+
         const int total = sources + sinks;
         const Cable c { rng.nextInt (total), rng.nextInt (3), sources + rng.nextInt (sinks), rng.nextInt (3) };
         switch (rng.nextInt (6))
@@ -611,12 +638,16 @@ TEST (PatchGraphConcurrency, EditsWhileBlocksRun)
             }
             default: g.setPlacedHints ({ rng.nextInt (total) }); break;
         }
-        ASSERT_TRUE (invariantsHold (g)) << "after edit " << edits;
+        ASSERT_TRUE (invariantsHold (g)) << "after edit " << edit;
         juce::ignoreUnused (g.peak[0].load(), g.wave[3][7].load(), g.wiggle[1].load(), g.trigCount[2].load());
     }
 
+    // The last edits are heard too.
+    const int blocksDuringEdits = blocks.load();
+    const bool audioCarriedOn = waitForBlockAfter (blocksDuringEdits);
     stop.store (true);
     audio.join();
-    EXPECT_GT (edits, 100);
-    EXPECT_GT (blocks.load(), 1);
+    EXPECT_TRUE (audioCarriedOn);
+    EXPECT_GE (blocksDuringEdits, edits / editsPerBlock);
+    EXPECT_TRUE (invariantsHold (g));
 }

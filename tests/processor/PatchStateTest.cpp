@@ -1,12 +1,16 @@
 // The patch state: its XML format, loading with repairs, hostile input, module
 // settings, the case operations and the patch history.
 
+#include "StateText.h"
+
+#include <generation/KnobVariation.h>
 #include <generation/Morpher.h>
 #include <processor/PluginProcessor.h>
 #include <processor/SafeXml.h>
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <thread>
 
 namespace
@@ -33,6 +37,13 @@ struct PatchState : ::testing::Test
     }
 
     void setPlain (const juce::String& id, float v) { ASSERT_TRUE (p.applyParameterValue (id, v)) << id; }
+
+    // Loads a host state block holding the text.
+    void loadText (const std::string& text)
+    {
+        const auto block = velunk::test::stateBlock (text);
+        p.setStateInformation (block.getData(), (int) block.getSize());
+    }
 
     // Loads a state made from the fresh state's XML after an edit of it.
     void loadEdited (const std::function<void (juce::XmlElement&)>& edit)
@@ -206,16 +217,15 @@ TEST_F (PatchState, LoopsLoadByKeyAndLaterEntriesWin)
 
 TEST_F (PatchState, HostileStatesAreRefusedOrRepairedWithoutHarm)
 {
-    auto loadText = [this] (const juce::String& text)
+
+    auto manyCables = [] (int count)
     {
-        juce::MemoryBlock block;
-        juce::MemoryOutputStream out (block, false);
-        out.writeInt (0x21324356);
-        out.writeInt ((int) text.getNumBytesAsUTF8());
-        out << text;
-        out.writeByte (0);
-        out.flush();
-        p.setStateInformation (block.getData(), (int) block.getSize());
+        std::string many ("<PARAMS preset=\"2147483648\"><CABLES>");
+        for (int i = 0; i < count; ++i)
+            many += "<CABLE sk=\"osc" + std::to_string (1 + i % 24) + "\" sp=\"" + std::to_string (i % 3)
+                  + "\" dk=\"out\" dp=\"" + std::to_string (i % 4) + "\"/>";
+        many += "</CABLES><CABINET size=\"2000000000\" modules=\"osc1@2147483647,seq@-99999999999,kbd@abc\"/></PARAMS>";
+        return juce::String (many);
     };
 
     const auto before = cablesText();
@@ -226,10 +236,11 @@ TEST_F (PatchState, HostileStatesAreRefusedOrRepairedWithoutHarm)
         juce::String (deep),
         "<PARAMS preset=\"1\"><CABLES>",
         "\xc3\x28",
+        manyCables (100000), // more elements than any state holds
     };
     for (auto& text : refused)
     {
-        loadText (text);
+        loadText (text.toStdString());
         EXPECT_EQ (cablesText(), before);
     }
 
@@ -240,13 +251,8 @@ TEST_F (PatchState, HostileStatesAreRefusedOrRepairedWithoutHarm)
     p.setStateInformation (nullptr, 0);
     EXPECT_EQ (cablesText(), before);
 
-    // Many cables, huge numbers: a sane patch comes back quickly.
-    std::string many ("<PARAMS preset=\"2147483648\"><CABLES>");
-    for (int i = 0; i < 100000; ++i)
-        many += "<CABLE sk=\"osc" + std::to_string (1 + i % 24) + "\" sp=\"" + std::to_string (i % 3)
-              + "\" dk=\"out\" dp=\"" + std::to_string (i % 4) + "\"/>";
-    many += "</CABLES><CABINET size=\"2000000000\" modules=\"osc1@2147483647,seq@-99999999999,kbd@abc\"/></PARAMS>";
-    loadText (juce::String (many));
+    // Many cables (within what the reader takes), huge numbers: a sane patch comes back quickly.
+    loadText (manyCables (16000).toStdString());
     EXPECT_LE (p.graph.copyCables().size(), 2048u);
     EXPECT_FALSE (p.graph.copyCables().empty());
     const auto placements = p.getPlacements();
@@ -264,6 +270,77 @@ TEST_F (PatchState, HostileStatesAreRefusedOrRepairedWithoutHarm)
             for (int i = 0; i < 256; ++i)
                 ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i)));
     }
+}
+
+// States found by a hostile search: one that hung the parser, slots that
+// overflowed the case arithmetic, states of a few megabytes that took seconds
+// to load and numbers that overflowed the framework's reader. Each loads or is
+// refused, the case and the generator work on what loaded, and the audio
+// that follows is finite.
+TEST_F (PatchState, HostileFindingsLoadOrAreRefusedAndThePatchPlaysOn)
+{
+
+    p.prepareToPlay (48000.0, 256);
+    auto playsFinite = [this]
+    {
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+        for (int b = 0; b < 8; ++b)
+        {
+            p.processBlock (buffer, midi);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 256; ++i)
+                    if (! std::isfinite (buffer.getSample (ch, i)))
+                        return false;
+        }
+        return true;
+    };
+
+    // Refused: the state before them stays.
+    setPlain ("osc1.timbre", 6.0f);
+    const std::string refused[] = {
+        "<PARAMS><?x?>e</PARAMS>",
+        "<PARAMS patchName=\"" + velunk::test::repeated ("&amp;", 1000000) + "\"/>",
+        "<PARAMS" + velunk::test::distinctAttributes (1000000) + "/>",
+        "<PARAMS>" + velunk::test::repeated ("<a/>", 1000000) + "</PARAMS>",
+    };
+    for (const auto& text : refused)
+    {
+        loadText (text);
+        EXPECT_EQ (plain ("osc1.timbre"), 6.0f) << text.substr (0, 40);
+        EXPECT_EQ (cablesText(), defaultCables) << text.substr (0, 40);
+        EXPECT_TRUE (playsFinite()) << text.substr (0, 40);
+    }
+
+    // Slots far beyond any case, written as the largest integers and beyond.
+    loadText ("<PARAMS><CABINET size=\"24\" modules=\"osc1@9223372036854775807,seq@1e20,"
+              "kbd@100000000000000000000,spcA@-9223372036854775808,osc2@2147483647,out\"/></PARAMS>");
+    auto placements = p.getPlacements();
+    ASSERT_EQ (placements.size(), 6u);
+    EXPECT_EQ (placements[0].second, std::numeric_limits<int>::max());
+    EXPECT_EQ (placements[1].second, 1); // "1e20" reads as 1
+    EXPECT_EQ (placements[2].second, std::numeric_limits<int>::max());
+    EXPECT_EQ (placements[3].second, 3); // a negative slot: the first two free slots in a row
+    EXPECT_EQ (placements[4].second, std::numeric_limits<int>::max());
+    EXPECT_EQ (placements[5].second, 0);
+    p.placeModuleAt ("envA", 5);
+    EXPECT_TRUE (p.getPlacedModules().contains ("envA"));
+    p.randomizePatch (11, true); // re-patching keeps the case it found
+    EXPECT_TRUE (playsFinite());
+
+    // Exponents too long for the framework's reader: read as missing.
+    const auto timbreDefault = p.parameters.getParameter ("osc1.timbre")->convertFrom0to1 (
+        p.parameters.getParameter ("osc1.timbre")->getDefaultValue());
+    loadText ("<PARAMS animAmount=\"1e9999999999\"><PARAM id=\"osc1.timbre\" value=\"1e9999999999\"/>"
+              "<PARAM id=\"osc1.sym\" value=\"2.5e0\"/><LOOPS><LOOP key=\"loopA\" ev=\"0:1e9999999999:1,9:60:1\"/></LOOPS></PARAMS>");
+    EXPECT_EQ (plain ("osc1.timbre"), timbreDefault);
+    EXPECT_EQ (plain ("osc1.sym"), 2.5f);
+    EXPECT_EQ (velunk::readOption (state(), "animAmount", 0.35f), 0.35f);
+    const auto take = p.loopModules[0]->takeSnapshot();
+    ASSERT_EQ (take.size(), 1u);
+    EXPECT_EQ (take[0].pos, 9);
+    EXPECT_TRUE (playsFinite());
 }
 
 TEST_F (PatchState, ModuleSettingsBelongToTheirOwnModule)

@@ -212,10 +212,12 @@ TEST_F (ProcessBlock, HostTempoReachesEveryDelayAndLooper)
     expectTempo (0.0);
 }
 
-TEST_F (ProcessBlock, StereoOutputCarriesTheBridgeAndSilenceBeyondThePreparedBlock)
+// A host block longer than the prepared size is rendered in prepared-size
+// chunks: with The Bridge frozen, every chunk carries its buses again.
+TEST_F (ProcessBlock, StereoOutputCarriesTheBridgeInEveryChunk)
 {
     struct Case { int hostSamples; int channels; };
-    const Case cases[] = { { 512, 2 }, { 1024, 2 }, { 100, 2 }, { 512, 1 }, { 512, 3 } };
+    const Case cases[] = { { 512, 2 }, { 1024, 2 }, { 1300, 2 }, { 100, 2 }, { 512, 1 }, { 512, 3 } };
 
     freezeBridge (0.25f, 0.001f, -0.5f, 0.0005f);
 
@@ -229,17 +231,16 @@ TEST_F (ProcessBlock, StereoOutputCarriesTheBridgeAndSilenceBeyondThePreparedBlo
         juce::MidiBuffer midi;
         processor->processBlock (buffer, midi);
 
-        const int n = std::min (c.hostSamples, blockSize);
         for (int ch = 0; ch < c.channels; ++ch)
         {
             const auto* out = buffer.getReadPointer (ch);
             for (int i = 0; i < c.hostSamples; ++i)
             {
                 float expected = 0.0f;
-                if (i < n && ch == 0)
-                    expected = processor->bridge->left[(size_t) i];
-                else if (i < n && ch == 1)
-                    expected = processor->bridge->right[(size_t) i];
+                if (ch == 0)
+                    expected = processor->bridge->left[(size_t) (i % blockSize)];
+                else if (ch == 1)
+                    expected = processor->bridge->right[(size_t) (i % blockSize)];
                 ASSERT_EQ (out[i], expected) << "channel " << ch << " sample " << i;
             }
         }
@@ -264,10 +265,64 @@ TEST_F (ProcessBlock, MonoOutputCarriesTheAverageOfBothBuses)
 
     const auto* out = buffer.getReadPointer (0);
     EXPECT_EQ (out[0], 0.5f);
-    for (int i = 0; i < blockSize; ++i)
-        ASSERT_FLOAT_EQ (out[i], (1.0f + 0.002f * (float) i) * 0.5f) << i;
-    for (int i = blockSize; i < 600; ++i)
-        ASSERT_EQ (out[i], 0.0f) << i;
+    for (int i = 0; i < 600; ++i)
+        ASSERT_FLOAT_EQ (out[i], (1.0f + 0.002f * (float) (i % blockSize)) * 0.5f) << i;
+}
+
+// A host may send more samples than it prepared for: such a block sounds
+// exactly like the prepared-size blocks it spans, its MIDI arriving with the
+// first of them.
+TEST (ProcessorOversizedBlocks, SoundLikeTheBlocksTheySpan)
+{
+    struct Case { const char* what; int program; int hostSamples; };
+    const Case cases[] = {
+        { "three prepared blocks, a keyboard program", 0, 3 * blockSize },
+        { "three prepared blocks, a sequenced program", 17, 3 * blockSize },
+        { "two and a half prepared blocks", 0, 5 * blockSize / 2 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        VelunkProcessor whole, chunked;
+        for (auto* p : { &whole, &chunked })
+        {
+            p->prepareToPlay (48000.0, blockSize);
+            p->setCurrentProgram (c.program);
+        }
+
+        auto midiFor = [] (int hostBlock)
+        {
+            juce::MidiBuffer midi;
+            if (hostBlock % 8 == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 48 + hostBlock, (juce::uint8) 100), 0);
+            if (hostBlock % 8 == 5)
+                midi.addEvent (juce::MidiMessage::noteOff (1, 43 + hostBlock), 0);
+            return midi;
+        };
+
+        float peak = 0.0f;
+        juce::AudioBuffer<float> big (2, c.hostSamples), small (2, blockSize);
+        for (int hostBlock = 0; hostBlock < 24; ++hostBlock)
+        {
+            auto midi = midiFor (hostBlock);
+            whole.processBlock (big, midi);
+
+            for (int start = 0; start < c.hostSamples; start += blockSize)
+            {
+                const int n = std::min (blockSize, c.hostSamples - start);
+                juce::AudioBuffer<float> part (small.getArrayOfWritePointers(), 2, n);
+                auto partMidi = start == 0 ? midiFor (hostBlock) : juce::MidiBuffer();
+                chunked.processBlock (part, partMidi);
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < n; ++i)
+                        ASSERT_EQ (big.getSample (ch, start + i), part.getSample (ch, i))
+                            << "host block " << hostBlock << ", channel " << ch << ", sample " << start + i;
+            }
+            peak = std::max (peak, big.getMagnitude (0, c.hostSamples));
+        }
+        EXPECT_GT (peak, 0.001f) << "the render is silent, so the comparison proves nothing";
+    }
 }
 
 TEST_F (ProcessBlock, UnpreparedProcessorIsSilentButTakesMidi)

@@ -119,11 +119,12 @@ protected:
     }
 
     // Plays the whole MIDI sequence and a few quiet blocks, failing on any
-    // block that touched the heap.
-    void expectNoAllocation (const juce::String& patch)
+    // block that touched the heap. A host block longer than the prepared size
+    // is rendered in several runs of the graph, all of which are watched.
+    void expectNoAllocation (const juce::String& patch, int hostSamples = blockSize)
     {
         auto sequence = midiSequence();
-        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::AudioBuffer<float> buffer (2, hostSamples);
         juce::MidiBuffer none;
 
         for (size_t b = 0; b < sequence.size() + 2; ++b)
@@ -204,7 +205,9 @@ TEST_F (RealTimeSafety, EveryFactoryProgramPlaysWithoutTouchingTheHeap)
     for (int i = 0; i < p.getNumPrograms(); ++i)
     {
         p.applyPreset (i);
-        expectNoAllocation ("program " + juce::String (i) + " (" + p.getProgramName (i) + ")");
+        const auto name = "program " + juce::String (i) + " (" + p.getProgramName (i) + ")";
+        expectNoAllocation (name);
+        expectNoAllocation (name + " in host blocks of three and a half prepared sizes", 7 * blockSize / 2);
     }
 }
 
@@ -241,8 +244,8 @@ TEST_F (RealTimeSafety, EveryModuleWithKnobsAnywhereStaysOffTheHeap)
     }
 }
 
-// Blocks a host may send: empty, longer than prepared, and a mono bus; and no
-// play head to ask for the tempo.
+// Blocks a host may send: empty, longer than prepared (a multiple of the
+// prepared size or not), and a mono bus; and no play head to ask for the tempo.
 TEST_F (RealTimeSafety, OddBlocksAndAMonoBusStayOffTheHeap)
 {
     auto& p = *processor;
@@ -253,6 +256,7 @@ TEST_F (RealTimeSafety, OddBlocksAndAMonoBusStayOffTheHeap)
     const Case cases[] = {
         { "empty block", 2, 0 },
         { "block four times the prepared size", 2, 4 * blockSize },
+        { "block of three prepared sizes and a few samples", 2, 3 * blockSize + 7 },
         { "short block", 2, 33 },
         { "single channel buffer on the stereo bus", 1, blockSize },
     };
@@ -276,11 +280,14 @@ TEST_F (RealTimeSafety, OddBlocksAndAMonoBusStayOffTheHeap)
     p.prepareToPlay (sampleRate, blockSize);
     ASSERT_EQ (p.getTotalNumOutputChannels(), 1);
 
-    auto sequence = midiSequence();
-    juce::AudioBuffer<float> mono (1, blockSize);
-    for (size_t b = 0; b < sequence.size(); ++b)
+    for (const int samples : { blockSize, 3 * blockSize })
     {
-        const auto count = renderCounted (p, mono, sequence[b]);
-        EXPECT_EQ (count.allocations + count.frees, 0u) << "mono bus, block " << b;
+        auto sequence = midiSequence();
+        juce::AudioBuffer<float> mono (1, samples);
+        for (size_t b = 0; b < sequence.size(); ++b)
+        {
+            const auto count = renderCounted (p, mono, sequence[b]);
+            EXPECT_EQ (count.allocations + count.frees, 0u) << "mono bus, " << samples << " samples, block " << b;
+        }
     }
 }

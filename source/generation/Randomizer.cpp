@@ -5,7 +5,7 @@
 #include "PatchNames.h"
 #include "Repatch.h"
 #include "presets/ModulePresets.h"
-#include "processor/CaseLayout.h"
+#include "frame/CaseLayout.h"
 #include "processor/PluginProcessor.h"
 
 #include <algorithm>

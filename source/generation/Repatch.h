@@ -1,7 +1,7 @@
 #pragma once
 
 #include "generation/KnobSets.h"
-#include "processor/ModuleFrame.h"
+#include "frame/ModuleFrame.h"
 
 #include <juce_core/juce_core.h>
 

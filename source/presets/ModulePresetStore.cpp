@@ -1,7 +1,7 @@
 #include "ModulePresetStore.h"
 
 #include "UserFiles.h"
-#include "processor/ParameterLayout.h"
+#include "frame/ParameterLayout.h"
 
 #include <cmath>
 

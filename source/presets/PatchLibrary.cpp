@@ -1,7 +1,7 @@
 #include "PatchLibrary.h"
 
 #include "UserFiles.h"
-#include "processor/SafeXml.h"
+#include "frame/SafeXml.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "Animator.h"
 
-#include "KnobSets.h"
-#include "KnobVariation.h"
+#include "generation/KnobSets.h"
+#include "generation/KnobVariation.h"
 #include "modules/ModuleDsp.h"
 
 #include <cmath>

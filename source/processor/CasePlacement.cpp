@@ -1,6 +1,6 @@
 #include "processor/PluginProcessor.h"
 
-#include "processor/CaseLayout.h"
+#include "frame/CaseLayout.h"
 
 namespace
 {

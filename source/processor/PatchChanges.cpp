@@ -1,7 +1,7 @@
 #include "processor/PluginProcessor.h"
 
-#include "generation/Morpher.h"
-#include "processor/SafeXml.h"
+#include "processor/Morpher.h"
+#include "frame/SafeXml.h"
 
 // Recorded changes, history steps, change notifications and the cable edits
 // that persist at once.

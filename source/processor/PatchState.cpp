@@ -1,7 +1,7 @@
 #include "processor/PluginProcessor.h"
 
-#include "generation/Animator.h"
-#include "processor/SafeXml.h"
+#include "processor/Animator.h"
+#include "frame/SafeXml.h"
 
 #include <cmath>
 

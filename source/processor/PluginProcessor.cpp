@@ -1,9 +1,9 @@
 #include "processor/PluginProcessor.h"
 
 #include "editor/PluginEditor.h"
-#include "generation/Animator.h"
-#include "generation/Morpher.h"
-#include "processor/ParameterLayout.h"
+#include "processor/Animator.h"
+#include "processor/Morpher.h"
+#include "frame/ParameterLayout.h"
 
 #include <algorithm>
 #include <cmath>

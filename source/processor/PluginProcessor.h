@@ -1,9 +1,9 @@
 #pragma once
 
-#include "processor/ModuleFrame.h"
-#include "processor/PatchGraph.h"
+#include "frame/ModuleFrame.h"
+#include "frame/PatchGraph.h"
 #include "generation/KnobSets.h"
-#include "processor/PatchHistory.h"
+#include "frame/PatchHistory.h"
 
 #include "modules/Bridge.h"
 #include "modules/Bulkhead.h"

@@ -1,6 +1,6 @@
 #include "ParameterHost.h"
 
-#include <processor/ParameterLayout.h>
+#include <frame/ParameterLayout.h>
 
 #include <gtest/gtest.h>
 

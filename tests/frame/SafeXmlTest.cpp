@@ -1,4 +1,4 @@
-#include <processor/SafeXml.h>
+#include <frame/SafeXml.h>
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <gtest/gtest.h>

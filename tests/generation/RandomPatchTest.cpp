@@ -1,5 +1,5 @@
 #include <generation/Randomizer.h>
-#include <processor/CaseLayout.h>
+#include <frame/CaseLayout.h>
 #include <processor/PluginProcessor.h>
 
 #include <gtest/gtest.h>

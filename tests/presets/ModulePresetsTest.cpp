@@ -1,5 +1,5 @@
 #include <presets/ModulePresets.h>
-#include <processor/ParameterLayout.h>
+#include <frame/ParameterLayout.h>
 
 #include "modules/ModuleFixture.h"
 

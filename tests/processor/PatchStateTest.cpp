@@ -1,9 +1,9 @@
 // The patch state: its XML format, loading with repairs, hostile input, module
 // settings, the case operations and the patch history.
 
-#include <generation/Morpher.h>
+#include <processor/Morpher.h>
 #include <processor/PluginProcessor.h>
-#include <processor/SafeXml.h>
+#include <frame/SafeXml.h>
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // look-ups, the always-on marks, the default patch and the case defaults.
 
 #include <processor/PluginProcessor.h>
-#include <generation/Morpher.h>
+#include <processor/Morpher.h>
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ModuleKinds.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <vector>
@@ -28,12 +30,11 @@ enum class SubIndex
     lane    // Flight Path lanes "A" and "B"
 };
 
-// One module kind as the layout sees it, listed in layout order.
+// One module kind as the layout sees it, listed in layout order; its code,
+// name and number of instances are the kind table's.
 struct ParameterKind
 {
-    const char* code;       // "osc", "env", ...
-    const char* moduleName; // first words of every display name
-    int instances;
+    const ModuleKind* module;
     int channels;           // sub-units per instance (0 with SubIndex::none)
     SubIndex subIndex;
     bool channelAfterSuffix; // "out.lev1" instead of "out1.lev"

@@ -6,10 +6,12 @@
 #include "Repatch.h"
 #include "presets/ModulePresets.h"
 #include "frame/CaseLayout.h"
+#include "frame/ModuleKinds.h"
 #include "processor/PluginProcessor.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <utility>
 
@@ -35,58 +37,21 @@ const std::vector<Recipe>& recipes()
 
 juce::String instancePrefix (const juce::String& kind, int n)
 {
-    using P = VelunkProcessor;
-
-    if (kind == "midi" || kind == "out") return kind;
-    if (kind == "osc")                   return "osc" + juce::String (n + 1);
-    if (kind == "env" || kind == "lpg" || kind == "mm")
-        return kind + juce::String::charToString ((juce::juce_wchar) ('A' + n));
-    if (kind == "flt")  return P::fltPrefix (n);
-    if (kind == "dly")  return P::dlyPrefix (n);
-    if (kind == "rev")  return P::revPrefix (n);
-    if (kind == "sou")  return P::souPrefix (n);
-    if (kind == "pen")  return P::penPrefix (n);
-    if (kind == "mix")  return P::mixPrefix (n);
-    if (kind == "rtr")  return P::rtrPrefix (n);
-    if (kind == "tws")  return P::twsPrefix (n);
-    if (kind == "shf")  return P::shfPrefix (n);
-    if (kind == "rot")  return P::rotPrefix (n);
-    if (kind == "spc")  return P::spcPrefix (n);
-    if (kind == "loop") return P::loopPrefix (n);
-    if (kind == "seq")  return P::seqPrefix (n);
-    if (kind == "kbd")  return P::kbdPrefix (n);
-    return {};
+    // The generator places what the drawer offers: every kind but the Flight Computer.
+    const auto* row = kinds::find (kind);
+    return row != nullptr && row->drawerPosition >= 0 ? kinds::moduleKey (*row, n) : juce::String();
 }
 
 int instanceCap (const juce::String& kind)
 {
-    if (kind == "midi" || kind == "out")
-        return 1;
-    return caseLayout::moduleWidth (kind) == 2 ? 12 : 24;
-}
-
-juce::String kindOfKey (const juce::String& key)
-{
-    int end = key.length();
-    while (end > 0)
-    {
-        const auto c = key[end - 1];
-        if (! ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z')))
-            break;
-        --end;
-    }
-    return key.substring (0, end);
+    const auto* row = kinds::find (kind);
+    return row != nullptr ? row->instances : 0;
 }
 
 int flowRank (const juce::String& key)
 {
-    static constexpr const char* order[] = { "midi", "kbd", "seq", "rot", "pen", "sou", "osc", "tws", "flt", "spc",
-                                             "shf",  "env", "lpg", "mm",  "dly", "rev", "loop", "mix", "rtr", "out" };
-    const auto kind = kindOfKey (key);
-    for (int i = 0; i < (int) std::size (order); ++i)
-        if (kind == order[i])
-            return i;
-    return 99;
+    const auto* row = kinds::find (kinds::codeOfKey (key));
+    return row != nullptr ? row->flowRank : kinds::noFlowRank;
 }
 
 } // namespace velunk::randomizer
@@ -113,8 +78,16 @@ constexpr Fill fillTable[] = {
 
 constexpr int caseSizes[] = { 4, 6, 12, 18, 24 };
 
-constexpr const char* repatchKinds[] = { "midi", "out", "osc", "env", "lpg", "flt", "dly", "rev", "sou", "pen",
-                                         "mix",  "rtr", "tws", "shf", "rot", "spc", "seq", "kbd", "loop" };
+// The kinds the wiring plan knows: a Utility Bay or a Flight Computer in the
+// case is never wired by the generator.
+bool isWiredKind (const velunk::ModuleKind& kind)
+{
+    for (const char* code : { "midi", "out", "osc", "env", "lpg", "flt", "dly", "rev", "sou", "pen",
+                              "mix",  "rtr", "tws", "shf", "rot", "spc", "seq", "kbd", "loop" })
+        if (std::strcmp (kind.code, code) == 0)
+            return true;
+    return false;
+}
 
 constexpr int transposeSteps[] = { -24, -12, -12, 0, 0, 0, 7, 12 };
 
@@ -259,31 +232,10 @@ public:
             return -1;
         const int instance = found->second[(size_t) n];
 
-        auto pick = [instance] (const auto& table) -> int {
-            return instance >= 0 && instance < (int) table.size() ? (int) table[(size_t) instance] : -1;
-        };
-
-        const auto& p = processor;
-        if (kind == "midi") return instance == 0 ? (int) p.midiIndex : -1;
-        if (kind == "out")  return instance == 0 ? (int) p.outIndex : -1;
-        if (kind == "osc")  return pick (p.oscIndex);
-        if (kind == "env")  return pick (p.envIndex);
-        if (kind == "lpg")  return pick (p.lpgIndex);
-        if (kind == "flt")  return pick (p.fltIndex);
-        if (kind == "dly")  return pick (p.dlyIndex);
-        if (kind == "rev")  return pick (p.revIndex);
-        if (kind == "sou")  return pick (p.souIndex);
-        if (kind == "pen")  return pick (p.penIndex);
-        if (kind == "mix")  return pick (p.mixIndex);
-        if (kind == "rtr")  return pick (p.rtrIndex);
-        if (kind == "tws")  return pick (p.twsIndex);
-        if (kind == "shf")  return pick (p.shfIndex);
-        if (kind == "rot")  return pick (p.rotIndex);
-        if (kind == "spc")  return pick (p.spcIndex);
-        if (kind == "seq")  return pick (p.seqIndex);
-        if (kind == "kbd")  return pick (p.kbdIndex);
-        if (kind == "loop") return pick (p.loopIndex);
-        return -1;
+        const auto* row = velunk::kinds::find (kind);
+        if (row == nullptr || ! isWiredKind (*row) || instance < 0 || instance >= row->instances)
+            return -1;
+        return velunk::kinds::firstIndex (*row) + instance;
     }
 
     // The key of the n-th listed instance of a kind, for channel parameter IDs.
@@ -463,22 +415,9 @@ public:
 
         for (const auto& entry : placements)
         {
-            bool matched = false;
-            for (const char* kind : repatchKinds)
-            {
-                const int cap = instanceCap (kind);
-                for (int n = 0; n < cap; ++n)
-                {
-                    if (instancePrefix (kind, n) == entry.first)
-                    {
-                        usedInstances[kind].push_back (n);
-                        matched = true;
-                        break;
-                    }
-                }
-                if (matched)
-                    break;
-            }
+            const int index = velunk::kinds::indexOfKey (entry.first);
+            if (const auto* kind = velunk::kinds::kindAt (index); kind != nullptr && isWiredKind (*kind))
+                usedInstances[kind->code].push_back (index - velunk::kinds::firstIndex (*kind));
         }
     }
 
@@ -565,7 +504,7 @@ public:
         for (const auto& placement : placements)
         {
             const auto& key = placement.first;
-            const auto kind = kindOfKey (key);
+            const auto kind = velunk::kinds::codeOfKey (key);
             if (kind == "midi" || kind == "out")
                 continue;
 
@@ -734,7 +673,7 @@ void Run::wire()
         shuffle (voices, rng);
         for (auto& voice : voices)
         {
-            if (! processor.keyForIndex (voice.module).startsWith ("osc"))
+            if (! velunk::kinds::keyAt (voice.module).startsWith ("osc"))
                 continue;
             if (rng.nextBool())
                 voice.audioOut = 1;
@@ -981,7 +920,7 @@ void Run::wire()
     }
 
     // Output stage.
-    const int out = moduleIndexFor ("out", 0) >= 0 ? moduleIndexFor ("out", 0) : (int) processor.outIndex;
+    const int out = moduleIndexFor ("out", 0) >= 0 ? moduleIndexFor ("out", 0) : velunk::kinds::firstIndex (velunk::kinds::get ("out"));
     std::vector<End> sinks, returns;
     int returnFirst = 1, returnSecond = 2;
 
@@ -1098,16 +1037,19 @@ void Run::finish (juce::String& name)
     if (! repatch)
     {
         // Every sequencer and clock of the pool runs, placed or not.
-        for (int i = 0; i < 12; ++i)
+        const auto& flightPath = velunk::kinds::get ("seq");
+        for (int i = 0; i < flightPath.instances; ++i)
         {
-            const auto key = VelunkProcessor::seqPrefix (i);
+            const auto key = velunk::kinds::moduleKey (flightPath, i);
             setKnob (key + "A.run", 1.0f);
             setKnob (key + "B.run", 1.0f);
         }
-        for (int i = 0; i < 24; ++i)
-            setKnob (VelunkProcessor::penPrefix (i) + ".run", 1.0f);
-        for (int i = 0; i < 12; ++i)
-            setKnob (VelunkProcessor::rotPrefix (i) + ".run", 1.0f);
+        for (const char* code : { "pen", "rot" })
+        {
+            const auto& kind = velunk::kinds::get (code);
+            for (int i = 0; i < kind.instances; ++i)
+                setKnob (velunk::kinds::moduleKey (kind, i) + ".run", 1.0f);
+        }
     }
 
     processor.ensureCabinetDefaults();

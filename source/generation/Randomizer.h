@@ -23,20 +23,17 @@ struct Recipe
 const std::vector<Recipe>& recipes();
 
 // The module key of instance n (from 0) of a kind code, following the pool's
-// naming; empty for a kind the generator never places ("prg") or knows not.
-// n is not checked against the pool.
+// naming; empty for a kind the drawer does not offer ("prg") or a code the
+// pool does not know. n is not checked against the pool.
 juce::String instancePrefix (const juce::String& kind, int n);
 
-// How many instances of a kind one case may hold: 1 for "midi" and "out", 12
-// for the two-slot kinds, 24 for the others.
+// How many instances of a kind one case may hold: as many as the pool has (1
+// for "midi" and "out", 12 for the two-slot kinds, 24 for the others); 0 for
+// a kind the pool does not hold.
 int instanceCap (const juce::String& kind);
 
-// The kind code of a module key: the key without its trailing digits and
-// capital letters ("seq2" -> "seq", "envA" -> "env", "osc12" -> "osc").
-juce::String kindOfKey (const juce::String& key);
-
 // Where a module sits in the signal flow, sources first (0 "midi" .. 19
-// "out"); 99 for a kind outside the table.
+// "out"), read from the kind table; 99 for a kind outside the flow.
 int flowRank (const juce::String& key);
 
 } // namespace velunk::randomizer

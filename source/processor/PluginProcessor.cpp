@@ -10,61 +10,45 @@
 
 namespace
 {
-juce::String letteredKey (const char* code, int n)
+juce::String keyOf (std::string_view code, int n)
 {
-    return juce::String (code) + juce::String::charToString ((juce::juce_wchar) (65 + n));
+    return velunk::kinds::moduleKey (velunk::kinds::get (code), n);
 }
-
-juce::String numberedKey (const char* code, int n)
-{
-    return juce::String (code) + juce::String (n + 1);
-}
-
-// "seq" and "kbd": the first instance has no mark, the others are numbered from 2.
-juce::String firstUnmarkedKey (const char* code, int n)
-{
-    return n == 0 ? juce::String (code) : numberedKey (code, n);
-}
-
-juce::String oscKey (int n) { return numberedKey ("osc", n); }
-juce::String envKey (int n) { return letteredKey ("env", n); }
-juce::String lpgKey (int n) { return letteredKey ("lpg", n); }
-juce::String mmKey (int n)  { return letteredKey ("mm", n); }
-juce::String prgKey (int n) { return letteredKey ("prg", n); }
 
 // Creates every instance of one kind in instance order, adds each to the graph
 // and records its object and graph index.
 template <typename Kind, size_t N>
 void addInstances (velunk::PatchGraph& graph,
                    juce::AudioProcessorValueTreeState& parameters,
+                   const velunk::ModuleKind& kind,
                    std::array<Kind*, N>& modules,
-                   std::array<int32_t, N>& indices,
-                   juce::String (*makeKey) (int))
+                   std::array<int32_t, N>& indices)
 {
     for (size_t i = 0; i < N; ++i)
     {
-        auto module = std::make_unique<Kind> (parameters, makeKey ((int) i));
+        auto module = std::make_unique<Kind> (parameters, velunk::kinds::moduleKey (kind, (int) i));
         modules[i] = module.get();
         indices[i] = graph.addModule (std::move (module));
+        jassert (indices[i] == velunk::kinds::firstIndex (kind) + (int) i);
     }
 }
 } // namespace
 
 //==============================================================================
-juce::String VelunkProcessor::shfPrefix (int n)  { return letteredKey ("shf", n); }
-juce::String VelunkProcessor::rotPrefix (int n)  { return letteredKey ("rot", n); }
-juce::String VelunkProcessor::spcPrefix (int n)  { return letteredKey ("spc", n); }
-juce::String VelunkProcessor::mixPrefix (int n)  { return letteredKey ("mix", n); }
-juce::String VelunkProcessor::penPrefix (int n)  { return letteredKey ("pen", n); }
-juce::String VelunkProcessor::fltPrefix (int n)  { return letteredKey ("flt", n); }
-juce::String VelunkProcessor::dlyPrefix (int n)  { return letteredKey ("dly", n); }
-juce::String VelunkProcessor::revPrefix (int n)  { return letteredKey ("rev", n); }
-juce::String VelunkProcessor::souPrefix (int n)  { return letteredKey ("sou", n); }
-juce::String VelunkProcessor::rtrPrefix (int n)  { return letteredKey ("rtr", n); }
-juce::String VelunkProcessor::twsPrefix (int n)  { return letteredKey ("tws", n); }
-juce::String VelunkProcessor::loopPrefix (int n) { return letteredKey ("loop", n); }
-juce::String VelunkProcessor::seqPrefix (int n)  { return firstUnmarkedKey ("seq", n); }
-juce::String VelunkProcessor::kbdPrefix (int n)  { return firstUnmarkedKey ("kbd", n); }
+juce::String VelunkProcessor::shfPrefix (int n)  { return keyOf ("shf", n); }
+juce::String VelunkProcessor::rotPrefix (int n)  { return keyOf ("rot", n); }
+juce::String VelunkProcessor::spcPrefix (int n)  { return keyOf ("spc", n); }
+juce::String VelunkProcessor::mixPrefix (int n)  { return keyOf ("mix", n); }
+juce::String VelunkProcessor::penPrefix (int n)  { return keyOf ("pen", n); }
+juce::String VelunkProcessor::fltPrefix (int n)  { return keyOf ("flt", n); }
+juce::String VelunkProcessor::dlyPrefix (int n)  { return keyOf ("dly", n); }
+juce::String VelunkProcessor::revPrefix (int n)  { return keyOf ("rev", n); }
+juce::String VelunkProcessor::souPrefix (int n)  { return keyOf ("sou", n); }
+juce::String VelunkProcessor::rtrPrefix (int n)  { return keyOf ("rtr", n); }
+juce::String VelunkProcessor::twsPrefix (int n)  { return keyOf ("tws", n); }
+juce::String VelunkProcessor::loopPrefix (int n) { return keyOf ("loop", n); }
+juce::String VelunkProcessor::seqPrefix (int n)  { return keyOf ("seq", n); }
+juce::String VelunkProcessor::kbdPrefix (int n)  { return keyOf ("kbd", n); }
 
 //==============================================================================
 juce::AudioProcessorValueTreeState::ParameterLayout VelunkProcessor::createLayout()
@@ -76,36 +60,9 @@ VelunkProcessor::VelunkProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameters (*this, nullptr, "PARAMS", createLayout())
 {
-    // The pool, in the fixed kind order: a module's graph index is its place here.
-    {
-        auto midi = std::make_unique<velunk::Translator>();
-        translator = midi.get();
-        midiIndex = graph.addModule (std::move (midi));
-    }
-    addInstances (graph, parameters, oscModules, oscIndex, oscKey);
-    addInstances (graph, parameters, envModules, envIndex, envKey);
-    addInstances (graph, parameters, lpgModules, lpgIndex, lpgKey);
-    addInstances (graph, parameters, dlyModules, dlyIndex, dlyPrefix);
-    addInstances (graph, parameters, revModules, revIndex, revPrefix);
-    addInstances (graph, parameters, souModules, souIndex, souPrefix);
-    addInstances (graph, parameters, seqModules, seqIndex, seqPrefix);
-    addInstances (graph, parameters, kbdModules, kbdIndex, kbdPrefix);
-    addInstances (graph, parameters, mixModules, mixIndex, mixPrefix);
-    addInstances (graph, parameters, rtrModules, rtrIndex, rtrPrefix);
-    addInstances (graph, parameters, loopModules, loopIndex, loopPrefix);
-    addInstances (graph, parameters, twsModules, twsIndex, twsPrefix);
-    addInstances (graph, parameters, shfModules, shfIndex, shfPrefix);
-    addInstances (graph, parameters, fltModules, fltIndex, fltPrefix);
-    addInstances (graph, parameters, penModules, penIndex, penPrefix);
-    addInstances (graph, parameters, mmModules, mmIndex, mmKey);
-    addInstances (graph, parameters, prgModules, prgIndex, prgKey);
-    addInstances (graph, parameters, rotModules, rotIndex, rotPrefix);
-    addInstances (graph, parameters, spcModules, spcIndex, spcPrefix);
-    {
-        auto out = std::make_unique<velunk::Bridge> (parameters);
-        bridge = out.get();
-        outIndex = graph.addModule (std::move (out));
-    }
+    // The pool, in the kind table's order: a module's graph index is its place here.
+    for (const auto& kind : velunk::kinds::table)
+        addKind (kind);
 
     buildKeyMap();
 
@@ -122,51 +79,55 @@ VelunkProcessor::VelunkProcessor()
 VelunkProcessor::~VelunkProcessor() = default;
 
 //==============================================================================
-template <typename Fn>
-void VelunkProcessor::forEachModuleKey (Fn&& fn) const
+void VelunkProcessor::addKind (const velunk::ModuleKind& kind)
 {
-    const auto each = [&fn] (const auto& indices, juce::String (*makeKey) (int))
-    {
-        for (size_t i = 0; i < indices.size(); ++i)
-            fn (makeKey ((int) i), indices[i]);
-    };
+    const std::string_view code (kind.code);
 
-    fn (juce::String ("midi"), midiIndex);
-    each (oscIndex, oscKey);
-    each (envIndex, envKey);
-    each (lpgIndex, lpgKey);
-    each (dlyIndex, dlyPrefix);
-    each (revIndex, revPrefix);
-    each (souIndex, souPrefix);
-    each (seqIndex, seqPrefix);
-    each (kbdIndex, kbdPrefix);
-    each (mixIndex, mixPrefix);
-    each (rtrIndex, rtrPrefix);
-    each (loopIndex, loopPrefix);
-    each (twsIndex, twsPrefix);
-    each (shfIndex, shfPrefix);
-    each (fltIndex, fltPrefix);
-    each (penIndex, penPrefix);
-    each (mmIndex, mmKey);
-    each (prgIndex, prgKey);
-    each (rotIndex, rotPrefix);
-    each (spcIndex, spcPrefix);
-    fn (juce::String ("out"), outIndex);
+    if (code == "midi")
+    {
+        auto midi = std::make_unique<velunk::Translator>();
+        translator = midi.get();
+        midiIndex = graph.addModule (std::move (midi));
+    }
+    else if (code == "out")
+    {
+        auto out = std::make_unique<velunk::Bridge> (parameters);
+        bridge = out.get();
+        outIndex = graph.addModule (std::move (out));
+    }
+    else if (code == "osc")  addInstances (graph, parameters, kind, oscModules, oscIndex);
+    else if (code == "env")  addInstances (graph, parameters, kind, envModules, envIndex);
+    else if (code == "lpg")  addInstances (graph, parameters, kind, lpgModules, lpgIndex);
+    else if (code == "dly")  addInstances (graph, parameters, kind, dlyModules, dlyIndex);
+    else if (code == "rev")  addInstances (graph, parameters, kind, revModules, revIndex);
+    else if (code == "sou")  addInstances (graph, parameters, kind, souModules, souIndex);
+    else if (code == "seq")  addInstances (graph, parameters, kind, seqModules, seqIndex);
+    else if (code == "kbd")  addInstances (graph, parameters, kind, kbdModules, kbdIndex);
+    else if (code == "mix")  addInstances (graph, parameters, kind, mixModules, mixIndex);
+    else if (code == "rtr")  addInstances (graph, parameters, kind, rtrModules, rtrIndex);
+    else if (code == "loop") addInstances (graph, parameters, kind, loopModules, loopIndex);
+    else if (code == "tws")  addInstances (graph, parameters, kind, twsModules, twsIndex);
+    else if (code == "shf")  addInstances (graph, parameters, kind, shfModules, shfIndex);
+    else if (code == "flt")  addInstances (graph, parameters, kind, fltModules, fltIndex);
+    else if (code == "pen")  addInstances (graph, parameters, kind, penModules, penIndex);
+    else if (code == "mm")   addInstances (graph, parameters, kind, mmModules, mmIndex);
+    else if (code == "prg")  addInstances (graph, parameters, kind, prgModules, prgIndex);
+    else if (code == "rot")  addInstances (graph, parameters, kind, rotModules, rotIndex);
+    else if (code == "spc")  addInstances (graph, parameters, kind, spcModules, spcIndex);
+    else                     jassertfalse; // a kind without a module class
 }
 
 void VelunkProcessor::buildKeyMap()
 {
     keys.assign (graph.modules.size(), juce::String());
     keyMap.clear();
-    longestKeyLength = 0;
 
-    forEachModuleKey ([this] (const juce::String& key, int32_t index)
+    velunk::kinds::forEachInstance ([this] (const velunk::ModuleKind&, int, const juce::String& key, int index)
     {
-        if (index >= 0 && index < (int32_t) keys.size())
+        if (index >= 0 && index < (int) keys.size())
         {
             keys[(size_t) index] = key;
             keyMap[key] = index;
-            longestKeyLength = juce::jmax (longestKeyLength, key.length());
         }
     });
 
@@ -180,28 +141,17 @@ void VelunkProcessor::buildKeyMap()
 
 int VelunkProcessor::indexForKey (const juce::String& key) const
 {
-    const auto it = keyMap.find (key);
-    return it != keyMap.end() ? it->second : -1;
+    return velunk::kinds::indexOfKey (key);
 }
 
 juce::String VelunkProcessor::keyForIndex (int index) const
 {
-    if (index < 0 || index >= (int) keys.size())
-        return {};
-    return keys[(size_t) index];
+    return velunk::kinds::keyAt (index);
 }
 
 juce::String VelunkProcessor::ownerKeyForParam (const juce::String& paramId) const
 {
-    // Keys are short, so trying the ID's own prefixes, longest first, finds the
-    // owner with a handful of map look-ups.
-    for (int length = juce::jmin (longestKeyLength, paramId.length() - 1); length >= 1; --length)
-    {
-        auto prefix = paramId.substring (0, length);
-        if (keyMap.find (prefix) != keyMap.end())
-            return prefix;
-    }
-    return {};
+    return velunk::kinds::ownerOfParameter (paramId);
 }
 
 //==============================================================================

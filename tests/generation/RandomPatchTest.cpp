@@ -58,7 +58,7 @@ protected:
     {
         std::map<juce::String, int> counts;
         for (const auto& placement : placements)
-            ++counts[velunk::randomizer::kindOfKey (placement.first)];
+            ++counts[velunk::kinds::codeOfKey (placement.first)];
         return counts;
     }
 
@@ -196,7 +196,7 @@ TEST (RandomPatchNaming, KeysKindsAndFlowRanks)
         EXPECT_EQ (instancePrefix (kind, n), juce::String (key)) << kind << " " << n;
         if (*key != 0)
         {
-            EXPECT_EQ (kindOfKey (key), juce::String (kind));
+            EXPECT_EQ (velunk::kinds::codeOfKey (key), juce::String (kind));
         }
     }
 

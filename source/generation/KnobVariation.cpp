@@ -70,19 +70,4 @@ void perturbKnobs (const juce::Array<juce::AudioProcessorParameter*>& parameters
     }
 }
 
-float readOption (const juce::ValueTree& state, const juce::Identifier& key, float defaultValue)
-{
-    if (! state.hasProperty (key))
-        return defaultValue;
-    const auto v = (double) state.getProperty (key);
-    return std::isfinite (v) ? (float) v : defaultValue;
-}
-
-bool readFlag (const juce::ValueTree& state, const juce::Identifier& key, bool defaultValue)
-{
-    if (! state.hasProperty (key))
-        return defaultValue;
-    return (bool) state.getProperty (key);
-}
-
 } // namespace velunk

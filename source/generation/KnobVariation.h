@@ -36,8 +36,4 @@ void perturbKnobs (const juce::Array<juce::AudioProcessorParameter*>& parameters
                    bool musical,
                    const KnobLocks& locks);
 
-// A numeric option of the state: missing or non-finite reads as its default.
-float readOption (const juce::ValueTree& state, const juce::Identifier& key, float defaultValue);
-bool readFlag (const juce::ValueTree& state, const juce::Identifier& key, bool defaultValue);
-
 } // namespace velunk

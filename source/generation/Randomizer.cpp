@@ -7,6 +7,7 @@
 #include "presets/ModulePresets.h"
 #include "frame/CaseLayout.h"
 #include "frame/ModuleKinds.h"
+#include "frame/StateKeys.h"
 #include "processor/PluginProcessor.h"
 
 #include <algorithm>
@@ -154,8 +155,8 @@ public:
 
     //==========================================================================
     const juce::ValueTree& state() const { return processor.parameters.state; }
-    float option (const char* key, float def) const { return velunk::readOption (state(), key, def); }
-    bool flag (const char* key, bool def) const { return velunk::readFlag (state(), key, def); }
+    float option (const velunk::NumberOption& o) const { return velunk::readOption (state(), o); }
+    bool flag (const velunk::FlagOption& o) const { return velunk::readFlag (state(), o); }
 
     int count (const juce::String& kind) const
     {
@@ -289,7 +290,7 @@ public:
     void takeLocks()
     {
         if (repatch)
-            locks = velunk::KnobLocks (state(), flag ("rpUseAnimLocks", false));
+            locks = velunk::KnobLocks (state(), flag (velunk::options::rpUseAnimLocks));
         else
             locks.ids = velunk::knobOptOut::excluded();
     }
@@ -314,54 +315,54 @@ public:
 
     void readOptions()
     {
-        const bool rpReverb = flag ("rpReverb", true);
-        const bool rpDelay = flag ("rpDelay", true);
-        allOsc = flag ("rpAllOsc", false);
-        allModules = flag ("rpAllModules", false);
-        if (flag ("rpMelodicRandom", false))
+        const bool rpReverb = flag (velunk::options::rpReverb);
+        const bool rpDelay = flag (velunk::options::rpDelay);
+        allOsc = flag (velunk::options::rpAllOsc);
+        allModules = flag (velunk::options::rpAllModules);
+        if (flag (velunk::options::rpMelodicRandom))
             melodic = rng.nextFloat();
         else
-            melodic = option ("rpMelodic", 0.7f);
+            melodic = option (velunk::options::rpMelodic);
 
         if (repatch)
         {
-            allowMidi = flag ("rpMidi", true);
+            allowMidi = flag (velunk::options::rpMidi);
             allowReverb = rpReverb;
             allowDelay = rpDelay;
         }
         else
         {
-            allowMidi = flag ("randomMidi", true);
-            allowReverb = flag ("randReverb", true);
-            allowDelay = flag ("randDelay", true);
+            allowMidi = flag (velunk::options::randomMidi);
+            allowReverb = flag (velunk::options::randReverb);
+            allowDelay = flag (velunk::options::randDelay);
         }
 
-        caseVary = flag ("randCaseVary", false);
-        const float patchMin = clamp01 (option ("randPatchMin", 0.12f));
-        const float patchMax = clamp01 (option ("randPatchMax", 1.0f));
+        caseVary = flag (velunk::options::randCaseVary);
+        const float patchMin = clamp01 (option (velunk::options::randPatchMin));
+        const float patchMax = clamp01 (option (velunk::options::randPatchMax));
 
         if (! repatch)
         {
             densityLow = patchMin;
             densityHigh = patchMax;
         }
-        else if (flag ("rpDensityRandom", false))
+        else if (flag (velunk::options::rpDensityRandom))
         {
             densityLow = 0.05f;
             densityHigh = 1.0f;
         }
         else
         {
-            densityLow = densityHigh = clamp01 (option ("rpDensity", 0.6f));
+            densityLow = densityHigh = clamp01 (option (velunk::options::rpDensity));
         }
 
-        caseMin = clamp01 (option ("randCaseMin", 0.55f));
-        caseMax = clamp01 (option ("randCaseMax", 1.0f));
+        caseMin = clamp01 (option (velunk::options::randCaseMin));
+        caseMax = clamp01 (option (velunk::options::randCaseMax));
     }
 
     void chooseCase()
     {
-        if (! repatch && flag ("randCaseSize", false))
+        if (! repatch && flag (velunk::options::randCaseSize))
         {
             const int pick = nextInt ((int) std::size (caseSizes));
             processor.setCaseSize (caseSizes[pick]);
@@ -379,10 +380,10 @@ public:
     {
         placements = processor.getPlacements();
 
-        if (flag ("rpReorder", false))
+        if (flag (velunk::options::rpReorder))
         {
             auto reordered = placements;
-            if (flag ("rpFlowOrder", false))
+            if (flag (velunk::options::rpFlowOrder))
                 std::stable_sort (reordered.begin(), reordered.end(), [] (const auto& a, const auto& b) {
                     return flowRank (a.first) < flowRank (b.first);
                 });
@@ -577,7 +578,7 @@ public:
 
     void varyKnobs()
     {
-        const float amount = repatch ? clamp01 (option ("rpKnobVar", 0.25f)) : clamp01 (option ("randKnobVar", 0.3f));
+        const float amount = repatch ? clamp01 (option (velunk::options::rpKnobVar)) : clamp01 (option (velunk::options::randKnobVar));
         const bool musical = repatch ? melodic > 0.5f : true;
 
         juce::StringArray keys;
@@ -622,7 +623,7 @@ void Run::wire()
             std::swap (fltOrder[(size_t) i], fltOrder[(size_t) nextInt (i + 1)]);
     }
 
-    stack = clamp01 (option ("rpStack", 0.45f));
+    stack = clamp01 (option (velunk::options::rpStack));
 
     std::vector<End> pitchSources, gateSources, modSources;
     for (int n = 0; n < count ("seq"); ++n)
@@ -906,7 +907,7 @@ void Run::wire()
     // Stacked modulation on the voices' modulation inputs.
     if (! repatch)
     {
-        const float s = clamp01 (option ("randStack", 0.2f));
+        const float s = clamp01 (option (velunk::options::randStack));
         if (s > 0.01f && ! modSources.empty() && ! voices.empty())
         {
             const long n = std::lround (s * (float) numVoices * 3.0f);
@@ -1061,23 +1062,23 @@ void Run::finish (juce::String& name)
     auto& tree = processor.parameters.state;
     if (repatch)
     {
-        const auto current = tree.getProperty ("patchName").toString();
+        const auto current = tree.getProperty (velunk::stateKeys::patchName).toString();
         if (current.isNotEmpty())
             name = current;
-        tree.setProperty ("patchName", name, nullptr);
-        tree.setProperty ("patchIdea", "repatched  -  " + densityLabel, nullptr);
-        tree.setProperty ("rpLastDensity", (double) density, nullptr);
+        tree.setProperty (velunk::stateKeys::patchName, name, nullptr);
+        tree.setProperty (velunk::stateKeys::patchIdea, "repatched  -  " + densityLabel, nullptr);
+        tree.setProperty (velunk::stateKeys::rpLastDensity, (double) density, nullptr);
         size_t cables = 0;
         {
             const juce::SpinLock::ScopedLockType sl (processor.graph.liveLock);
             cables = processor.graph.cables.size();
         }
-        tree.setProperty ("rpLastCableCount", (int) cables, nullptr);
+        tree.setProperty (velunk::stateKeys::rpLastCableCount, (int) cables, nullptr);
     }
     else
     {
-        tree.setProperty ("patchName", name, nullptr);
-        tree.setProperty ("patchIdea", juce::String (recipe->name) + "  -  " + densityLabel, nullptr);
+        tree.setProperty (velunk::stateKeys::patchName, name, nullptr);
+        tree.setProperty (velunk::stateKeys::patchIdea, juce::String (recipe->name) + "  -  " + densityLabel, nullptr);
     }
 
     processor.reanchorAnimation();

@@ -1,5 +1,6 @@
 #include "processor/PluginProcessor.h"
 
+#include "frame/StateKeys.h"
 #include "generation/KnobVariation.h"
 #include "modules/ModuleDsp.h"
 
@@ -16,13 +17,13 @@ void VelunkProcessor::reknobPatch (int32_t seed)
 
     const auto placedKeys = getPlacedModules();
     const auto& state = parameters.state;
-    const float amount = velunk::dsp::clampSafe (velunk::readOption (state, "rkAmount", 0.45f), 0.05f, 1.0f);
-    const bool musical = velunk::readFlag (state, "rkMelodic", true);
-    const velunk::KnobLocks locks (state, velunk::readFlag (state, "rkUseAnimLocks", false));
+    const float amount = velunk::dsp::clampSafe (velunk::readOption (state, velunk::options::rkAmount), 0.05f, 1.0f);
+    const bool musical = velunk::readFlag (state, velunk::options::rkMelodic);
+    const velunk::KnobLocks locks (state, velunk::readFlag (state, velunk::options::rkUseAnimLocks));
 
     perturbKnobs (random, placedKeys, amount, musical, locks);
 
-    parameters.state.setProperty ("patchIdea", "reknobbed", nullptr);
+    parameters.state.setProperty (velunk::stateKeys::patchIdea, "reknobbed", nullptr);
     reanchorAnimation();
     notifyPatchChanged();
 }

@@ -1,12 +1,13 @@
 #include "processor/PluginProcessor.h"
 
 #include "frame/CaseLayout.h"
+#include "frame/StateKeys.h"
 
 namespace
 {
-const juce::Identifier cabinetId ("CABINET");
-const juce::Identifier sizeId ("size");
-const juce::Identifier modulesId ("modules");
+const juce::Identifier cabinetId (velunk::stateKeys::cabinet);
+const juce::Identifier sizeId (velunk::stateKeys::caseSize);
+const juce::Identifier modulesId (velunk::stateKeys::caseModules);
 } // namespace
 
 void VelunkProcessor::ensureCabinetDefaults()

@@ -1,5 +1,6 @@
 #include "processor/Morpher.h"
 
+#include "frame/StateKeys.h"
 #include "presets/PatchLibrary.h"
 #include "presets/Presets.h"
 
@@ -44,12 +45,12 @@ std::unique_ptr<juce::XmlElement> readLibraryReference (const juce::String& path
 //==============================================================================
 void VelunkProcessor::setSlotRef (int slot, const juce::String& ref)
 {
-    parameters.state.setProperty ("prgSlot" + juce::String (slot), ref, nullptr);
+    parameters.state.setProperty (velunk::stateKeys::programSlot (slot), ref, nullptr);
 }
 
 juce::String VelunkProcessor::slotRef (int slot) const
 {
-    return parameters.state.getProperty ("prgSlot" + juce::String (slot)).toString();
+    return parameters.state.getProperty (velunk::stateKeys::programSlot (slot)).toString();
 }
 
 //==============================================================================

@@ -2,6 +2,7 @@
 
 #include "processor/Animator.h"
 #include "frame/SafeXml.h"
+#include "frame/StateKeys.h"
 
 #include <cmath>
 
@@ -36,7 +37,7 @@ constexpr DefaultCable defaultPatch[] = {
 
 void VelunkProcessor::writeCablesToState()
 {
-    auto cables = parameters.state.getOrCreateChildWithName ("CABLES", nullptr);
+    auto cables = parameters.state.getOrCreateChildWithName (velunk::stateKeys::cables, nullptr);
     cables.removeAllChildren (nullptr);
 
     for (const auto& cable : graph.copyCables())
@@ -46,11 +47,11 @@ void VelunkProcessor::writeCablesToState()
         if (sourceKey.isEmpty() || destinationKey.isEmpty())
             continue;
 
-        juce::ValueTree entry ("CABLE");
-        entry.setProperty ("sk", sourceKey, nullptr);
-        entry.setProperty ("sp", cable.srcPort, nullptr);
-        entry.setProperty ("dk", destinationKey, nullptr);
-        entry.setProperty ("dp", cable.dstPort, nullptr);
+        juce::ValueTree entry (velunk::stateKeys::cable);
+        entry.setProperty (velunk::stateKeys::sourceKey, sourceKey, nullptr);
+        entry.setProperty (velunk::stateKeys::sourcePort, cable.srcPort, nullptr);
+        entry.setProperty (velunk::stateKeys::destinationKey, destinationKey, nullptr);
+        entry.setProperty (velunk::stateKeys::destinationPort, cable.dstPort, nullptr);
         cables.appendChild (entry, nullptr);
     }
 }
@@ -74,8 +75,8 @@ void VelunkProcessor::installDefaultPatch()
 
 namespace
 {
-const juce::Identifier cablesId ("CABLES");
-const juce::Identifier loopsId ("LOOPS");
+const juce::Identifier cablesId (velunk::stateKeys::cables);
+const juce::Identifier loopsId (velunk::stateKeys::loops);
 
 // More cable entries than any patch can use; a file listing more is hostile.
 constexpr int maxCableEntries = 2048;
@@ -91,9 +92,9 @@ bool isFiniteNumber (const juce::var& v)
 // parameter takes its default instead of a NaN reaching the audio thread.
 void dropNonFiniteParameterValues (juce::ValueTree& tree)
 {
-    static const juce::Identifier valueId ("value");
+    static const juce::Identifier valueId (velunk::stateKeys::parameterValue);
     for (auto child : tree)
-        if (child.hasType ("PARAM") && ! isFiniteNumber (child.getProperty (valueId)))
+        if (child.hasType (velunk::stateKeys::parameter) && ! isFiniteNumber (child.getProperty (valueId)))
             child.removeProperty (valueId, nullptr);
 }
 } // namespace
@@ -102,7 +103,7 @@ std::unique_ptr<juce::XmlElement> VelunkProcessor::createPatchXml()
 {
     writeCablesToState();
     writeLoopsToState();
-    parameters.state.setProperty ("preset", currentProgram, nullptr);
+    parameters.state.setProperty (velunk::stateKeys::preset, currentProgram, nullptr);
     return parameters.copyState().createXml();
 }
 
@@ -127,11 +128,11 @@ void VelunkProcessor::loadStateFromXml (const juce::XmlElement& xml)
     parameters.replaceState (tree);
 
     auto& state = parameters.state;
-    if (! (bool) state.getProperty ("animOn", false))
+    if (! velunk::readFlag (state, velunk::options::animOn))
         animator.reset();
 
     const int lastProgram = juce::jmax (0, getNumPrograms() - 1);
-    const int64_t preset = state.hasProperty ("preset") ? (int64_t) state.getProperty ("preset").toString().getLargeIntValue()
+    const int64_t preset = state.hasProperty (velunk::stateKeys::preset) ? (int64_t) state.getProperty (velunk::stateKeys::preset).toString().getLargeIntValue()
                                                         : (int64_t) currentProgram;
     currentProgram = preset < 0 ? 0 : (int32_t) juce::jmin<int64_t> (preset, lastProgram);
 
@@ -161,13 +162,13 @@ void VelunkProcessor::rebuildCablesFromState()
     int entries = 0;
     for (const auto& entry : stored)
     {
-        if (! entry.hasProperty ("sk"))
+        if (! entry.hasProperty (velunk::stateKeys::sourceKey))
             continue;
         if (++entries > maxCableEntries)
             break;
 
-        const int source = indexForKey (entry.getProperty ("sk").toString());
-        const int destination = indexForKey (entry.getProperty ("dk").toString());
+        const int source = indexForKey (entry.getProperty (velunk::stateKeys::sourceKey).toString());
+        const int destination = indexForKey (entry.getProperty (velunk::stateKeys::destinationKey).toString());
         if (source < 0 || destination < 0)
             continue;
 
@@ -178,7 +179,7 @@ void VelunkProcessor::rebuildCablesFromState()
             const auto v = entry.getProperty (name).toString().getLargeIntValue();
             return (int) juce::jlimit<int64_t> (-1, 1 << 20, v);
         };
-        graph.addCable ({ source, port ("sp"), destination, port ("dp") });
+        graph.addCable ({ source, port (velunk::stateKeys::sourcePort), destination, port (velunk::stateKeys::destinationPort) });
     }
 
     if (graph.copyCables().empty() && stored.getNumChildren() > 0)
@@ -200,9 +201,9 @@ void VelunkProcessor::writeLoopsToState()
         if (text.isEmpty())
             continue;
 
-        juce::ValueTree entry ("LOOP");
-        entry.setProperty ("key", loopPrefix ((int) i), nullptr);
-        entry.setProperty ("ev", text, nullptr);
+        juce::ValueTree entry (velunk::stateKeys::loop);
+        entry.setProperty (velunk::stateKeys::loopKey, loopPrefix ((int) i), nullptr);
+        entry.setProperty (velunk::stateKeys::loopEvents, text, nullptr);
         loops.appendChild (entry, nullptr);
     }
 }
@@ -216,10 +217,10 @@ void VelunkProcessor::readLoopsFromState()
     const auto loops = parameters.state.getChildWithName (loopsId);
     for (const auto& entry : loops)
     {
-        const auto key = entry.getProperty ("key").toString();
+        const auto key = entry.getProperty (velunk::stateKeys::loopKey).toString();
         for (size_t i = 0; i < loopModules.size(); ++i)
             if (loopModules[i] != nullptr && key == loopPrefix ((int) i))
-                loopModules[i]->decode (entry.getProperty ("ev").toString());
+                loopModules[i]->decode (entry.getProperty (velunk::stateKeys::loopEvents).toString());
     }
 }
 

@@ -7,6 +7,7 @@
 #include "presets/ModulePresets.h"
 #include "frame/CaseLayout.h"
 #include "frame/ModuleKinds.h"
+#include "frame/Ports.h"
 #include "frame/StateKeys.h"
 #include "processor/PluginProcessor.h"
 
@@ -61,6 +62,8 @@ int flowRank (const juce::String& key)
 namespace
 {
 using namespace velunk::randomizer;
+
+namespace ports = velunk::ports;
 
 using End = std::pair<int, int>; // (graph index, port index)
 const End noEnd { -1, -1 };      // refused by every cable
@@ -629,28 +632,28 @@ void Run::wire()
     for (int n = 0; n < count ("seq"); ++n)
     {
         const int m = moduleIndexFor ("seq", n);
-        pitchSources.insert (pitchSources.end(), { { m, 0 }, { m, 2 } });
-        gateSources.insert (gateSources.end(), { { m, 1 }, { m, 3 } });
+        pitchSources.insert (pitchSources.end(), { { m, ports::seq::out::cvA }, { m, ports::seq::out::cvB } });
+        gateSources.insert (gateSources.end(), { { m, ports::seq::out::pulseA }, { m, ports::seq::out::pulseB } });
     }
     for (int n = 0; n < count ("rot"); ++n)
     {
         const int m = moduleIndexFor ("rot", n);
-        pitchSources.push_back ({ m, 0 });
-        gateSources.push_back ({ m, 1 });
+        pitchSources.push_back ({ m, ports::rot::out::cv });
+        gateSources.push_back ({ m, ports::rot::out::pulse });
     }
     for (int n = 0; n < count ("pen"); ++n)
     {
         const int m = moduleIndexFor ("pen", n);
-        gateSources.insert (gateSources.end(), { { m, 0 }, { m, 4 }, { m, 3 } });
+        gateSources.insert (gateSources.end(), { { m, ports::pen::out::tick }, { m, ports::pen::out::tock }, { m, ports::pen::out::ratchet } });
         if (repatch)
-            gateSources.insert (gateSources.end(), { { m, 1 }, { m, 2 } });
+            gateSources.insert (gateSources.end(), { { m, ports::pen::out::divA }, { m, ports::pen::out::divB } });
     }
     for (int n = 0; n < count ("sou"); ++n)
     {
         const int m = moduleIndexFor ("sou", n);
-        modSources.insert (modSources.end(), { { m, 3 }, { m, 4 }, { m, 5 } });
+        modSources.insert (modSources.end(), { { m, ports::sou::out::fluct1 }, { m, ports::sou::out::fluct2 }, { m, ports::sou::out::qrv } });
         if (! repatch)
-            pitchSources.push_back ({ m, 6 });
+            pitchSources.push_back ({ m, ports::sou::out::srv1 });
     }
 
     if (repatch)
@@ -663,11 +666,12 @@ void Run::wire()
     const bool clocked = present ("seq") || present ("rot") || present ("pen") || present ("loop");
 
     std::vector<Voice> voices;
-    for (const char* kind : { "osc", "tws" })
-        for (int n = 0; n < count (kind); ++n)
-            voices.push_back ({ moduleIndexFor (kind, n), 0, 0, 1 });
+    for (int n = 0; n < count ("osc"); ++n)
+        voices.push_back ({ moduleIndexFor ("osc", n), ports::osc::out::final, ports::osc::in::pitch, ports::osc::in::timbre });
+    for (int n = 0; n < count ("tws"); ++n)
+        voices.push_back ({ moduleIndexFor ("tws", n), ports::tws::out::final, ports::tws::in::pitch, ports::tws::in::twist });
     if (voices.empty() && present ("sou"))
-        voices.push_back ({ moduleIndexFor ("sou", 0), 1, -1, -1 });
+        voices.push_back ({ moduleIndexFor ("sou", 0), ports::sou::out::pink, -1, -1 });
 
     if (repatch)
     {
@@ -677,7 +681,7 @@ void Run::wire()
             if (! velunk::kinds::keyAt (voice.module).startsWith ("osc"))
                 continue;
             if (rng.nextBool())
-                voice.audioOut = 1;
+                voice.audioOut = ports::osc::out::sine;
         }
     }
 
@@ -705,7 +709,7 @@ void Run::wire()
 
     auto pickModSource = [&]() { return modSources[(size_t) nextInt ((int) modSources.size())]; };
 
-    // The next free Prism channel, in use order.
+    // The next free Prism channel (module, channel), in use order.
     auto nextFilter = [&]() -> End {
         const int k = juce::jmax (1, fltCount);
         const int fch = fltOrder[(size_t) ((fltChannel / k) % 3)];
@@ -738,11 +742,11 @@ void Run::wire()
             {
                 const float roll = rng.nextFloat();
                 if (roll < pMidi)
-                    connect ({ midi, 0 }, pitchIn);
+                    connect ({ midi, ports::midi::out::pitch }, pitchIn);
             }
 
             if (present ("kbd"))
-                connect ({ moduleIndexFor ("kbd", 0), 0 }, pitchIn);
+                connect ({ moduleIndexFor ("kbd", 0), ports::kbd::out::pitch }, pitchIn);
         }
 
         if (v.modIn >= 0 && ! modSources.empty())
@@ -764,7 +768,7 @@ void Run::wire()
             const int ch = lpgOrder[(size_t) ((gateChannel / k) % 4)];
             const int gate = moduleIndexFor ("lpg", position);
             const auto gateName = keyFor ("lpg", position) + juce::String (ch + 1);
-            connect (e, { gate, ch });
+            connect (e, { gate, ports::lpg::in::in1 + ch });
 
             if (envCount > 0 && envChannel < 4 * envCount)
             {
@@ -773,7 +777,7 @@ void Run::wire()
                 const int ech = envOrder[(size_t) ((envChannel / k2) % 4)];
                 const int env = moduleIndexFor ("env", position2);
                 const auto envName = keyFor ("env", position2) + juce::String (ech + 1);
-                connect ({ env, ech }, { gate, 4 + ch });
+                connect ({ env, ports::env::out::env1 + ech }, { gate, ports::lpg::in::cv1 + ch });
 
                 if (repatch && i == 0)
                 {
@@ -785,7 +789,7 @@ void Run::wire()
                 }
                 else if (! gateSources.empty())
                 {
-                    connect (gateSources[(size_t) (gateCounter % (int) gateSources.size())], { env, ech });
+                    connect (gateSources[(size_t) (gateCounter % (int) gateSources.size())], { env, ports::env::in::trig1 + ech });
                     ++gateCounter;
                     const float r = rng.nextFloat();
                     setKnob (envName + ".mode", r < 0.75f ? 0.0f : 1.0f);
@@ -795,7 +799,7 @@ void Run::wire()
                 else
                 {
                     if (hasMidi)
-                        connect ({ midi, 1 }, { env, ech });
+                        connect ({ midi, ports::midi::out::pulse }, { env, ports::env::in::trig1 + ech });
                     if ((clocked || cyclicMade) && hasMidi)
                     {
                         setKnob (envName + ".mode", 1.0f);
@@ -826,14 +830,14 @@ void Run::wire()
             }
 
             ++gateChannel;
-            e = { gate, ch };
+            e = { gate, ports::lpg::out::out1 + ch };
         }
         else if (fltCount > 0 && fltChannel < 3 * fltCount)
         {
             const auto filter = nextFilter();
-            connect (e, filter);
+            connect (e, { filter.first, ports::flt::in::in1 + filter.second });
             ++fltChannel;
-            e = filter;
+            e = { filter.first, ports::flt::out::out1 + filter.second };
         }
 
         if (fltCount > 0 && fltChannel < 3 * fltCount)
@@ -842,32 +846,32 @@ void Run::wire()
             if (roll < pFilter)
             {
                 const auto filter = nextFilter();
-                connect (e, filter);
+                connect (e, { filter.first, ports::flt::in::in1 + filter.second });
                 if (! modSources.empty())
                 {
                     const float modRoll = rng.nextFloat();
                     if (modRoll < pFilterMod)
-                        connect (pickModSource(), { filter.first, 3 + filter.second });
+                        connect (pickModSource(), { filter.first, ports::flt::in::cv1 + filter.second });
                 }
                 ++fltChannel;
-                e = filter;
+                e = { filter.first, ports::flt::out::out1 + filter.second };
             }
         }
 
         if (i == 0 && present ("spc"))
         {
             const int spectra = moduleIndexFor ("spc", 0);
-            connect (e, { spectra, 0 });
+            connect (e, { spectra, ports::spc::in::in });
             if (present ("sou"))
-                connect ({ moduleIndexFor ("sou", 0), 1 }, { spectra, 1 });
-            e = { spectra, 2 };
+                connect ({ moduleIndexFor ("sou", 0), ports::sou::out::pink }, { spectra, ports::spc::in::mod });
+            e = { spectra, ports::spc::out::all };
         }
 
         if (present ("shf") && i == numVoices - 1)
         {
             const int shifter = moduleIndexFor ("shf", 0);
-            connect (e, { shifter, 0 });
-            e = { shifter, 0 };
+            connect (e, { shifter, ports::shf::in::in });
+            e = { shifter, ports::shf::out::up };
         }
 
         voiceOutputs.push_back (e);
@@ -885,13 +889,13 @@ void Run::wire()
                 if (fltCount > 0)
                 {
                     const int k = nextInt (fltCount);
-                    const int port = 3 + nextInt (3);
+                    const int port = ports::flt::in::cv1 + nextInt (3);
                     connect (m, { moduleIndexFor ("flt", k), port });
                 }
                 else if (lpgCount > 0)
                 {
                     const int k = nextInt (lpgCount);
-                    const int port = 4 + nextInt (4);
+                    const int port = ports::lpg::in::cv1 + nextInt (4);
                     connect (m, { moduleIndexFor ("lpg", k), port });
                 }
             }
@@ -928,10 +932,10 @@ void Run::wire()
     if (present ("rtr"))
     {
         const int r = moduleIndexFor ("rtr", 0);
-        sinks = { { r, 0 }, { r, 1 } };
-        returns = { { r, 2 }, { r, 3 } };
+        sinks = { { r, ports::rtr::in::in1 }, { r, ports::rtr::in::in2 } };
+        returns = { { r, ports::rtr::in::in3 }, { r, ports::rtr::in::in4 } };
         for (int k = 0; k < 4; ++k)
-            connect ({ r, k }, { out, k });
+            connect ({ r, ports::rtr::out::frontL + k }, { out, ports::out::in::in1 + k });
         setKnob ("out.pan1", -0.7f);
         setKnob ("out.pan2", 0.7f);
         setKnob ("out.pan3", -0.35f);
@@ -943,10 +947,10 @@ void Run::wire()
     {
         const int x = moduleIndexFor ("mix", 0);
         const auto mixKey = keyFor ("mix", 0);
-        sinks = { { x, 0 }, { x, 1 }, { x, 2 }, { x, 3 } };
-        returns = { { x, 4 }, { x, 5 } };
-        connect ({ x, 0 }, { out, 0 });
-        connect ({ x, 1 }, { out, 1 });
+        sinks = { { x, ports::mix::in::in1 }, { x, ports::mix::in::in2 }, { x, ports::mix::in::in3 }, { x, ports::mix::in::in4 } };
+        returns = { { x, ports::mix::in::in5 }, { x, ports::mix::in::in6 } };
+        connect ({ x, ports::mix::out::outL }, { out, ports::out::in::in1 });
+        connect ({ x, ports::mix::out::outR }, { out, ports::out::in::in2 });
         setKnob ("out.pan1", -0.8f);
         setKnob ("out.pan2", 0.8f);
         for (int ch = 1; ch <= 6; ++ch)
@@ -960,8 +964,8 @@ void Run::wire()
     }
     else
     {
-        sinks = { { out, 0 }, { out, 1 } };
-        returns = { { out, 1 }, { out, 2 }, { out, 3 } };
+        sinks = { { out, ports::out::in::in1 }, { out, ports::out::in::in2 } };
+        returns = { { out, ports::out::in::in2 }, { out, ports::out::in::in3 }, { out, ports::out::in::in4 } };
         setKnob ("out.pan1", -0.25f);
         setKnob ("out.pan2", 0.25f);
     }
@@ -981,34 +985,34 @@ void Run::wire()
 
         if (hasDelay && hasReverb && numReturns <= 2)
         {
-            connect (a, { delay, 0 });
-            connect ({ delay, 0 }, { reverb, 0 });
-            connect ({ delay, 1 }, { reverb, 1 });
-            connect ({ reverb, 0 }, returns[0]);
-            connect ({ reverb, 1 }, returns[numReturns > 1 ? 1 : 0]);
+            connect (a, { delay, ports::dly::in::inA });
+            connect ({ delay, ports::dly::out::outA }, { reverb, ports::rev::in::inL });
+            connect ({ delay, ports::dly::out::outB }, { reverb, ports::rev::in::inR });
+            connect ({ reverb, ports::rev::out::outL }, returns[0]);
+            connect ({ reverb, ports::rev::out::outR }, returns[numReturns > 1 ? 1 : 0]);
         }
         else
         {
             int p = returnFirst;
             if (hasDelay)
             {
-                connect (a, { delay, 0 });
+                connect (a, { delay, ports::dly::in::inA });
                 if (voiceOutputs.size() >= 2)
-                    connect (b, { delay, 1 });
+                    connect (b, { delay, ports::dly::in::inB });
                 if (p < numReturns)
                 {
-                    connect ({ delay, 0 }, returns[(size_t) p]);
+                    connect ({ delay, ports::dly::out::outA }, returns[(size_t) p]);
                     p = returnSecond;
                 }
             }
             if (hasReverb)
             {
-                connect (a, { reverb, 0 });
-                connect (b, { reverb, 1 });
+                connect (a, { reverb, ports::rev::in::inL });
+                connect (b, { reverb, ports::rev::in::inR });
                 if (p < numReturns)
                 {
-                    connect ({ reverb, 0 }, returns[(size_t) p]);
-                    connect ({ reverb, 1 }, returns[(size_t) juce::jmin (p + 1, numReturns - 1)]);
+                    connect ({ reverb, ports::rev::out::outL }, returns[(size_t) p]);
+                    connect ({ reverb, ports::rev::out::outR }, returns[(size_t) juce::jmin (p + 1, numReturns - 1)]);
                 }
             }
         }

@@ -1,5 +1,6 @@
 #include "Repatch.h"
 
+#include "frame/Ports.h"
 #include "processor/PluginProcessor.h"
 
 #include <algorithm>
@@ -10,6 +11,14 @@ namespace repatch
 
 namespace
 {
+    namespace ports = velunk::ports;
+
+    // A gate, filter or delay channel's audio input and output share an index.
+    static_assert ((int) ports::lpg::in::in1 == (int) ports::lpg::out::out1
+                   && (int) ports::flt::in::in1 == (int) ports::flt::out::out1
+                   && (int) ports::dly::in::inA == (int) ports::dly::out::outA
+                   && (int) ports::dly::in::inB == (int) ports::dly::out::outB);
+
     float clampUnit (float v) noexcept
     {
         // NaN fails both comparisons of a plain clamp; treat it as nothing.
@@ -236,7 +245,7 @@ bool Routing::branchInto (int m)
     std::vector<int> freeInputs;
     for (int i = 0; i < (int) module.inputs.size(); ++i)
     {
-        if (type (m, "spc") && i != 0)
+        if (type (m, "spc") && i != ports::spc::in::in)
             continue;
         if (module.inputs[(size_t) i].kind == velunk::Port::audio && cablesInto ({ m, i }) == 0)
             freeInputs.push_back (i);
@@ -291,7 +300,7 @@ bool Routing::branchInto (int m)
 
     if (type (m, "lpg") || type (m, "flt") || type (m, "dly"))
     {
-        // Same channel out as in.
+        // The channel's own output.
         output = input;
     }
     else
@@ -306,7 +315,7 @@ bool Routing::branchInto (int m)
     if (type (m, "lpg"))
         set (proc.keyForIndex (m) + juce::String (input + 1) + ".level", 5.5f);
 
-    const int bridgeInput = rng.nextInt (4);
+    const int bridgeInput = ports::out::in::in1 + rng.nextInt (4);
     add ({ m, output }, { bridge, bridgeInput });
     ++added;
     return true;
@@ -330,7 +339,7 @@ bool Routing::controlSourceReady (int m, int output) const
             return false;
 
         // Pitch and gate carry something only once the take holds a note.
-        if (output == 0 || output == 1)
+        if (output == ports::loop::out::pitch || output == ports::loop::out::gate)
         {
             const auto* core = dynamic_cast<const velunk::MemoryCore*> (proc.graph.modules[(size_t) m].get());
             return core != nullptr && core->noteCount.load() > 0;
@@ -345,15 +354,15 @@ bool Routing::usefulControlInput (int m, int input) const
 {
     // What a control input steers must itself carry sound.
     if (type (m, "lpg"))
-        return cablesInto ({ m, input - 4 }) > 0;
+        return cablesInto ({ m, ports::lpg::in::in1 + input - ports::lpg::in::cv1 }) > 0;
     if (type (m, "flt"))
-        return cablesInto ({ m, input - 3 }) > 0;
+        return cablesInto ({ m, ports::flt::in::in1 + input - ports::flt::in::cv1 }) > 0;
     if (type (m, "dly"))
-        return cablesInto ({ m, input - 2 }) > 0;
+        return cablesInto ({ m, ports::dly::in::inA + input - ports::dly::in::tcvA }) > 0;
     if (type (m, "rtr"))
-        return cablesInto ({ m, (input - 4) % 4 }) > 0;
+        return cablesInto ({ m, ports::rtr::in::in1 + (input - ports::rtr::in::xcv1) % 4 }) > 0;
     if (type (m, "mix"))
-        return cablesInto ({ m, input - 6 }) > 0;
+        return cablesInto ({ m, ports::mix::in::in1 + input - ports::mix::in::panCv1 }) > 0;
     if (type (m, "osc") || type (m, "tws") || type (m, "shf") || type (m, "spc"))
         return touched (m);
     return true;
@@ -385,8 +394,8 @@ void Routing::wakeSource (End output)
     }
 
     // A sample-and-hold output only moves when its pulse input is clocked.
-    if (type (m, "sou") && p > 4)
-        modulate ({ m, p - 3 }, false);
+    if (type (m, "sou") && p >= ports::sou::out::qrv)
+        modulate ({ m, ports::sou::in::qrvPulse + p - ports::sou::out::qrv }, false);
 }
 
 bool Routing::modulate (End input, bool stacking)

@@ -1,5 +1,7 @@
 #include "Bridge.h"
 
+#include "frame/Ports.h"
+
 #include "ModuleDsp.h"
 
 #include <cmath>
@@ -9,10 +11,7 @@ namespace velunk
 
 Bridge::Bridge (juce::AudioProcessorValueTreeState& params) : Module ("bridge")
 {
-    addInput ("in1", Port::audio);
-    addInput ("in2", Port::audio);
-    addInput ("in3", Port::audio);
-    addInput ("in4", Port::audio);
+    addInputs (ports::out::inputs);
 
     for (int c = 0; c < 4; ++c)
     {
@@ -50,7 +49,7 @@ void Bridge::process (int numSamples)
         const float a = (dsp::clampSafe (dsp::read (panParams[c]), -1.0f, 1.0f) + 1.0f) * juce::MathConstants<float>::pi * 0.25f;
         const float gl = g * std::cos (a);
         const float gr = g * std::sin (a);
-        const float* in = inputs[(size_t) c].buffer.data();
+        const float* in = inputs[(size_t) (ports::out::in::in1 + c)].buffer.data();
 
         for (int i = 0; i < n; ++i)
         {

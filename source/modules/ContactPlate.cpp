@@ -1,5 +1,7 @@
 #include "ContactPlate.h"
 
+#include "frame/Ports.h"
+
 #include "ModuleDsp.h"
 
 namespace velunk
@@ -7,9 +9,7 @@ namespace velunk
 
 ContactPlate::ContactPlate (juce::AudioProcessorValueTreeState& params, const juce::String& moduleKey) : Module (moduleKey)
 {
-    addOutput ("pitch", Port::cv);
-    addOutput ("pulse", Port::pulse);
-    addOutput ("press", Port::cv);
+    addOutputs (ports::kbd::outputs);
 
     transposeParam = params.getRawParameterValue (moduleKey + ".transpose");
     glideParam = params.getRawParameterValue (moduleKey + ".glide");
@@ -53,9 +53,9 @@ void ContactPlate::process (int numSamples)
     else
         highFrom = gap, highTo = n / 2;
 
-    float* pitch = outputs[0].buffer.data();
-    float* pulse = outputs[1].buffer.data();
-    float* press = outputs[2].buffer.data();
+    float* pitch = outputs[ports::kbd::out::pitch].buffer.data();
+    float* pulse = outputs[ports::kbd::out::pulse].buffer.data();
+    float* press = outputs[ports::kbd::out::press].buffer.data();
 
     float glided = pitchOut, smoothed = pressOut;
     for (int i = 0; i < n; ++i)

@@ -1,5 +1,7 @@
 #include "FlightComputer.h"
 
+#include "frame/Ports.h"
+
 #include "modules/ModuleDsp.h"
 
 namespace velunk
@@ -13,8 +15,8 @@ constexpr int maxRandomDraws = 8;
 
 FlightComputer::FlightComputer (juce::AudioProcessorValueTreeState& params, const juce::String& key) : Module (key)
 {
-    addInput ("advIn", Port::pulse);
-    addOutput ("chg", Port::pulse);
+    addInputs (ports::prg::inputs);
+    addOutputs (ports::prg::outputs);
 
     rateParam = params.getRawParameterValue (key + ".rate");
     runParam = params.getRawParameterValue (key + ".run");
@@ -97,8 +99,8 @@ void FlightComputer::process (int numSamples)
     const int order = juce::jlimit (0, 2, dsp::readChoice (orderParam));
     const double increment = rate / sampleRate;
 
-    const auto& adv = inputs[0].buffer;
-    auto& chg = outputs[0].buffer;
+    const auto& adv = inputs[ports::prg::in::advIn].buffer;
+    auto& chg = outputs[ports::prg::out::chg].buffer;
     const int n = juce::jmin (blockLength (numSamples), (int) adv.size());
 
     for (int i = 0; i < n; ++i)

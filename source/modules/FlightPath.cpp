@@ -1,5 +1,7 @@
 #include "FlightPath.h"
 
+#include "frame/Ports.h"
+
 #include "modules/ModuleDsp.h"
 
 namespace velunk
@@ -7,12 +9,8 @@ namespace velunk
 
 FlightPath::FlightPath (juce::AudioProcessorValueTreeState& params, const juce::String& key) : Module (key)
 {
-    addInput ("clkA", Port::pulse);
-    addInput ("clkB", Port::pulse);
-    addOutput ("cvA", Port::cv);
-    addOutput ("pulseA", Port::pulse);
-    addOutput ("cvB", Port::cv);
-    addOutput ("pulseB", Port::pulse);
+    addInputs (ports::seq::inputs);
+    addOutputs (ports::seq::outputs);
 
     const char* laneLetters[2] = { "A", "B" };
     for (int s = 0; s < 2; ++s)
@@ -54,9 +52,9 @@ void FlightPath::process (int numSamples)
 void FlightPath::processLane (int s, int numSamples) noexcept
 {
     auto& lane = lanes[s];
-    const auto& clock = inputs[(size_t) s].buffer;
-    auto& cv = outputs[(size_t) (2 * s)].buffer;
-    auto& pulse = outputs[(size_t) (2 * s + 1)].buffer;
+    const auto& clock = inputs[(size_t) (ports::seq::in::clkA + s)].buffer;
+    auto& cv = outputs[(size_t) (s == 0 ? ports::seq::out::cvA : ports::seq::out::cvB)].buffer;
+    auto& pulse = outputs[(size_t) (s == 0 ? ports::seq::out::pulseA : ports::seq::out::pulseB)].buffer;
 
     // At most one internal tick per sample, however the rate is set.
     const float rate = dsp::clampSafe (dsp::read (lane.rate), 0.0f, (float) sampleRate);

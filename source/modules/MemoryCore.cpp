@@ -1,5 +1,7 @@
 #include "MemoryCore.h"
 
+#include "frame/Ports.h"
+
 #include "ModuleDsp.h"
 
 #include <algorithm>
@@ -83,12 +85,8 @@ void copyUnderLock (juce::SpinLock& lock, const std::vector<T>& source, std::vec
 
 MemoryCore::MemoryCore (juce::AudioProcessorValueTreeState& params, const juce::String& key) : Module (key)
 {
-    addInput ("pitchIn", Port::cv);
-    addInput ("gateIn", Port::pulse);
-    addInput ("clkIn", Port::pulse);
-    addOutput ("pitch", Port::cv);
-    addOutput ("gate", Port::pulse);
-    addOutput ("bar", Port::pulse);
+    addInputs (ports::loop::inputs);
+    addOutputs (ports::loop::outputs);
 
     barsParam = params.getRawParameterValue (key + ".bars");
     tempoParam = params.getRawParameterValue (key + ".tempo");
@@ -225,12 +223,12 @@ void MemoryCore::process (int numSamples)
     const int n = blockLength (numSamples);
     if (n > 0)
     {
-        const float* pitchIn = inputs[0].buffer.data();
-        const float* gateIn = inputs[1].buffer.data();
-        const float* clkIn = inputs[2].buffer.data();
-        float* pitchOut = outputs[0].buffer.data();
-        float* gateOut = outputs[1].buffer.data();
-        float* barOut = outputs[2].buffer.data();
+        const float* pitchIn = inputs[ports::loop::in::pitchIn].buffer.data();
+        const float* gateIn = inputs[ports::loop::in::gateIn].buffer.data();
+        const float* clkIn = inputs[ports::loop::in::clkIn].buffer.data();
+        float* pitchOut = outputs[ports::loop::out::pitch].buffer.data();
+        float* gateOut = outputs[ports::loop::out::gate].buffer.data();
+        float* barOut = outputs[ports::loop::out::bar].buffer.data();
 
         for (int i = 0; i < n; ++i)
         {

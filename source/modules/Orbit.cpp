@@ -1,5 +1,7 @@
 #include "Orbit.h"
 
+#include "frame/Ports.h"
+
 #include "modules/ModuleDsp.h"
 #include "modules/Scales.h"
 
@@ -8,9 +10,8 @@ namespace velunk
 
 Orbit::Orbit (juce::AudioProcessorValueTreeState& params, const juce::String& key) : Module (key)
 {
-    addInput ("clk", Port::pulse);
-    addOutput ("cv", Port::cv);
-    addOutput ("pulse", Port::pulse);
+    addInputs (ports::rot::inputs);
+    addOutputs (ports::rot::outputs);
 
     rateParam = params.getRawParameterValue (key + ".rate");
     stepsParam = params.getRawParameterValue (key + ".steps");
@@ -55,9 +56,9 @@ void Orbit::process (int numSamples)
         stageVolts[i] = quantise ? scales::quantise (scale, root, v) : v;
     }
 
-    const auto& clock = inputs[0].buffer;
-    auto& cv = outputs[0].buffer;
-    auto& pulse = outputs[1].buffer;
+    const auto& clock = inputs[ports::rot::in::clk].buffer;
+    auto& cv = outputs[ports::rot::out::cv].buffer;
+    auto& pulse = outputs[ports::rot::out::pulse].buffer;
     const int n = juce::jmin (blockLength (numSamples), (int) pulse.size(), (int) clock.size());
 
     // The state lives in locals while the block runs: the output stores could

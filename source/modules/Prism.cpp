@@ -1,5 +1,7 @@
 #include "Prism.h"
 
+#include "frame/Ports.h"
+
 #include <cmath>
 
 namespace velunk
@@ -7,15 +9,8 @@ namespace velunk
 
 Prism::Prism (juce::AudioProcessorValueTreeState& params, const juce::String& key) : Module (key)
 {
-    addInput ("in1", Port::audio);
-    addInput ("in2", Port::audio);
-    addInput ("in3", Port::audio);
-    addInput ("cv1", Port::cv);
-    addInput ("cv2", Port::cv);
-    addInput ("cv3", Port::cv);
-    addOutput ("out1", Port::audio);
-    addOutput ("out2", Port::audio);
-    addOutput ("out3", Port::audio);
+    addInputs (ports::flt::inputs);
+    addOutputs (ports::flt::outputs);
 
     for (int c = 0; c < numChannels; ++c)
     {
@@ -56,7 +51,7 @@ void Prism::process (int numSamples)
 
         const float k = 1.0f / (0.5f * std::exp2 (q * 0.1f * 4.0f));
 
-        auto& out = outputs[(size_t) c].buffer;
+        auto& out = outputs[(size_t) (ports::flt::out::out1 + c)].buffer;
         const int n = juce::jmax (0, juce::jmin (numSamples, (int) out.size()));
         if (n < 1)
         {
@@ -64,8 +59,8 @@ void Prism::process (int numSamples)
             continue;
         }
 
-        const float* in = inputs[(size_t) c].buffer.data();
-        const float* cv = inputs[(size_t) (c + numChannels)].buffer.data();
+        const float* in = inputs[(size_t) (ports::flt::in::in1 + c)].buffer.data();
+        const float* cv = inputs[(size_t) (ports::flt::in::cv1 + c)].buffer.data();
         float* y = out.data();
         float peak = 0.0f;
 

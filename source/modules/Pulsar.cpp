@@ -1,5 +1,7 @@
 #include "Pulsar.h"
 
+#include "frame/Ports.h"
+
 #include "modules/ModuleDsp.h"
 
 #include <limits>
@@ -36,13 +38,8 @@ const Pulsar::DivSet& Pulsar::divSet (int index) noexcept
 
 Pulsar::Pulsar (juce::AudioProcessorValueTreeState& params, const juce::String& key) : Module (key)
 {
-    addInput ("clkIn", Port::pulse);
-    addInput ("ratIn", Port::pulse);
-    addOutput ("tick", Port::pulse);
-    addOutput ("divA", Port::pulse);
-    addOutput ("divB", Port::pulse);
-    addOutput ("ratchet", Port::pulse);
-    addOutput ("tock", Port::pulse);
+    addInputs (ports::pen::inputs);
+    addOutputs (ports::pen::outputs);
 
     rateParam = params.getRawParameterValue (key + ".rate");
     swingParam = params.getRawParameterValue (key + ".swing");
@@ -149,8 +146,8 @@ void Pulsar::process (int numSamples)
     const float clockStep = (float) (rate / sampleRate);
     const float swingStep = (float) (0.5 * rate / sampleRate);
 
-    const auto& clk = inputs[0].buffer;
-    const auto& rat = inputs[1].buffer;
+    const auto& clk = inputs[ports::pen::in::clkIn].buffer;
+    const auto& rat = inputs[ports::pen::in::ratIn].buffer;
     float* out[5];
     for (size_t o = 0; o < 5; ++o)
         out[o] = outputs[o].buffer.data();

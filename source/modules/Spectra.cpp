@@ -1,5 +1,7 @@
 #include "Spectra.h"
 
+#include "frame/Ports.h"
+
 #include "ModuleDsp.h"
 
 namespace velunk
@@ -19,12 +21,8 @@ const std::array<float, Spectra::numBands>& Spectra::centres()
 
 Spectra::Spectra (juce::AudioProcessorValueTreeState& params, const juce::String& key) : Module (key)
 {
-    addInput ("in", Port::audio);
-    addInput ("mod", Port::audio);
-    addInput ("tiltCv", Port::cv);
-    addOutput ("odd", Port::audio);
-    addOutput ("even", Port::audio);
-    addOutput ("all", Port::audio);
+    addInputs (ports::spc::inputs);
+    addOutputs (ports::spc::outputs);
 
     for (int b = 0; b < numBands; ++b)
         bandParams[(size_t) b] = params.getRawParameterValue (key + ".b" + juce::String (b + 1));
@@ -82,8 +80,8 @@ void Spectra::updateCoefficients (float q)
 
 bool Spectra::isIdle (int n) const noexcept
 {
-    const float* in = inputs[0].buffer.data();
-    const float* mod = inputs[1].buffer.data();
+    const float* in = inputs[ports::spc::in::in].buffer.data();
+    const float* mod = inputs[ports::spc::in::mod].buffer.data();
     for (int i = 0; i < n; ++i)
         if (! (std::abs (in[i]) < idleThreshold) || ! (std::abs (mod[i]) < idleThreshold))
             return false;
@@ -161,12 +159,12 @@ void Spectra::process (int numSamples)
     // loop from vectorising; the value is the same.
     const float ceiling = envelopeCeiling;
 
-    const float* in = inputs[0].buffer.data();
-    const float* mod = inputs[1].buffer.data();
-    const float* tiltCv = inputs[2].buffer.data();
-    float* oddOut = outputs[0].buffer.data();
-    float* evenOut = outputs[1].buffer.data();
-    float* allOut = outputs[2].buffer.data();
+    const float* in = inputs[ports::spc::in::in].buffer.data();
+    const float* mod = inputs[ports::spc::in::mod].buffer.data();
+    const float* tiltCv = inputs[ports::spc::in::tiltCv].buffer.data();
+    float* oddOut = outputs[ports::spc::out::odd].buffer.data();
+    float* evenOut = outputs[ports::spc::out::even].buffer.data();
+    float* allOut = outputs[ports::spc::out::all].buffer.data();
 
     for (int i = 0; i < n; ++i)
     {

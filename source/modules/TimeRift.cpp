@@ -1,5 +1,7 @@
 #include "TimeRift.h"
 
+#include "frame/Ports.h"
+
 #include <cmath>
 
 namespace velunk
@@ -7,12 +9,8 @@ namespace velunk
 
 TimeRift::TimeRift (juce::AudioProcessorValueTreeState& params, const juce::String& key) : Module (key)
 {
-    addInput ("inA", Port::audio);
-    addInput ("inB", Port::audio);
-    addInput ("tcvA", Port::cv);
-    addInput ("tcvB", Port::cv);
-    addOutput ("outA", Port::audio);
-    addOutput ("outB", Port::audio);
+    addInputs (ports::dly::inputs);
+    addOutputs (ports::dly::outputs);
 
     pTimeA = params.getRawParameterValue (key + ".timeA");
     pTimeB = params.getRawParameterValue (key + ".timeB");
@@ -113,12 +111,12 @@ void TimeRift::process (int numSamples)
         return;
     }
 
-    const float* inA = inputs[0].buffer.data();
-    const float* inB = inputs[1].buffer.data();
-    const float* tcvA = inputs[2].buffer.data();
-    const float* tcvB = inputs[3].buffer.data();
-    float* outA = outputs[0].buffer.data();
-    float* outB = outputs[1].buffer.data();
+    const float* inA = inputs[ports::dly::in::inA].buffer.data();
+    const float* inB = inputs[ports::dly::in::inB].buffer.data();
+    const float* tcvA = inputs[ports::dly::in::tcvA].buffer.data();
+    const float* tcvB = inputs[ports::dly::in::tcvB].buffer.data();
+    float* outA = outputs[ports::dly::out::outA].buffer.data();
+    float* outB = outputs[ports::dly::out::outB].buffer.data();
 
     const float phaseStep = (float) (rate / sr);
     const float twoPi = juce::MathConstants<float>::twoPi;

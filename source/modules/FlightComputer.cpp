@@ -44,6 +44,16 @@ int FlightComputer::slotCount() const noexcept
     return juce::jlimit (2, 8, dsp::roundHalfAway (dsp::read (slotsParam)));
 }
 
+void FlightComputer::requestSlot (int program) noexcept
+{
+    const int chosen = juce::jmin (slotCount() - 1, program);
+
+    step = chosen;
+    slot.store (chosen);
+    changeCount.fetch_add (1);
+    pulseLeft = pulseLength;
+}
+
 void FlightComputer::stepOnce (int order, int32_t slots) noexcept
 {
     switch (order)

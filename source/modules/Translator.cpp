@@ -26,6 +26,17 @@ void Translator::noteOn (int noteNumber, float velocity)
     retrigger = true;
 }
 
+void Translator::noteOff (int noteNumber)
+{
+    const juce::SpinLock::ScopedLockType sl (lock);
+    heldNotes.erase (std::remove (heldNotes.begin(), heldNotes.end(), noteNumber), heldNotes.end());
+
+    if (! heldNotes.empty())
+        note = heldNotes.back();
+    else
+        gate = false;
+}
+
 void Translator::process (int numSamples)
 {
     int32_t blockNote;

@@ -235,48 +235,23 @@ void VelunkProcessor::applyMidi (const juce::uint8* data, int numBytes) noexcept
             if ((data[2] & 0x7f) > 0)
                 translator->noteOn (data[1] & 0x7f, (float) (data[2] & 0x7f) / 127.0f);
             else
-                releaseNote (data[1] & 0x7f);
+                translator->noteOff (data[1] & 0x7f);
             return;
 
         case 0x80:
             if (numBytes >= 3)
-                releaseNote (data[1] & 0x7f);
+                translator->noteOff (data[1] & 0x7f);
             return;
 
         case 0xc0:
-            if (numBytes >= 2)
-                changeProgram (data[1] & 0x7f);
+            // Program changes go to the first Flight Computer, which the morpher watches.
+            if (numBytes >= 2 && prgModules[0] != nullptr)
+                prgModules[0]->requestSlot (data[1] & 0x7f);
             return;
 
         default:
             return;
     }
-}
-
-void VelunkProcessor::releaseNote (int noteNumber) noexcept
-{
-    auto& t = *translator;
-    const juce::SpinLock::ScopedLockType sl (t.lock);
-    t.heldNotes.erase (std::remove (t.heldNotes.begin(), t.heldNotes.end(), noteNumber), t.heldNotes.end());
-
-    if (! t.heldNotes.empty())
-        t.note = t.heldNotes.back();
-    else
-        t.gate = false;
-}
-
-void VelunkProcessor::changeProgram (int program) noexcept
-{
-    auto* computer = prgModules[0];
-    if (computer == nullptr)
-        return;
-
-    const int chosen = juce::jmin (computer->slotCount() - 1, program);
-
-    computer->step = chosen;
-    computer->slot.store (chosen);
-    computer->changeCount.fetch_add (1);
-    computer->pulseLeft = computer->pulseLength;
 }
 
 double VelunkProcessor::hostTempo() const

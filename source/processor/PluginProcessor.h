@@ -274,8 +274,6 @@ private:
     void addKind (const velunk::ModuleKind& kind);
 
     void applyMidi (const juce::uint8* data, int numBytes) noexcept;
-    void releaseNote (int noteNumber) noexcept;
-    void changeProgram (int program) noexcept;
     double hostTempo() const;
     void copyBridgeToOutput (juce::AudioBuffer<float>& buffer, int numSamples) const noexcept;
 

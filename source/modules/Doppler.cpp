@@ -73,7 +73,7 @@ void Doppler::process (int numSamples)
             vq = branchQ[(size_t) k].process (vq, coefficientsQ[k]);
         }
 
-        const float f = dsp::clampSafe (std::exp2 (cv[i] / 1.2f) * shiftHz, 0.0f, 5000.0f);
+        const float f = dsp::clampSafe (std::exp2 (cv[i] / dsp::voltsPerOctave) * shiftHz, 0.0f, 5000.0f);
         phase += f / rate;
         if (phase >= 1.0f)
             phase -= 1.0f;

@@ -74,7 +74,7 @@ void Prism::process (int numSamples)
             if (! fresh || cv[i] != lastCv)
             {
                 // 1.2 V per octave; NaN on the input falls to the 20 Hz floor.
-                const float f = dsp::clampSafe (std::exp2 (cv[i] / 1.2f) * cutoff, 20.0f, maxCutoff);
+                const float f = dsp::clampSafe (std::exp2 (cv[i] / dsp::voltsPerOctave) * cutoff, 20.0f, maxCutoff);
                 const float g = std::tan (piOverRate * f);
                 a1 = 1.0f / (1.0f + g * (g + k));
                 a2 = g * a1;

@@ -95,7 +95,7 @@ void WarpCore::process (int numSamples)
         modOut[i] = 5.0f * m;
         const float mi = m * depth;
 
-        float f = coarseHz * std::exp2 (pitchIn[i] / 1.2f + knobOctaves);
+        float f = coarseHz * std::exp2 (pitchIn[i] / dsp::voltsPerOctave + knobOctaves);
         if (dest == modPitch)
             f *= std::exp2 (mi * 0.2f);
         f = dsp::clampSafe (f, 0.01f, maxHz);

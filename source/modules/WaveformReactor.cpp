@@ -129,7 +129,7 @@ void WaveformReactor::process (int numSamples)
         m = modWaveform (shape, modPhase, modInc);
         modOut[i] = 5.0f * m;
 
-        float f = coarse * std::exp2 (pitchIn[i] / 1.2f + transposeOctaves);
+        float f = coarse * std::exp2 (pitchIn[i] / dsp::voltsPerOctave + transposeOctaves);
         if (dest == destPitch)
             f *= std::exp2 (0.2f * m * modIndex);
 

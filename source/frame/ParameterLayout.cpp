@@ -406,6 +406,16 @@ const std::vector<ParameterDefinition>& parameterDefinitions()
     return definitions;
 }
 
+ParameterRange parameterRange (const char* kindCode, const char* suffix)
+{
+    for (const auto& d : parameterDefinitions())
+        if (std::strcmp (d.kind, kindCode) == 0 && std::strcmp (d.suffix, suffix) == 0)
+            return { d.minimum, d.maximum, d.defaultValue };
+
+    jassertfalse; // a row the table does not have
+    return { 0.0f, 0.0f, 0.0f };
+}
+
 const ParameterKind* findParameterKind (const juce::String& kindCode)
 {
     for (const auto& kind : parameterKinds())

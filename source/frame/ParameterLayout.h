@@ -91,6 +91,18 @@ juce::StringArray parameterTails (const juce::String& kindCode);
 // "seq", "seq2", "out". Empty when n is outside the kind's instances.
 juce::String parameterModuleKey (const juce::String& kindCode, int n);
 
+// The plain range and default of one row, found by its kind code and suffix as
+// the table lists it (".level", ".attack", ".s" for stages): what a module
+// clamps a raw value to, and what it reads when a parameter is missing.
+struct ParameterRange
+{
+    float minimum;
+    float maximum;
+    float defaultValue;
+};
+
+ParameterRange parameterRange (const char* kindCode, const char* suffix);
+
 // The skew that puts centre at normalised position 0.5, in 32-bit float.
 float skewForCentre (float minimum, float maximum, float centre) noexcept;
 

@@ -7,6 +7,13 @@
 namespace velunk
 {
 
+namespace
+{
+// The knobs' ranges, from their layout rows.
+const ParameterRange transposeRange = parameterRange ("kbd", ".transpose");
+const ParameterRange glideRange = parameterRange ("kbd", ".glide");
+} // namespace
+
 ContactPlate::ContactPlate (juce::AudioProcessorValueTreeState& params, const juce::String& moduleKey) : Module (moduleKey)
 {
     addOutputs (ports::kbd::outputs);
@@ -29,8 +36,8 @@ void ContactPlate::process (int numSamples)
     const bool struck = retrigger.exchange (false);
     const float touch = dsp::clampSafe (pressure.load(), 0.0f, 1.0f);
 
-    const float transpose = dsp::clampSafe (dsp::read (transposeParam), -24.0f, 24.0f);
-    const float glide = dsp::clampSafe (dsp::read (glideParam, 0.02f), 0.0f, 0.5f);
+    const float transpose = dsp::readKnob (transposeParam, transposeRange);
+    const float glide = dsp::readKnob (glideParam, glideRange);
     const float k = dsp::glideCoefficient (glide, sampleRate);
 
     lamp.store (isHeld ? 1.0f : 0.0f);

@@ -9,6 +9,13 @@ namespace velunk
 
 namespace
 {
+// The knobs' ranges, from their layout rows.
+const ParameterRange slotsRange = parameterRange ("prg", ".slots");
+const ParameterRange orderRange = parameterRange ("prg", ".order");
+} // namespace
+
+namespace
+{
 constexpr uint64_t flightComputerSeed = 0x9E3779B97F4A7C15ull;
 constexpr int maxRandomDraws = 8;
 } // namespace
@@ -41,7 +48,7 @@ void FlightComputer::prepare (double newSampleRate, int blockSize)
 
 int FlightComputer::slotCount() const noexcept
 {
-    return juce::jlimit (2, 8, dsp::roundHalfAway (dsp::read (slotsParam)));
+    return juce::jlimit ((int) slotsRange.minimum, (int) slotsRange.maximum, dsp::roundHalfAway (dsp::read (slotsParam)));
 }
 
 void FlightComputer::requestSlot (int program) noexcept
@@ -106,7 +113,7 @@ void FlightComputer::process (int numSamples)
     const bool run = dsp::readSwitch (runParam);
     // At most one tick per sample, however the rate is set.
     const double rate = dsp::clampSafe ((double) dsp::read (rateParam), 0.001, sampleRate);
-    const int order = juce::jlimit (0, 2, dsp::readChoice (orderParam));
+    const int order = juce::jlimit ((int) orderRange.minimum, (int) orderRange.maximum, dsp::readChoice (orderParam));
     const double increment = rate / sampleRate;
 
     const auto& adv = inputs[ports::prg::in::advIn].buffer;

@@ -9,6 +9,12 @@
 namespace velunk
 {
 
+namespace
+{
+// The knobs' ranges, from their layout rows.
+const ParameterRange levelRange = parameterRange ("lpg", ".level");
+} // namespace
+
 IrisGate::IrisGate (juce::AudioProcessorValueTreeState& params, const juce::String& key) : Module (key)
 {
     addInputs (ports::lpg::inputs);
@@ -48,7 +54,7 @@ void IrisGate::processChannel (int c, int numSamples) noexcept
 {
     auto& ch = channels[c];
     const int mode = dsp::readChoice (modeParams[c]);
-    const float offset = dsp::clampSafe (dsp::read (levelParams[c]), 0.0f, 10.0f) * 0.1f;
+    const float offset = dsp::readKnob (levelParams[c], levelRange) * 0.1f;
 
     const int n = juce::jmax (0, juce::jmin (numSamples, (int) outputs[(size_t) (ports::lpg::out::out1 + c)].buffer.size()));
     if (n < 1)

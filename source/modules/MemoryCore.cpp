@@ -14,6 +14,13 @@ namespace velunk
 
 namespace
 {
+// The knobs' ranges, from their layout rows.
+const ParameterRange tempoRange = parameterRange ("loop", ".tempo");
+const ParameterRange barsRange = parameterRange ("loop", ".bars");
+} // namespace
+
+namespace
+{
 constexpr int barChoices[] = { 1, 2, 4, 8, 16 };
 constexpr double qBeats[] = { 0.0, 1.0, 0.5, 0.25, 0.125 };
 
@@ -196,9 +203,9 @@ void MemoryCore::playEventsAt (int32_t pos) noexcept
 void MemoryCore::process (int numSamples)
 {
     const double host = hostBpm.load (std::memory_order_relaxed);
-    const double bpm = dsp::clampSafe (host > 1.0 ? host : (double) dsp::read (tempoParam, 120.0f), 20.0, 300.0);
+    const double bpm = dsp::clampSafe (host > 1.0 ? host : (double) dsp::read (tempoParam, tempoRange.defaultValue), (double) tempoRange.minimum, (double) tempoRange.maximum);
 
-    const int b = juce::jlimit (0, 4, dsp::readChoice (barsParam));
+    const int b = juce::jlimit ((int) barsRange.minimum, (int) barsRange.maximum, dsp::readChoice (barsParam));
     const int32_t loopLength = wholeSamples ((double) barChoices[b] * 4.0 * 60.0 / bpm * sampleRate);
 
     const bool rec = dsp::readSwitch (recParam);

@@ -4,6 +4,8 @@
 // conventions, coefficients, NaN-safe clamps, parameter reads and the delay
 // line.
 
+#include "frame/ParameterLayout.h"
+
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
@@ -76,6 +78,18 @@ inline float finiteOrZero (float v) noexcept { return std::isfinite (v) ? v : 0.
 inline float read (const std::atomic<float>* p, float fallback = 0.0f) noexcept
 {
     return p != nullptr ? p->load (std::memory_order_relaxed) : fallback;
+}
+
+// A value held to a knob's range from its layout row (NaN to the minimum), and
+// a knob's raw value read that way, a missing knob reading as its default.
+inline float clampTo (float v, const ParameterRange& range) noexcept
+{
+    return clampSafe (v, range.minimum, range.maximum);
+}
+
+inline float readKnob (const std::atomic<float>* p, const ParameterRange& range) noexcept
+{
+    return clampTo (read (p, range.defaultValue), range);
 }
 
 // A choice parameter read as its index (truncated) and a switch as on above 0.5.

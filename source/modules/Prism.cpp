@@ -1,11 +1,21 @@
 #include "Prism.h"
 
 #include "frame/Ports.h"
+#include "modules/ModuleDsp.h"
 
 #include <cmath>
 
 namespace velunk
 {
+
+namespace
+{
+// The knobs' ranges, from their layout rows.
+const ParameterRange freqRange = parameterRange ("flt", ".freq");
+const ParameterRange qRange = parameterRange ("flt", ".q");
+const ParameterRange levelRange = parameterRange ("flt", ".lev");
+const ParameterRange morphRange = parameterRange ("flt", ".morph");
+} // namespace
 
 Prism::Prism (juce::AudioProcessorValueTreeState& params, const juce::String& key) : Module (key)
 {
@@ -44,10 +54,10 @@ void Prism::process (int numSamples)
     {
         auto& ch = channels[(size_t) c];
 
-        const float cutoff = dsp::clampSafe (dsp::read (ch.freq, 800.0f), 30.0f, 12000.0f);
-        const float q = dsp::clampSafe (dsp::read (ch.q, 3.0f), 0.0f, 10.0f);
-        const float level = dsp::clampSafe (dsp::read (ch.lev, 7.0f), 0.0f, 10.0f) * 0.1f;
-        const float m = dsp::clampSafe (dsp::read (ch.morph, 0.0f), 0.0f, 10.0f);
+        const float cutoff = dsp::readKnob (ch.freq, freqRange);
+        const float q = dsp::readKnob (ch.q, qRange);
+        const float level = dsp::readKnob (ch.lev, levelRange) * 0.1f;
+        const float m = dsp::readKnob (ch.morph, morphRange);
 
         const float k = 1.0f / (0.5f * std::exp2 (q * 0.1f * 4.0f));
 

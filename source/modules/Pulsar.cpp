@@ -11,6 +11,13 @@ namespace velunk
 
 namespace
 {
+// The knobs' ranges, from their layout rows.
+const ParameterRange swingRange = parameterRange ("pen", ".swing");
+const ParameterRange limitRange = parameterRange ("pen", ".limit");
+} // namespace
+
+namespace
+{
 constexpr uint64_t pulsarSeed = 0x243F6A8885A308D3ull;
 
 const Pulsar::DivSet divSets[Pulsar::numDivSets] = {
@@ -134,10 +141,10 @@ void Pulsar::process (int numSamples)
     // At full swing the clock runs 1.6 times faster than set; the rate stays
     // below that many ticks per sample so a wrap never skips a tick.
     const float rate = dsp::clampSafe (dsp::read (rateParam), 0.0f, (float) (sampleRate * 0.5));
-    const float swingDepth = dsp::clampSafe (dsp::read (swingParam), 0.0f, 10.0f) * 0.1f * 0.6f;
+    const float swingDepth = dsp::readKnob (swingParam, swingRange) * 0.1f * 0.6f;
     const bool run = dsp::readSwitch (runParam);
     const int rule = dsp::readChoice (ruleParam);
-    const int limit = juce::jlimit (1, 8, dsp::roundHalfAway (dsp::read (limitParam)));
+    const int limit = juce::jlimit ((int) limitRange.minimum, (int) limitRange.maximum, dsp::roundHalfAway (dsp::read (limitParam)));
     const float tockChance = dsp::read (densityParam) * 0.1f;
     const auto& set = divSet (dsp::readChoice (setParam));
     const int32_t divA = divisionAt (set, dsp::read (divAParam));

@@ -9,6 +9,16 @@ namespace velunk
 
 namespace
 {
+// The knobs' ranges, from their layout rows.
+const ParameterRange qRange = parameterRange ("spc", ".q");
+const ParameterRange responseRange = parameterRange ("spc", ".response");
+const ParameterRange levelRange = parameterRange ("spc", ".level");
+const ParameterRange tiltRange = parameterRange ("spc", ".tilt");
+const ParameterRange bandRange = parameterRange ("spc", ".b");
+} // namespace
+
+namespace
+{
 constexpr float idleThreshold = 0.000001f;
 }
 
@@ -106,10 +116,10 @@ void Spectra::resetStatesIfNotFinite() noexcept
 
 void Spectra::process (int numSamples)
 {
-    const float q = dsp::clampSafe (dsp::read (qParam, 5.0f), 0.0f, 10.0f);
-    const float response = dsp::clampSafe (dsp::read (responseParam), 0.0f, 10.0f);
-    const float level = dsp::clampSafe (dsp::read (levelParam, 7.0f), 0.0f, 10.0f);
-    const float tilt = dsp::clampSafe (dsp::read (tiltParam, 5.0f), 0.0f, 10.0f);
+    const float q = dsp::readKnob (qParam, qRange);
+    const float response = dsp::readKnob (responseParam, responseRange);
+    const float level = dsp::readKnob (levelParam, levelRange);
+    const float tilt = dsp::readKnob (tiltParam, tiltRange);
     const int n = blockLength (numSamples);
 
     if (isIdle (n))
@@ -133,7 +143,7 @@ void Spectra::process (int numSamples)
     alignas (32) float tiltSlope[numBands];
     for (int b = 0; b < numBands; ++b)
     {
-        sliderGain[b] = (dsp::clampSafe (dsp::read (bandParams[(size_t) b], 6.0f), 0.0f, 10.0f) * 0.1f) * (1.0f - r);
+        sliderGain[b] = (dsp::readKnob (bandParams[(size_t) b], bandRange) * 0.1f) * (1.0f - r);
         tiltSlope[b] = (float) b / 15.0f - 0.5f;
     }
 

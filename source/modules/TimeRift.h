@@ -58,8 +58,6 @@ private:
     const std::atomic<float>* pDivB = nullptr;
     const std::atomic<float>* pTempo = nullptr;
     const std::atomic<float>* pPingPong = nullptr;
-
-    float knobTime (const std::atomic<float>* p, float fallback) const noexcept;
 };
 
 } // namespace velunk

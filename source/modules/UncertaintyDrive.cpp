@@ -1,11 +1,21 @@
 #include "UncertaintyDrive.h"
 
 #include "frame/Ports.h"
+#include "modules/ModuleDsp.h"
 
 #include <cmath>
 
 namespace velunk
 {
+
+namespace
+{
+// The knobs' ranges, from their layout rows.
+const ParameterRange bitsRange = parameterRange ("sou", ".n");
+const ParameterRange skewRange = parameterRange ("sou", ".skew");
+const ParameterRange rate1Range = parameterRange ("sou", ".rate1");
+const ParameterRange rate2Range = parameterRange ("sou", ".rate2");
+} // namespace
 
 UncertaintyDrive::UncertaintyDrive (juce::AudioProcessorValueTreeState& params, const juce::String& key) : Module (key)
 {
@@ -42,12 +52,12 @@ void UncertaintyDrive::process (int numSamples)
     }
 
     const float dt = (float) (1.0 / sampleRate);
-    const int bits = juce::jlimit (1, 6, dsp::roundHalfAway (dsp::read (pN, 3.0f)));
+    const int bits = juce::jlimit ((int) bitsRange.minimum, (int) bitsRange.maximum, dsp::roundHalfAway (dsp::read (pN, bitsRange.defaultValue)));
     const int levels = 1 << bits;
-    const float skew = dsp::clampSafe (dsp::read (pSkew, 5.0f), 0.0f, 10.0f);
+    const float skew = dsp::readKnob (pSkew, skewRange);
     const float power = std::exp2 ((skew - 5.0f) / 2.5f);
-    const float rates[2] { dsp::clampSafe (dsp::read (pRate1, 1.0f), 0.05f, 25.0f),
-                           dsp::clampSafe (dsp::read (pRate2, 3.0f), 0.05f, 25.0f) };
+    const float rates[2] { dsp::readKnob (pRate1, rate1Range),
+                           dsp::readKnob (pRate2, rate2Range) };
 
     const int n = blockLength (numSamples);
 

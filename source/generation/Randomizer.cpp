@@ -3,13 +3,15 @@
 #include "KnobSets.h"
 #include "KnobVariation.h"
 #include "PatchNames.h"
+#include "PatchHost.h"
 #include "Repatch.h"
 #include "presets/ModulePresets.h"
 #include "frame/CaseLayout.h"
 #include "frame/ModuleKinds.h"
 #include "frame/Ports.h"
 #include "frame/StateKeys.h"
-#include "processor/PluginProcessor.h"
+#include "modules/MemoryCore.h"
+#include "modules/UncertaintyDrive.h"
 
 #include <algorithm>
 #include <cmath>
@@ -105,6 +107,20 @@ struct Voice
 
 float clamp01 (float v) { return juce::jlimit (0.0f, 1.0f, v); }
 
+// Calls fn on every module of one kind in the pool, as its class.
+template <typename Kind, typename Fn>
+void forEachModuleOf (velunk::PatchGraph& graph, std::string_view code, Fn&& fn)
+{
+    const auto& kind = velunk::kinds::get (code);
+    for (int i = 0; i < kind.instances; ++i)
+    {
+        const auto index = (size_t) (velunk::kinds::firstIndex (kind) + i);
+        if (index < graph.modules.size())
+            if (auto* module = dynamic_cast<Kind*> (graph.modules[index].get()))
+                fn (*module);
+    }
+}
+
 template <typename T>
 void shuffle (std::vector<T>& list, juce::Random& rng)
 {
@@ -119,12 +135,18 @@ void shuffle (std::vector<T>& list, juce::Random& rng)
 class Run
 {
 public:
-    Run (VelunkProcessor& p, int seed, bool repatchMode)
-        : processor (p), rng ((juce::int64) seed), repatch (repatchMode)
+    Run (velunk::PatchHost& patchHost, int seed, bool repatchMode)
+        : host (patchHost),
+          parameters (patchHost.parameterTree()),
+          graph (patchHost.patchGraph()),
+          rng ((juce::int64) seed),
+          repatch (repatchMode)
     {
     }
 
-    VelunkProcessor& processor;
+    velunk::PatchHost& host;
+    juce::AudioProcessorValueTreeState& parameters;
+    velunk::PatchGraph& graph;
     juce::Random rng;
     const bool repatch;
 
@@ -157,7 +179,7 @@ public:
     int nextInt (int size) { return size > 0 ? rng.nextInt (size) : 0; }
 
     //==========================================================================
-    const juce::ValueTree& state() const { return processor.parameters.state; }
+    const juce::ValueTree& state() const { return parameters.state; }
     float option (const velunk::NumberOption& o) const { return velunk::readOption (state(), o); }
     bool flag (const velunk::FlagOption& o) const { return velunk::readFlag (state(), o); }
 
@@ -221,7 +243,7 @@ public:
 
     void setKnob (const juce::String& id, float value)
     {
-        auto* parameter = processor.parameters.getParameter (id);
+        auto* parameter = parameters.getParameter (id);
         if (parameter == nullptr)
             return;
         if (repatch && dynamic_cast<juce::AudioParameterFloat*> (parameter) != nullptr && locks.isLocked (id))
@@ -253,7 +275,7 @@ public:
 
     void connectPorts (int srcModule, int srcPort, int dstModule, int dstPort)
     {
-        auto& modules = processor.graph.modules;
+        auto& modules = graph.modules;
         const int numModules = (int) modules.size();
         if (srcModule < 0 || dstModule < 0 || srcModule >= numModules || dstModule >= numModules)
             return;
@@ -280,7 +302,7 @@ public:
                 return;
         }
 
-        if (processor.graph.addCable ({ srcModule, srcPort, dstModule, dstPort }))
+        if (graph.addCable ({ srcModule, srcPort, dstModule, dstPort }))
         {
             ++added;
             ++planCables;
@@ -300,20 +322,16 @@ public:
 
     void removeCables()
     {
-        const juce::ScopedLock sl (processor.graph.editLock);
-        processor.graph.commit ({});
+        const juce::ScopedLock sl (graph.editLock);
+        graph.commit ({});
     }
 
     void resetModulesAndKnobs()
     {
-        for (auto* drive : processor.souModules)
-            if (drive != nullptr)
-                drive->resetRequest.store (true);
-        for (auto* core : processor.loopModules)
-            if (core != nullptr)
-                core->clearTake();
+        forEachModuleOf<velunk::UncertaintyDrive> (graph, "sou", [] (auto& drive) { drive.resetRequest.store (true); });
+        forEachModuleOf<velunk::MemoryCore> (graph, "loop", [] (auto& core) { core.clearTake(); });
 
-        processor.resetAllParameters();
+        host.resetAllParameters();
     }
 
     void readOptions()
@@ -368,10 +386,10 @@ public:
         if (! repatch && flag (velunk::options::randCaseSize))
         {
             const int pick = nextInt ((int) std::size (caseSizes));
-            processor.setCaseSize (caseSizes[pick]);
+            host.setCaseSize (caseSizes[pick]);
         }
 
-        caseSize = juce::jlimit (1, velunk::caseLayout::maxSize, processor.getCaseSize());
+        caseSize = juce::jlimit (1, velunk::caseLayout::maxSize, host.getCaseSize());
         occupied.assign ((size_t) caseSize, 0);
         placements.clear();
         usedInstances.clear();
@@ -381,7 +399,7 @@ public:
     // new order, and the instance lists found from their keys.
     void takeCase()
     {
-        placements = processor.getPlacements();
+        placements = host.getPlacements();
 
         if (flag (velunk::options::rpReorder))
         {
@@ -588,7 +606,8 @@ public:
         for (const auto& placement : placements)
             keys.add (placement.first);
 
-        processor.perturbKnobs (rng, keys, amount, musical, locks);
+        velunk::perturbKnobs (parameters.processor.getParameters(), &velunk::kinds::ownerOfParameter, rng, keys, amount,
+                              musical, locks);
     }
 
     //==========================================================================
@@ -1025,7 +1044,7 @@ void Run::wire()
     routerCables = 0;
     if (repatch)
     {
-        repatch::Routing router (processor, rng, placements, density, stack, melodic, allModules,
+        repatch::Routing router (graph, parameters, rng, placements, density, stack, melodic, allModules,
                                  allowMidi, allowReverb, allowDelay, locks);
         routerCables = router.expand();
     }
@@ -1057,13 +1076,13 @@ void Run::finish (juce::String& name)
         }
     }
 
-    processor.ensureCabinetDefaults();
-    processor.writeCablesToState();
-    processor.writePlacements (placements);
+    host.ensureCabinetDefaults();
+    host.writeCablesToState();
+    host.writePlacements (placements);
 
     name = velunk::drawPatchName (rng);
 
-    auto& tree = processor.parameters.state;
+    auto& tree = parameters.state;
     if (repatch)
     {
         const auto current = tree.getProperty (velunk::stateKeys::patchName).toString();
@@ -1074,8 +1093,8 @@ void Run::finish (juce::String& name)
         tree.setProperty (velunk::stateKeys::rpLastDensity, (double) density, nullptr);
         size_t cables = 0;
         {
-            const juce::SpinLock::ScopedLockType sl (processor.graph.liveLock);
-            cables = processor.graph.cables.size();
+            const juce::SpinLock::ScopedLockType sl (graph.liveLock);
+            cables = graph.cables.size();
         }
         tree.setProperty (velunk::stateKeys::rpLastCableCount, (int) cables, nullptr);
     }
@@ -1085,18 +1104,18 @@ void Run::finish (juce::String& name)
         tree.setProperty (velunk::stateKeys::patchIdea, juce::String (recipe->name) + "  -  " + densityLabel, nullptr);
     }
 
-    processor.reanchorAnimation();
-    processor.notifyPatchChanged();
+    host.reanchorAnimation();
+    host.notifyPatchChanged();
     if (! repatch)
-        processor.stopPatchMorph();
+        host.stopPatchMorph();
 }
 
 } // namespace
 
 //==============================================================================
-juce::String VelunkProcessor::randomizePatch (int seed, bool repatch)
+juce::String velunk::randomizer::rollPatch (PatchHost& host, int seed, bool repatch)
 {
-    Run run (*this, seed, repatch);
+    Run run (host, seed, repatch);
 
     run.takeLocks();
     run.removeCables();

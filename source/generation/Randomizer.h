@@ -4,11 +4,23 @@
 
 #include <vector>
 
-// The random patch generator. Its run is VelunkProcessor::randomizePatch
-// (defined in Randomizer.cpp); the pieces below are the run's fixed tables and
-// the naming rules it shares with the re-patching router.
+namespace velunk
+{
+class PatchHost;
+}
+
+// The random patch generator: VelunkProcessor::randomizePatch runs it on the
+// processor's patch. Besides the run, its fixed tables and naming rules.
 namespace velunk::randomizer
 {
+
+// One run: with repatch false it rolls a new random patch (case contents,
+// knob values, cables, name and idea); with repatch true it re-wires the
+// modules placed in the case and varies their knobs. Every draw comes from
+// one juce::Random seeded with seed, so a seed and a starting state always
+// give the same patch. Notifies the patch and case changes through the host;
+// returns the patch name it wrote.
+juce::String rollPatch (PatchHost& host, int seed, bool repatch);
 
 // A starting point for a random patch: the kinds always placed, in order, and
 // the kinds that may join them.

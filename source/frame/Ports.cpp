@@ -7,19 +7,19 @@ namespace
 template <size_t NI, size_t NO>
 constexpr KindPorts both (const PortSpec (&inputs)[NI], const PortSpec (&outputs)[NO])
 {
-    return { inputs, (int) NI, outputs, (int) NO };
+    return { { inputs, (int) NI }, { outputs, (int) NO } };
 }
 
 template <size_t NO>
 constexpr KindPorts outputsOnly (const PortSpec (&outputs)[NO])
 {
-    return { nullptr, 0, outputs, (int) NO };
+    return { {}, { outputs, (int) NO } };
 }
 
 template <size_t NI>
 constexpr KindPorts inputsOnly (const PortSpec (&inputs)[NI])
 {
-    return { inputs, (int) NI, nullptr, 0 };
+    return { { inputs, (int) NI }, {} };
 }
 } // namespace
 

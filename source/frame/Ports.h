@@ -224,13 +224,22 @@ namespace out
                                            { "in4", Port::audio } };
 } // namespace out
 
+// One of a kind's port lists, for range-for.
+struct PortList
+{
+    const PortSpec* first = nullptr;
+    int size = 0;
+
+    const PortSpec* begin() const noexcept { return first; }
+    const PortSpec* end() const noexcept { return first + size; }
+    const PortSpec& operator[] (int index) const noexcept { return first[index]; }
+};
+
 // The two lists of a kind by its code (empty lists for a code without ports).
 struct KindPorts
 {
-    const PortSpec* inputs = nullptr;
-    int numInputs = 0;
-    const PortSpec* outputs = nullptr;
-    int numOutputs = 0;
+    PortList inputs;
+    PortList outputs;
 };
 
 KindPorts portsOf (std::string_view code) noexcept;

@@ -53,6 +53,18 @@ juce::String VelunkProcessor::slotRef (int slot) const
     return parameters.state.getProperty (velunk::stateKeys::programSlot (slot)).toString();
 }
 
+void VelunkProcessor::stopPatchMorph()
+{
+    if (morpher == nullptr)
+        return;
+
+    morpher->running = false;
+    morpher->from.clear();
+    morpher->to.clear();
+    if (prgModules[0] != nullptr)
+        morpher->lastSeen = prgModules[0]->changeCount.load();
+}
+
 //==============================================================================
 VelunkProcessor::Morpher::Morpher (VelunkProcessor& owner) : processor (&owner) {}
 

@@ -1,10 +1,8 @@
 #include "processor/PluginProcessor.h"
 
-#include "processor/Morpher.h"
 #include "frame/SafeXml.h"
 
-// Recorded changes, history steps, change notifications and the cable edits
-// that persist at once.
+// Recorded changes and steps through the patch history.
 
 void VelunkProcessor::performPatchChange (const std::function<void()>& change)
 {
@@ -49,90 +47,4 @@ bool VelunkProcessor::stepPatchHistory (int delta)
     loadStateFromXml (*xml);
     stopPatchMorph();
     return true;
-}
-
-void VelunkProcessor::stopPatchMorph()
-{
-    if (morpher == nullptr)
-        return;
-
-    morpher->running = false;
-    morpher->from.clear();
-    morpher->to.clear();
-    if (prgModules[0] != nullptr)
-        morpher->lastSeen = prgModules[0]->changeCount.load();
-}
-
-void VelunkProcessor::notifyPatchChanged()
-{
-    if (juce::MessageManager::existsAndIsCurrentThread())
-    {
-        if (onPatchChanged)
-            onPatchChanged();
-    }
-    else
-    {
-        triggerAsyncUpdate();
-    }
-}
-
-void VelunkProcessor::notifyCabinetChanged()
-{
-    if (juce::MessageManager::existsAndIsCurrentThread())
-    {
-        if (onCabinetChanged)
-            onCabinetChanged();
-    }
-    else
-    {
-        triggerAsyncUpdate();
-    }
-}
-
-void VelunkProcessor::handleAsyncUpdate()
-{
-    if (onPatchChanged)
-        onPatchChanged();
-    if (onCabinetChanged)
-        onCabinetChanged();
-}
-
-void VelunkProcessor::addCableAndPersist (const velunk::Cable& c)
-{
-    if (graph.addCable (c))
-    {
-        writeCablesToState();
-        notifyPatchChanged();
-    }
-}
-
-bool VelunkProcessor::moveCableAndPersist (const velunk::Cable& from, const velunk::Cable& to)
-{
-    const bool moved = graph.replaceCable (from, to);
-    if (moved)
-    {
-        writeCablesToState();
-        notifyPatchChanged();
-    }
-    return moved;
-}
-
-void VelunkProcessor::removeCableAndPersist (const velunk::Cable& c)
-{
-    if (graph.removeCable (c))
-    {
-        writeCablesToState();
-        notifyPatchChanged();
-    }
-}
-
-void VelunkProcessor::removeLastCableAtAndPersist (int module, int port, bool isInput)
-{
-    if (isInput)
-        graph.removeLastCableInto (module, port);
-    else
-        graph.removeLastCableFrom (module, port);
-
-    writeCablesToState();
-    notifyPatchChanged();
 }

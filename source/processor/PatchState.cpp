@@ -1,7 +1,5 @@
 #include "processor/PluginProcessor.h"
 
-#include "processor/Animator.h"
-#include "frame/SafeXml.h"
 #include "frame/StateKeys.h"
 #include "presets/Presets.h"
 
@@ -35,9 +33,6 @@ void VelunkProcessor::installDefaultPatch()
         graph.commit ({});
     }
 
-    // A plain voice: the Translator plays a Waveform Reactor through an Iris
-    // Gate opened by a Thruster Array, dry into The Bridge's first input and
-    // through a Void Chamber into its third and fourth.
     for (const auto& c : presets::defaultPatchCables())
         graph.addCable ({ indexForKey (c.sourceKey), c.sourcePort, indexForKey (c.destinationKey), c.destinationPort });
 
@@ -45,7 +40,7 @@ void VelunkProcessor::installDefaultPatch()
 }
 
 //==============================================================================
-// Taking and loading the state
+// Taking the state, and reading back its cables and loops
 
 namespace
 {
@@ -54,23 +49,6 @@ const juce::Identifier loopsId (velunk::stateKeys::loops);
 
 // More cable entries than any patch can use; a file listing more is hostile.
 constexpr int maxCableEntries = 2048;
-
-bool isFiniteNumber (const juce::var& v)
-{
-    if (v.isVoid())
-        return true;
-    return std::isfinite ((double) v);
-}
-
-// A "value" that is not a finite number is treated as missing, so the
-// parameter takes its default instead of a NaN reaching the audio thread.
-void dropNonFiniteParameterValues (juce::ValueTree& tree)
-{
-    static const juce::Identifier valueId (velunk::stateKeys::parameterValue);
-    for (auto child : tree)
-        if (child.hasType (velunk::stateKeys::parameter) && ! isFiniteNumber (child.getProperty (valueId)))
-            child.removeProperty (valueId, nullptr);
-}
 } // namespace
 
 std::unique_ptr<juce::XmlElement> VelunkProcessor::createPatchXml()
@@ -85,37 +63,6 @@ void VelunkProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     if (auto xml = createPatchXml())
         copyXmlToBinary (*xml, destData);
-}
-
-void VelunkProcessor::setStateInformation (const void* data, int sizeInBytes)
-{
-    if (auto xml = velunk::safeXml::parseStateBlock (data, sizeInBytes))
-        loadStateFromXml (*xml);
-}
-
-void VelunkProcessor::loadStateFromXml (const juce::XmlElement& xml)
-{
-    auto tree = juce::ValueTree::fromXml (xml);
-    if (! tree.isValid())
-        return;
-    dropNonFiniteParameterValues (tree);
-    parameters.replaceState (tree);
-
-    auto& state = parameters.state;
-    if (! velunk::readFlag (state, velunk::options::animOn))
-        animator.reset();
-
-    const int lastProgram = juce::jmax (0, getNumPrograms() - 1);
-    const int64_t preset = state.hasProperty (velunk::stateKeys::preset) ? (int64_t) state.getProperty (velunk::stateKeys::preset).toString().getLargeIntValue()
-                                                        : (int64_t) currentProgram;
-    currentProgram = preset < 0 ? 0 : (int32_t) juce::jmin<int64_t> (preset, lastProgram);
-
-    rebuildCablesFromState();
-    ensureCabinetDefaults();
-    refreshPlacedHints();
-    readLoopsFromState();
-    reanchorAnimation();
-    notifyCabinetChanged();
 }
 
 void VelunkProcessor::rebuildCablesFromState()

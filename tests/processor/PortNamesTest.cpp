@@ -49,19 +49,19 @@ TEST_F (PortNames, EveryModuleBuildsItsKindsPortLists)
         const auto lists = velunk::ports::portsOf (kind.code);
         SCOPED_TRACE (key);
 
-        ASSERT_EQ ((int) module.inputs.size(), lists.numInputs);
-        for (int i = 0; i < lists.numInputs; ++i)
+        const auto expectSame = [] (const std::vector<Port>& built, const velunk::ports::PortList& listed)
         {
-            EXPECT_EQ (module.inputs[(size_t) i].name, juce::String (lists.inputs[i].name));
-            EXPECT_EQ (module.inputs[(size_t) i].kind, lists.inputs[i].kind);
-        }
-
-        ASSERT_EQ ((int) module.outputs.size(), lists.numOutputs);
-        for (int o = 0; o < lists.numOutputs; ++o)
-        {
-            EXPECT_EQ (module.outputs[(size_t) o].name, juce::String (lists.outputs[o].name));
-            EXPECT_EQ (module.outputs[(size_t) o].kind, lists.outputs[o].kind);
-        }
+            ASSERT_EQ ((int) built.size(), listed.size);
+            size_t i = 0;
+            for (const auto& port : listed)
+            {
+                EXPECT_EQ (built[i].name, juce::String (port.name));
+                EXPECT_EQ (built[i].kind, port.kind);
+                ++i;
+            }
+        };
+        expectSame (module.inputs, lists.inputs);
+        expectSame (module.outputs, lists.outputs);
     });
 }
 

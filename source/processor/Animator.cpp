@@ -203,6 +203,8 @@ void VelunkProcessor::Animator::tickFade()
 
 void VelunkProcessor::setAnimating (bool shouldAnimate)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (shouldAnimate)
     {
         if (animator != nullptr && animator->on)

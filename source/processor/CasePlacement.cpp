@@ -63,6 +63,8 @@ void VelunkProcessor::refreshPlacedHints()
 
 void VelunkProcessor::setCaseSize (int size)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     ensureCabinetDefaults();
     parameters.state.getChildWithName (cabinetId).setProperty (sizeId, size, nullptr);
     notifyCabinetChanged();
@@ -70,6 +72,8 @@ void VelunkProcessor::setCaseSize (int size)
 
 void VelunkProcessor::writePlacements (const std::vector<std::pair<juce::String, int>>& placements)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     auto cabinet = parameters.state.getChildWithName (cabinetId);
     if (! cabinet.isValid())
         return;
@@ -81,6 +85,8 @@ void VelunkProcessor::writePlacements (const std::vector<std::pair<juce::String,
 
 void VelunkProcessor::placeModuleAt (const juce::String& key, int slot)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     auto placements = getPlacements();
     placements.erase (std::remove_if (placements.begin(), placements.end(),
                                       [&key] (const auto& p) { return p.first == key; }),

@@ -10,12 +10,16 @@
 
 juce::String VelunkProcessor::randomizePatch (int seed, bool repatch)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     ProcessorHost host (*this);
     return velunk::randomizer::rollPatch (host, seed, repatch);
 }
 
 void VelunkProcessor::reknobPatch (int32_t seed)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     ProcessorHost host (*this);
     velunk::reknobPatch (host, seed);
 }

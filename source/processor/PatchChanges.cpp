@@ -6,6 +6,8 @@
 
 void VelunkProcessor::performPatchChange (const std::function<void()>& change)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (! change)
         return;
 
@@ -24,6 +26,8 @@ void VelunkProcessor::performPatchChange (const std::function<void()>& change)
 
 bool VelunkProcessor::stepPatchHistory (int delta)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (! history.canMove (delta))
         return false;
 

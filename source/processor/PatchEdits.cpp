@@ -9,6 +9,8 @@
 
 void VelunkProcessor::addCableAndPersist (const velunk::Cable& c)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (graph.addCable (c))
     {
         writeCablesToState();
@@ -18,6 +20,8 @@ void VelunkProcessor::addCableAndPersist (const velunk::Cable& c)
 
 bool VelunkProcessor::moveCableAndPersist (const velunk::Cable& from, const velunk::Cable& to)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     const bool moved = graph.replaceCable (from, to);
     if (moved)
     {
@@ -29,6 +33,8 @@ bool VelunkProcessor::moveCableAndPersist (const velunk::Cable& from, const velu
 
 void VelunkProcessor::removeCableAndPersist (const velunk::Cable& c)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (graph.removeCable (c))
     {
         writeCablesToState();
@@ -38,6 +44,8 @@ void VelunkProcessor::removeCableAndPersist (const velunk::Cable& c)
 
 void VelunkProcessor::removeLastCableAtAndPersist (int module, int port, bool isInput)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (isInput)
         graph.removeLastCableInto (module, port);
     else
@@ -48,6 +56,8 @@ void VelunkProcessor::removeLastCableAtAndPersist (int module, int port, bool is
 }
 void VelunkProcessor::removeFromCase (const juce::String& key)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     auto placements = getPlacements();
     const auto before = placements.size();
     placements.erase (std::remove_if (placements.begin(), placements.end(),
@@ -81,6 +91,8 @@ void VelunkProcessor::removeFromCase (const juce::String& key)
 
 void VelunkProcessor::clearSystem()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     {
         const juce::ScopedLock edit (graph.editLock);
         graph.commit ({});

@@ -165,7 +165,8 @@ public:
     void resetAllParameters();
 
     //==========================================================================
-    // Patch history and change notifications.
+    // Patch history and change notifications. The edits below are message
+    // thread only; the notifications may come from any thread.
     void performPatchChange (const std::function<void()>& change);
     bool stepPatchHistory (int delta);
     void stopPatchMorph();
@@ -190,15 +191,15 @@ public:
     void reknobPatch (int32_t seed);
 
     //==========================================================================
-    // Programs: the factory patch table as the host's programs (Programs.cpp).
+    // Programs: the factory patch table as the host's programs.
     void applyPreset (int index);
     void installPresetCables (int layout);
     void setCabinetForLayout (int layout);
 
     //==========================================================================
-    // Patch generation (source/generation/Randomizer.cpp): rolls a random
-    // patch, or with repatch wires the modules in the case anew; returns the
-    // patch name it wrote.
+    // Patch generation (source/generation): rolls a random patch, or with
+    // repatch wires the modules in the case anew; returns the patch name it
+    // wrote.
     juce::String randomizePatch (int seed, bool repatch);
 
     //==========================================================================

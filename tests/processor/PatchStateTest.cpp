@@ -54,7 +54,7 @@ const char* defaultCables =
     "midi:0>osc1:0 midi:1>envA:0 envA:0>lpgA:4 osc1:0>lpgA:0 lpgA:0>out:0 lpgA:0>revA:0 revA:0>out:2 revA:1>out:3";
 } // namespace
 
-TEST_F (PatchState, FreshStateHasTheDocumentedShape)
+TEST_F (PatchState, FreshStateHoldsEveryDefaultInFileOrderInsideTheHostBlock)
 {
     auto xml = p.createPatchXml();
     ASSERT_NE (xml, nullptr);

@@ -1,5 +1,6 @@
 #include "processor/Morpher.h"
 
+#include "frame/ModuleKinds.h"
 #include "frame/StateKeys.h"
 #include "presets/PatchLibrary.h"
 #include "presets/Presets.h"
@@ -212,7 +213,9 @@ void VelunkProcessor::Morpher::begin (int slot)
     from = std::move (before);
     to = std::move (after);
 
-    auto* morph = processor->parameters.getParameter ("prgA.morph");
+    // The first Flight Computer's morph time.
+    const auto firstComputer = velunk::kinds::moduleKey (velunk::kinds::get ("prg"), 0);
+    auto* morph = processor->parameters.getParameter (firstComputer + ".morph");
     const auto seconds = morph != nullptr ? (double) morph->convertFrom0to1 (morph->getValue()) : 0.0;
 
     if (seconds > shortestMorph)

@@ -316,7 +316,7 @@ bool Routing::branchInto (int m)
         return false;
 
     if (type (m, "lpg"))
-        set (velunk::kinds::keyAt (m) + juce::String (input + 1) + ".level", 5.5f);
+        set (velunk::kinds::keyAt (m) + juce::String (input - ports::lpg::in::in1 + 1) + ".level", 5.5f);
 
     const int bridgeInput = ports::out::in::in1 + rng.nextInt (4);
     add ({ m, output }, { bridge, bridgeInput });
@@ -388,7 +388,7 @@ void Routing::wakeSource (End output)
         // An envelope nothing triggers would sit at zero: let it cycle.
         if (cablesInto ({ m, p }) == 0)
         {
-            const auto channel = velunk::kinds::keyAt (m) + juce::String (p + 1);
+            const auto channel = velunk::kinds::keyAt (m) + juce::String (p - ports::env::out::env1 + 1);
             set (channel + ".mode", 2.0f);
             set (channel + ".attack", juce::jlimit (0.02f, 1.5f, currentValue (channel + ".attack")));
             set (channel + ".decay", juce::jlimit (0.08f, 3.0f, currentValue (channel + ".decay")));
@@ -464,7 +464,7 @@ bool Routing::modulate (End input, bool stacking)
     if (type (input.first, "env"))
     {
         // A triggered envelope should answer each trigger, unless it already cycles.
-        const auto channel = velunk::kinds::keyAt (input.first) + juce::String (input.second + 1);
+        const auto channel = velunk::kinds::keyAt (input.first) + juce::String (input.second - ports::env::in::trig1 + 1);
         // A missing mode reads as 0 and so counts as not cycling.
         if (currentValue (channel + ".mode") < 1.5f)
         {

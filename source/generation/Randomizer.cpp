@@ -2,16 +2,16 @@
 
 #include "KnobSets.h"
 #include "KnobVariation.h"
-#include "PatchNames.h"
 #include "PatchHost.h"
+#include "PatchNames.h"
 #include "Repatch.h"
-#include "presets/ModulePresets.h"
 #include "frame/CaseLayout.h"
 #include "frame/ModuleKinds.h"
 #include "frame/Ports.h"
 #include "frame/StateKeys.h"
 #include "modules/MemoryCore.h"
 #include "modules/UncertaintyDrive.h"
+#include "presets/ModulePresets.h"
 
 #include <algorithm>
 #include <cmath>

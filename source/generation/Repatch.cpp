@@ -1,7 +1,7 @@
 #include "Repatch.h"
 
-#include "frame/Ports.h"
 #include "frame/ModuleKinds.h"
+#include "frame/Ports.h"
 #include "modules/MemoryCore.h"
 
 #include <algorithm>

@@ -1,8 +1,7 @@
 #include "ContactPlate.h"
 
-#include "frame/Ports.h"
-
 #include "ModuleDsp.h"
+#include "frame/Ports.h"
 
 namespace velunk
 {

@@ -1,7 +1,6 @@
 #include "FlightComputer.h"
 
 #include "frame/Ports.h"
-
 #include "modules/ModuleDsp.h"
 
 namespace velunk

@@ -1,7 +1,6 @@
 #include "FlightPath.h"
 
 #include "frame/Ports.h"
-
 #include "modules/ModuleDsp.h"
 
 namespace velunk

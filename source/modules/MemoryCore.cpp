@@ -1,8 +1,7 @@
 #include "MemoryCore.h"
 
-#include "frame/Ports.h"
-
 #include "ModuleDsp.h"
+#include "frame/Ports.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,7 +1,6 @@
 #include "Pulsar.h"
 
 #include "frame/Ports.h"
-
 #include "modules/ModuleDsp.h"
 
 #include <limits>

@@ -1,8 +1,7 @@
 #include "Spectra.h"
 
-#include "frame/Ports.h"
-
 #include "ModuleDsp.h"
+#include "frame/Ports.h"
 
 namespace velunk
 {

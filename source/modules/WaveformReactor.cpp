@@ -1,8 +1,7 @@
 #include "WaveformReactor.h"
 
-#include "frame/Ports.h"
-
 #include "ModuleDsp.h"
+#include "frame/Ports.h"
 
 #include <cmath>
 

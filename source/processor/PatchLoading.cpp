@@ -1,8 +1,8 @@
 #include "processor/PluginProcessor.h"
 
-#include "processor/Animator.h"
 #include "frame/SafeXml.h"
 #include "frame/StateKeys.h"
+#include "processor/Animator.h"
 
 #include <cmath>
 

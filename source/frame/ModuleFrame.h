@@ -25,7 +25,7 @@ struct Port
 };
 
 // A port as a kind's port list names it (frame/Ports.h).
-struct PortSpec
+struct PortDef
 {
     const char* name;
     Port::Kind kind;
@@ -61,14 +61,14 @@ protected:
 
     // The ports of a kind's port list, in list order.
     template <size_t N>
-    void addInputs (const PortSpec (&list)[N])
+    void addInputs (const PortDef (&list)[N])
     {
         for (const auto& port : list)
             addInput (port.name, port.kind);
     }
 
     template <size_t N>
-    void addOutputs (const PortSpec (&list)[N])
+    void addOutputs (const PortDef (&list)[N])
     {
         for (const auto& port : list)
             addOutput (port.name, port.kind);

@@ -5,19 +5,19 @@ namespace velunk::ports
 namespace
 {
 template <size_t NI, size_t NO>
-constexpr KindPorts both (const PortSpec (&inputs)[NI], const PortSpec (&outputs)[NO])
+constexpr KindPorts both (const PortDef (&inputs)[NI], const PortDef (&outputs)[NO])
 {
     return { { inputs, (int) NI }, { outputs, (int) NO } };
 }
 
 template <size_t NO>
-constexpr KindPorts outputsOnly (const PortSpec (&outputs)[NO])
+constexpr KindPorts outputsOnly (const PortDef (&outputs)[NO])
 {
     return { {}, { outputs, (int) NO } };
 }
 
 template <size_t NI>
-constexpr KindPorts inputsOnly (const PortSpec (&inputs)[NI])
+constexpr KindPorts inputsOnly (const PortDef (&inputs)[NI])
 {
     return { { inputs, (int) NI }, {} };
 }

@@ -6,7 +6,7 @@
 #include "processor/StateText.h"
 
 #include <processor/PluginProcessor.h>
-#include <processor/SafeXml.h>
+#include <frame/SafeXml.h>
 
 #include <benchmark/benchmark.h>
 

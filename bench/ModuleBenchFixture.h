@@ -13,7 +13,7 @@
 
 #include "modules/ModuleFixture.h" // the tests' parameter host and module builder
 
-#include <processor/ModuleFrame.h>
+#include <frame/ModuleFrame.h>
 
 #include <benchmark/benchmark.h>
 #include <juce_audio_processors/juce_audio_processors.h>

@@ -1,4 +1,4 @@
-#include <generation/Morpher.h>
+#include <processor/Morpher.h>
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
-#include "processor/ParameterHost.h"
+#include "frame/ParameterHost.h"
 
-#include <processor/ParameterLayout.h>
+#include <frame/ParameterLayout.h>
 
 #include <benchmark/benchmark.h>
 

@@ -1,4 +1,4 @@
-#include <processor/PatchGraph.h>
+#include <frame/PatchGraph.h>
 
 #include <benchmark/benchmark.h>
 

@@ -1,5 +1,5 @@
 #include <processor/PluginProcessor.h>
-#include <processor/SafeXml.h>
+#include <frame/SafeXml.h>
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/ModuleFrame.h"
+#include "frame/ModuleFrame.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,23 +1,14 @@
 #include "editor/PluginEditor.h"
 
 #include "editor/Palette.h"
-#include "panels/KindFacts.h"
+#include "frame/ModuleKinds.h"
 #include "panels/PanelRegistry.h"
 #include "presets/ModulePresets.h"
 
-#include <array>
+#include <algorithm>
+#include <vector>
 
 // The case surface, the module pool, the panels and the case layout.
-
-namespace
-{
-// The kinds the editor shows, in pool and drawer order. The first Flight
-// Computer has the column of its own and the others are never shown.
-constexpr std::array<const char*, 20> catalogueOrder {
-    "midi", "kbd", "osc", "env", "lpg", "flt", "seq", "rot", "spc", "dly",
-    "rev", "sou", "pen", "mm", "mix", "rtr", "loop", "tws", "shf", "out"
-};
-} // namespace
 
 void VelunkEditor::Content::paint (juce::Graphics& g)
 {
@@ -26,31 +17,29 @@ void VelunkEditor::Content::paint (juce::Graphics& g)
 
 void VelunkEditor::buildPool()
 {
-    // Instances of each kind in instance order, as the processor keys them.
-    std::map<juce::String, std::vector<int>> byKind;
-    for (int index = 0; index < (int) processor.graph.modules.size(); ++index)
-    {
-        const auto key = processor.keyForIndex (index);
-        if (key.isNotEmpty())
-            byKind[velunk::kindCodeOf (key)].push_back (index);
-    }
+    // The kinds the drawer offers, in drawer order; the first Flight Computer
+    // has the column of its own and the others are never shown.
+    std::vector<const velunk::ModuleKind*> shown;
+    for (const auto& kind : velunk::kinds::table)
+        if (kind.drawerPosition >= 0)
+            shown.push_back (&kind);
+    std::sort (shown.begin(), shown.end(),
+               [] (const auto* a, const auto* b) { return a->drawerPosition < b->drawerPosition; });
 
     pool.clear();
     poolIndex.clear();
-    for (const char* code : catalogueOrder)
+    for (const auto* kind : shown)
     {
-        const auto* titles = velunk::kindTitles (code);
-        const auto& instances = byKind[code];
-        for (size_t i = 0; i < instances.size(); ++i)
+        for (int n = 0; n < kind->instances; ++n)
         {
             PoolEntry entry;
-            entry.graphIndex = instances[i];
-            entry.key = processor.keyForIndex (entry.graphIndex);
-            entry.kindCode = code;
-            entry.title = titles != nullptr ? titles->title : "";
-            entry.subtitle = titles != nullptr ? titles->subtitle : "";
-            entry.instance = (int) i;
-            entry.width = VelunkProcessor::moduleWidth (entry.key);
+            entry.key = velunk::kinds::moduleKey (*kind, n);
+            entry.kindCode = kind->code;
+            entry.title = kind->title;
+            entry.subtitle = kind->subtitle;
+            entry.instance = n;
+            entry.width = kind->width;
+            entry.graphIndex = processor.indexForKey (entry.key);
             poolIndex[entry.key] = (int) pool.size();
             pool.push_back (std::move (entry));
         }

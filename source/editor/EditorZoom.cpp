@@ -1,7 +1,6 @@
 #include "editor/PluginEditor.h"
 
-#include "editor/EditorState.h"
-#include "generation/KnobVariation.h"
+#include "frame/StateKeys.h"
 
 #include <cmath>
 
@@ -10,6 +9,8 @@
 
 namespace
 {
+// A missing zoom reads as 1.
+constexpr velunk::NumberOption zoomOption { velunk::stateKeys::zoom, 1.0f };
 constexpr double minZoom = 0.25;
 constexpr double maxZoom = 3.0;
 
@@ -21,7 +22,7 @@ double clampZoom (double z)
 
 void VelunkEditor::setZoom (double z)
 {
-    processor.parameters.state.setProperty (velunk::editorState::zoom, clampZoom (z), nullptr);
+    processor.parameters.state.setProperty (zoomOption.key, clampZoom (z), nullptr);
     applyZoom();
 }
 
@@ -32,7 +33,7 @@ double VelunkEditor::fitZoom() const
 
 void VelunkEditor::applyZoom()
 {
-    zoom = clampZoom (velunk::readOption (processor.parameters.state, velunk::editorState::zoom, 1.0f));
+    zoom = clampZoom (velunk::readOption (processor.parameters.state, zoomOption));
 
     content.setTransform (juce::AffineTransform::scale ((float) zoom));
     content.setTopLeftPosition (0, 0);

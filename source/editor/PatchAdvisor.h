@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/PatchGraph.h"
+#include "frame/PatchGraph.h"
 
 #include <juce_core/juce_core.h>
 

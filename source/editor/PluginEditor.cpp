@@ -3,14 +3,15 @@
 #include "editor/EditorState.h"
 #include "editor/Palette.h"
 #include "editor/UiHelpers.h"
-#include "generation/Animator.h"
+#include "frame/StateKeys.h"
 #include "generation/KnobSets.h"
-#include "generation/KnobVariation.h"
 #include "panels/PanelRegistry.h"
+#include "processor/Animator.h"
 
 #include <set>
 
-namespace keys = velunk::editorState;
+namespace options = velunk::options;
+namespace stateKeys = velunk::stateKeys;
 
 namespace
 {
@@ -68,7 +69,7 @@ VelunkEditor::VelunkEditor (VelunkProcessor& p)
     modulesButton.onClick = [this]
     {
         shelfOpen = ! shelfOpen;
-        processor.parameters.state.setProperty (keys::shelfOpen, shelfOpen, nullptr);
+        processor.parameters.state.setProperty (options::shelfOpen.key, shelfOpen, nullptr);
         layoutCabinet();
     };
     content.addAndMakeVisible (modulesButton);
@@ -76,7 +77,7 @@ VelunkEditor::VelunkEditor (VelunkProcessor& p)
     computerButton.onClick = [this]
     {
         sysOpen = ! sysOpen;
-        processor.parameters.state.setProperty (keys::sysOpen, sysOpen, nullptr);
+        processor.parameters.state.setProperty (options::sysOpen.key, sysOpen, nullptr);
         layoutCabinet();
     };
     content.addAndMakeVisible (computerButton);
@@ -98,22 +99,22 @@ VelunkEditor::VelunkEditor (VelunkProcessor& p)
     patchNameButton.onClick = [this] { showPresetBrowser(); };
 
     flowButton.setClickingTogglesState (true);
-    flowButton.setToggleState (velunk::readFlag (state, keys::flow, keys::flowDefault), juce::dontSendNotification);
+    flowButton.setToggleState (velunk::readFlag (state, options::flow), juce::dontSendNotification);
     overlay.flowOn = flowButton.getToggleState();
     flowButton.onClick = [this]
     {
         overlay.flowOn = flowButton.getToggleState();
-        processor.parameters.state.setProperty (keys::flow, overlay.flowOn, nullptr);
+        processor.parameters.state.setProperty (options::flow.key, overlay.flowOn, nullptr);
         overlay.repaint();
     };
 
     hintsButton.setClickingTogglesState (true);
-    hintsButton.setToggleState (velunk::readFlag (state, keys::patchHints, keys::patchHintsDefault),
+    hintsButton.setToggleState (velunk::readFlag (state, options::patchHints),
                                 juce::dontSendNotification);
     hintsButton.setTooltip ("Show suggested patch destinations while dragging a cable.");
     hintsButton.onClick = [this]
     {
-        processor.parameters.state.setProperty (keys::patchHints, hintsButton.getToggleState(), nullptr);
+        processor.parameters.state.setProperty (options::patchHints.key, hintsButton.getToggleState(), nullptr);
         updateCableDragTargets();
         overlay.repaint();
     };
@@ -126,7 +127,7 @@ VelunkEditor::VelunkEditor (VelunkProcessor& p)
     animateButton.onRightClick = [this] { showAnimateOptions(); };
 
     animateButton.setClickingTogglesState (true);
-    animateButton.setToggleState (velunk::readFlag (state, keys::animOn, keys::animOnDefault), juce::dontSendNotification);
+    animateButton.setToggleState (velunk::readFlag (state, options::animOn), juce::dontSendNotification);
     animateButton.setButtonText (animateButton.getToggleState() ? "ANIM ON" : "ANIMATE");
 
     // Recorded changes: each enters the patch history as one step.
@@ -210,23 +211,23 @@ VelunkEditor::VelunkEditor (VelunkProcessor& p)
 
     updateFullButton();
 
-    if (const auto theme = keys::presentIndex (state, keys::theme))
+    if (const auto theme = velunk::editorState::presentIndex (state, stateKeys::theme))
     {
         velunk::applyTheme (*theme);
         lookAndFeel.applyPalette();
     }
-    if (const auto way = keys::presentIndex (state, keys::cableWay))
+    if (const auto way = velunk::editorState::presentIndex (state, stateKeys::cableway))
         velunk::applyCableWay (*way);
 
-    shelfOpen = velunk::readFlag (state, keys::shelfOpen, keys::shelfOpenDefault);
-    sysOpen = velunk::readFlag (state, keys::sysOpen, keys::sysOpenDefault);
+    shelfOpen = velunk::readFlag (state, options::shelfOpen);
+    sysOpen = velunk::readFlag (state, options::sysOpen);
 
-    velunk::knobOptOut::fromStorage (state.getProperty (keys::knobHeld).toString());
+    velunk::knobOptOut::fromStorage (state.getProperty (stateKeys::knobHeld).toString());
     velunk::knobOptOut::onChanged = [this]
     {
         auto& s = processor.parameters.state;
-        s.setProperty (keys::knobHeld, velunk::knobOptOut::toStorage(), nullptr);
-        s.setProperty (keys::animKnobMode, "custom", nullptr);
+        s.setProperty (stateKeys::knobHeld, velunk::knobOptOut::toStorage(), nullptr);
+        s.setProperty (options::animKnobMode.key, "custom", nullptr);
         processor.syncAnimationSelection();
         refreshAnimationBadges();
     };
@@ -248,15 +249,15 @@ VelunkEditor::VelunkEditor (VelunkProcessor& p)
     // First open of a state (a first start, the host's reset): show a fresh
     // random patch rather than the default one. It is not a recorded change,
     // so the history still starts empty.
-    if (! state.hasProperty (keys::opened))
+    if (! state.hasProperty (stateKeys::opened))
     {
-        state.setProperty (keys::opened, true, nullptr);
+        state.setProperty (stateKeys::opened, true, nullptr);
         processor.randomizePatch (juce::Random::getSystemRandom().nextInt(), false);
     }
 
     layoutCabinet();
 
-    if (! state.hasProperty (keys::zoom))
+    if (! state.hasProperty (stateKeys::zoom))
         setZoom (juce::jmin (fitZoom(), 1.0));
 
     setResizable (true, true);
@@ -280,17 +281,17 @@ void VelunkEditor::rollRandomPatch()
     auto& state = processor.parameters.state;
     auto& rng = juce::Random::getSystemRandom();
 
-    if (velunk::readFlag (state, keys::randTheme, keys::randThemeDefault))
+    if (velunk::readFlag (state, options::randTheme))
     {
         velunk::applyTheme (rng.nextInt (velunk::numThemes));
         lookAndFeel.applyPalette();
-        state.setProperty (keys::theme, velunk::gThemeIndex, nullptr);
+        state.setProperty (stateKeys::theme, velunk::gThemeIndex, nullptr);
     }
-    if (velunk::readFlag (state, keys::randCableWay, keys::randCableWayDefault))
+    if (velunk::readFlag (state, options::randCableWay))
     {
         const int way = rng.nextInt (velunk::numCableWays);
         velunk::applyCableWay (way);
-        state.setProperty (keys::cableWay, way, nullptr);
+        state.setProperty (stateKeys::cableway, way, nullptr);
     }
     processor.randomizePatch (rng.nextInt(), false);
 }
@@ -321,12 +322,12 @@ void VelunkEditor::recallHistory (int direction)
     // The restored state brings its finish and cable set; the cables drawn by
     // the patch-changed callback still wear the old colours, so redraw them.
     const auto& state = processor.parameters.state;
-    if (const auto theme = keys::presentIndex (state, keys::theme))
+    if (const auto theme = velunk::editorState::presentIndex (state, stateKeys::theme))
     {
         velunk::applyTheme (*theme);
         lookAndFeel.applyPalette();
     }
-    if (const auto way = keys::presentIndex (state, keys::cableWay))
+    if (const auto way = velunk::editorState::presentIndex (state, stateKeys::cableway))
         velunk::applyCableWay (*way);
     refreshCables();
 
@@ -338,11 +339,11 @@ void VelunkEditor::restoreAnimationState()
 {
     const auto& state = processor.parameters.state;
 
-    hintsButton.setToggleState (velunk::readFlag (state, keys::patchHints, keys::patchHintsDefault),
+    hintsButton.setToggleState (velunk::readFlag (state, options::patchHints),
                                 juce::dontSendNotification);
-    velunk::knobOptOut::fromStorage (state.getProperty (keys::knobHeld).toString());
+    velunk::knobOptOut::fromStorage (state.getProperty (stateKeys::knobHeld).toString());
 
-    const bool on = velunk::readFlag (state, keys::animOn, keys::animOnDefault);
+    const bool on = velunk::readFlag (state, options::animOn);
     processor.setAnimating (on);
     animateButton.setToggleState (on, juce::dontSendNotification);
     animateButton.setButtonText (on ? "ANIM ON" : "ANIMATE");

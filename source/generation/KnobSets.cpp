@@ -1,5 +1,7 @@
 #include "KnobSets.h"
 
+#include "frame/StateKeys.h"
+
 namespace velunk
 {
 namespace knobOptOut
@@ -74,7 +76,7 @@ std::set<const juce::RangedAudioParameter*> active;
 KnobLocks::KnobLocks (const juce::ValueTree& state, bool use)
 {
     if (use)
-        ids = knobOptOut::parse (state.getProperty ("knobHeld").toString());
+        ids = knobOptOut::parse (state.getProperty (stateKeys::knobHeld).toString());
 }
 
 } // namespace velunk

@@ -1,6 +1,5 @@
 #include "KnobVariation.h"
 
-#include "processor/SafeXml.h"
 
 #include <cmath>
 
@@ -70,22 +69,6 @@ void perturbKnobs (const juce::Array<juce::AudioProcessorParameter*>& parameters
         }
         knob->setValueNotifyingHost (knobRangeFor (id).clamp (n));
     }
-}
-
-float readOption (const juce::ValueTree& state, const juce::Identifier& key, float defaultValue)
-{
-    if (! state.hasProperty (key))
-        return defaultValue;
-    const auto& property = state.getProperty (key);
-    const auto v = property.isString() ? safeXml::readNumber (property.toString().toRawUTF8()) : std::optional<double> ((double) property);
-    return v.has_value() && std::isfinite (*v) ? (float) *v : defaultValue;
-}
-
-bool readFlag (const juce::ValueTree& state, const juce::Identifier& key, bool defaultValue)
-{
-    if (! state.hasProperty (key))
-        return defaultValue;
-    return safeXml::readFlag (state.getProperty (key));
 }
 
 } // namespace velunk

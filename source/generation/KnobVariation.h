@@ -36,8 +36,12 @@ void perturbKnobs (const juce::Array<juce::AudioProcessorParameter*>& parameters
                    bool musical,
                    const KnobLocks& locks);
 
-// A numeric option of the state: missing or non-finite reads as its default.
-float readOption (const juce::ValueTree& state, const juce::Identifier& key, float defaultValue);
-bool readFlag (const juce::ValueTree& state, const juce::Identifier& key, bool defaultValue);
+class PatchHost;
+
+// REKNOB: varies the knobs of every module placed in the host's case by the
+// options "rkAmount" (clamped to 0.05 … 1), "rkMelodic" and "rkUseAnimLocks",
+// with one juce::Random seeded with seed; then marks the patch "reknobbed",
+// re-anchors the animation and notifies the patch change.
+void reknobPatch (PatchHost& host, int32_t seed);
 
 } // namespace velunk

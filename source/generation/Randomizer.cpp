@@ -2,14 +2,20 @@
 
 #include "KnobSets.h"
 #include "KnobVariation.h"
+#include "PatchHost.h"
 #include "PatchNames.h"
 #include "Repatch.h"
+#include "frame/CaseLayout.h"
+#include "frame/ModuleKinds.h"
+#include "frame/Ports.h"
+#include "frame/StateKeys.h"
+#include "modules/MemoryCore.h"
+#include "modules/UncertaintyDrive.h"
 #include "presets/ModulePresets.h"
-#include "processor/CaseLayout.h"
-#include "processor/PluginProcessor.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <utility>
 
@@ -35,58 +41,21 @@ const std::vector<Recipe>& recipes()
 
 juce::String instancePrefix (const juce::String& kind, int n)
 {
-    using P = VelunkProcessor;
-
-    if (kind == "midi" || kind == "out") return kind;
-    if (kind == "osc")                   return "osc" + juce::String (n + 1);
-    if (kind == "env" || kind == "lpg" || kind == "mm")
-        return kind + juce::String::charToString ((juce::juce_wchar) ('A' + n));
-    if (kind == "flt")  return P::fltPrefix (n);
-    if (kind == "dly")  return P::dlyPrefix (n);
-    if (kind == "rev")  return P::revPrefix (n);
-    if (kind == "sou")  return P::souPrefix (n);
-    if (kind == "pen")  return P::penPrefix (n);
-    if (kind == "mix")  return P::mixPrefix (n);
-    if (kind == "rtr")  return P::rtrPrefix (n);
-    if (kind == "tws")  return P::twsPrefix (n);
-    if (kind == "shf")  return P::shfPrefix (n);
-    if (kind == "rot")  return P::rotPrefix (n);
-    if (kind == "spc")  return P::spcPrefix (n);
-    if (kind == "loop") return P::loopPrefix (n);
-    if (kind == "seq")  return P::seqPrefix (n);
-    if (kind == "kbd")  return P::kbdPrefix (n);
-    return {};
+    // The generator places what the drawer offers: every kind but the Flight Computer.
+    const auto* row = kinds::find (kind);
+    return row != nullptr && row->drawerPosition >= 0 ? kinds::moduleKey (*row, n) : juce::String();
 }
 
 int instanceCap (const juce::String& kind)
 {
-    if (kind == "midi" || kind == "out")
-        return 1;
-    return caseLayout::moduleWidth (kind) == 2 ? 12 : 24;
-}
-
-juce::String kindOfKey (const juce::String& key)
-{
-    int end = key.length();
-    while (end > 0)
-    {
-        const auto c = key[end - 1];
-        if (! ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z')))
-            break;
-        --end;
-    }
-    return key.substring (0, end);
+    const auto* row = kinds::find (kind);
+    return row != nullptr ? row->instances : 0;
 }
 
 int flowRank (const juce::String& key)
 {
-    static constexpr const char* order[] = { "midi", "kbd", "seq", "rot", "pen", "sou", "osc", "tws", "flt", "spc",
-                                             "shf",  "env", "lpg", "mm",  "dly", "rev", "loop", "mix", "rtr", "out" };
-    const auto kind = kindOfKey (key);
-    for (int i = 0; i < (int) std::size (order); ++i)
-        if (kind == order[i])
-            return i;
-    return 99;
+    const auto* row = kinds::find (kinds::codeOfKey (key));
+    return row != nullptr ? row->flowRank : kinds::noFlowRank;
 }
 
 } // namespace velunk::randomizer
@@ -95,6 +64,8 @@ int flowRank (const juce::String& key)
 namespace
 {
 using namespace velunk::randomizer;
+
+namespace ports = velunk::ports;
 
 using End = std::pair<int, int>; // (graph index, port index)
 const End noEnd { -1, -1 };      // refused by every cable
@@ -113,8 +84,16 @@ constexpr Fill fillTable[] = {
 
 constexpr int caseSizes[] = { 4, 6, 12, 18, 24 };
 
-constexpr const char* repatchKinds[] = { "midi", "out", "osc", "env", "lpg", "flt", "dly", "rev", "sou", "pen",
-                                         "mix",  "rtr", "tws", "shf", "rot", "spc", "seq", "kbd", "loop" };
+// The kinds the wiring plan knows: a Utility Bay or a Flight Computer in the
+// case is never wired by the generator.
+bool isWiredKind (const velunk::ModuleKind& kind)
+{
+    for (const char* code : { "midi", "out", "osc", "env", "lpg", "flt", "dly", "rev", "sou", "pen",
+                              "mix",  "rtr", "tws", "shf", "rot", "spc", "seq", "kbd", "loop" })
+        if (std::strcmp (kind.code, code) == 0)
+            return true;
+    return false;
+}
 
 constexpr int transposeSteps[] = { -24, -12, -12, 0, 0, 0, 7, 12 };
 
@@ -127,6 +106,20 @@ struct Voice
 };
 
 float clamp01 (float v) { return juce::jlimit (0.0f, 1.0f, v); }
+
+// Calls fn on every module of one kind in the pool, as its class.
+template <typename Kind, typename Fn>
+void forEachModuleOf (velunk::PatchGraph& graph, std::string_view code, Fn&& fn)
+{
+    const auto& kind = velunk::kinds::get (code);
+    for (int i = 0; i < kind.instances; ++i)
+    {
+        const auto index = (size_t) (velunk::kinds::firstIndex (kind) + i);
+        if (index < graph.modules.size())
+            if (auto* module = dynamic_cast<Kind*> (graph.modules[index].get()))
+                fn (*module);
+    }
+}
 
 template <typename T>
 void shuffle (std::vector<T>& list, juce::Random& rng)
@@ -142,12 +135,18 @@ void shuffle (std::vector<T>& list, juce::Random& rng)
 class Run
 {
 public:
-    Run (VelunkProcessor& p, int seed, bool repatchMode)
-        : processor (p), rng ((juce::int64) seed), repatch (repatchMode)
+    Run (velunk::PatchHost& patchHost, int seed, bool repatchMode)
+        : host (patchHost),
+          parameters (patchHost.parameterTree()),
+          graph (patchHost.patchGraph()),
+          rng ((juce::int64) seed),
+          repatch (repatchMode)
     {
     }
 
-    VelunkProcessor& processor;
+    velunk::PatchHost& host;
+    juce::AudioProcessorValueTreeState& parameters;
+    velunk::PatchGraph& graph;
     juce::Random rng;
     const bool repatch;
 
@@ -180,9 +179,9 @@ public:
     int nextInt (int size) { return size > 0 ? rng.nextInt (size) : 0; }
 
     //==========================================================================
-    const juce::ValueTree& state() const { return processor.parameters.state; }
-    float option (const char* key, float def) const { return velunk::readOption (state(), key, def); }
-    bool flag (const char* key, bool def) const { return velunk::readFlag (state(), key, def); }
+    const juce::ValueTree& state() const { return parameters.state; }
+    float option (const velunk::NumberOption& o) const { return velunk::readOption (state(), o); }
+    bool flag (const velunk::FlagOption& o) const { return velunk::readFlag (state(), o); }
 
     int count (const juce::String& kind) const
     {
@@ -244,7 +243,7 @@ public:
 
     void setKnob (const juce::String& id, float value)
     {
-        auto* parameter = processor.parameters.getParameter (id);
+        auto* parameter = parameters.getParameter (id);
         if (parameter == nullptr)
             return;
         if (repatch && dynamic_cast<juce::AudioParameterFloat*> (parameter) != nullptr && locks.isLocked (id))
@@ -259,31 +258,10 @@ public:
             return -1;
         const int instance = found->second[(size_t) n];
 
-        auto pick = [instance] (const auto& table) -> int {
-            return instance >= 0 && instance < (int) table.size() ? (int) table[(size_t) instance] : -1;
-        };
-
-        const auto& p = processor;
-        if (kind == "midi") return instance == 0 ? (int) p.midiIndex : -1;
-        if (kind == "out")  return instance == 0 ? (int) p.outIndex : -1;
-        if (kind == "osc")  return pick (p.oscIndex);
-        if (kind == "env")  return pick (p.envIndex);
-        if (kind == "lpg")  return pick (p.lpgIndex);
-        if (kind == "flt")  return pick (p.fltIndex);
-        if (kind == "dly")  return pick (p.dlyIndex);
-        if (kind == "rev")  return pick (p.revIndex);
-        if (kind == "sou")  return pick (p.souIndex);
-        if (kind == "pen")  return pick (p.penIndex);
-        if (kind == "mix")  return pick (p.mixIndex);
-        if (kind == "rtr")  return pick (p.rtrIndex);
-        if (kind == "tws")  return pick (p.twsIndex);
-        if (kind == "shf")  return pick (p.shfIndex);
-        if (kind == "rot")  return pick (p.rotIndex);
-        if (kind == "spc")  return pick (p.spcIndex);
-        if (kind == "seq")  return pick (p.seqIndex);
-        if (kind == "kbd")  return pick (p.kbdIndex);
-        if (kind == "loop") return pick (p.loopIndex);
-        return -1;
+        const auto* row = velunk::kinds::find (kind);
+        if (row == nullptr || ! isWiredKind (*row) || instance < 0 || instance >= row->instances)
+            return -1;
+        return velunk::kinds::firstIndex (*row) + instance;
     }
 
     // The key of the n-th listed instance of a kind, for channel parameter IDs.
@@ -297,7 +275,7 @@ public:
 
     void connectPorts (int srcModule, int srcPort, int dstModule, int dstPort)
     {
-        auto& modules = processor.graph.modules;
+        auto& modules = graph.modules;
         const int numModules = (int) modules.size();
         if (srcModule < 0 || dstModule < 0 || srcModule >= numModules || dstModule >= numModules)
             return;
@@ -324,7 +302,7 @@ public:
                 return;
         }
 
-        if (processor.graph.addCable ({ srcModule, srcPort, dstModule, dstPort }))
+        if (graph.addCable ({ srcModule, srcPort, dstModule, dstPort }))
         {
             ++added;
             ++planCables;
@@ -337,85 +315,81 @@ public:
     void takeLocks()
     {
         if (repatch)
-            locks = velunk::KnobLocks (state(), flag ("rpUseAnimLocks", false));
+            locks = velunk::KnobLocks (state(), flag (velunk::options::rpUseAnimLocks));
         else
             locks.ids = velunk::knobOptOut::excluded();
     }
 
     void removeCables()
     {
-        const juce::ScopedLock sl (processor.graph.editLock);
-        processor.graph.commit ({});
+        const juce::ScopedLock sl (graph.editLock);
+        graph.commit ({});
     }
 
     void resetModulesAndKnobs()
     {
-        for (auto* drive : processor.souModules)
-            if (drive != nullptr)
-                drive->resetRequest.store (true);
-        for (auto* core : processor.loopModules)
-            if (core != nullptr)
-                core->clearTake();
+        forEachModuleOf<velunk::UncertaintyDrive> (graph, "sou", [] (auto& drive) { drive.resetRequest.store (true); });
+        forEachModuleOf<velunk::MemoryCore> (graph, "loop", [] (auto& core) { core.clearTake(); });
 
-        processor.resetAllParameters();
+        host.resetAllParameters();
     }
 
     void readOptions()
     {
-        const bool rpReverb = flag ("rpReverb", true);
-        const bool rpDelay = flag ("rpDelay", true);
-        allOsc = flag ("rpAllOsc", false);
-        allModules = flag ("rpAllModules", false);
-        if (flag ("rpMelodicRandom", false))
+        const bool rpReverb = flag (velunk::options::rpReverb);
+        const bool rpDelay = flag (velunk::options::rpDelay);
+        allOsc = flag (velunk::options::rpAllOsc);
+        allModules = flag (velunk::options::rpAllModules);
+        if (flag (velunk::options::rpMelodicRandom))
             melodic = rng.nextFloat();
         else
-            melodic = option ("rpMelodic", 0.7f);
+            melodic = option (velunk::options::rpMelodic);
 
         if (repatch)
         {
-            allowMidi = flag ("rpMidi", true);
+            allowMidi = flag (velunk::options::rpMidi);
             allowReverb = rpReverb;
             allowDelay = rpDelay;
         }
         else
         {
-            allowMidi = flag ("randomMidi", true);
-            allowReverb = flag ("randReverb", true);
-            allowDelay = flag ("randDelay", true);
+            allowMidi = flag (velunk::options::randomMidi);
+            allowReverb = flag (velunk::options::randReverb);
+            allowDelay = flag (velunk::options::randDelay);
         }
 
-        caseVary = flag ("randCaseVary", false);
-        const float patchMin = clamp01 (option ("randPatchMin", 0.12f));
-        const float patchMax = clamp01 (option ("randPatchMax", 1.0f));
+        caseVary = flag (velunk::options::randCaseVary);
+        const float patchMin = clamp01 (option (velunk::options::randPatchMin));
+        const float patchMax = clamp01 (option (velunk::options::randPatchMax));
 
         if (! repatch)
         {
             densityLow = patchMin;
             densityHigh = patchMax;
         }
-        else if (flag ("rpDensityRandom", false))
+        else if (flag (velunk::options::rpDensityRandom))
         {
             densityLow = 0.05f;
             densityHigh = 1.0f;
         }
         else
         {
-            densityLow = densityHigh = clamp01 (option ("rpDensity", 0.6f));
+            densityLow = densityHigh = clamp01 (option (velunk::options::rpDensity));
         }
 
-        caseMin = clamp01 (option ("randCaseMin", 0.55f));
-        caseMax = clamp01 (option ("randCaseMax", 1.0f));
+        caseMin = clamp01 (option (velunk::options::randCaseMin));
+        caseMax = clamp01 (option (velunk::options::randCaseMax));
     }
 
     void chooseCase()
     {
-        if (! repatch && flag ("randCaseSize", false))
+        if (! repatch && flag (velunk::options::randCaseSize))
         {
             const int pick = nextInt ((int) std::size (caseSizes));
-            processor.setCaseSize (caseSizes[pick]);
+            host.setCaseSize (caseSizes[pick]);
         }
 
-        caseSize = juce::jlimit (1, velunk::caseLayout::maxSize, processor.getCaseSize());
+        caseSize = juce::jlimit (1, velunk::caseLayout::maxSize, host.getCaseSize());
         occupied.assign ((size_t) caseSize, 0);
         placements.clear();
         usedInstances.clear();
@@ -425,12 +399,12 @@ public:
     // new order, and the instance lists found from their keys.
     void takeCase()
     {
-        placements = processor.getPlacements();
+        placements = host.getPlacements();
 
-        if (flag ("rpReorder", false))
+        if (flag (velunk::options::rpReorder))
         {
             auto reordered = placements;
-            if (flag ("rpFlowOrder", false))
+            if (flag (velunk::options::rpFlowOrder))
                 std::stable_sort (reordered.begin(), reordered.end(), [] (const auto& a, const auto& b) {
                     return flowRank (a.first) < flowRank (b.first);
                 });
@@ -464,22 +438,9 @@ public:
 
         for (const auto& entry : placements)
         {
-            bool matched = false;
-            for (const char* kind : repatchKinds)
-            {
-                const int cap = instanceCap (kind);
-                for (int n = 0; n < cap; ++n)
-                {
-                    if (instancePrefix (kind, n) == entry.first)
-                    {
-                        usedInstances[kind].push_back (n);
-                        matched = true;
-                        break;
-                    }
-                }
-                if (matched)
-                    break;
-            }
+            const int index = velunk::kinds::indexOfKey (entry.first);
+            if (const auto* kind = velunk::kinds::kindAt (index); kind != nullptr && isWiredKind (*kind))
+                usedInstances[kind->code].push_back (index - velunk::kinds::firstIndex (*kind));
         }
     }
 
@@ -566,7 +527,7 @@ public:
         for (const auto& placement : placements)
         {
             const auto& key = placement.first;
-            const auto kind = kindOfKey (key);
+            const auto kind = velunk::kinds::codeOfKey (key);
             if (kind == "midi" || kind == "out")
                 continue;
 
@@ -639,14 +600,15 @@ public:
 
     void varyKnobs()
     {
-        const float amount = repatch ? clamp01 (option ("rpKnobVar", 0.25f)) : clamp01 (option ("randKnobVar", 0.3f));
+        const float amount = repatch ? clamp01 (option (velunk::options::rpKnobVar)) : clamp01 (option (velunk::options::randKnobVar));
         const bool musical = repatch ? melodic > 0.5f : true;
 
         juce::StringArray keys;
         for (const auto& placement : placements)
             keys.add (placement.first);
 
-        processor.perturbKnobs (rng, keys, amount, musical, locks);
+        velunk::perturbKnobs (parameters.processor.getParameters(), &velunk::kinds::ownerOfParameter, rng, keys, amount,
+                              musical, locks);
     }
 
     //==========================================================================
@@ -684,34 +646,34 @@ void Run::wire()
             std::swap (fltOrder[(size_t) i], fltOrder[(size_t) nextInt (i + 1)]);
     }
 
-    stack = clamp01 (option ("rpStack", 0.45f));
+    stack = clamp01 (option (velunk::options::rpStack));
 
     std::vector<End> pitchSources, gateSources, modSources;
     for (int n = 0; n < count ("seq"); ++n)
     {
         const int m = moduleIndexFor ("seq", n);
-        pitchSources.insert (pitchSources.end(), { { m, 0 }, { m, 2 } });
-        gateSources.insert (gateSources.end(), { { m, 1 }, { m, 3 } });
+        pitchSources.insert (pitchSources.end(), { { m, ports::seq::out::cvA }, { m, ports::seq::out::cvB } });
+        gateSources.insert (gateSources.end(), { { m, ports::seq::out::pulseA }, { m, ports::seq::out::pulseB } });
     }
     for (int n = 0; n < count ("rot"); ++n)
     {
         const int m = moduleIndexFor ("rot", n);
-        pitchSources.push_back ({ m, 0 });
-        gateSources.push_back ({ m, 1 });
+        pitchSources.push_back ({ m, ports::rot::out::cv });
+        gateSources.push_back ({ m, ports::rot::out::pulse });
     }
     for (int n = 0; n < count ("pen"); ++n)
     {
         const int m = moduleIndexFor ("pen", n);
-        gateSources.insert (gateSources.end(), { { m, 0 }, { m, 4 }, { m, 3 } });
+        gateSources.insert (gateSources.end(), { { m, ports::pen::out::tick }, { m, ports::pen::out::tock }, { m, ports::pen::out::ratchet } });
         if (repatch)
-            gateSources.insert (gateSources.end(), { { m, 1 }, { m, 2 } });
+            gateSources.insert (gateSources.end(), { { m, ports::pen::out::divA }, { m, ports::pen::out::divB } });
     }
     for (int n = 0; n < count ("sou"); ++n)
     {
         const int m = moduleIndexFor ("sou", n);
-        modSources.insert (modSources.end(), { { m, 3 }, { m, 4 }, { m, 5 } });
+        modSources.insert (modSources.end(), { { m, ports::sou::out::fluct1 }, { m, ports::sou::out::fluct2 }, { m, ports::sou::out::qrv } });
         if (! repatch)
-            pitchSources.push_back ({ m, 6 });
+            pitchSources.push_back ({ m, ports::sou::out::srv1 });
     }
 
     if (repatch)
@@ -724,21 +686,22 @@ void Run::wire()
     const bool clocked = present ("seq") || present ("rot") || present ("pen") || present ("loop");
 
     std::vector<Voice> voices;
-    for (const char* kind : { "osc", "tws" })
-        for (int n = 0; n < count (kind); ++n)
-            voices.push_back ({ moduleIndexFor (kind, n), 0, 0, 1 });
+    for (int n = 0; n < count ("osc"); ++n)
+        voices.push_back ({ moduleIndexFor ("osc", n), ports::osc::out::final, ports::osc::in::pitch, ports::osc::in::timbre });
+    for (int n = 0; n < count ("tws"); ++n)
+        voices.push_back ({ moduleIndexFor ("tws", n), ports::tws::out::final, ports::tws::in::pitch, ports::tws::in::twist });
     if (voices.empty() && present ("sou"))
-        voices.push_back ({ moduleIndexFor ("sou", 0), 1, -1, -1 });
+        voices.push_back ({ moduleIndexFor ("sou", 0), ports::sou::out::pink, -1, -1 });
 
     if (repatch)
     {
         shuffle (voices, rng);
         for (auto& voice : voices)
         {
-            if (! processor.keyForIndex (voice.module).startsWith ("osc"))
+            if (! velunk::kinds::keyAt (voice.module).startsWith ("osc"))
                 continue;
             if (rng.nextBool())
-                voice.audioOut = 1;
+                voice.audioOut = ports::osc::out::sine;
         }
     }
 
@@ -766,7 +729,7 @@ void Run::wire()
 
     auto pickModSource = [&]() { return modSources[(size_t) nextInt ((int) modSources.size())]; };
 
-    // The next free Prism channel, in use order.
+    // The next free Prism channel (module, channel), in use order.
     auto nextFilter = [&]() -> End {
         const int k = juce::jmax (1, fltCount);
         const int fch = fltOrder[(size_t) ((fltChannel / k) % 3)];
@@ -799,11 +762,11 @@ void Run::wire()
             {
                 const float roll = rng.nextFloat();
                 if (roll < pMidi)
-                    connect ({ midi, 0 }, pitchIn);
+                    connect ({ midi, ports::midi::out::pitch }, pitchIn);
             }
 
             if (present ("kbd"))
-                connect ({ moduleIndexFor ("kbd", 0), 0 }, pitchIn);
+                connect ({ moduleIndexFor ("kbd", 0), ports::kbd::out::pitch }, pitchIn);
         }
 
         if (v.modIn >= 0 && ! modSources.empty())
@@ -825,7 +788,7 @@ void Run::wire()
             const int ch = lpgOrder[(size_t) ((gateChannel / k) % 4)];
             const int gate = moduleIndexFor ("lpg", position);
             const auto gateName = keyFor ("lpg", position) + juce::String (ch + 1);
-            connect (e, { gate, ch });
+            connect (e, { gate, ports::lpg::in::in1 + ch });
 
             if (envCount > 0 && envChannel < 4 * envCount)
             {
@@ -834,7 +797,7 @@ void Run::wire()
                 const int ech = envOrder[(size_t) ((envChannel / k2) % 4)];
                 const int env = moduleIndexFor ("env", position2);
                 const auto envName = keyFor ("env", position2) + juce::String (ech + 1);
-                connect ({ env, ech }, { gate, 4 + ch });
+                connect ({ env, ports::env::out::env1 + ech }, { gate, ports::lpg::in::cv1 + ch });
 
                 if (repatch && i == 0)
                 {
@@ -846,7 +809,7 @@ void Run::wire()
                 }
                 else if (! gateSources.empty())
                 {
-                    connect (gateSources[(size_t) (gateCounter % (int) gateSources.size())], { env, ech });
+                    connect (gateSources[(size_t) (gateCounter % (int) gateSources.size())], { env, ports::env::in::trig1 + ech });
                     ++gateCounter;
                     const float r = rng.nextFloat();
                     setKnob (envName + ".mode", r < 0.75f ? 0.0f : 1.0f);
@@ -856,7 +819,7 @@ void Run::wire()
                 else
                 {
                     if (hasMidi)
-                        connect ({ midi, 1 }, { env, ech });
+                        connect ({ midi, ports::midi::out::pulse }, { env, ports::env::in::trig1 + ech });
                     if ((clocked || cyclicMade) && hasMidi)
                     {
                         setKnob (envName + ".mode", 1.0f);
@@ -887,14 +850,14 @@ void Run::wire()
             }
 
             ++gateChannel;
-            e = { gate, ch };
+            e = { gate, ports::lpg::out::out1 + ch };
         }
         else if (fltCount > 0 && fltChannel < 3 * fltCount)
         {
             const auto filter = nextFilter();
-            connect (e, filter);
+            connect (e, { filter.first, ports::flt::in::in1 + filter.second });
             ++fltChannel;
-            e = filter;
+            e = { filter.first, ports::flt::out::out1 + filter.second };
         }
 
         if (fltCount > 0 && fltChannel < 3 * fltCount)
@@ -903,32 +866,32 @@ void Run::wire()
             if (roll < pFilter)
             {
                 const auto filter = nextFilter();
-                connect (e, filter);
+                connect (e, { filter.first, ports::flt::in::in1 + filter.second });
                 if (! modSources.empty())
                 {
                     const float modRoll = rng.nextFloat();
                     if (modRoll < pFilterMod)
-                        connect (pickModSource(), { filter.first, 3 + filter.second });
+                        connect (pickModSource(), { filter.first, ports::flt::in::cv1 + filter.second });
                 }
                 ++fltChannel;
-                e = filter;
+                e = { filter.first, ports::flt::out::out1 + filter.second };
             }
         }
 
         if (i == 0 && present ("spc"))
         {
             const int spectra = moduleIndexFor ("spc", 0);
-            connect (e, { spectra, 0 });
+            connect (e, { spectra, ports::spc::in::in });
             if (present ("sou"))
-                connect ({ moduleIndexFor ("sou", 0), 1 }, { spectra, 1 });
-            e = { spectra, 2 };
+                connect ({ moduleIndexFor ("sou", 0), ports::sou::out::pink }, { spectra, ports::spc::in::mod });
+            e = { spectra, ports::spc::out::all };
         }
 
         if (present ("shf") && i == numVoices - 1)
         {
             const int shifter = moduleIndexFor ("shf", 0);
-            connect (e, { shifter, 0 });
-            e = { shifter, 0 };
+            connect (e, { shifter, ports::shf::in::in });
+            e = { shifter, ports::shf::out::up };
         }
 
         voiceOutputs.push_back (e);
@@ -946,13 +909,13 @@ void Run::wire()
                 if (fltCount > 0)
                 {
                     const int k = nextInt (fltCount);
-                    const int port = 3 + nextInt (3);
+                    const int port = ports::flt::in::cv1 + nextInt (3);
                     connect (m, { moduleIndexFor ("flt", k), port });
                 }
                 else if (lpgCount > 0)
                 {
                     const int k = nextInt (lpgCount);
-                    const int port = 4 + nextInt (4);
+                    const int port = ports::lpg::in::cv1 + nextInt (4);
                     connect (m, { moduleIndexFor ("lpg", k), port });
                 }
             }
@@ -968,7 +931,7 @@ void Run::wire()
     // Stacked modulation on the voices' modulation inputs.
     if (! repatch)
     {
-        const float s = clamp01 (option ("randStack", 0.2f));
+        const float s = clamp01 (option (velunk::options::randStack));
         if (s > 0.01f && ! modSources.empty() && ! voices.empty())
         {
             const long n = std::lround (s * (float) numVoices * 3.0f);
@@ -982,17 +945,17 @@ void Run::wire()
     }
 
     // Output stage.
-    const int out = moduleIndexFor ("out", 0) >= 0 ? moduleIndexFor ("out", 0) : (int) processor.outIndex;
+    const int out = moduleIndexFor ("out", 0) >= 0 ? moduleIndexFor ("out", 0) : velunk::kinds::firstIndex (velunk::kinds::get ("out"));
     std::vector<End> sinks, returns;
     int returnFirst = 1, returnSecond = 2;
 
     if (present ("rtr"))
     {
         const int r = moduleIndexFor ("rtr", 0);
-        sinks = { { r, 0 }, { r, 1 } };
-        returns = { { r, 2 }, { r, 3 } };
+        sinks = { { r, ports::rtr::in::in1 }, { r, ports::rtr::in::in2 } };
+        returns = { { r, ports::rtr::in::in3 }, { r, ports::rtr::in::in4 } };
         for (int k = 0; k < 4; ++k)
-            connect ({ r, k }, { out, k });
+            connect ({ r, ports::rtr::out::frontL + k }, { out, ports::out::in::in1 + k });
         setKnob ("out.pan1", -0.7f);
         setKnob ("out.pan2", 0.7f);
         setKnob ("out.pan3", -0.35f);
@@ -1004,10 +967,10 @@ void Run::wire()
     {
         const int x = moduleIndexFor ("mix", 0);
         const auto mixKey = keyFor ("mix", 0);
-        sinks = { { x, 0 }, { x, 1 }, { x, 2 }, { x, 3 } };
-        returns = { { x, 4 }, { x, 5 } };
-        connect ({ x, 0 }, { out, 0 });
-        connect ({ x, 1 }, { out, 1 });
+        sinks = { { x, ports::mix::in::in1 }, { x, ports::mix::in::in2 }, { x, ports::mix::in::in3 }, { x, ports::mix::in::in4 } };
+        returns = { { x, ports::mix::in::in5 }, { x, ports::mix::in::in6 } };
+        connect ({ x, ports::mix::out::outL }, { out, ports::out::in::in1 });
+        connect ({ x, ports::mix::out::outR }, { out, ports::out::in::in2 });
         setKnob ("out.pan1", -0.8f);
         setKnob ("out.pan2", 0.8f);
         for (int ch = 1; ch <= 6; ++ch)
@@ -1021,8 +984,8 @@ void Run::wire()
     }
     else
     {
-        sinks = { { out, 0 }, { out, 1 } };
-        returns = { { out, 1 }, { out, 2 }, { out, 3 } };
+        sinks = { { out, ports::out::in::in1 }, { out, ports::out::in::in2 } };
+        returns = { { out, ports::out::in::in2 }, { out, ports::out::in::in3 }, { out, ports::out::in::in4 } };
         setKnob ("out.pan1", -0.25f);
         setKnob ("out.pan2", 0.25f);
     }
@@ -1042,34 +1005,34 @@ void Run::wire()
 
         if (hasDelay && hasReverb && numReturns <= 2)
         {
-            connect (a, { delay, 0 });
-            connect ({ delay, 0 }, { reverb, 0 });
-            connect ({ delay, 1 }, { reverb, 1 });
-            connect ({ reverb, 0 }, returns[0]);
-            connect ({ reverb, 1 }, returns[numReturns > 1 ? 1 : 0]);
+            connect (a, { delay, ports::dly::in::inA });
+            connect ({ delay, ports::dly::out::outA }, { reverb, ports::rev::in::inL });
+            connect ({ delay, ports::dly::out::outB }, { reverb, ports::rev::in::inR });
+            connect ({ reverb, ports::rev::out::outL }, returns[0]);
+            connect ({ reverb, ports::rev::out::outR }, returns[numReturns > 1 ? 1 : 0]);
         }
         else
         {
             int p = returnFirst;
             if (hasDelay)
             {
-                connect (a, { delay, 0 });
+                connect (a, { delay, ports::dly::in::inA });
                 if (voiceOutputs.size() >= 2)
-                    connect (b, { delay, 1 });
+                    connect (b, { delay, ports::dly::in::inB });
                 if (p < numReturns)
                 {
-                    connect ({ delay, 0 }, returns[(size_t) p]);
+                    connect ({ delay, ports::dly::out::outA }, returns[(size_t) p]);
                     p = returnSecond;
                 }
             }
             if (hasReverb)
             {
-                connect (a, { reverb, 0 });
-                connect (b, { reverb, 1 });
+                connect (a, { reverb, ports::rev::in::inL });
+                connect (b, { reverb, ports::rev::in::inR });
                 if (p < numReturns)
                 {
-                    connect ({ reverb, 0 }, returns[(size_t) p]);
-                    connect ({ reverb, 1 }, returns[(size_t) juce::jmin (p + 1, numReturns - 1)]);
+                    connect ({ reverb, ports::rev::out::outL }, returns[(size_t) p]);
+                    connect ({ reverb, ports::rev::out::outR }, returns[(size_t) juce::jmin (p + 1, numReturns - 1)]);
                 }
             }
         }
@@ -1082,7 +1045,7 @@ void Run::wire()
     routerCables = 0;
     if (repatch)
     {
-        repatch::Routing router (processor, rng, placements, density, stack, melodic, allModules,
+        repatch::Routing router (graph, parameters, rng, placements, density, stack, melodic, allModules,
                                  allowMidi, allowReverb, allowDelay, locks);
         routerCables = router.expand();
     }
@@ -1099,58 +1062,61 @@ void Run::finish (juce::String& name)
     if (! repatch)
     {
         // Every sequencer and clock of the pool runs, placed or not.
-        for (int i = 0; i < 12; ++i)
+        const auto& flightPath = velunk::kinds::get ("seq");
+        for (int i = 0; i < flightPath.instances; ++i)
         {
-            const auto key = VelunkProcessor::seqPrefix (i);
+            const auto key = velunk::kinds::moduleKey (flightPath, i);
             setKnob (key + "A.run", 1.0f);
             setKnob (key + "B.run", 1.0f);
         }
-        for (int i = 0; i < 24; ++i)
-            setKnob (VelunkProcessor::penPrefix (i) + ".run", 1.0f);
-        for (int i = 0; i < 12; ++i)
-            setKnob (VelunkProcessor::rotPrefix (i) + ".run", 1.0f);
+        for (const char* code : { "pen", "rot" })
+        {
+            const auto& kind = velunk::kinds::get (code);
+            for (int i = 0; i < kind.instances; ++i)
+                setKnob (velunk::kinds::moduleKey (kind, i) + ".run", 1.0f);
+        }
     }
 
-    processor.ensureCabinetDefaults();
-    processor.writeCablesToState();
-    processor.writePlacements (placements);
+    host.ensureCabinetDefaults();
+    host.writeCablesToState();
+    host.writePlacements (placements);
 
     name = velunk::drawPatchName (rng);
 
-    auto& tree = processor.parameters.state;
+    auto& tree = parameters.state;
     if (repatch)
     {
-        const auto current = tree.getProperty ("patchName").toString();
+        const auto current = tree.getProperty (velunk::stateKeys::patchName).toString();
         if (current.isNotEmpty())
             name = current;
-        tree.setProperty ("patchName", name, nullptr);
-        tree.setProperty ("patchIdea", "repatched  -  " + densityLabel, nullptr);
-        tree.setProperty ("rpLastDensity", (double) density, nullptr);
+        tree.setProperty (velunk::stateKeys::patchName, name, nullptr);
+        tree.setProperty (velunk::stateKeys::patchIdea, "repatched  -  " + densityLabel, nullptr);
+        tree.setProperty (velunk::stateKeys::rpLastDensity, (double) density, nullptr);
         size_t cables = 0;
         {
-            const juce::SpinLock::ScopedLockType sl (processor.graph.liveLock);
-            cables = processor.graph.cables.size();
+            const juce::SpinLock::ScopedLockType sl (graph.liveLock);
+            cables = graph.cables.size();
         }
-        tree.setProperty ("rpLastCableCount", (int) cables, nullptr);
+        tree.setProperty (velunk::stateKeys::rpLastCableCount, (int) cables, nullptr);
     }
     else
     {
-        tree.setProperty ("patchName", name, nullptr);
-        tree.setProperty ("patchIdea", juce::String (recipe->name) + "  -  " + densityLabel, nullptr);
+        tree.setProperty (velunk::stateKeys::patchName, name, nullptr);
+        tree.setProperty (velunk::stateKeys::patchIdea, juce::String (recipe->name) + "  -  " + densityLabel, nullptr);
     }
 
-    processor.reanchorAnimation();
-    processor.notifyPatchChanged();
+    host.reanchorAnimation();
+    host.notifyPatchChanged();
     if (! repatch)
-        processor.stopPatchMorph();
+        host.stopPatchMorph();
 }
 
 } // namespace
 
 //==============================================================================
-juce::String VelunkProcessor::randomizePatch (int seed, bool repatch)
+juce::String velunk::randomizer::rollPatch (PatchHost& host, int seed, bool repatch)
 {
-    Run run (*this, seed, repatch);
+    Run run (host, seed, repatch);
 
     run.takeLocks();
     run.removeCables();

@@ -4,11 +4,23 @@
 
 #include <vector>
 
-// The random patch generator. Its run is VelunkProcessor::randomizePatch
-// (defined in Randomizer.cpp); the pieces below are the run's fixed tables and
-// the naming rules it shares with the re-patching router.
+namespace velunk
+{
+class PatchHost;
+}
+
+// The random patch generator: VelunkProcessor::randomizePatch runs it on the
+// processor's patch. Besides the run, its fixed tables and naming rules.
 namespace velunk::randomizer
 {
+
+// One run: with repatch false it rolls a new random patch (case contents,
+// knob values, cables, name and idea); with repatch true it re-wires the
+// modules placed in the case and varies their knobs. Every draw comes from
+// one juce::Random seeded with seed, so a seed and a starting state always
+// give the same patch. Notifies the patch and case changes through the host;
+// returns the patch name it wrote.
+juce::String rollPatch (PatchHost& host, int seed, bool repatch);
 
 // A starting point for a random patch: the kinds always placed, in order, and
 // the kinds that may join them.
@@ -23,20 +35,17 @@ struct Recipe
 const std::vector<Recipe>& recipes();
 
 // The module key of instance n (from 0) of a kind code, following the pool's
-// naming; empty for a kind the generator never places ("prg") or knows not.
-// n is not checked against the pool.
+// naming; empty for a kind the drawer does not offer ("prg") or a code the
+// pool does not know. n is not checked against the pool.
 juce::String instancePrefix (const juce::String& kind, int n);
 
-// How many instances of a kind one case may hold: 1 for "midi" and "out", 12
-// for the two-slot kinds, 24 for the others.
+// How many instances of a kind one case may hold: as many as the pool has (1
+// for "midi" and "out", 12 for the two-slot kinds, 24 for the others); 0 for
+// a kind the pool does not hold.
 int instanceCap (const juce::String& kind);
 
-// The kind code of a module key: the key without its trailing digits and
-// capital letters ("seq2" -> "seq", "envA" -> "env", "osc12" -> "osc").
-juce::String kindOfKey (const juce::String& key);
-
 // Where a module sits in the signal flow, sources first (0 "midi" .. 19
-// "out"); 99 for a kind outside the table.
+// "out"), read from the kind table; 99 for a kind outside the flow.
 int flowRank (const juce::String& key);
 
 } // namespace velunk::randomizer

@@ -1,28 +1,29 @@
-#include "processor/PluginProcessor.h"
-
 #include "generation/KnobVariation.h"
+
+#include "frame/ModuleKinds.h"
+#include "frame/StateKeys.h"
+#include "generation/PatchHost.h"
 #include "modules/ModuleDsp.h"
 
-void VelunkProcessor::perturbKnobs (juce::Random& random, const juce::StringArray& moduleKeys, float amount,
-                                    bool musical, const velunk::KnobLocks& locks)
+namespace velunk
 {
-    velunk::perturbKnobs (getParameters(), [this] (const juce::String& id) { return ownerKeyForParam (id); },
-                          random, moduleKeys, amount, musical, locks);
-}
 
-void VelunkProcessor::reknobPatch (int32_t seed)
+void reknobPatch (PatchHost& host, int32_t seed)
 {
     juce::Random random ((int64_t) seed);
 
-    const auto placedKeys = getPlacedModules();
+    auto& parameters = host.parameterTree();
+    const auto placedKeys = caseLayout::keysOf (host.getPlacements());
     const auto& state = parameters.state;
-    const float amount = velunk::dsp::clampSafe (velunk::readOption (state, "rkAmount", 0.45f), 0.05f, 1.0f);
-    const bool musical = velunk::readFlag (state, "rkMelodic", true);
-    const velunk::KnobLocks locks (state, velunk::readFlag (state, "rkUseAnimLocks", false));
+    const float amount = dsp::clampSafe (readOption (state, options::rkAmount), 0.05f, 1.0f);
+    const bool musical = readFlag (state, options::rkMelodic);
+    const KnobLocks locks (state, readFlag (state, options::rkUseAnimLocks));
 
-    perturbKnobs (random, placedKeys, amount, musical, locks);
+    perturbKnobs (parameters.processor.getParameters(), &kinds::ownerOfParameter, random, placedKeys, amount, musical, locks);
 
-    parameters.state.setProperty ("patchIdea", "reknobbed", nullptr);
-    reanchorAnimation();
-    notifyPatchChanged();
+    parameters.state.setProperty (stateKeys::patchIdea, "reknobbed", nullptr);
+    host.reanchorAnimation();
+    host.notifyPatchChanged();
 }
+
+} // namespace velunk

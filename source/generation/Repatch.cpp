@@ -1,6 +1,8 @@
 #include "Repatch.h"
 
-#include "processor/PluginProcessor.h"
+#include "frame/ModuleKinds.h"
+#include "frame/Ports.h"
+#include "modules/MemoryCore.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,6 +12,14 @@ namespace repatch
 
 namespace
 {
+    namespace ports = velunk::ports;
+
+    // A gate, filter or delay channel's audio input and output share an index.
+    static_assert ((int) ports::lpg::in::in1 == (int) ports::lpg::out::out1
+                   && (int) ports::flt::in::in1 == (int) ports::flt::out::out1
+                   && (int) ports::dly::in::inA == (int) ports::dly::out::outA
+                   && (int) ports::dly::in::inB == (int) ports::dly::out::outB);
+
     float clampUnit (float v) noexcept
     {
         // NaN fails both comparisons of a plain clamp; treat it as nothing.
@@ -24,7 +34,8 @@ namespace
     }
 }
 
-Routing::Routing (VelunkProcessor& p,
+Routing::Routing (velunk::PatchGraph& patchGraph,
+                  juce::AudioProcessorValueTreeState& parameterTree,
                   juce::Random& random,
                   const std::vector<std::pair<juce::String, int>>& placements,
                   float densityIn,
@@ -35,7 +46,8 @@ Routing::Routing (VelunkProcessor& p,
                   bool allowReverb,
                   bool allowDelay,
                   const velunk::KnobLocks& lockSet)
-    : proc (p),
+    : graph (patchGraph),
+      parameters (parameterTree),
       rng (random),
       density (clampUnit (densityIn)),
       stack (clampUnit (stackIn)),
@@ -45,7 +57,7 @@ Routing::Routing (VelunkProcessor& p,
 {
     // Copied under the edit lock, not the live lock: the copy allocates, and
     // the audio thread must never wait on that.
-    cables = proc.graph.copyCables();
+    cables = graph.copyCables();
 
     for (const auto& placement : placements)
     {
@@ -60,7 +72,7 @@ Routing::Routing (VelunkProcessor& p,
         if (key.startsWith ("prg"))
             continue;
 
-        const int index = proc.indexForKey (key);
+        const int index = velunk::kinds::indexOfKey (key);
         // A case list naming a module twice must not make it count twice.
         if (index >= 0 && std::find (modules.begin(), modules.end(), index) == modules.end())
             modules.push_back (index);
@@ -102,7 +114,7 @@ int Routing::expand()
     // 3. What can modulate and what is worth modulating.
     for (const int m : modules)
     {
-        const auto& module = *proc.graph.modules[(size_t) m];
+        const auto& module = *graph.modules[(size_t) m];
 
         for (int o = 0; o < (int) module.outputs.size(); ++o)
             if (module.outputs[(size_t) o].kind != velunk::Port::audio && controlSourceReady (m, o))
@@ -228,15 +240,15 @@ bool Routing::branchInto (int m)
 {
     const int bridge = bridgeIndex();
 
-    if (m == bridge || m < 0 || m >= (int) proc.graph.modules.size() || full())
+    if (m == bridge || m < 0 || m >= (int) graph.modules.size() || full())
         return false;
 
-    const auto& module = *proc.graph.modules[(size_t) m];
+    const auto& module = *graph.modules[(size_t) m];
 
     std::vector<int> freeInputs;
     for (int i = 0; i < (int) module.inputs.size(); ++i)
     {
-        if (type (m, "spc") && i != 0)
+        if (type (m, "spc") && i != ports::spc::in::in)
             continue;
         if (module.inputs[(size_t) i].kind == velunk::Port::audio && cablesInto ({ m, i }) == 0)
             freeInputs.push_back (i);
@@ -251,7 +263,7 @@ bool Routing::branchInto (int m)
         if (c == m || ! touched (c) || reaches (m, c))
             continue;
 
-        const auto& source = *proc.graph.modules[(size_t) c];
+        const auto& source = *graph.modules[(size_t) c];
         const bool channelled = type (c, "lpg") || type (c, "flt") || type (c, "dly");
         const bool generator = source.inputs.empty() || type (c, "osc") || type (c, "tws") || type (c, "sou");
 
@@ -291,7 +303,7 @@ bool Routing::branchInto (int m)
 
     if (type (m, "lpg") || type (m, "flt") || type (m, "dly"))
     {
-        // Same channel out as in.
+        // The channel's own output.
         output = input;
     }
     else
@@ -304,9 +316,9 @@ bool Routing::branchInto (int m)
         return false;
 
     if (type (m, "lpg"))
-        set (proc.keyForIndex (m) + juce::String (input + 1) + ".level", 5.5f);
+        set (velunk::kinds::keyAt (m) + juce::String (input - ports::lpg::in::in1 + 1) + ".level", 5.5f);
 
-    const int bridgeInput = rng.nextInt (4);
+    const int bridgeInput = ports::out::in::in1 + rng.nextInt (4);
     add ({ m, output }, { bridge, bridgeInput });
     ++added;
     return true;
@@ -316,7 +328,7 @@ bool Routing::controlSourceReady (int m, int output) const
 {
     if (type (m, "mix"))
     {
-        const auto& module = *proc.graph.modules[(size_t) m];
+        const auto& module = *graph.modules[(size_t) m];
         for (int i = 0; i < (int) module.inputs.size(); ++i)
             if (module.inputs[(size_t) i].kind == velunk::Port::audio && cablesInto ({ m, i }) > 0)
                 return true;
@@ -325,14 +337,14 @@ bool Routing::controlSourceReady (int m, int output) const
 
     if (type (m, "loop"))
     {
-        const auto key = proc.keyForIndex (m);
+        const auto key = velunk::kinds::keyAt (m);
         if (currentValue (key + ".play") < 0.5f && currentValue (key + ".rec") < 0.5f)
             return false;
 
         // Pitch and gate carry something only once the take holds a note.
-        if (output == 0 || output == 1)
+        if (output == ports::loop::out::pitch || output == ports::loop::out::gate)
         {
-            const auto* core = dynamic_cast<const velunk::MemoryCore*> (proc.graph.modules[(size_t) m].get());
+            const auto* core = dynamic_cast<const velunk::MemoryCore*> (graph.modules[(size_t) m].get());
             return core != nullptr && core->noteCount.load() > 0;
         }
         return true;
@@ -345,15 +357,15 @@ bool Routing::usefulControlInput (int m, int input) const
 {
     // What a control input steers must itself carry sound.
     if (type (m, "lpg"))
-        return cablesInto ({ m, input - 4 }) > 0;
+        return cablesInto ({ m, ports::lpg::in::in1 + input - ports::lpg::in::cv1 }) > 0;
     if (type (m, "flt"))
-        return cablesInto ({ m, input - 3 }) > 0;
+        return cablesInto ({ m, ports::flt::in::in1 + input - ports::flt::in::cv1 }) > 0;
     if (type (m, "dly"))
-        return cablesInto ({ m, input - 2 }) > 0;
+        return cablesInto ({ m, ports::dly::in::inA + input - ports::dly::in::tcvA }) > 0;
     if (type (m, "rtr"))
-        return cablesInto ({ m, (input - 4) % 4 }) > 0;
+        return cablesInto ({ m, ports::rtr::in::in1 + (input - ports::rtr::in::xcv1) % 4 }) > 0;
     if (type (m, "mix"))
-        return cablesInto ({ m, input - 6 }) > 0;
+        return cablesInto ({ m, ports::mix::in::in1 + input - ports::mix::in::panCv1 }) > 0;
     if (type (m, "osc") || type (m, "tws") || type (m, "shf") || type (m, "spc"))
         return touched (m);
     return true;
@@ -361,7 +373,7 @@ bool Routing::usefulControlInput (int m, int input) const
 
 bool Routing::type (int m, const char* prefix) const
 {
-    return startsWith (proc.keyForIndex (m), prefix);
+    return startsWith (velunk::kinds::keyAt (m), prefix);
 }
 
 void Routing::wakeSource (End output)
@@ -376,7 +388,7 @@ void Routing::wakeSource (End output)
         // An envelope nothing triggers would sit at zero: let it cycle.
         if (cablesInto ({ m, p }) == 0)
         {
-            const auto channel = proc.keyForIndex (m) + juce::String (p + 1);
+            const auto channel = velunk::kinds::keyAt (m) + juce::String (p - ports::env::out::env1 + 1);
             set (channel + ".mode", 2.0f);
             set (channel + ".attack", juce::jlimit (0.02f, 1.5f, currentValue (channel + ".attack")));
             set (channel + ".decay", juce::jlimit (0.08f, 3.0f, currentValue (channel + ".decay")));
@@ -385,8 +397,8 @@ void Routing::wakeSource (End output)
     }
 
     // A sample-and-hold output only moves when its pulse input is clocked.
-    if (type (m, "sou") && p > 4)
-        modulate ({ m, p - 3 }, false);
+    if (type (m, "sou") && p >= ports::sou::out::qrv)
+        modulate ({ m, ports::sou::in::qrvPulse + p - ports::sou::out::qrv }, false);
 }
 
 bool Routing::modulate (End input, bool stacking)
@@ -452,7 +464,7 @@ bool Routing::modulate (End input, bool stacking)
     if (type (input.first, "env"))
     {
         // A triggered envelope should answer each trigger, unless it already cycles.
-        const auto channel = proc.keyForIndex (input.first) + juce::String (input.second + 1);
+        const auto channel = velunk::kinds::keyAt (input.first) + juce::String (input.second - ports::env::in::trig1 + 1);
         // A missing mode reads as 0 and so counts as not cycling.
         if (currentValue (channel + ".mode") < 1.5f)
         {
@@ -502,7 +514,7 @@ bool Routing::add (End output, End input)
     if (std::find (cables.begin(), cables.end(), cable) != cables.end())
         return false;
 
-    if (! proc.graph.addCable (cable))
+    if (! graph.addCable (cable))
         return false;
 
     cables.push_back (cable);
@@ -538,7 +550,7 @@ bool Routing::reaches (int from, int to) const
 
 void Routing::set (const juce::String& paramId, float value)
 {
-    auto* param = proc.parameters.getParameter (paramId);
+    auto* param = parameters.getParameter (paramId);
     if (param == nullptr)
         return;
 
@@ -552,18 +564,18 @@ void Routing::set (const juce::String& paramId, float value)
 const velunk::Port* Routing::inputPort (End input) const
 {
     const auto [m, i] = input;
-    if (m < 0 || m >= (int) proc.graph.modules.size())
+    if (m < 0 || m >= (int) graph.modules.size())
         return nullptr;
-    const auto& ports = proc.graph.modules[(size_t) m]->inputs;
+    const auto& ports = graph.modules[(size_t) m]->inputs;
     return i >= 0 && i < (int) ports.size() ? &ports[(size_t) i] : nullptr;
 }
 
 const velunk::Port* Routing::outputPort (End output) const
 {
     const auto [m, o] = output;
-    if (m < 0 || m >= (int) proc.graph.modules.size())
+    if (m < 0 || m >= (int) graph.modules.size())
         return nullptr;
-    const auto& ports = proc.graph.modules[(size_t) m]->outputs;
+    const auto& ports = graph.modules[(size_t) m]->outputs;
     return o >= 0 && o < (int) ports.size() ? &ports[(size_t) o] : nullptr;
 }
 
@@ -606,7 +618,7 @@ bool Routing::isPitchLike (End output) const
 
 float Routing::currentValue (const juce::String& paramId) const
 {
-    auto* param = proc.parameters.getParameter (paramId);
+    auto* param = parameters.getParameter (paramId);
     if (param == nullptr)
         return 0.0f;
     return param->convertFrom0to1 (param->getValue());
@@ -614,7 +626,7 @@ float Routing::currentValue (const juce::String& paramId) const
 
 int Routing::bridgeIndex() const
 {
-    return proc.indexForKey ("out");
+    return velunk::kinds::indexOfKey ("out");
 }
 
 template <typename T>

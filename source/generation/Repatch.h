@@ -1,7 +1,9 @@
 #pragma once
 
 #include "generation/KnobSets.h"
-#include "processor/ModuleFrame.h"
+#include "frame/PatchGraph.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
 
 #include <juce_core/juce_core.h>
 
@@ -23,7 +25,8 @@ namespace repatch
 // Every decision is drawn from the generator's own juce::Random in a fixed
 // order, so a seed and a starting state always give the same patch. Cables go
 // into the graph one commit at a time; the router keeps its own copy of the
-// list in step so it never has to read the graph back.
+// list in step so it never has to read the graph back. It works on the pool's
+// graph and parameter tree; modules are named by their pool keys.
 class Routing
 {
 public:
@@ -33,6 +36,20 @@ public:
     // a patch beyond it.
     static constexpr int maxCables = 192;
 
+    Routing (velunk::PatchGraph& graph,
+             juce::AudioProcessorValueTreeState& parameters,
+             juce::Random& rng,
+             const std::vector<std::pair<juce::String, int>>& placements,
+             float density,
+             float stack,
+             float melodic,
+             bool allModules,
+             bool allowMidi,
+             bool allowReverb,
+             bool allowDelay,
+             const velunk::KnobLocks& locks);
+
+    // The same on the processor's graph and parameters.
     Routing (VelunkProcessor& proc,
              juce::Random& rng,
              const std::vector<std::pair<juce::String, int>>& placements,
@@ -90,7 +107,8 @@ private:
     int bridgeIndex() const;
     template <typename T> void shuffle (std::vector<T>& list);
 
-    VelunkProcessor& proc;
+    velunk::PatchGraph& graph;
+    juce::AudioProcessorValueTreeState& parameters;
     juce::Random& rng;
     float density = 0.0f;
     float stack = 0.0f;

@@ -1,18 +1,24 @@
 #include "Bridge.h"
 
 #include "ModuleDsp.h"
+#include "frame/Ports.h"
 
 #include <cmath>
 
 namespace velunk
 {
 
+namespace
+{
+// The knobs' ranges, from their layout rows.
+const ParameterRange levelRange = parameterRange ("out", ".lev");
+const ParameterRange panRange = parameterRange ("out", ".pan");
+const ParameterRange masterRange = parameterRange ("out", ".master");
+} // namespace
+
 Bridge::Bridge (juce::AudioProcessorValueTreeState& params) : Module ("bridge")
 {
-    addInput ("in1", Port::audio);
-    addInput ("in2", Port::audio);
-    addInput ("in3", Port::audio);
-    addInput ("in4", Port::audio);
+    addInputs (ports::out::inputs);
 
     for (int c = 0; c < 4; ++c)
     {
@@ -43,14 +49,14 @@ void Bridge::process (int numSamples)
 
     for (int c = 0; c < 4; ++c)
     {
-        const float g = dsp::clampSafe (dsp::read (levelParams[c]), 0.0f, 10.0f) * 0.1f;
+        const float g = dsp::clampTo (dsp::read (levelParams[c]), levelRange) * 0.1f;
         if (! (g > 0.0001f))
             continue;
 
-        const float a = (dsp::clampSafe (dsp::read (panParams[c]), -1.0f, 1.0f) + 1.0f) * juce::MathConstants<float>::pi * 0.25f;
+        const float a = (dsp::clampTo (dsp::read (panParams[c]), panRange) + 1.0f) * juce::MathConstants<float>::pi * 0.25f;
         const float gl = g * std::cos (a);
         const float gr = g * std::sin (a);
-        const float* in = inputs[(size_t) c].buffer.data();
+        const float* in = inputs[(size_t) (ports::out::in::in1 + c)].buffer.data();
 
         for (int i = 0; i < n; ++i)
         {
@@ -60,7 +66,7 @@ void Bridge::process (int numSamples)
         }
     }
 
-    const float m = dsp::clampSafe (dsp::read (masterParam), 0.0f, 10.0f) * 0.1f;
+    const float m = dsp::clampTo (dsp::read (masterParam), masterRange) * 0.1f;
     const float drive = m * m * 1.4f;
 
     double sumL = 0.0, sumR = 0.0;

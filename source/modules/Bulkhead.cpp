@@ -1,6 +1,7 @@
 #include "Bulkhead.h"
 
 #include "ModuleDsp.h"
+#include "frame/Ports.h"
 
 #include <cmath>
 
@@ -9,13 +10,12 @@ namespace velunk
 
 Bulkhead::Bulkhead (juce::AudioProcessorValueTreeState& params, const juce::String& key) : Module (key)
 {
+    addInputs (ports::mm::inputs);
+    addOutputs (ports::mm::outputs);
+
     for (int b = 0; b < numBays; ++b)
     {
         const auto number = juce::String (b + 1);
-        const auto kind = b < 2 ? Port::cv : Port::audio;
-        addInput ("in" + number, kind);
-        addInput ("mod" + number, Port::cv);
-
         auto& bay = bays[(size_t) b];
         const auto prefix = key + number;
         bay.type = params.getRawParameterValue (prefix + ".type");
@@ -23,8 +23,6 @@ Bulkhead::Bulkhead (juce::AudioProcessorValueTreeState& params, const juce::Stri
         bay.k2 = params.getRawParameterValue (prefix + ".k2");
         lamps[(size_t) b].store (0.0f);
     }
-    for (int b = 0; b < numBays; ++b)
-        addOutput ("out" + juce::String (b + 1), b < 2 ? Port::cv : Port::audio);
 }
 
 void Bulkhead::prepare (double newSampleRate, int blockSize)
@@ -60,7 +58,7 @@ void Bulkhead::processBay (int index, int numSamples) noexcept
     const float b = dsp::read (bay.k1, 5.0f) * 0.1f;
     const float a = dsp::read (bay.k2, 5.0f) * 0.1f;
 
-    auto& out = outputs[(size_t) index].buffer;
+    auto& out = outputs[(size_t) (ports::mm::out::out1 + index)].buffer;
     const int n = juce::jmin (numSamples, (int) out.size());
     if (n < 1)
     {
@@ -68,8 +66,8 @@ void Bulkhead::processBay (int index, int numSamples) noexcept
         return;
     }
 
-    const float* x = inputs[(size_t) (2 * index)].buffer.data();
-    const float* m = inputs[(size_t) (2 * index + 1)].buffer.data();
+    const float* x = inputs[(size_t) (ports::mm::in::in1 + 2 * index)].buffer.data();
+    const float* m = inputs[(size_t) (ports::mm::in::mod1 + 2 * index)].buffer.data();
     float* y = out.data();
     const double T = 1.0 / sampleRate;
     float peak = 0.0f;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/ModuleFrame.h"
+#include "frame/ModuleFrame.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -1,6 +1,7 @@
 #include "Conflux.h"
 
 #include "ModuleDsp.h"
+#include "frame/Ports.h"
 
 #include <cmath>
 
@@ -9,17 +10,8 @@ namespace velunk
 
 Conflux::Conflux (juce::AudioProcessorValueTreeState& params, const juce::String& key) : Module (key)
 {
-    addInput ("in1", Port::audio);
-    addInput ("in2", Port::audio);
-    addInput ("in3", Port::audio);
-    addInput ("in4", Port::audio);
-    addInput ("in5", Port::audio);
-    addInput ("in6", Port::audio);
-    addInput ("panCv1", Port::cv);
-    addInput ("panCv2", Port::cv);
-    addOutput ("outL", Port::audio);
-    addOutput ("outR", Port::audio);
-    addOutput ("env", Port::cv);
+    addInputs (ports::mix::inputs);
+    addOutputs (ports::mix::outputs);
 
     for (int c = 0; c < numChannels; ++c)
     {
@@ -51,9 +43,9 @@ void Conflux::process (int numSamples)
         return;
     }
 
-    float* left = outputs[0].buffer.data();
-    float* right = outputs[1].buffer.data();
-    float* env = outputs[2].buffer.data();
+    float* left = outputs[ports::mix::out::outL].buffer.data();
+    float* right = outputs[ports::mix::out::outR].buffer.data();
+    float* env = outputs[ports::mix::out::env].buffer.data();
     std::fill_n (left, n, 0.0f);
     std::fill_n (right, n, 0.0f);
 
@@ -62,7 +54,7 @@ void Conflux::process (int numSamples)
 
     for (int c = 0; c < numChannels; ++c)
     {
-        const float* in = inputs[(size_t) c].buffer.data();
+        const float* in = inputs[(size_t) (ports::mix::in::in1 + c)].buffer.data();
         float g = dsp::read (level[(size_t) c]) * 0.1f;
         if (c == 0)
             g = preamp * g;
@@ -72,7 +64,7 @@ void Conflux::process (int numSamples)
         if (c < 2)
         {
             // The pan CV moves the channel per sample.
-            const float* cv = inputs[(size_t) (6 + c)].buffer.data();
+            const float* cv = inputs[(size_t) (ports::mix::in::panCv1 + c)].buffer.data();
             for (int i = 0; i < n; ++i)
             {
                 const float s = g * in[i];

@@ -1,15 +1,21 @@
 #include "ContactPlate.h"
 
 #include "ModuleDsp.h"
+#include "frame/Ports.h"
 
 namespace velunk
 {
 
+namespace
+{
+// The knobs' ranges, from their layout rows.
+const ParameterRange transposeRange = parameterRange ("kbd", ".transpose");
+const ParameterRange glideRange = parameterRange ("kbd", ".glide");
+} // namespace
+
 ContactPlate::ContactPlate (juce::AudioProcessorValueTreeState& params, const juce::String& moduleKey) : Module (moduleKey)
 {
-    addOutput ("pitch", Port::cv);
-    addOutput ("pulse", Port::pulse);
-    addOutput ("press", Port::cv);
+    addOutputs (ports::kbd::outputs);
 
     transposeParam = params.getRawParameterValue (moduleKey + ".transpose");
     glideParam = params.getRawParameterValue (moduleKey + ".glide");
@@ -29,8 +35,8 @@ void ContactPlate::process (int numSamples)
     const bool struck = retrigger.exchange (false);
     const float touch = dsp::clampSafe (pressure.load(), 0.0f, 1.0f);
 
-    const float transpose = dsp::clampSafe (dsp::read (transposeParam), -24.0f, 24.0f);
-    const float glide = dsp::clampSafe (dsp::read (glideParam, 0.02f), 0.0f, 0.5f);
+    const float transpose = dsp::readKnob (transposeParam, transposeRange);
+    const float glide = dsp::readKnob (glideParam, glideRange);
     const float k = dsp::glideCoefficient (glide, sampleRate);
 
     lamp.store (isHeld ? 1.0f : 0.0f);
@@ -53,9 +59,9 @@ void ContactPlate::process (int numSamples)
     else
         highFrom = gap, highTo = n / 2;
 
-    float* pitch = outputs[0].buffer.data();
-    float* pulse = outputs[1].buffer.data();
-    float* press = outputs[2].buffer.data();
+    float* pitch = outputs[ports::kbd::out::pitch].buffer.data();
+    float* pulse = outputs[ports::kbd::out::pulse].buffer.data();
+    float* press = outputs[ports::kbd::out::press].buffer.data();
 
     float glided = pitchOut, smoothed = pressOut;
     for (int i = 0; i < n; ++i)

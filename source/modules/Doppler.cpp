@@ -1,6 +1,7 @@
 #include "Doppler.h"
 
 #include "ModuleDsp.h"
+#include "frame/Ports.h"
 
 #include <cmath>
 
@@ -16,11 +17,8 @@ constexpr float coefficientsQ[4] = { 0.1617585f, 0.73302895f, 0.9453497f, 0.9905
 
 Doppler::Doppler (juce::AudioProcessorValueTreeState& params, const juce::String& key) : Module (key)
 {
-    addInput ("in", Port::audio);
-    addInput ("cv", Port::cv);
-    addOutput ("up", Port::audio);
-    addOutput ("down", Port::audio);
-    addOutput ("ring", Port::audio);
+    addInputs (ports::shf::inputs);
+    addOutputs (ports::shf::outputs);
 
     shift = params.getRawParameterValue (key + ".shift");
     mix = params.getRawParameterValue (key + ".mix");
@@ -52,11 +50,11 @@ void Doppler::process (int numSamples)
         return;
     }
 
-    const float* in = inputs[0].buffer.data();
-    const float* cv = inputs[1].buffer.data();
-    float* up = outputs[0].buffer.data();
-    float* down = outputs[1].buffer.data();
-    float* ring = outputs[2].buffer.data();
+    const float* in = inputs[ports::shf::in::in].buffer.data();
+    const float* cv = inputs[ports::shf::in::cv].buffer.data();
+    float* up = outputs[ports::shf::out::up].buffer.data();
+    float* down = outputs[ports::shf::out::down].buffer.data();
+    float* ring = outputs[ports::shf::out::ring].buffer.data();
 
     constexpr float twoPi = juce::MathConstants<float>::twoPi;
     const float rate = (float) sampleRate;
@@ -74,7 +72,7 @@ void Doppler::process (int numSamples)
             vq = branchQ[(size_t) k].process (vq, coefficientsQ[k]);
         }
 
-        const float f = dsp::clampSafe (std::exp2 (cv[i] / 1.2f) * shiftHz, 0.0f, 5000.0f);
+        const float f = dsp::clampSafe (std::exp2 (cv[i] / dsp::voltsPerOctave) * shiftHz, 0.0f, 5000.0f);
         phase += f / rate;
         if (phase >= 1.0f)
             phase -= 1.0f;

@@ -1,9 +1,17 @@
 #include "FlightComputer.h"
 
+#include "frame/Ports.h"
 #include "modules/ModuleDsp.h"
 
 namespace velunk
 {
+
+namespace
+{
+// The knobs' ranges, from their layout rows.
+const ParameterRange slotsRange = parameterRange ("prg", ".slots");
+const ParameterRange orderRange = parameterRange ("prg", ".order");
+} // namespace
 
 namespace
 {
@@ -13,8 +21,8 @@ constexpr int maxRandomDraws = 8;
 
 FlightComputer::FlightComputer (juce::AudioProcessorValueTreeState& params, const juce::String& key) : Module (key)
 {
-    addInput ("advIn", Port::pulse);
-    addOutput ("chg", Port::pulse);
+    addInputs (ports::prg::inputs);
+    addOutputs (ports::prg::outputs);
 
     rateParam = params.getRawParameterValue (key + ".rate");
     runParam = params.getRawParameterValue (key + ".run");
@@ -39,7 +47,17 @@ void FlightComputer::prepare (double newSampleRate, int blockSize)
 
 int FlightComputer::slotCount() const noexcept
 {
-    return juce::jlimit (2, 8, dsp::roundHalfAway (dsp::read (slotsParam)));
+    return juce::jlimit ((int) slotsRange.minimum, (int) slotsRange.maximum, dsp::roundHalfAway (dsp::read (slotsParam)));
+}
+
+void FlightComputer::requestSlot (int program) noexcept
+{
+    const int chosen = juce::jmin (slotCount() - 1, program);
+
+    step = chosen;
+    slot.store (chosen);
+    changeCount.fetch_add (1);
+    pulseLeft = pulseLength;
 }
 
 void FlightComputer::stepOnce (int order, int32_t slots) noexcept
@@ -94,11 +112,11 @@ void FlightComputer::process (int numSamples)
     const bool run = dsp::readSwitch (runParam);
     // At most one tick per sample, however the rate is set.
     const double rate = dsp::clampSafe ((double) dsp::read (rateParam), 0.001, sampleRate);
-    const int order = juce::jlimit (0, 2, dsp::readChoice (orderParam));
+    const int order = juce::jlimit ((int) orderRange.minimum, (int) orderRange.maximum, dsp::readChoice (orderParam));
     const double increment = rate / sampleRate;
 
-    const auto& adv = inputs[0].buffer;
-    auto& chg = outputs[0].buffer;
+    const auto& adv = inputs[ports::prg::in::advIn].buffer;
+    auto& chg = outputs[ports::prg::out::chg].buffer;
     const int n = juce::jmin (blockLength (numSamples), (int) adv.size());
 
     for (int i = 0; i < n; ++i)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/ModuleFrame.h"
+#include "frame/ModuleFrame.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -30,6 +30,10 @@ public:
 
     // The number of slots the ".slots" knob asks for, 2 … 8.
     int slotCount() const noexcept;
+
+    // A program change on the audio thread: jumps to that slot (the last one
+    // for any higher number), publishes it and pulses, as a step would.
+    void requestSlot (int program) noexcept;
 
     // Slot is stored before the counter moves, so a reader that sees the
     // counter change also sees the new slot.

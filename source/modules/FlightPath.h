@@ -1,7 +1,8 @@
 #pragma once
 
-#include "processor/ModuleFrame.h"
+#include "frame/ModuleFrame.h"
 #include "modules/Scales.h"
+#include "modules/StepClock.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -27,22 +28,9 @@ public:
     // The scale table, shared with the Orbit.
     static const std::array<ScaleDef, scales::numScales>& scales() noexcept { return scales::table(); }
 
-    struct Lane
+    // A lane: its stepping clock's state, then its knobs.
+    struct Lane : StepClock, StepKnobs<numStages>
     {
-        float phase = 0.0f;
-        float output = 0.0f;
-        int32_t step = 0;
-        int32_t pulseCountdown = 0;
-        bool prevClock = false;
-
-        const std::atomic<float>* rate = nullptr;
-        const std::atomic<float>* steps = nullptr;
-        const std::atomic<float>* glide = nullptr;
-        const std::atomic<float>* run = nullptr;
-        const std::atomic<float>* root = nullptr;
-        const std::atomic<float>* scale = nullptr;
-        const std::atomic<float>* quant = nullptr;
-        std::array<const std::atomic<float>*, numStages> stages {};
     };
 
     // Each lane's stage (0 for stage 1) at the end of the last block, for the panel's lamps.

@@ -1,26 +1,23 @@
 #include "IrisGate.h"
 
 #include "ModuleDsp.h"
+#include "frame/Ports.h"
 
 #include <cmath>
 
 namespace velunk
 {
 
+namespace
+{
+// The knobs' ranges, from their layout rows.
+const ParameterRange levelRange = parameterRange ("lpg", ".level");
+} // namespace
+
 IrisGate::IrisGate (juce::AudioProcessorValueTreeState& params, const juce::String& key) : Module (key)
 {
-    addInput ("in1", Port::audio);
-    addInput ("in2", Port::audio);
-    addInput ("in3", Port::audio);
-    addInput ("in4", Port::audio);
-    addInput ("cv1", Port::cv);
-    addInput ("cv2", Port::cv);
-    addInput ("cv3", Port::cv);
-    addInput ("cv4", Port::cv);
-    addOutput ("out1", Port::audio);
-    addOutput ("out2", Port::audio);
-    addOutput ("out3", Port::audio);
-    addOutput ("out4", Port::audio);
+    addInputs (ports::lpg::inputs);
+    addOutputs (ports::lpg::outputs);
 
     for (int c = 0; c < 4; ++c)
         levelParams[c] = params.getRawParameterValue (key + juce::String (c + 1) + ".level");
@@ -56,18 +53,18 @@ void IrisGate::processChannel (int c, int numSamples) noexcept
 {
     auto& ch = channels[c];
     const int mode = dsp::readChoice (modeParams[c]);
-    const float offset = dsp::clampSafe (dsp::read (levelParams[c]), 0.0f, 10.0f) * 0.1f;
+    const float offset = dsp::readKnob (levelParams[c], levelRange) * 0.1f;
 
-    const int n = juce::jmax (0, juce::jmin (numSamples, (int) outputs[(size_t) c].buffer.size()));
+    const int n = juce::jmax (0, juce::jmin (numSamples, (int) outputs[(size_t) (ports::lpg::out::out1 + c)].buffer.size()));
     if (n < 1)
     {
         lamps[c].store (0.0f);
         return;
     }
 
-    const float* in = inputs[(size_t) c].buffer.data();
-    const float* cv = inputs[(size_t) c + 4].buffer.data();
-    float* out = outputs[(size_t) c].buffer.data();
+    const float* in = inputs[(size_t) (ports::lpg::in::in1 + c)].buffer.data();
+    const float* cv = inputs[(size_t) (ports::lpg::in::cv1 + c)].buffer.data();
+    float* out = outputs[(size_t) (ports::lpg::out::out1 + c)].buffer.data();
 
     const auto sr = (float) sampleRate;
     const float maxCutoff = 0.45f * sr;

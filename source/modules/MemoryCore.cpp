@@ -1,7 +1,8 @@
 #include "MemoryCore.h"
 
 #include "ModuleDsp.h"
-#include "processor/SafeXml.h"
+#include "frame/Ports.h"
+#include "frame/SafeXml.h"
 
 #include <algorithm>
 #include <charconv>
@@ -10,6 +11,13 @@
 
 namespace velunk
 {
+
+namespace
+{
+// The knobs' ranges, from their layout rows.
+const ParameterRange tempoRange = parameterRange ("loop", ".tempo");
+const ParameterRange barsRange = parameterRange ("loop", ".bars");
+} // namespace
 
 namespace
 {
@@ -70,12 +78,8 @@ void copyUnderLock (juce::SpinLock& lock, const std::vector<T>& source, std::vec
 
 MemoryCore::MemoryCore (juce::AudioProcessorValueTreeState& params, const juce::String& key) : Module (key)
 {
-    addInput ("pitchIn", Port::cv);
-    addInput ("gateIn", Port::pulse);
-    addInput ("clkIn", Port::pulse);
-    addOutput ("pitch", Port::cv);
-    addOutput ("gate", Port::pulse);
-    addOutput ("bar", Port::pulse);
+    addInputs (ports::loop::inputs);
+    addOutputs (ports::loop::outputs);
 
     barsParam = params.getRawParameterValue (key + ".bars");
     tempoParam = params.getRawParameterValue (key + ".tempo");
@@ -185,9 +189,9 @@ void MemoryCore::playEventsAt (int32_t pos) noexcept
 void MemoryCore::process (int numSamples)
 {
     const double host = hostBpm.load (std::memory_order_relaxed);
-    const double bpm = dsp::clampSafe (host > 1.0 ? host : (double) dsp::read (tempoParam, 120.0f), 20.0, 300.0);
+    const double bpm = dsp::clampSafe (host > 1.0 ? host : (double) dsp::read (tempoParam, tempoRange.defaultValue), (double) tempoRange.minimum, (double) tempoRange.maximum);
 
-    const int b = juce::jlimit (0, 4, dsp::readChoice (barsParam));
+    const int b = juce::jlimit ((int) barsRange.minimum, (int) barsRange.maximum, dsp::readChoice (barsParam));
     const int32_t loopLength = wholeSamples ((double) barChoices[b] * 4.0 * 60.0 / bpm * sampleRate);
 
     const bool rec = dsp::readSwitch (recParam);
@@ -212,12 +216,12 @@ void MemoryCore::process (int numSamples)
     const int n = blockLength (numSamples);
     if (n > 0)
     {
-        const float* pitchIn = inputs[0].buffer.data();
-        const float* gateIn = inputs[1].buffer.data();
-        const float* clkIn = inputs[2].buffer.data();
-        float* pitchOut = outputs[0].buffer.data();
-        float* gateOut = outputs[1].buffer.data();
-        float* barOut = outputs[2].buffer.data();
+        const float* pitchIn = inputs[ports::loop::in::pitchIn].buffer.data();
+        const float* gateIn = inputs[ports::loop::in::gateIn].buffer.data();
+        const float* clkIn = inputs[ports::loop::in::clkIn].buffer.data();
+        float* pitchOut = outputs[ports::loop::out::pitch].buffer.data();
+        float* gateOut = outputs[ports::loop::out::gate].buffer.data();
+        float* barOut = outputs[ports::loop::out::bar].buffer.data();
 
         for (int i = 0; i < n; ++i)
         {

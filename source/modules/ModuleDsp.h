@@ -1,7 +1,10 @@
 #pragma once
 
-// Small pieces of signal processing shared by the module kinds: coefficients,
-// NaN-safe clamps, pulse edges and pulse outputs, and the delay line.
+// Small pieces of signal processing shared by the module kinds: the voltage
+// conventions, coefficients, NaN-safe clamps, parameter reads and the delay
+// line.
+
+#include "frame/ParameterLayout.h"
 
 #include <juce_core/juce_core.h>
 
@@ -14,8 +17,12 @@
 namespace velunk::dsp
 {
 
+// A pulse is 10 V high; an input counts as high above 2.5 V.
 constexpr float pulseHigh = 10.0f;
 constexpr float pulseThreshold = 2.5f;
+
+// Pitch control voltages: 1.2 V an octave (0.1 V a semitone).
+constexpr float voltsPerOctave = 1.2f;
 
 // 1 − e^x, with e^x evaluated in double and rounded to float before the subtraction.
 inline float oneMinusExp (double exponent) noexcept
@@ -73,6 +80,18 @@ inline float read (const std::atomic<float>* p, float fallback = 0.0f) noexcept
     return p != nullptr ? p->load (std::memory_order_relaxed) : fallback;
 }
 
+// A value held to a knob's range from its layout row (NaN to the minimum), and
+// a knob's raw value read that way, a missing knob reading as its default.
+inline float clampTo (float v, const ParameterRange& range) noexcept
+{
+    return clampSafe (v, range.minimum, range.maximum);
+}
+
+inline float readKnob (const std::atomic<float>* p, const ParameterRange& range) noexcept
+{
+    return clampTo (read (p, range.defaultValue), range);
+}
+
 // A choice parameter read as its index (truncated) and a switch as on above 0.5.
 inline int readChoice (const std::atomic<float>* p) noexcept
 {
@@ -96,44 +115,6 @@ inline int32_t pulseLengthFor (double sampleRate, double seconds) noexcept
 {
     return (int32_t) (sampleRate * seconds);
 }
-
-// An edge is a sample above 2.5 V after one at or below it; the previous level
-// is kept across blocks.
-struct EdgeDetector
-{
-    float last = 0.0f;
-
-    bool rising (float x) noexcept
-    {
-        const bool edge = x > pulseThreshold && ! (last > pulseThreshold);
-        last = x;
-        return edge;
-    }
-
-    void reset() noexcept { last = 0.0f; }
-};
-
-// A pulse output: 10 V for a fixed number of samples; a new pulse restarts the count.
-struct PulseOut
-{
-    int32_t length = 0;
-    int32_t left = 0;
-
-    void trigger() noexcept { left = length; }
-
-    float next() noexcept
-    {
-        if (left > 0)
-        {
-            --left;
-            return pulseHigh;
-        }
-        return 0.0f;
-    }
-
-    bool isHigh() const noexcept { return left > 0; }
-    void reset() noexcept { left = 0; }
-};
 
 // A power-of-two delay memory read with four-point Catmull-Rom interpolation.
 struct DelayLine

@@ -1,21 +1,26 @@
 #include "Prism.h"
 
+#include "frame/Ports.h"
+#include "modules/ModuleDsp.h"
+
 #include <cmath>
 
 namespace velunk
 {
 
+namespace
+{
+// The knobs' ranges, from their layout rows.
+const ParameterRange freqRange = parameterRange ("flt", ".freq");
+const ParameterRange qRange = parameterRange ("flt", ".q");
+const ParameterRange levelRange = parameterRange ("flt", ".lev");
+const ParameterRange morphRange = parameterRange ("flt", ".morph");
+} // namespace
+
 Prism::Prism (juce::AudioProcessorValueTreeState& params, const juce::String& key) : Module (key)
 {
-    addInput ("in1", Port::audio);
-    addInput ("in2", Port::audio);
-    addInput ("in3", Port::audio);
-    addInput ("cv1", Port::cv);
-    addInput ("cv2", Port::cv);
-    addInput ("cv3", Port::cv);
-    addOutput ("out1", Port::audio);
-    addOutput ("out2", Port::audio);
-    addOutput ("out3", Port::audio);
+    addInputs (ports::flt::inputs);
+    addOutputs (ports::flt::outputs);
 
     for (int c = 0; c < numChannels; ++c)
     {
@@ -49,14 +54,14 @@ void Prism::process (int numSamples)
     {
         auto& ch = channels[(size_t) c];
 
-        const float cutoff = dsp::clampSafe (dsp::read (ch.freq, 800.0f), 30.0f, 12000.0f);
-        const float q = dsp::clampSafe (dsp::read (ch.q, 3.0f), 0.0f, 10.0f);
-        const float level = dsp::clampSafe (dsp::read (ch.lev, 7.0f), 0.0f, 10.0f) * 0.1f;
-        const float m = dsp::clampSafe (dsp::read (ch.morph, 0.0f), 0.0f, 10.0f);
+        const float cutoff = dsp::readKnob (ch.freq, freqRange);
+        const float q = dsp::readKnob (ch.q, qRange);
+        const float level = dsp::readKnob (ch.lev, levelRange) * 0.1f;
+        const float m = dsp::readKnob (ch.morph, morphRange);
 
         const float k = 1.0f / (0.5f * std::exp2 (q * 0.1f * 4.0f));
 
-        auto& out = outputs[(size_t) c].buffer;
+        auto& out = outputs[(size_t) (ports::flt::out::out1 + c)].buffer;
         const int n = juce::jmax (0, juce::jmin (numSamples, (int) out.size()));
         if (n < 1)
         {
@@ -64,8 +69,8 @@ void Prism::process (int numSamples)
             continue;
         }
 
-        const float* in = inputs[(size_t) c].buffer.data();
-        const float* cv = inputs[(size_t) (c + numChannels)].buffer.data();
+        const float* in = inputs[(size_t) (ports::flt::in::in1 + c)].buffer.data();
+        const float* cv = inputs[(size_t) (ports::flt::in::cv1 + c)].buffer.data();
         float* y = out.data();
         float peak = 0.0f;
 
@@ -79,7 +84,7 @@ void Prism::process (int numSamples)
             if (! fresh || cv[i] != lastCv)
             {
                 // 1.2 V per octave; NaN on the input falls to the 20 Hz floor.
-                const float f = dsp::clampSafe (std::exp2 (cv[i] / 1.2f) * cutoff, 20.0f, maxCutoff);
+                const float f = dsp::clampSafe (std::exp2 (cv[i] / dsp::voltsPerOctave) * cutoff, 20.0f, maxCutoff);
                 const float g = std::tan (piOverRate * f);
                 a1 = 1.0f / (1.0f + g * (g + k));
                 a2 = g * a1;

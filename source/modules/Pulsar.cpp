@@ -1,11 +1,19 @@
 #include "Pulsar.h"
 
+#include "frame/Ports.h"
 #include "modules/ModuleDsp.h"
 
 #include <limits>
 
 namespace velunk
 {
+
+namespace
+{
+// The knobs' ranges, from their layout rows.
+const ParameterRange swingRange = parameterRange ("pen", ".swing");
+const ParameterRange limitRange = parameterRange ("pen", ".limit");
+} // namespace
 
 namespace
 {
@@ -36,13 +44,8 @@ const Pulsar::DivSet& Pulsar::divSet (int index) noexcept
 
 Pulsar::Pulsar (juce::AudioProcessorValueTreeState& params, const juce::String& key) : Module (key)
 {
-    addInput ("clkIn", Port::pulse);
-    addInput ("ratIn", Port::pulse);
-    addOutput ("tick", Port::pulse);
-    addOutput ("divA", Port::pulse);
-    addOutput ("divB", Port::pulse);
-    addOutput ("ratchet", Port::pulse);
-    addOutput ("tock", Port::pulse);
+    addInputs (ports::pen::inputs);
+    addOutputs (ports::pen::outputs);
 
     rateParam = params.getRawParameterValue (key + ".rate");
     swingParam = params.getRawParameterValue (key + ".swing");
@@ -137,10 +140,10 @@ void Pulsar::process (int numSamples)
     // At full swing the clock runs 1.6 times faster than set; the rate stays
     // below that many ticks per sample so a wrap never skips a tick.
     const float rate = dsp::clampSafe (dsp::read (rateParam), 0.0f, (float) (sampleRate * 0.5));
-    const float swingDepth = dsp::clampSafe (dsp::read (swingParam), 0.0f, 10.0f) * 0.1f * 0.6f;
+    const float swingDepth = dsp::readKnob (swingParam, swingRange) * 0.1f * 0.6f;
     const bool run = dsp::readSwitch (runParam);
     const int rule = dsp::readChoice (ruleParam);
-    const int limit = juce::jlimit (1, 8, dsp::roundHalfAway (dsp::read (limitParam)));
+    const int limit = juce::jlimit ((int) limitRange.minimum, (int) limitRange.maximum, dsp::roundHalfAway (dsp::read (limitParam)));
     const float tockChance = dsp::read (densityParam) * 0.1f;
     const auto& set = divSet (dsp::readChoice (setParam));
     const int32_t divA = divisionAt (set, dsp::read (divAParam));
@@ -149,8 +152,8 @@ void Pulsar::process (int numSamples)
     const float clockStep = (float) (rate / sampleRate);
     const float swingStep = (float) (0.5 * rate / sampleRate);
 
-    const auto& clk = inputs[0].buffer;
-    const auto& rat = inputs[1].buffer;
+    const auto& clk = inputs[ports::pen::in::clkIn].buffer;
+    const auto& rat = inputs[ports::pen::in::ratIn].buffer;
     float* out[5];
     for (size_t o = 0; o < 5; ++o)
         out[o] = outputs[o].buffer.data();

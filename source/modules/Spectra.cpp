@@ -1,9 +1,20 @@
 #include "Spectra.h"
 
 #include "ModuleDsp.h"
+#include "frame/Ports.h"
 
 namespace velunk
 {
+
+namespace
+{
+// The knobs' ranges, from their layout rows.
+const ParameterRange qRange = parameterRange ("spc", ".q");
+const ParameterRange responseRange = parameterRange ("spc", ".response");
+const ParameterRange levelRange = parameterRange ("spc", ".level");
+const ParameterRange tiltRange = parameterRange ("spc", ".tilt");
+const ParameterRange bandRange = parameterRange ("spc", ".b");
+} // namespace
 
 namespace
 {
@@ -19,12 +30,8 @@ const std::array<float, Spectra::numBands>& Spectra::centres()
 
 Spectra::Spectra (juce::AudioProcessorValueTreeState& params, const juce::String& key) : Module (key)
 {
-    addInput ("in", Port::audio);
-    addInput ("mod", Port::audio);
-    addInput ("tiltCv", Port::cv);
-    addOutput ("odd", Port::audio);
-    addOutput ("even", Port::audio);
-    addOutput ("all", Port::audio);
+    addInputs (ports::spc::inputs);
+    addOutputs (ports::spc::outputs);
 
     for (int b = 0; b < numBands; ++b)
         bandParams[(size_t) b] = params.getRawParameterValue (key + ".b" + juce::String (b + 1));
@@ -82,8 +89,8 @@ void Spectra::updateCoefficients (float q)
 
 bool Spectra::isIdle (int n) const noexcept
 {
-    const float* in = inputs[0].buffer.data();
-    const float* mod = inputs[1].buffer.data();
+    const float* in = inputs[ports::spc::in::in].buffer.data();
+    const float* mod = inputs[ports::spc::in::mod].buffer.data();
     for (int i = 0; i < n; ++i)
         if (! (std::abs (in[i]) < idleThreshold) || ! (std::abs (mod[i]) < idleThreshold))
             return false;
@@ -108,10 +115,10 @@ void Spectra::resetStatesIfNotFinite() noexcept
 
 void Spectra::process (int numSamples)
 {
-    const float q = dsp::clampSafe (dsp::read (qParam, 5.0f), 0.0f, 10.0f);
-    const float response = dsp::clampSafe (dsp::read (responseParam), 0.0f, 10.0f);
-    const float level = dsp::clampSafe (dsp::read (levelParam, 7.0f), 0.0f, 10.0f);
-    const float tilt = dsp::clampSafe (dsp::read (tiltParam, 5.0f), 0.0f, 10.0f);
+    const float q = dsp::readKnob (qParam, qRange);
+    const float response = dsp::readKnob (responseParam, responseRange);
+    const float level = dsp::readKnob (levelParam, levelRange);
+    const float tilt = dsp::readKnob (tiltParam, tiltRange);
     const int n = blockLength (numSamples);
 
     if (isIdle (n))
@@ -135,7 +142,7 @@ void Spectra::process (int numSamples)
     alignas (32) float tiltSlope[numBands];
     for (int b = 0; b < numBands; ++b)
     {
-        sliderGain[b] = (dsp::clampSafe (dsp::read (bandParams[(size_t) b], 6.0f), 0.0f, 10.0f) * 0.1f) * (1.0f - r);
+        sliderGain[b] = (dsp::readKnob (bandParams[(size_t) b], bandRange) * 0.1f) * (1.0f - r);
         tiltSlope[b] = (float) b / 15.0f - 0.5f;
     }
 
@@ -161,12 +168,12 @@ void Spectra::process (int numSamples)
     // loop from vectorising; the value is the same.
     const float ceiling = envelopeCeiling;
 
-    const float* in = inputs[0].buffer.data();
-    const float* mod = inputs[1].buffer.data();
-    const float* tiltCv = inputs[2].buffer.data();
-    float* oddOut = outputs[0].buffer.data();
-    float* evenOut = outputs[1].buffer.data();
-    float* allOut = outputs[2].buffer.data();
+    const float* in = inputs[ports::spc::in::in].buffer.data();
+    const float* mod = inputs[ports::spc::in::mod].buffer.data();
+    const float* tiltCv = inputs[ports::spc::in::tiltCv].buffer.data();
+    float* oddOut = outputs[ports::spc::out::odd].buffer.data();
+    float* evenOut = outputs[ports::spc::out::even].buffer.data();
+    float* allOut = outputs[ports::spc::out::all].buffer.data();
 
     for (int i = 0; i < n; ++i)
     {

@@ -1,6 +1,7 @@
 #include "ThrusterArray.h"
 
 #include "ModuleDsp.h"
+#include "frame/Ports.h"
 
 #include <cmath>
 
@@ -10,14 +11,8 @@ namespace velunk
 ThrusterArray::ThrusterArray (juce::AudioProcessorValueTreeState& params, const juce::String& key)
     : Module (key)
 {
-    addInput ("trig1", Port::pulse);
-    addInput ("trig2", Port::pulse);
-    addInput ("trig3", Port::pulse);
-    addInput ("trig4", Port::pulse);
-    addOutput ("env1", Port::cv);
-    addOutput ("env2", Port::cv);
-    addOutput ("env3", Port::cv);
-    addOutput ("env4", Port::cv);
+    addInputs (ports::env::inputs);
+    addOutputs (ports::env::outputs);
 
     for (int c = 0; c < 4; ++c)
         attackParams[c] = params.getRawParameterValue (key + juce::String (c + 1) + ".attack");
@@ -51,15 +46,15 @@ void ThrusterArray::processChannel (int c, int numSamples) noexcept
     const int mode = dsp::readChoice (modeParams[c]);
     const bool manual = manualGate[c].load();
 
-    const int n = juce::jmax (0, juce::jmin (numSamples, (int) outputs[(size_t) c].buffer.size()));
+    const int n = juce::jmax (0, juce::jmin (numSamples, (int) outputs[(size_t) (ports::env::out::env1 + c)].buffer.size()));
     if (n < 1)
     {
         lamps[c].store (ch.level);
         return;
     }
 
-    const float* trig = inputs[(size_t) c].buffer.data();
-    float* out = outputs[(size_t) c].buffer.data();
+    const float* trig = inputs[(size_t) (ports::env::in::trig1 + c)].buffer.data();
+    float* out = outputs[(size_t) (ports::env::out::env1 + c)].buffer.data();
 
     int32_t stage = ch.stage;
     float level = ch.level;

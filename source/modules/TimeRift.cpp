@@ -1,18 +1,32 @@
 #include "TimeRift.h"
 
+#include "frame/Ports.h"
+#include "modules/ModuleDsp.h"
+
 #include <cmath>
 
 namespace velunk
 {
 
+namespace
+{
+// The knobs' ranges, from their layout rows.
+const ParameterRange timeARange = parameterRange ("dly", ".timeA");
+const ParameterRange timeBRange = parameterRange ("dly", ".timeB");
+const ParameterRange tempoRange = parameterRange ("dly", ".tempo");
+const ParameterRange divisionRange = parameterRange ("dly", ".divA");
+const ParameterRange dampRange = parameterRange ("dly", ".damp");
+const ParameterRange feedbackRange = parameterRange ("dly", ".fb");
+const ParameterRange crossFeedRange = parameterRange ("dly", ".xfeed");
+const ParameterRange mixRange = parameterRange ("dly", ".mix");
+const ParameterRange modRateRange = parameterRange ("dly", ".modrate");
+const ParameterRange modDepthRange = parameterRange ("dly", ".moddepth");
+} // namespace
+
 TimeRift::TimeRift (juce::AudioProcessorValueTreeState& params, const juce::String& key) : Module (key)
 {
-    addInput ("inA", Port::audio);
-    addInput ("inB", Port::audio);
-    addInput ("tcvA", Port::cv);
-    addInput ("tcvB", Port::cv);
-    addOutput ("outA", Port::audio);
-    addOutput ("outB", Port::audio);
+    addInputs (ports::dly::inputs);
+    addOutputs (ports::dly::outputs);
 
     pTimeA = params.getRawParameterValue (key + ".timeA");
     pTimeB = params.getRawParameterValue (key + ".timeB");
@@ -49,11 +63,6 @@ const std::array<TimeRift::Division, 13>& TimeRift::divisions()
     return table;
 }
 
-float TimeRift::knobTime (const std::atomic<float>* p, float fallback) const noexcept
-{
-    return dsp::clampSafe (dsp::read (p, fallback), 0.01f, 2.5f);
-}
-
 void TimeRift::prepare (double newSampleRate, int blockSize)
 {
     Module::prepare (newSampleRate, blockSize);
@@ -64,8 +73,8 @@ void TimeRift::prepare (double newSampleRate, int blockSize)
 
     // The glide starts from the knob times even in sync mode, so a synced
     // delay glides to its tempo time after a prepare.
-    smoothedTime[0] = knobTime (pTimeA, 0.36f);
-    smoothedTime[1] = knobTime (pTimeB, 0.48f);
+    smoothedTime[0] = dsp::readKnob (pTimeA, timeARange);
+    smoothedTime[1] = dsp::readKnob (pTimeB, timeBRange);
     smoothing = dsp::smoothingCoefficient (0.08, sampleRate);
 
     damping[0] = damping[1] = 0.0f;
@@ -83,27 +92,27 @@ void TimeRift::process (int numSamples)
     if (dsp::readSwitch (pSync))
     {
         const double host = hostBpm.load (std::memory_order_relaxed);
-        const double bpm = dsp::clampSafe (host > 1.0 ? host : (double) dsp::read (pTempo, 120.0f), 20.0, 300.0);
+        const double bpm = dsp::clampSafe (host > 1.0 ? host : (double) dsp::read (pTempo, tempoRange.defaultValue), (double) tempoRange.minimum, (double) tempoRange.maximum);
         const auto& table = divisions();
-        const int divA = juce::jlimit (0, 12, dsp::readChoice (pDivA));
-        const int divB = juce::jlimit (0, 12, dsp::readChoice (pDivB));
+        const int divA = juce::jlimit ((int) divisionRange.minimum, (int) divisionRange.maximum, dsp::readChoice (pDivA));
+        const int divB = juce::jlimit ((int) divisionRange.minimum, (int) divisionRange.maximum, dsp::readChoice (pDivB));
         baseTime[0] = table[(size_t) divA].beats * 60.0 / bpm;
         baseTime[1] = table[(size_t) divB].beats * 60.0 / bpm;
     }
     else
     {
-        baseTime[0] = knobTime (pTimeA, 0.36f);
-        baseTime[1] = knobTime (pTimeB, 0.48f);
+        baseTime[0] = dsp::readKnob (pTimeA, timeARange);
+        baseTime[1] = dsp::readKnob (pTimeB, timeBRange);
     }
 
-    const float dampFollow = dsp::dampingCoefficient (dsp::clampSafe (dsp::read (pDamp, 6000.0f), 500.0f, 16000.0f), sr);
+    const float dampFollow = dsp::dampingCoefficient (dsp::readKnob (pDamp, dampRange), sr);
     const float lowCutFollow = dsp::dampingCoefficient (55.0, sr);
     const bool ping = dsp::readSwitch (pPingPong);
-    const float fb = dsp::clampSafe (dsp::read (pFb, 0.45f), 0.0f, 1.1f);
-    const float x = dsp::clampSafe (dsp::read (pXfeed, 0.3f), 0.0f, 1.0f);
-    const float mix = dsp::clampSafe (dsp::read (pMix, 1.0f), 0.0f, 1.0f);
-    const float rate = dsp::clampSafe (dsp::read (pModRate, 0.4f), 0.05f, 5.0f);
-    const double depthSeconds = 0.001 * (double) dsp::clampSafe (dsp::read (pModDepth, 1.5f), 0.0f, 10.0f);
+    const float fb = dsp::readKnob (pFb, feedbackRange);
+    const float x = dsp::readKnob (pXfeed, crossFeedRange);
+    const float mix = dsp::readKnob (pMix, mixRange);
+    const float rate = dsp::readKnob (pModRate, modRateRange);
+    const double depthSeconds = 0.001 * (double) dsp::readKnob (pModDepth, modDepthRange);
 
     const int n = blockLength (numSamples);
     if (n < 1)
@@ -113,12 +122,12 @@ void TimeRift::process (int numSamples)
         return;
     }
 
-    const float* inA = inputs[0].buffer.data();
-    const float* inB = inputs[1].buffer.data();
-    const float* tcvA = inputs[2].buffer.data();
-    const float* tcvB = inputs[3].buffer.data();
-    float* outA = outputs[0].buffer.data();
-    float* outB = outputs[1].buffer.data();
+    const float* inA = inputs[ports::dly::in::inA].buffer.data();
+    const float* inB = inputs[ports::dly::in::inB].buffer.data();
+    const float* tcvA = inputs[ports::dly::in::tcvA].buffer.data();
+    const float* tcvB = inputs[ports::dly::in::tcvB].buffer.data();
+    float* outA = outputs[ports::dly::out::outA].buffer.data();
+    float* outB = outputs[ports::dly::out::outB].buffer.data();
 
     const float phaseStep = (float) (rate / sr);
     const float twoPi = juce::MathConstants<float>::twoPi;
@@ -180,7 +189,7 @@ void TimeRift::process (int numSamples)
     {
         dsp::resetIfNotFinite (damping[k], 0.0f);
         dsp::resetIfNotFinite (lowCut[k], 0.0f);
-        dsp::resetIfNotFinite (smoothedTime[k], (double) (k == 0 ? knobTime (pTimeA, 0.36f) : knobTime (pTimeB, 0.48f)));
+        dsp::resetIfNotFinite (smoothedTime[k], (double) (k == 0 ? dsp::readKnob (pTimeA, timeARange) : dsp::readKnob (pTimeB, timeBRange)));
     }
     dsp::resetIfNotFinite (lfoPhase, 0.0f);
 

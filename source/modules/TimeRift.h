@@ -1,7 +1,7 @@
 #pragma once
 
 #include "modules/ModuleDsp.h"
-#include "processor/ModuleFrame.h"
+#include "frame/ModuleFrame.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -58,8 +58,6 @@ private:
     const std::atomic<float>* pDivB = nullptr;
     const std::atomic<float>* pTempo = nullptr;
     const std::atomic<float>* pPingPong = nullptr;
-
-    float knobTime (const std::atomic<float>* p, float fallback) const noexcept;
 };
 
 } // namespace velunk

@@ -1,5 +1,7 @@
 #include "Translator.h"
 
+#include "frame/Ports.h"
+
 #include <algorithm>
 
 namespace velunk
@@ -7,9 +9,7 @@ namespace velunk
 
 Translator::Translator() : Module ("translator")
 {
-    addOutput ("pitch", Port::cv);
-    addOutput ("pulse", Port::pulse);
-    addOutput ("vel", Port::cv);
+    addOutputs (ports::midi::outputs);
 
     // A full keyboard fits, so a note-on never allocates on the audio thread.
     heldNotes.reserve (128);
@@ -24,6 +24,17 @@ void Translator::noteOn (int noteNumber, float velocity)
     velocityVolts = velocity * 8.0f + 2.0f;
     gate = true;
     retrigger = true;
+}
+
+void Translator::noteOff (int noteNumber)
+{
+    const juce::SpinLock::ScopedLockType sl (lock);
+    heldNotes.erase (std::remove (heldNotes.begin(), heldNotes.end(), noteNumber), heldNotes.end());
+
+    if (! heldNotes.empty())
+        note = heldNotes.back();
+    else
+        gate = false;
 }
 
 void Translator::process (int numSamples)
@@ -48,10 +59,10 @@ void Translator::process (int numSamples)
         return;
 
     const float pitchVolts = (float) (blockNote - 60) * 0.1f;
-    std::fill_n (outputs[0].buffer.begin(), n, pitchVolts);
-    std::fill_n (outputs[2].buffer.begin(), n, blockVelocity);
+    std::fill_n (outputs[ports::midi::out::pitch].buffer.begin(), n, pitchVolts);
+    std::fill_n (outputs[ports::midi::out::vel].buffer.begin(), n, blockVelocity);
 
-    auto* pulse = outputs[1].buffer.data();
+    auto* pulse = outputs[ports::midi::out::pulse].buffer.data();
 
     if (! blockRetrigger)
     {

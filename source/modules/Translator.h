@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/ModuleFrame.h"
+#include "frame/ModuleFrame.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -18,8 +18,11 @@ public:
 
     void process (int numSamples) override;
 
-    // Called on the audio thread for each note-on of a block.
+    // Called on the audio thread for each note-on and note-off of a block. A
+    // released key leaves the held list; the gate falls with the last one,
+    // and until then the pitch returns to the newest key still held.
     void noteOn (int noteNumber, float velocity);
+    void noteOff (int noteNumber);
 
     std::atomic<float> lamp { 0.0f };
     std::vector<int32_t> heldNotes;   // oldest first, each key at most once

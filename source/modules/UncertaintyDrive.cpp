@@ -1,25 +1,26 @@
 #include "UncertaintyDrive.h"
 
+#include "frame/Ports.h"
+#include "modules/ModuleDsp.h"
+
 #include <cmath>
 
 namespace velunk
 {
 
+namespace
+{
+// The knobs' ranges, from their layout rows.
+const ParameterRange bitsRange = parameterRange ("sou", ".n");
+const ParameterRange skewRange = parameterRange ("sou", ".skew");
+const ParameterRange rate1Range = parameterRange ("sou", ".rate1");
+const ParameterRange rate2Range = parameterRange ("sou", ".rate2");
+} // namespace
+
 UncertaintyDrive::UncertaintyDrive (juce::AudioProcessorValueTreeState& params, const juce::String& key) : Module (key)
 {
-    addInput ("rateCv1", Port::cv);
-    addInput ("rateCv2", Port::cv);
-    addInput ("qrvPulse", Port::pulse);
-    addInput ("srvPulse1", Port::pulse);
-    addInput ("srvPulse2", Port::pulse);
-    addOutput ("white", Port::audio);
-    addOutput ("pink", Port::audio);
-    addOutput ("red", Port::audio);
-    addOutput ("fluct1", Port::cv);
-    addOutput ("fluct2", Port::cv);
-    addOutput ("qrv", Port::cv);
-    addOutput ("srv1", Port::cv);
-    addOutput ("srv2", Port::cv);
+    addInputs (ports::sou::inputs);
+    addOutputs (ports::sou::outputs);
 
     pRate1 = params.getRawParameterValue (key + ".rate1");
     pRate2 = params.getRawParameterValue (key + ".rate2");
@@ -51,25 +52,27 @@ void UncertaintyDrive::process (int numSamples)
     }
 
     const float dt = (float) (1.0 / sampleRate);
-    const int bits = juce::jlimit (1, 6, dsp::roundHalfAway (dsp::read (pN, 3.0f)));
+    const int bits = juce::jlimit ((int) bitsRange.minimum, (int) bitsRange.maximum, dsp::roundHalfAway (dsp::read (pN, bitsRange.defaultValue)));
     const int levels = 1 << bits;
-    const float skew = dsp::clampSafe (dsp::read (pSkew, 5.0f), 0.0f, 10.0f);
+    const float skew = dsp::readKnob (pSkew, skewRange);
     const float power = std::exp2 ((skew - 5.0f) / 2.5f);
-    const float rates[2] { dsp::clampSafe (dsp::read (pRate1, 1.0f), 0.05f, 25.0f),
-                           dsp::clampSafe (dsp::read (pRate2, 3.0f), 0.05f, 25.0f) };
+    const float rates[2] { dsp::readKnob (pRate1, rate1Range),
+                           dsp::readKnob (pRate2, rate2Range) };
 
     const int n = blockLength (numSamples);
 
     if (n > 0)
     {
-        const float* rateCv[2] { inputs[0].buffer.data(), inputs[1].buffer.data() };
-        const float* pulseIn[3] { inputs[2].buffer.data(), inputs[3].buffer.data(), inputs[4].buffer.data() };
-        float* white = outputs[0].buffer.data();
-        float* pink = outputs[1].buffer.data();
-        float* redOut = outputs[2].buffer.data();
-        float* fluctOut[2] { outputs[3].buffer.data(), outputs[4].buffer.data() };
-        float* qrvOut = outputs[5].buffer.data();
-        float* srvOut[2] { outputs[6].buffer.data(), outputs[7].buffer.data() };
+        namespace jack = ports::sou;
+        const float* rateCv[2] { inputs[jack::in::rateCv1].buffer.data(), inputs[jack::in::rateCv2].buffer.data() };
+        const float* pulseIn[3] { inputs[jack::in::qrvPulse].buffer.data(), inputs[jack::in::srvPulse1].buffer.data(),
+                                 inputs[jack::in::srvPulse2].buffer.data() };
+        float* white = outputs[jack::out::white].buffer.data();
+        float* pink = outputs[jack::out::pink].buffer.data();
+        float* redOut = outputs[jack::out::red].buffer.data();
+        float* fluctOut[2] { outputs[jack::out::fluct1].buffer.data(), outputs[jack::out::fluct2].buffer.data() };
+        float* qrvOut = outputs[jack::out::qrv].buffer.data();
+        float* srvOut[2] { outputs[jack::out::srv1].buffer.data(), outputs[jack::out::srv2].buffer.data() };
 
         // The order of the draws below fixes every output's sequence for a seed.
         for (int i = 0; i < n; ++i)

@@ -1,6 +1,7 @@
 #include "VectorField.h"
 
 #include "ModuleDsp.h"
+#include "frame/Ports.h"
 
 #include <cmath>
 
@@ -9,22 +10,8 @@ namespace velunk
 
 VectorField::VectorField (juce::AudioProcessorValueTreeState& params, const juce::String& key) : Module (key)
 {
-    addInput ("in1", Port::audio);
-    addInput ("in2", Port::audio);
-    addInput ("in3", Port::audio);
-    addInput ("in4", Port::audio);
-    addInput ("xcv1", Port::cv);
-    addInput ("xcv2", Port::cv);
-    addInput ("xcv3", Port::cv);
-    addInput ("xcv4", Port::cv);
-    addInput ("ycv1", Port::cv);
-    addInput ("ycv2", Port::cv);
-    addInput ("ycv3", Port::cv);
-    addInput ("ycv4", Port::cv);
-    addOutput ("frontL", Port::audio);
-    addOutput ("frontR", Port::audio);
-    addOutput ("rearL", Port::audio);
-    addOutput ("rearR", Port::audio);
+    addInputs (ports::rtr::inputs);
+    addOutputs (ports::rtr::outputs);
 
     for (int s = 0; s < numSources; ++s)
     {
@@ -62,8 +49,9 @@ void VectorField::process (int numSamples)
         return;
     }
 
-    float* out[4] = { outputs[0].buffer.data(), outputs[1].buffer.data(),
-                      outputs[2].buffer.data(), outputs[3].buffer.data() };
+    namespace jack = ports::rtr;
+    float* out[4] = { outputs[jack::out::frontL].buffer.data(), outputs[jack::out::frontR].buffer.data(),
+                      outputs[jack::out::rearL].buffer.data(), outputs[jack::out::rearR].buffer.data() };
     for (auto* o : out)
         std::fill_n (o, n, 0.0f);
 
@@ -82,9 +70,9 @@ void VectorField::process (int numSamples)
         const float rate = dsp::readSwitch (src.dir) ? -dsp::read (src.rate) : dsp::read (src.rate);
         const float step = rate * dt;
 
-        const float* in = inputs[(size_t) s].buffer.data();
-        const float* xcv = inputs[(size_t) (4 + s)].buffer.data();
-        const float* ycv = inputs[(size_t) (8 + s)].buffer.data();
+        const float* in = inputs[(size_t) (jack::in::in1 + s)].buffer.data();
+        const float* xcv = inputs[(size_t) (jack::in::xcv1 + s)].buffer.data();
+        const float* ycv = inputs[(size_t) (jack::in::ycv1 + s)].buffer.data();
 
         float peak = 0.0f, x = 0.0f, y = 0.0f;
         for (int i = 0; i < n; ++i)

@@ -1,5 +1,7 @@
 #include "VoidChamber.h"
 
+#include "frame/Ports.h"
+
 #include <cmath>
 
 namespace velunk
@@ -7,10 +9,8 @@ namespace velunk
 
 VoidChamber::VoidChamber (juce::AudioProcessorValueTreeState& params, const juce::String& key) : Module (key)
 {
-    addInput ("inL", Port::audio);
-    addInput ("inR", Port::audio);
-    addOutput ("outL", Port::audio);
-    addOutput ("outR", Port::audio);
+    addInputs (ports::rev::inputs);
+    addOutputs (ports::rev::outputs);
 
     pPre = params.getRawParameterValue (key + ".pre");
     pSize = params.getRawParameterValue (key + ".size");
@@ -118,10 +118,10 @@ void VoidChamber::process (int numSamples)
         return;
     }
 
-    const float* inL = inputs[0].buffer.data();
-    const float* inR = inputs[1].buffer.data();
-    float* outL = outputs[0].buffer.data();
-    float* outR = outputs[1].buffer.data();
+    const float* inL = inputs[ports::rev::in::inL].buffer.data();
+    const float* inR = inputs[ports::rev::in::inR].buffer.data();
+    float* outL = outputs[ports::rev::out::outL].buffer.data();
+    float* outR = outputs[ports::rev::out::outR].buffer.data();
 
     std::array<double, numLines> delay = baseDelay;
     const float phaseStep = (float) (0.9 / sr);

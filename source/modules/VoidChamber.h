@@ -1,7 +1,7 @@
 #pragma once
 
 #include "modules/ModuleDsp.h"
-#include "processor/ModuleFrame.h"
+#include "frame/ModuleFrame.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

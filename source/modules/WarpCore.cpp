@@ -1,5 +1,7 @@
 #include "WarpCore.h"
 
+#include "frame/Ports.h"
+
 #include <cmath>
 
 namespace velunk
@@ -31,10 +33,8 @@ inline float stepsFor (float c) noexcept
 
 WarpCore::WarpCore (juce::AudioProcessorValueTreeState& params, const juce::String& key) : Module (key)
 {
-    addInput ("pitch", Port::cv);
-    addInput ("twist", Port::cv);
-    addOutput ("final", Port::audio);
-    addOutput ("modosc", Port::audio);
+    addInputs (ports::tws::inputs);
+    addOutputs (ports::tws::outputs);
 
     coarse = params.getRawParameterValue (key + ".coarse");
     fine = params.getRawParameterValue (key + ".fine");
@@ -70,10 +70,10 @@ void WarpCore::process (int numSamples)
         return;
     }
 
-    const float* pitchIn = inputs[0].buffer.data();
-    const float* twistIn = inputs[1].buffer.data();
-    float* out = outputs[0].buffer.data();
-    float* modOut = outputs[1].buffer.data();
+    const float* pitchIn = inputs[ports::tws::in::pitch].buffer.data();
+    const float* twistIn = inputs[ports::tws::in::twist].buffer.data();
+    float* out = outputs[ports::tws::out::final].buffer.data();
+    float* modOut = outputs[ports::tws::out::modosc].buffer.data();
 
     constexpr float twoPi = juce::MathConstants<float>::twoPi;
     const float rate = (float) sampleRate;
@@ -95,7 +95,7 @@ void WarpCore::process (int numSamples)
         modOut[i] = 5.0f * m;
         const float mi = m * depth;
 
-        float f = coarseHz * std::exp2 (pitchIn[i] / 1.2f + knobOctaves);
+        float f = coarseHz * std::exp2 (pitchIn[i] / dsp::voltsPerOctave + knobOctaves);
         if (dest == modPitch)
             f *= std::exp2 (mi * 0.2f);
         f = dsp::clampSafe (f, 0.01f, maxHz);

@@ -1,6 +1,7 @@
 #include "WaveformReactor.h"
 
 #include "ModuleDsp.h"
+#include "frame/Ports.h"
 
 #include <cmath>
 
@@ -42,11 +43,8 @@ inline float wrap (float p) noexcept
 WaveformReactor::WaveformReactor (juce::AudioProcessorValueTreeState& params, const juce::String& key)
     : Module (key)
 {
-    addInput ("pitch", Port::cv);
-    addInput ("timbre", Port::cv);
-    addOutput ("final", Port::audio);
-    addOutput ("sine", Port::audio);
-    addOutput ("modosc", Port::audio);
+    addInputs (ports::osc::inputs);
+    addOutputs (ports::osc::outputs);
 
     coarseParam = params.getRawParameterValue (key + ".coarse");
     fineParam = params.getRawParameterValue (key + ".fine");
@@ -115,11 +113,11 @@ void WaveformReactor::process (int numSamples)
         return;
     }
 
-    const float* pitchIn = inputs[0].buffer.data();
-    const float* timbreIn = inputs[1].buffer.data();
-    float* finalOut = outputs[0].buffer.data();
-    float* sineOut = outputs[1].buffer.data();
-    float* modOut = outputs[2].buffer.data();
+    const float* pitchIn = inputs[ports::osc::in::pitch].buffer.data();
+    const float* timbreIn = inputs[ports::osc::in::timbre].buffer.data();
+    float* finalOut = outputs[ports::osc::out::final].buffer.data();
+    float* sineOut = outputs[ports::osc::out::sine].buffer.data();
+    float* modOut = outputs[ports::osc::out::modosc].buffer.data();
 
     const float transposeOctaves = semitones / 12.0f;
     float m = 0.0f;
@@ -130,7 +128,7 @@ void WaveformReactor::process (int numSamples)
         m = modWaveform (shape, modPhase, modInc);
         modOut[i] = 5.0f * m;
 
-        float f = coarse * std::exp2 (pitchIn[i] / 1.2f + transposeOctaves);
+        float f = coarse * std::exp2 (pitchIn[i] / dsp::voltsPerOctave + transposeOctaves);
         if (dest == destPitch)
             f *= std::exp2 (0.2f * m * modIndex);
 

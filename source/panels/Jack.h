@@ -1,7 +1,7 @@
 #pragma once
 
 #include "panels/CableHost.h"
-#include "processor/ModuleFrame.h"
+#include "frame/ModuleFrame.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -3,7 +3,7 @@
 #include "editor/Palette.h"
 #include "editor/UiHelpers.h"
 #include "generation/KnobSets.h"
-#include "generation/KnobVariation.h"
+#include "frame/StateKeys.h"
 
 #include <cmath>
 
@@ -133,7 +133,7 @@ void RClickSlider::mouseDoubleClick (const juce::MouseEvent& e)
 //==============================================================================
 bool showsOptOutRing (const juce::AudioProcessorValueTreeState& apvts, const juce::String& paramId)
 {
-    return readFlag (apvts.state, "animOn", false) && ! knobOptOut::isOn (paramId);
+    return readFlag (apvts.state, options::animOn) && ! knobOptOut::isOn (paramId);
 }
 
 std::vector<ScaleMark> knobScaleMarks (juce::Rectangle<float> sliderBounds, int knobWidth)

@@ -2,7 +2,7 @@
 
 #include "panels/CableHost.h"
 #include "panels/PanelBase.h"
-#include "processor/ModuleFrame.h"
+#include "frame/ModuleFrame.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -1,6 +1,7 @@
 #include "panels/PlaceholderPanel.h"
 
-#include "panels/KindFacts.h"
+#include "frame/ModuleKinds.h"
+#include "frame/Ports.h"
 
 namespace velunk
 {
@@ -9,14 +10,14 @@ namespace
 {
 juce::String titleOf (const juce::String& kindCode)
 {
-    const auto* t = kindTitles (kindCode);
-    return t != nullptr ? juce::String (t->title) : kindCode.toUpperCase();
+    const auto* kind = kinds::find (kindCode);
+    return kind != nullptr ? juce::String (kind->title) : kindCode.toUpperCase();
 }
 
 juce::String subtitleOf (const juce::String& kindCode)
 {
-    const auto* t = kindTitles (kindCode);
-    return t != nullptr ? juce::String (t->subtitle) : juce::String();
+    const auto* kind = kinds::find (kindCode);
+    return kind != nullptr ? juce::String (kind->subtitle) : juce::String();
 }
 
 constexpr int margin = 18;
@@ -41,17 +42,19 @@ int placeRows (std::vector<std::unique_ptr<Jack>>& jacks, juce::Rectangle<int> a
 PlaceholderPanel::PlaceholderPanel (const PanelArgs& args)
     : PanelBase (titleOf (args.kindCode), subtitleOf (args.kindCode), args.tag)
 {
-    const auto makeJacks = [&] (const std::vector<Port>& ports, Jack::Dir dir, std::vector<std::unique_ptr<Jack>>& out)
+    const auto makeJacks = [&] (const ports::PortList& list, Jack::Dir dir, std::vector<std::unique_ptr<Jack>>& out)
     {
-        for (size_t i = 0; i < ports.size(); ++i)
+        int index = 0;
+        for (const auto& port : list)
         {
-            out.push_back (std::make_unique<Jack> (args.host, args.graphIndex, (int) i, dir, ports[i].kind,
-                                                   ports[i].name.toUpperCase()));
+            out.push_back (std::make_unique<Jack> (args.host, args.graphIndex, index++, dir, port.kind,
+                                                   juce::String (port.name).toUpperCase()));
             addAndMakeVisible (*out.back());
         }
     };
-    makeJacks (args.module.inputs, Jack::input, inputJacks);
-    makeJacks (args.module.outputs, Jack::output, outputJacks);
+    const auto kindPorts = ports::portsOf (args.kindCode.toStdString());
+    makeJacks (kindPorts.inputs, Jack::input, inputJacks);
+    makeJacks (kindPorts.outputs, Jack::output, outputJacks);
 }
 
 PlaceholderPanel::~PlaceholderPanel() = default;

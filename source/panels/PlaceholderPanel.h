@@ -11,8 +11,8 @@ namespace velunk
 {
 
 // The stand-in plate of a kind whose panel is not built yet: its header and a
-// jack for every port of its module, inputs first, so the case can be laid
-// out and patched. It binds no knobs.
+// jack for every port of its kind's port lists, inputs first, so the case can
+// be laid out and patched. It binds no knobs.
 class PlaceholderPanel : public PanelBase
 {
 public:

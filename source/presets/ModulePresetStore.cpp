@@ -1,8 +1,8 @@
 #include "ModulePresetStore.h"
 
 #include "UserFiles.h"
-#include "processor/ParameterLayout.h"
-#include "processor/SafeXml.h"
+#include "frame/ParameterLayout.h"
+#include "frame/SafeXml.h"
 
 #include <cfloat>
 #include <cmath>

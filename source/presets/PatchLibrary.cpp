@@ -1,7 +1,8 @@
 #include "PatchLibrary.h"
 
 #include "UserFiles.h"
-#include "processor/SafeXml.h"
+#include "frame/SafeXml.h"
+#include "frame/StateKeys.h"
 
 #include <algorithm>
 
@@ -153,7 +154,7 @@ juce::File PatchLibrary::saveNew (const juce::File& libraryRoot, const juce::Str
         return {};
 
     const auto target = folder.getNonexistentChildFile (prefix, patchExtension, false);
-    xml.setAttribute ("patchName", target.getFileNameWithoutExtension());
+    xml.setAttribute (velunk::stateKeys::patchName, target.getFileNameWithoutExtension());
     return writeXml (target, libraryRoot, xml);
 }
 

@@ -1,5 +1,7 @@
 #include "Presets.h"
 
+#include "frame/Ports.h"
+
 #include <algorithm>
 
 namespace presets
@@ -663,123 +665,138 @@ const char* layoutCaseList (int layout)
 
 const std::vector<LayoutCable>& layoutCables (int layout)
 {
+    namespace ports = velunk::ports;
+
     static const std::vector<LayoutCable> sets[numPatchLayouts] = {
         // Keys
         {
-            { "midi", 0, "osc1", 0 }, // pitch -> pitch
-            { "midi", 1, "envA", 0 }, // pulse -> trig1
-            { "kbd", 0, "osc1", 0 }, // pitch -> pitch
-            { "kbd", 1, "envA", 0 }, // pulse -> trig1
-            { "envA", 0, "lpgA", 4 }, // env1 -> cv1
-            { "osc1", 0, "lpgA", 0 }, // final -> in1
-            { "lpgA", 0, "out", 0 }, // out1 -> in1
-            { "lpgA", 0, "revA", 0 }, // out1 -> inL
-            { "revA", 0, "out", 2 }, // outL -> in3
-            { "revA", 1, "out", 3 }, // outR -> in4
+            { "midi", ports::midi::out::pitch, "osc1", ports::osc::in::pitch },
+            { "midi", ports::midi::out::pulse, "envA", ports::env::in::trig1 },
+            { "kbd", ports::kbd::out::pitch, "osc1", ports::osc::in::pitch },
+            { "kbd", ports::kbd::out::pulse, "envA", ports::env::in::trig1 },
+            { "envA", ports::env::out::env1, "lpgA", ports::lpg::in::cv1 },
+            { "osc1", ports::osc::out::final, "lpgA", ports::lpg::in::in1 },
+            { "lpgA", ports::lpg::out::out1, "out", ports::out::in::in1 },
+            { "lpgA", ports::lpg::out::out1, "revA", ports::rev::in::inL },
+            { "revA", ports::rev::out::outL, "out", ports::out::in::in3 },
+            { "revA", ports::rev::out::outR, "out", ports::out::in::in4 },
         },
         // Sequencer
         {
-            { "seq", 0, "osc1", 0 }, // cvA -> pitch
-            { "seq", 1, "envA", 0 }, // pulseA -> trig1
-            { "midi", 0, "osc1", 0 }, // pitch -> pitch
-            { "envA", 0, "lpgA", 4 }, // env1 -> cv1
-            { "osc1", 0, "lpgA", 0 }, // final -> in1
-            { "lpgA", 0, "out", 0 }, // out1 -> in1
-            { "lpgA", 0, "dlyA", 0 }, // out1 -> inA
-            { "dlyA", 0, "out", 1 }, // outA -> in2
-            { "lpgA", 0, "revA", 0 }, // out1 -> inL
-            { "revA", 0, "out", 2 }, // outL -> in3
-            { "revA", 1, "out", 3 }, // outR -> in4
+            { "seq", ports::seq::out::cvA, "osc1", ports::osc::in::pitch },
+            { "seq", ports::seq::out::pulseA, "envA", ports::env::in::trig1 },
+            { "midi", ports::midi::out::pitch, "osc1", ports::osc::in::pitch },
+            { "envA", ports::env::out::env1, "lpgA", ports::lpg::in::cv1 },
+            { "osc1", ports::osc::out::final, "lpgA", ports::lpg::in::in1 },
+            { "lpgA", ports::lpg::out::out1, "out", ports::out::in::in1 },
+            { "lpgA", ports::lpg::out::out1, "dlyA", ports::dly::in::inA },
+            { "dlyA", ports::dly::out::outA, "out", ports::out::in::in2 },
+            { "lpgA", ports::lpg::out::out1, "revA", ports::rev::in::inL },
+            { "revA", ports::rev::out::outL, "out", ports::out::in::in3 },
+            { "revA", ports::rev::out::outR, "out", ports::out::in::in4 },
         },
         // Drone
         {
-            { "envA", 0, "lpgA", 4 }, // env1 -> cv1
-            { "envA", 1, "lpgA", 5 }, // env2 -> cv2
-            { "osc1", 0, "lpgA", 0 }, // final -> in1
-            { "osc2", 0, "fltA", 0 }, // final -> in1
-            { "fltA", 0, "lpgA", 1 }, // out1 -> in2
-            { "lpgA", 0, "out", 0 }, // out1 -> in1
-            { "lpgA", 1, "out", 1 }, // out2 -> in2
-            { "souA", 3, "osc1", 1 }, // fluct1 -> timbre
-            { "souA", 4, "osc2", 1 }, // fluct2 -> timbre
-            { "lpgA", 0, "revA", 0 }, // out1 -> inL
-            { "lpgA", 1, "revA", 1 }, // out2 -> inR
-            { "revA", 0, "out", 2 }, // outL -> in3
-            { "revA", 1, "out", 3 }, // outR -> in4
+            { "envA", ports::env::out::env1, "lpgA", ports::lpg::in::cv1 },
+            { "envA", ports::env::out::env2, "lpgA", ports::lpg::in::cv2 },
+            { "osc1", ports::osc::out::final, "lpgA", ports::lpg::in::in1 },
+            { "osc2", ports::osc::out::final, "fltA", ports::flt::in::in1 },
+            { "fltA", ports::flt::out::out1, "lpgA", ports::lpg::in::in2 },
+            { "lpgA", ports::lpg::out::out1, "out", ports::out::in::in1 },
+            { "lpgA", ports::lpg::out::out2, "out", ports::out::in::in2 },
+            { "souA", ports::sou::out::fluct1, "osc1", ports::osc::in::timbre },
+            { "souA", ports::sou::out::fluct2, "osc2", ports::osc::in::timbre },
+            { "lpgA", ports::lpg::out::out1, "revA", ports::rev::in::inL },
+            { "lpgA", ports::lpg::out::out2, "revA", ports::rev::in::inR },
+            { "revA", ports::rev::out::outL, "out", ports::out::in::in3 },
+            { "revA", ports::rev::out::outR, "out", ports::out::in::in4 },
         },
         // Effects
         {
-            { "souA", 0, "fltA", 0 }, // white -> in1
-            { "fltA", 0, "lpgA", 0 }, // out1 -> in1
-            { "osc1", 0, "lpgA", 1 }, // final -> in2
-            { "seq", 1, "envA", 0 }, // pulseA -> trig1
-            { "envA", 0, "lpgA", 4 }, // env1 -> cv1
-            { "envA", 1, "lpgA", 4 }, // env2 -> cv1
-            { "envA", 1, "lpgA", 5 }, // env2 -> cv2
-            { "lpgA", 0, "dlyA", 0 }, // out1 -> inA
-            { "lpgA", 1, "dlyA", 1 }, // out2 -> inB
-            { "dlyA", 0, "out", 0 }, // outA -> in1
-            { "dlyA", 1, "out", 1 }, // outB -> in2
-            { "dlyA", 0, "revA", 0 }, // outA -> inL
-            { "revA", 0, "out", 2 }, // outL -> in3
-            { "revA", 1, "out", 3 }, // outR -> in4
-            { "souA", 3, "dlyA", 2 }, // fluct1 -> tcvA
+            { "souA", ports::sou::out::white, "fltA", ports::flt::in::in1 },
+            { "fltA", ports::flt::out::out1, "lpgA", ports::lpg::in::in1 },
+            { "osc1", ports::osc::out::final, "lpgA", ports::lpg::in::in2 },
+            { "seq", ports::seq::out::pulseA, "envA", ports::env::in::trig1 },
+            { "envA", ports::env::out::env1, "lpgA", ports::lpg::in::cv1 },
+            { "envA", ports::env::out::env2, "lpgA", ports::lpg::in::cv1 },
+            { "envA", ports::env::out::env2, "lpgA", ports::lpg::in::cv2 },
+            { "lpgA", ports::lpg::out::out1, "dlyA", ports::dly::in::inA },
+            { "lpgA", ports::lpg::out::out2, "dlyA", ports::dly::in::inB },
+            { "dlyA", ports::dly::out::outA, "out", ports::out::in::in1 },
+            { "dlyA", ports::dly::out::outB, "out", ports::out::in::in2 },
+            { "dlyA", ports::dly::out::outA, "revA", ports::rev::in::inL },
+            { "revA", ports::rev::out::outL, "out", ports::out::in::in3 },
+            { "revA", ports::rev::out::outR, "out", ports::out::in::in4 },
+            { "souA", ports::sou::out::fluct1, "dlyA", ports::dly::in::tcvA },
         },
         // Rotor
         {
-            { "rotA", 0, "osc1", 0 }, // cv -> pitch
-            { "rotA", 1, "envA", 0 }, // pulse -> trig1
-            { "midi", 0, "osc1", 0 }, // pitch -> pitch
-            { "envA", 0, "lpgA", 4 }, // env1 -> cv1
-            { "osc1", 0, "lpgA", 0 }, // final -> in1
-            { "lpgA", 0, "out", 0 }, // out1 -> in1
-            { "lpgA", 0, "dlyA", 0 }, // out1 -> inA
-            { "dlyA", 0, "out", 1 }, // outA -> in2
-            { "lpgA", 0, "revA", 0 }, // out1 -> inL
-            { "revA", 0, "out", 2 }, // outL -> in3
-            { "revA", 1, "out", 3 }, // outR -> in4
+            { "rotA", ports::rot::out::cv, "osc1", ports::osc::in::pitch },
+            { "rotA", ports::rot::out::pulse, "envA", ports::env::in::trig1 },
+            { "midi", ports::midi::out::pitch, "osc1", ports::osc::in::pitch },
+            { "envA", ports::env::out::env1, "lpgA", ports::lpg::in::cv1 },
+            { "osc1", ports::osc::out::final, "lpgA", ports::lpg::in::in1 },
+            { "lpgA", ports::lpg::out::out1, "out", ports::out::in::in1 },
+            { "lpgA", ports::lpg::out::out1, "dlyA", ports::dly::in::inA },
+            { "dlyA", ports::dly::out::outA, "out", ports::out::in::in2 },
+            { "lpgA", ports::lpg::out::out1, "revA", ports::rev::in::inL },
+            { "revA", ports::rev::out::outL, "out", ports::out::in::in3 },
+            { "revA", ports::rev::out::outR, "out", ports::out::in::in4 },
         },
         // SpectralVoice
         {
-            { "midi", 0, "osc1", 0 }, // pitch -> pitch
-            { "midi", 1, "envA", 0 }, // pulse -> trig1
-            { "kbd", 0, "osc1", 0 }, // pitch -> pitch
-            { "kbd", 1, "envA", 0 }, // pulse -> trig1
-            { "osc1", 0, "spcA", 0 }, // final -> in
-            { "souA", 0, "spcA", 1 }, // white -> mod
-            { "spcA", 0, "lpgA", 0 }, // odd -> in1
-            { "spcA", 1, "lpgA", 1 }, // even -> in2
-            { "envA", 0, "lpgA", 4 }, // env1 -> cv1
-            { "envA", 0, "lpgA", 5 }, // env1 -> cv2
-            { "lpgA", 0, "out", 0 }, // out1 -> in1
-            { "lpgA", 1, "out", 1 }, // out2 -> in2
-            { "lpgA", 0, "revA", 0 }, // out1 -> inL
-            { "lpgA", 1, "revA", 1 }, // out2 -> inR
-            { "revA", 0, "out", 2 }, // outL -> in3
-            { "revA", 1, "out", 3 }, // outR -> in4
+            { "midi", ports::midi::out::pitch, "osc1", ports::osc::in::pitch },
+            { "midi", ports::midi::out::pulse, "envA", ports::env::in::trig1 },
+            { "kbd", ports::kbd::out::pitch, "osc1", ports::osc::in::pitch },
+            { "kbd", ports::kbd::out::pulse, "envA", ports::env::in::trig1 },
+            { "osc1", ports::osc::out::final, "spcA", ports::spc::in::in },
+            { "souA", ports::sou::out::white, "spcA", ports::spc::in::mod },
+            { "spcA", ports::spc::out::odd, "lpgA", ports::lpg::in::in1 },
+            { "spcA", ports::spc::out::even, "lpgA", ports::lpg::in::in2 },
+            { "envA", ports::env::out::env1, "lpgA", ports::lpg::in::cv1 },
+            { "envA", ports::env::out::env1, "lpgA", ports::lpg::in::cv2 },
+            { "lpgA", ports::lpg::out::out1, "out", ports::out::in::in1 },
+            { "lpgA", ports::lpg::out::out2, "out", ports::out::in::in2 },
+            { "lpgA", ports::lpg::out::out1, "revA", ports::rev::in::inL },
+            { "lpgA", ports::lpg::out::out2, "revA", ports::rev::in::inR },
+            { "revA", ports::rev::out::outL, "out", ports::out::in::in3 },
+            { "revA", ports::rev::out::outR, "out", ports::out::in::in4 },
         },
         // Rhythm
         {
-            { "penA", 0, "seq", 0 }, // tick -> clkA
-            { "seq", 0, "osc1", 0 }, // cvA -> pitch
-            { "seq", 1, "envA", 0 }, // pulseA -> trig1
-            { "midi", 0, "osc1", 0 }, // pitch -> pitch
-            { "envA", 0, "lpgA", 4 }, // env1 -> cv1
-            { "osc1", 0, "lpgA", 0 }, // final -> in1
-            { "lpgA", 0, "out", 0 }, // out1 -> in1
-            { "penA", 3, "envA", 1 }, // ratchet -> trig2
-            { "envA", 1, "lpgA", 5 }, // env2 -> cv2
-            { "osc2", 0, "lpgA", 1 }, // final -> in2
-            { "lpgA", 1, "out", 1 }, // out2 -> in2
-            { "lpgA", 0, "dlyA", 0 }, // out1 -> inA
-            { "dlyA", 0, "out", 1 }, // outA -> in2
-            { "lpgA", 0, "revA", 0 }, // out1 -> inL
-            { "lpgA", 1, "revA", 1 }, // out2 -> inR
-            { "revA", 0, "out", 2 }, // outL -> in3
-            { "revA", 1, "out", 3 }, // outR -> in4
+            { "penA", ports::pen::out::tick, "seq", ports::seq::in::clkA },
+            { "seq", ports::seq::out::cvA, "osc1", ports::osc::in::pitch },
+            { "seq", ports::seq::out::pulseA, "envA", ports::env::in::trig1 },
+            { "midi", ports::midi::out::pitch, "osc1", ports::osc::in::pitch },
+            { "envA", ports::env::out::env1, "lpgA", ports::lpg::in::cv1 },
+            { "osc1", ports::osc::out::final, "lpgA", ports::lpg::in::in1 },
+            { "lpgA", ports::lpg::out::out1, "out", ports::out::in::in1 },
+            { "penA", ports::pen::out::ratchet, "envA", ports::env::in::trig2 },
+            { "envA", ports::env::out::env2, "lpgA", ports::lpg::in::cv2 },
+            { "osc2", ports::osc::out::final, "lpgA", ports::lpg::in::in2 },
+            { "lpgA", ports::lpg::out::out2, "out", ports::out::in::in2 },
+            { "lpgA", ports::lpg::out::out1, "dlyA", ports::dly::in::inA },
+            { "dlyA", ports::dly::out::outA, "out", ports::out::in::in2 },
+            { "lpgA", ports::lpg::out::out1, "revA", ports::rev::in::inL },
+            { "lpgA", ports::lpg::out::out2, "revA", ports::rev::in::inR },
+            { "revA", ports::rev::out::outL, "out", ports::out::in::in3 },
+            { "revA", ports::rev::out::outR, "out", ports::out::in::in4 },
         },
     };
     return sets[layout >= 1 && layout < numPatchLayouts ? layout : 0];
+}
+
+const std::vector<LayoutCable>& defaultPatchCables()
+{
+    static const std::vector<LayoutCable> cables = []
+    {
+        std::vector<LayoutCable> voice;
+        for (const auto& c : layoutCables ((int) PatchLayout::Keys))
+            if (juce::String (c.sourceKey) != "kbd")
+                voice.push_back (c);
+        return voice;
+    }();
+    return cables;
 }
 
 } // namespace presets

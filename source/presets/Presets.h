@@ -55,4 +55,8 @@ const char* layoutCaseList (int layout);
 // own sets; every other value selects the Keys set.
 const std::vector<LayoutCable>& layoutCables (int layout);
 
+// The processor's default patch: the Keys layout without its touch keys, a
+// plain voice that the Translator plays.
+const std::vector<LayoutCable>& defaultPatchCables();
+
 } // namespace presets

@@ -1,13 +1,14 @@
 #include "processor/PluginProcessor.h"
 
-#include "processor/CaseLayout.h"
-#include "processor/SafeXml.h"
+#include "frame/CaseLayout.h"
+#include "frame/SafeXml.h"
+#include "frame/StateKeys.h"
 
 namespace
 {
-const juce::Identifier cabinetId ("CABINET");
-const juce::Identifier sizeId ("size");
-const juce::Identifier modulesId ("modules");
+const juce::Identifier cabinetId (velunk::stateKeys::cabinet);
+const juce::Identifier sizeId (velunk::stateKeys::caseSize);
+const juce::Identifier modulesId (velunk::stateKeys::caseModules);
 } // namespace
 
 void VelunkProcessor::ensureCabinetDefaults()
@@ -65,6 +66,8 @@ void VelunkProcessor::refreshPlacedHints()
 
 void VelunkProcessor::setCaseSize (int size)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     ensureCabinetDefaults();
     parameters.state.getChildWithName (cabinetId).setProperty (sizeId, size, nullptr);
     notifyCabinetChanged();
@@ -72,6 +75,8 @@ void VelunkProcessor::setCaseSize (int size)
 
 void VelunkProcessor::writePlacements (const std::vector<std::pair<juce::String, int>>& placements)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     auto cabinet = parameters.state.getChildWithName (cabinetId);
     if (! cabinet.isValid())
         return;
@@ -83,6 +88,8 @@ void VelunkProcessor::writePlacements (const std::vector<std::pair<juce::String,
 
 void VelunkProcessor::placeModuleAt (const juce::String& key, int slot)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     auto placements = getPlacements();
     placements.erase (std::remove_if (placements.begin(), placements.end(),
                                       [&key] (const auto& p) { return p.first == key; }),
@@ -94,68 +101,4 @@ void VelunkProcessor::placeModuleAt (const juce::String& key, int slot)
 
     placements.emplace_back (key, *found);
     writePlacements (placements);
-}
-
-void VelunkProcessor::removeFromCase (const juce::String& key)
-{
-    auto placements = getPlacements();
-    const auto before = placements.size();
-    placements.erase (std::remove_if (placements.begin(), placements.end(),
-                                      [&key] (const auto& p) { return p.first == key; }),
-                      placements.end());
-    if (placements.size() == before)
-        return;
-
-    const int index = indexForKey (key);
-    if (index >= 0)
-    {
-        auto cables = graph.copyCables();
-        const auto kept = std::remove_if (cables.begin(), cables.end(), [index] (const velunk::Cable& c)
-                                          { return c.srcModule == index || c.dstModule == index; });
-        if (kept != cables.end())
-        {
-            cables.erase (kept, cables.end());
-            {
-                const juce::ScopedLock edit (graph.editLock);
-                graph.commit ({});
-            }
-            for (const auto& c : cables)
-                graph.addCable (c);
-            writeCablesToState();
-        }
-    }
-
-    writePlacements (placements);
-    notifyPatchChanged();
-}
-
-void VelunkProcessor::clearSystem()
-{
-    {
-        const juce::ScopedLock edit (graph.editLock);
-        graph.commit ({});
-    }
-
-    for (auto* core : loopModules)
-        if (core != nullptr)
-            core->clearTake();
-
-    resetAllParameters();
-
-    const double rate = preparedSampleRate.load();
-    if (rate > 0.0)
-    {
-        const int block = preparedBlockSize.load();
-        const juce::SpinLock::ScopedLockType live (graph.liveLock);
-        for (auto& module : graph.modules)
-            module->prepare (rate, block);
-    }
-
-    writeCablesToState();
-    ensureCabinetDefaults();
-    parameters.state.getChildWithName (cabinetId).setProperty (modulesId, "midi,out", nullptr);
-    refreshPlacedHints();
-    notifyCabinetChanged();
-    reanchorAnimation();
-    notifyPatchChanged();
 }

@@ -1,13 +1,13 @@
 #include "processor/PluginProcessor.h"
 
-#include "generation/Morpher.h"
-#include "processor/SafeXml.h"
+#include "frame/SafeXml.h"
 
-// Recorded changes, history steps, change notifications and the cable edits
-// that persist at once.
+// Recorded changes and steps through the patch history.
 
 void VelunkProcessor::performPatchChange (const std::function<void()>& change)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (! change)
         return;
 
@@ -26,6 +26,8 @@ void VelunkProcessor::performPatchChange (const std::function<void()>& change)
 
 bool VelunkProcessor::stepPatchHistory (int delta)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (! history.canMove (delta))
         return false;
 
@@ -49,90 +51,4 @@ bool VelunkProcessor::stepPatchHistory (int delta)
     loadStateFromXml (*xml);
     stopPatchMorph();
     return true;
-}
-
-void VelunkProcessor::stopPatchMorph()
-{
-    if (morpher == nullptr)
-        return;
-
-    morpher->running = false;
-    morpher->from.clear();
-    morpher->to.clear();
-    if (prgModules[0] != nullptr)
-        morpher->lastSeen = prgModules[0]->changeCount.load();
-}
-
-void VelunkProcessor::notifyPatchChanged()
-{
-    if (juce::MessageManager::existsAndIsCurrentThread())
-    {
-        if (onPatchChanged)
-            onPatchChanged();
-    }
-    else
-    {
-        triggerAsyncUpdate();
-    }
-}
-
-void VelunkProcessor::notifyCabinetChanged()
-{
-    if (juce::MessageManager::existsAndIsCurrentThread())
-    {
-        if (onCabinetChanged)
-            onCabinetChanged();
-    }
-    else
-    {
-        triggerAsyncUpdate();
-    }
-}
-
-void VelunkProcessor::handleAsyncUpdate()
-{
-    if (onPatchChanged)
-        onPatchChanged();
-    if (onCabinetChanged)
-        onCabinetChanged();
-}
-
-void VelunkProcessor::addCableAndPersist (const velunk::Cable& c)
-{
-    if (graph.addCable (c))
-    {
-        writeCablesToState();
-        notifyPatchChanged();
-    }
-}
-
-bool VelunkProcessor::moveCableAndPersist (const velunk::Cable& from, const velunk::Cable& to)
-{
-    const bool moved = graph.replaceCable (from, to);
-    if (moved)
-    {
-        writeCablesToState();
-        notifyPatchChanged();
-    }
-    return moved;
-}
-
-void VelunkProcessor::removeCableAndPersist (const velunk::Cable& c)
-{
-    if (graph.removeCable (c))
-    {
-        writeCablesToState();
-        notifyPatchChanged();
-    }
-}
-
-void VelunkProcessor::removeLastCableAtAndPersist (int module, int port, bool isInput)
-{
-    if (isInput)
-        graph.removeLastCableInto (module, port);
-    else
-        graph.removeLastCableFrom (module, port);
-
-    writeCablesToState();
-    notifyPatchChanged();
 }

@@ -1,42 +1,14 @@
 #include "processor/PluginProcessor.h"
 
-#include "generation/Animator.h"
-#include "processor/SafeXml.h"
+#include "frame/SafeXml.h"
+#include "frame/StateKeys.h"
+#include "presets/Presets.h"
 
 #include <cmath>
 
-namespace
-{
-struct CableEnd
-{
-    const char* key;
-    int port;
-};
-
-struct DefaultCable
-{
-    CableEnd source;
-    CableEnd destination;
-};
-
-// A plain voice: the Translator plays a Waveform Reactor through an Iris Gate
-// opened by a Thruster Array, dry into The Bridge's first input and through a
-// Void Chamber into its third and fourth.
-constexpr DefaultCable defaultPatch[] = {
-    { { "midi", 0 }, { "osc1", 0 } },  // pitch -> pitch
-    { { "midi", 1 }, { "envA", 0 } },  // pulse -> trig1
-    { { "envA", 0 }, { "lpgA", 4 } },  // env1  -> cv1
-    { { "osc1", 0 }, { "lpgA", 0 } },  // final -> in1
-    { { "lpgA", 0 }, { "out", 0 } },   // out1  -> in1
-    { { "lpgA", 0 }, { "revA", 0 } },  // out1  -> inL
-    { { "revA", 0 }, { "out", 2 } },   // outL  -> in3
-    { { "revA", 1 }, { "out", 3 } },   // outR  -> in4
-};
-} // namespace
-
 void VelunkProcessor::writeCablesToState()
 {
-    auto cables = parameters.state.getOrCreateChildWithName ("CABLES", nullptr);
+    auto cables = parameters.state.getOrCreateChildWithName (velunk::stateKeys::cables, nullptr);
     cables.removeAllChildren (nullptr);
 
     for (const auto& cable : graph.copyCables())
@@ -46,11 +18,11 @@ void VelunkProcessor::writeCablesToState()
         if (sourceKey.isEmpty() || destinationKey.isEmpty())
             continue;
 
-        juce::ValueTree entry ("CABLE");
-        entry.setProperty ("sk", sourceKey, nullptr);
-        entry.setProperty ("sp", cable.srcPort, nullptr);
-        entry.setProperty ("dk", destinationKey, nullptr);
-        entry.setProperty ("dp", cable.dstPort, nullptr);
+        juce::ValueTree entry (velunk::stateKeys::cable);
+        entry.setProperty (velunk::stateKeys::sourceKey, sourceKey, nullptr);
+        entry.setProperty (velunk::stateKeys::sourcePort, cable.srcPort, nullptr);
+        entry.setProperty (velunk::stateKeys::destinationKey, destinationKey, nullptr);
+        entry.setProperty (velunk::stateKeys::destinationPort, cable.dstPort, nullptr);
         cables.appendChild (entry, nullptr);
     }
 }
@@ -62,51 +34,29 @@ void VelunkProcessor::installDefaultPatch()
         graph.commit ({});
     }
 
-    for (const auto& c : defaultPatch)
-        graph.addCable ({ indexForKey (c.source.key), c.source.port,
-                          indexForKey (c.destination.key), c.destination.port });
+    for (const auto& c : presets::defaultPatchCables())
+        graph.addCable ({ indexForKey (c.sourceKey), c.sourcePort, indexForKey (c.destinationKey), c.destinationPort });
 
     writeCablesToState();
 }
 
 //==============================================================================
-// Taking and loading the state
+// Taking the state, and reading back its cables and loops
 
 namespace
 {
-const juce::Identifier cablesId ("CABLES");
-const juce::Identifier loopsId ("LOOPS");
+const juce::Identifier cablesId (velunk::stateKeys::cables);
+const juce::Identifier loopsId (velunk::stateKeys::loops);
 
 // More cable entries than any patch can use; a file listing more is hostile.
 constexpr int maxCableEntries = 2048;
-
-bool isFiniteNumber (const juce::var& v)
-{
-    if (v.isVoid())
-        return true;
-    if (! v.isString())
-        return std::isfinite ((double) v);
-    const auto number = velunk::safeXml::readNumber (v.toString().toRawUTF8());
-    return number.has_value() && std::isfinite (*number);
-}
-
-// A "value" that is not a finite number, or not one the framework can read
-// safely, is treated as missing, so the parameter takes its default instead
-// of a NaN reaching the audio thread.
-void dropNonFiniteParameterValues (juce::ValueTree& tree)
-{
-    static const juce::Identifier valueId ("value");
-    for (auto child : tree)
-        if (child.hasType ("PARAM") && ! isFiniteNumber (child.getProperty (valueId)))
-            child.removeProperty (valueId, nullptr);
-}
 } // namespace
 
 std::unique_ptr<juce::XmlElement> VelunkProcessor::createPatchXml()
 {
     writeCablesToState();
     writeLoopsToState();
-    parameters.state.setProperty ("preset", currentProgram, nullptr);
+    parameters.state.setProperty (velunk::stateKeys::preset, currentProgram, nullptr);
     return parameters.copyState().createXml();
 }
 
@@ -114,37 +64,6 @@ void VelunkProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     if (auto xml = createPatchXml())
         copyXmlToBinary (*xml, destData);
-}
-
-void VelunkProcessor::setStateInformation (const void* data, int sizeInBytes)
-{
-    if (auto xml = velunk::safeXml::parseStateBlock (data, sizeInBytes))
-        loadStateFromXml (*xml);
-}
-
-void VelunkProcessor::loadStateFromXml (const juce::XmlElement& xml)
-{
-    auto tree = juce::ValueTree::fromXml (xml);
-    if (! tree.isValid())
-        return;
-    dropNonFiniteParameterValues (tree);
-    parameters.replaceState (tree);
-
-    auto& state = parameters.state;
-    if (! velunk::safeXml::readFlag (state.getProperty ("animOn", false)))
-        animator.reset();
-
-    const int lastProgram = juce::jmax (0, getNumPrograms() - 1);
-    const int64_t preset = state.hasProperty ("preset") ? velunk::safeXml::readInteger (state.getProperty ("preset").toString())
-                                                        : (int64_t) currentProgram;
-    currentProgram = preset < 0 ? 0 : (int32_t) juce::jmin<int64_t> (preset, lastProgram);
-
-    rebuildCablesFromState();
-    ensureCabinetDefaults();
-    refreshPlacedHints();
-    readLoopsFromState();
-    reanchorAnimation();
-    notifyCabinetChanged();
 }
 
 void VelunkProcessor::rebuildCablesFromState()
@@ -165,13 +84,13 @@ void VelunkProcessor::rebuildCablesFromState()
     int entries = 0;
     for (const auto& entry : stored)
     {
-        if (! entry.hasProperty ("sk"))
+        if (! entry.hasProperty (velunk::stateKeys::sourceKey))
             continue;
         if (++entries > maxCableEntries)
             break;
 
-        const int source = indexForKey (entry.getProperty ("sk").toString());
-        const int destination = indexForKey (entry.getProperty ("dk").toString());
+        const int source = indexForKey (entry.getProperty (velunk::stateKeys::sourceKey).toString());
+        const int destination = indexForKey (entry.getProperty (velunk::stateKeys::destinationKey).toString());
         if (source < 0 || destination < 0)
             continue;
 
@@ -182,7 +101,7 @@ void VelunkProcessor::rebuildCablesFromState()
             const auto v = velunk::safeXml::readInteger (entry.getProperty (name).toString());
             return (int) juce::jlimit<int64_t> (-1, 1 << 20, v);
         };
-        graph.addCable ({ source, port ("sp"), destination, port ("dp") });
+        graph.addCable ({ source, port (velunk::stateKeys::sourcePort), destination, port (velunk::stateKeys::destinationPort) });
     }
 
     if (graph.copyCables().empty() && stored.getNumChildren() > 0)
@@ -204,9 +123,9 @@ void VelunkProcessor::writeLoopsToState()
         if (text.isEmpty())
             continue;
 
-        juce::ValueTree entry ("LOOP");
-        entry.setProperty ("key", loopPrefix ((int) i), nullptr);
-        entry.setProperty ("ev", text, nullptr);
+        juce::ValueTree entry (velunk::stateKeys::loop);
+        entry.setProperty (velunk::stateKeys::loopKey, loopPrefix ((int) i), nullptr);
+        entry.setProperty (velunk::stateKeys::loopEvents, text, nullptr);
         loops.appendChild (entry, nullptr);
     }
 }
@@ -220,10 +139,10 @@ void VelunkProcessor::readLoopsFromState()
     const auto loops = parameters.state.getChildWithName (loopsId);
     for (const auto& entry : loops)
     {
-        const auto key = entry.getProperty ("key").toString();
+        const auto key = entry.getProperty (velunk::stateKeys::loopKey).toString();
         for (size_t i = 0; i < loopModules.size(); ++i)
             if (loopModules[i] != nullptr && key == loopPrefix ((int) i))
-                loopModules[i]->decode (entry.getProperty ("ev").toString());
+                loopModules[i]->decode (entry.getProperty (velunk::stateKeys::loopEvents).toString());
     }
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 
-#include "processor/ModuleFrame.h"
-#include "processor/PatchGraph.h"
+#include "frame/ModuleFrame.h"
+#include "frame/ModuleKinds.h"
+#include "frame/PatchGraph.h"
 #include "generation/KnobSets.h"
-#include "processor/PatchHistory.h"
+#include "frame/PatchHistory.h"
 
 #include "modules/Bridge.h"
 #include "modules/Bulkhead.h"
@@ -54,7 +55,7 @@ public:
     class Morpher;
     class Animator;
 
-    static constexpr int numModules = 386;
+    static constexpr int numModules = velunk::kinds::poolSize();
 
     VelunkProcessor();
     ~VelunkProcessor() override;
@@ -164,7 +165,8 @@ public:
     void resetAllParameters();
 
     //==========================================================================
-    // Patch history and change notifications.
+    // Patch history and change notifications. The edits below are message
+    // thread only; the notifications may come from any thread.
     void performPatchChange (const std::function<void()>& change);
     bool stepPatchHistory (int delta);
     void stopPatchMorph();
@@ -189,15 +191,15 @@ public:
     void reknobPatch (int32_t seed);
 
     //==========================================================================
-    // Programs: the factory patch table as the host's programs (Programs.cpp).
+    // Programs: the factory patch table as the host's programs.
     void applyPreset (int index);
     void installPresetCables (int layout);
     void setCabinetForLayout (int layout);
 
     //==========================================================================
-    // Patch generation (source/generation/Randomizer.cpp): rolls a random
-    // patch, or with repatch wires the modules in the case anew; returns the
-    // patch name it wrote.
+    // Patch generation (source/generation): rolls a random patch, or with
+    // repatch wires the modules in the case anew; returns the patch name it
+    // wrote.
     juce::String randomizePatch (int seed, bool repatch);
 
     //==========================================================================
@@ -208,54 +210,54 @@ public:
 
     int32_t midiIndex = 0;
     int32_t outIndex = 0;
-    std::array<int32_t, 12> seqIndex {};
-    std::array<int32_t, 12> kbdIndex {};
-    std::array<int32_t, 24> mixIndex {};
-    std::array<int32_t, 12> rtrIndex {};
-    std::array<int32_t, 12> loopIndex {};
-    std::array<int32_t, 24> twsIndex {};
-    std::array<int32_t, 24> shfIndex {};
-    std::array<int32_t, 24> oscIndex {};
-    std::array<int32_t, 24> envIndex {};
-    std::array<int32_t, 24> lpgIndex {};
-    std::array<int32_t, 24> fltIndex {};
-    std::array<int32_t, 24> dlyIndex {};
-    std::array<int32_t, 24> revIndex {};
-    std::array<int32_t, 24> souIndex {};
-    std::array<int32_t, 12> rotIndex {};
-    std::array<int32_t, 12> spcIndex {};
-    std::array<int32_t, 24> penIndex {};
-    std::array<int32_t, 24> mmIndex {};
-    std::array<int32_t, 24> prgIndex {};
+    std::array<int32_t, velunk::kinds::instanceCount ("seq")> seqIndex {};
+    std::array<int32_t, velunk::kinds::instanceCount ("kbd")> kbdIndex {};
+    std::array<int32_t, velunk::kinds::instanceCount ("mix")> mixIndex {};
+    std::array<int32_t, velunk::kinds::instanceCount ("rtr")> rtrIndex {};
+    std::array<int32_t, velunk::kinds::instanceCount ("loop")> loopIndex {};
+    std::array<int32_t, velunk::kinds::instanceCount ("tws")> twsIndex {};
+    std::array<int32_t, velunk::kinds::instanceCount ("shf")> shfIndex {};
+    std::array<int32_t, velunk::kinds::instanceCount ("osc")> oscIndex {};
+    std::array<int32_t, velunk::kinds::instanceCount ("env")> envIndex {};
+    std::array<int32_t, velunk::kinds::instanceCount ("lpg")> lpgIndex {};
+    std::array<int32_t, velunk::kinds::instanceCount ("flt")> fltIndex {};
+    std::array<int32_t, velunk::kinds::instanceCount ("dly")> dlyIndex {};
+    std::array<int32_t, velunk::kinds::instanceCount ("rev")> revIndex {};
+    std::array<int32_t, velunk::kinds::instanceCount ("sou")> souIndex {};
+    std::array<int32_t, velunk::kinds::instanceCount ("rot")> rotIndex {};
+    std::array<int32_t, velunk::kinds::instanceCount ("spc")> spcIndex {};
+    std::array<int32_t, velunk::kinds::instanceCount ("pen")> penIndex {};
+    std::array<int32_t, velunk::kinds::instanceCount ("mm")> mmIndex {};
+    std::array<int32_t, velunk::kinds::instanceCount ("prg")> prgIndex {};
 
     velunk::Translator* translator = nullptr;
     velunk::Bridge* bridge = nullptr;
 
-    std::array<velunk::FlightPath*, 12> seqModules {};
-    std::array<velunk::ContactPlate*, 12> kbdModules {};
-    std::array<velunk::Conflux*, 24> mixModules {};
-    std::array<velunk::VectorField*, 12> rtrModules {};
-    std::array<velunk::MemoryCore*, 12> loopModules {};
-    std::array<velunk::WarpCore*, 24> twsModules {};
-    std::array<velunk::Doppler*, 24> shfModules {};
-    std::array<velunk::Prism*, 24> fltModules {};
-    std::array<velunk::TimeRift*, 24> dlyModules {};
-    std::array<velunk::VoidChamber*, 24> revModules {};
-    std::array<velunk::UncertaintyDrive*, 24> souModules {};
-    std::array<velunk::Orbit*, 12> rotModules {};
-    std::array<velunk::Spectra*, 12> spcModules {};
-    std::array<velunk::Pulsar*, 24> penModules {};
-    std::array<velunk::Bulkhead*, 24> mmModules {};
-    std::array<velunk::FlightComputer*, 24> prgModules {};
+    std::array<velunk::FlightPath*, velunk::kinds::instanceCount ("seq")> seqModules {};
+    std::array<velunk::ContactPlate*, velunk::kinds::instanceCount ("kbd")> kbdModules {};
+    std::array<velunk::Conflux*, velunk::kinds::instanceCount ("mix")> mixModules {};
+    std::array<velunk::VectorField*, velunk::kinds::instanceCount ("rtr")> rtrModules {};
+    std::array<velunk::MemoryCore*, velunk::kinds::instanceCount ("loop")> loopModules {};
+    std::array<velunk::WarpCore*, velunk::kinds::instanceCount ("tws")> twsModules {};
+    std::array<velunk::Doppler*, velunk::kinds::instanceCount ("shf")> shfModules {};
+    std::array<velunk::Prism*, velunk::kinds::instanceCount ("flt")> fltModules {};
+    std::array<velunk::TimeRift*, velunk::kinds::instanceCount ("dly")> dlyModules {};
+    std::array<velunk::VoidChamber*, velunk::kinds::instanceCount ("rev")> revModules {};
+    std::array<velunk::UncertaintyDrive*, velunk::kinds::instanceCount ("sou")> souModules {};
+    std::array<velunk::Orbit*, velunk::kinds::instanceCount ("rot")> rotModules {};
+    std::array<velunk::Spectra*, velunk::kinds::instanceCount ("spc")> spcModules {};
+    std::array<velunk::Pulsar*, velunk::kinds::instanceCount ("pen")> penModules {};
+    std::array<velunk::Bulkhead*, velunk::kinds::instanceCount ("mm")> mmModules {};
+    std::array<velunk::FlightComputer*, velunk::kinds::instanceCount ("prg")> prgModules {};
 
     std::unique_ptr<Morpher> morpher;
     std::unique_ptr<Animator> animator;
 
     std::function<void()> onCabinetChanged;
 
-    std::array<velunk::WaveformReactor*, 24> oscModules {};
-    std::array<velunk::ThrusterArray*, 24> envModules {};
-    std::array<velunk::IrisGate*, 24> lpgModules {};
+    std::array<velunk::WaveformReactor*, velunk::kinds::instanceCount ("osc")> oscModules {};
+    std::array<velunk::ThrusterArray*, velunk::kinds::instanceCount ("env")> envModules {};
+    std::array<velunk::IrisGate*, velunk::kinds::instanceCount ("lpg")> lpgModules {};
 
     std::vector<juce::String> keys;
     std::map<juce::String, int32_t> keyMap;
@@ -269,17 +271,12 @@ private:
     void buildKeyMap();
     void handleAsyncUpdate() override;
 
-    // Calls fn (key, graphIndex) for every instance of every kind, in pool order.
-    template <typename Fn>
-    void forEachModuleKey (Fn&& fn) const;
+    // Creates every instance of one kind and adds it to the graph.
+    void addKind (const velunk::ModuleKind& kind);
 
     void applyMidi (const juce::uint8* data, int numBytes) noexcept;
-    void releaseNote (int noteNumber) noexcept;
-    void changeProgram (int program) noexcept;
     double hostTempo() const;
     void copyBridgeToOutput (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) const noexcept;
-
-    int longestKeyLength = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelunkProcessor)
 };

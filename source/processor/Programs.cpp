@@ -1,5 +1,6 @@
 #include "processor/PluginProcessor.h"
 
+#include "frame/StateKeys.h"
 #include "presets/Presets.h"
 
 // The host's program interface is the factory patch table: program i is
@@ -51,8 +52,8 @@ void VelunkProcessor::applyPreset (int index)
     setCabinetForLayout ((int) def.layout);
 
     currentProgram = index;
-    parameters.state.removeProperty ("patchName", nullptr);
-    parameters.state.removeProperty ("patchIdea", nullptr);
+    parameters.state.removeProperty (velunk::stateKeys::patchName, nullptr);
+    parameters.state.removeProperty (velunk::stateKeys::patchIdea, nullptr);
     reanchorAnimation();
 }
 
@@ -83,7 +84,8 @@ void VelunkProcessor::setCabinetForLayout (int layout)
         return;
 
     ensureCabinetDefaults();
-    parameters.state.getOrCreateChildWithName ("CABINET", nullptr).setProperty ("modules", juce::String (list), nullptr);
+    parameters.state.getOrCreateChildWithName (velunk::stateKeys::cabinet, nullptr)
+        .setProperty (velunk::stateKeys::caseModules, juce::String (list), nullptr);
     refreshPlacedHints();
     notifyCabinetChanged();
 }

@@ -30,7 +30,7 @@
 // Exit codes: 0 done, 1 a difference or a missing/unreadable state, 2 usage.
 
 #include "processor/PluginProcessor.h"
-#include "processor/SafeXml.h"
+#include "frame/SafeXml.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

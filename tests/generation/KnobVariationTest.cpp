@@ -106,14 +106,3 @@ TEST_F (Variation, LocksAndSeedsAreRespected)
     EXPECT_EQ (run (99), first);
     EXPECT_EQ (norm ("osc1.timbre"), 0.2f);
 }
-
-TEST (KnobOptions, NonFiniteReadsAsDefault)
-{
-    juce::ValueTree state ("PARAMS");
-    EXPECT_EQ (readOption (state, "rkAmount", 0.45f), 0.45f);
-    state.setProperty ("rkAmount", "nan", nullptr);
-    EXPECT_EQ (readOption (state, "rkAmount", 0.45f), 0.45f);
-    state.setProperty ("rkAmount", 0.7, nullptr);
-    EXPECT_FLOAT_EQ (readOption (state, "rkAmount", 0.45f), 0.7f);
-    EXPECT_TRUE (readFlag (state, "rkMelodic", true));
-}

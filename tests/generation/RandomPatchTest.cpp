@@ -1,5 +1,7 @@
 #include <generation/Randomizer.h>
-#include <processor/CaseLayout.h>
+#include <frame/CaseLayout.h>
+#include <frame/ModuleKinds.h>
+#include <frame/Ports.h>
 #include <processor/PluginProcessor.h>
 
 #include <gtest/gtest.h>
@@ -58,7 +60,7 @@ protected:
     {
         std::map<juce::String, int> counts;
         for (const auto& placement : placements)
-            ++counts[velunk::randomizer::kindOfKey (placement.first)];
+            ++counts[velunk::kinds::codeOfKey (placement.first)];
         return counts;
     }
 
@@ -196,7 +198,7 @@ TEST (RandomPatchNaming, KeysKindsAndFlowRanks)
         EXPECT_EQ (instancePrefix (kind, n), juce::String (key)) << kind << " " << n;
         if (*key != 0)
         {
-            EXPECT_EQ (kindOfKey (key), juce::String (kind));
+            EXPECT_EQ (velunk::kinds::codeOfKey (key), juce::String (kind));
         }
     }
 
@@ -217,7 +219,10 @@ TEST_F (RandomPatch, FourSlotCaseHoldsOneVoiceThroughGateAndEnvelope)
     p().setCaseSize (4);
     const int osc = p().indexForKey ("osc1"), lpg = p().indexForKey ("lpgA"), env = p().indexForKey ("envA");
     const int out = p().indexForKey ("out");
-    const std::vector<Cable> expected { { osc, 0, lpg, 0 }, { env, 0, lpg, 4 }, { lpg, 0, out, 0 } };
+    namespace ports = velunk::ports;
+    const std::vector<Cable> expected { { osc, ports::osc::out::final, lpg, ports::lpg::in::in1 },
+                                        { env, ports::env::out::env1, lpg, ports::lpg::in::cv1 },
+                                        { lpg, ports::lpg::out::out1, out, ports::out::in::in1 } };
 
     for (int seed = 0; seed < 40; ++seed)
     {

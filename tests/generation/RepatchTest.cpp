@@ -4,7 +4,7 @@
 
 #include "generation/Repatch.h"
 #include "presets/Presets.h"
-#include "processor/CaseLayout.h"
+#include "frame/CaseLayout.h"
 #include "processor/PluginProcessor.h"
 
 #include <gtest/gtest.h>

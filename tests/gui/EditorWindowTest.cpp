@@ -7,7 +7,7 @@
 
 #include <editor/Palette.h>
 #include <editor/PluginEditor.h>
-#include <generation/Animator.h>
+#include <processor/Animator.h>
 #include <generation/KnobSets.h>
 #include <processor/PluginProcessor.h>
 

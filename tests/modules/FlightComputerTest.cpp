@@ -161,17 +161,9 @@ TEST_F (FlightComputerTest, RateClockStepsEvenlyAndAdvanceWorksWhileStopped)
 
 TEST_F (FlightComputerTest, ProgramChangePulsesAtTheNextBlockAndSteppingGoesOnFromIt)
 {
-    // What the processor does for a program change p: slot min(S − 1, p).
-    auto programChange = [&] (int program) {
-        const int s = juce::jmin (fc.slotCount() - 1, program);
-        fc.step = s;
-        fc.slot.store (s);
-        fc.changeCount.fetch_add (1);
-        fc.pulseLeft = fc.pulseLength;
-    };
-
+    // A program change p asks for slot min(S − 1, p).
     rig.set ("prgA.slots", 4.0f);
-    programChange (5);
+    fc.requestSlot (5);
     EXPECT_EQ (fc.slot.load(), 3);
     EXPECT_EQ (fc.changeCount.load(), 1);
 
@@ -183,7 +175,7 @@ TEST_F (FlightComputerTest, ProgramChangePulsesAtTheNextBlockAndSteppingGoesOnFr
     EXPECT_EQ (fc.changeCount.load(), 3);
 
     rig.set ("prgA.slots", 8.0f);
-    programChange (5);
+    fc.requestSlot (5);
     EXPECT_EQ (fc.slot.load(), 5);
     EXPECT_EQ (fc.changeCount.load(), 4);
 

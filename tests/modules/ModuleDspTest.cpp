@@ -12,28 +12,10 @@ TEST (ModuleDsp, ClampSendsNaNToLowerBound)
     EXPECT_EQ (clampSafe (0.25f, -1.0f, 1.0f), 0.25f);
 }
 
-TEST (ModuleDsp, EdgesNeedALowSampleFirstAndSpanBlocks)
-{
-    EdgeDetector e;
-    const float samples[] = { 0.0f, 10.0f, 10.0f, 2.5f, 2.6f, std::nanf (""), 3.0f };
-    const bool expected[] = { false, true, false, false, true, false, true };
-    for (size_t i = 0; i < std::size (samples); ++i)
-        EXPECT_EQ (e.rising (samples[i]), expected[i]) << i;
-}
-
 TEST (ModuleDsp, PulseLengthsAreTruncated)
 {
     EXPECT_EQ (pulseLengthFor (44100.0, 0.005), 220);
     EXPECT_EQ (pulseLengthFor (48000.0, 0.004), 192);
-    PulseOut p;
-    p.length = 3;
-    p.trigger();
-    EXPECT_EQ (p.next(), 10.0f);
-    EXPECT_EQ (p.next(), 10.0f);
-    p.trigger();
-    int high = 0;
-    while (p.next() > 0.0f) ++high;
-    EXPECT_EQ (high, 3);
 }
 
 TEST (ModuleDsp, DelayLineSizesToPowersOfTwoAndInterpolates)

@@ -3,11 +3,11 @@
 // Shared rig for the sound-module tests: a parameter tree with the full
 // layout, a module of any kind on it, inputs to feed and outputs to measure.
 
-#include "../processor/ParameterHost.h"
+#include "../frame/ParameterHost.h"
 
 #include "SoundMeasures.h"
 
-#include <processor/ModuleFrame.h>
+#include <frame/ModuleFrame.h>
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

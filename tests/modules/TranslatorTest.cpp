@@ -1,5 +1,6 @@
 #include "ModuleFixture.h"
 
+#include <frame/Ports.h>
 #include <modules/Translator.h>
 
 #include <gtest/gtest.h>
@@ -8,18 +9,7 @@ namespace
 {
 using velunk::Translator;
 
-constexpr int pitchOut = 0, pulseOut = 1, velOut = 2;
-
-// The note-off edit the processor makes on the audio thread.
-void noteOff (Translator& t, int note)
-{
-    const juce::SpinLock::ScopedLockType sl (t.lock);
-    t.heldNotes.erase (std::remove (t.heldNotes.begin(), t.heldNotes.end(), note), t.heldNotes.end());
-    if (! t.heldNotes.empty())
-        t.note = t.heldNotes.back();
-    else
-        t.gate = false;
-}
+namespace out = velunk::ports::midi::out;
 
 struct Block
 {
@@ -31,9 +21,9 @@ Block render (Translator& t, int n)
     t.process (n);
     auto take = [&] (int port) {
         const auto& b = t.outputs[(size_t) port].buffer;
-        return std::vector<float> (b.begin(), b.begin() + std::min<size_t> ((size_t) n, b.size()));
+        return std::vector<float> (b.begin(), b.begin() + (std::ptrdiff_t) std::min<size_t> ((size_t) n, b.size()));
     };
-    return { take (pitchOut), take (pulseOut), take (velOut) };
+    return { take (out::pitch), take (out::pulse), take (out::vel) };
 }
 
 // Index of the first sample that differs from the first one (size when none).
@@ -119,7 +109,7 @@ TEST_P (TranslatorShortPress, GivesHalfABlockPulse)
     Translator t;
     t.prepare (48000.0, c.blockSize);
     t.noteOn (72, 0.25f);
-    noteOff (t, 72);
+    t.noteOff (72);
 
     const auto out = render (t, c.blockSize);
     for (int i = 0; i < c.blockSize; ++i)
@@ -151,14 +141,14 @@ TEST (Translator, LegatoFollowsTheNewestKeyAndReturnsWithoutAGap)
     EXPECT_FLOAT_EQ (out.vel[0], 10.0f);
 
     // Releasing the newest key returns to the one still held: no gap, same velocity.
-    noteOff (t, 64);
+    t.noteOff (64);
     out = render (t, 256);
     EXPECT_FLOAT_EQ (out.pitch[0], 0.0f);
     EXPECT_EQ (*std::min_element (out.pulse.begin(), out.pulse.end()), 10.0f);
     EXPECT_FLOAT_EQ (out.vel[0], 10.0f);
 
     // Releasing the last key drops the gate; pitch and velocity hold.
-    noteOff (t, 60);
+    t.noteOff (60);
     out = render (t, 256);
     EXPECT_EQ (velunk::test::peak (out.pulse), 0.0f);
     EXPECT_FLOAT_EQ (out.pitch.back(), 0.0f);
@@ -176,7 +166,7 @@ TEST (Translator, RepressedKeyMovesToTheNewestPlace)
     t.noteOn (60, 0.5f);
     EXPECT_EQ (t.heldNotes, (std::vector<int32_t> { 62, 60 }));
 
-    noteOff (t, 60);
+    t.noteOff (60);
     const auto out = render (t, 128);
     EXPECT_FLOAT_EQ (out.pitch[0], 0.2f);
     EXPECT_TRUE (t.gate);
@@ -190,7 +180,7 @@ TEST (Translator, ReleaseOfAnUnheldKeyOnlyResettlesTheNote)
     t.noteOn (55, 0.5f);
     render (t, 128);
 
-    noteOff (t, 70);
+    t.noteOff (70);
     EXPECT_EQ (t.heldNotes, (std::vector<int32_t> { 50, 55 }));
     EXPECT_EQ (t.note, 55);
     EXPECT_TRUE (t.gate);

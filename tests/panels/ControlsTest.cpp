@@ -1,6 +1,6 @@
 #include "panels/Controls.h"
 
-#include "../processor/ParameterHost.h"
+#include "../frame/ParameterHost.h"
 #include "SyntheticMouse.h"
 
 #include <gtest/gtest.h>

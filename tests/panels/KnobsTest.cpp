@@ -1,6 +1,6 @@
 #include "panels/Knobs.h"
 
-#include "../processor/ParameterHost.h"
+#include "../frame/ParameterHost.h"
 #include "SyntheticMouse.h"
 #include "editor/UiHelpers.h"
 #include "generation/KnobSets.h"

@@ -1,5 +1,5 @@
+#include "frame/ModuleKinds.h"
 #include "panels/Jack.h"
-#include "panels/KindFacts.h"
 #include "panels/PanelRegistry.h"
 #include "processor/PluginProcessor.h"
 
@@ -29,38 +29,26 @@ std::vector<Jack*> jacksOf (juce::Component& panel)
     return out;
 }
 
-TEST (KindFacts, KindCodeIsTheKeyWithoutItsInstanceMark)
-{
-    const std::pair<const char*, const char*> cases[] = {
-        { "osc12", "osc" }, { "envA", "env" }, { "seq2", "seq" }, { "seq", "seq" }, { "kbd12", "kbd" },
-        { "midi", "midi" }, { "out", "out" }, { "loopL", "loop" }, { "mmX", "mm" }, { "X1", "X" },
-    };
-    for (auto [key, code] : cases)
-        EXPECT_EQ (kindCodeOf (key), code) << key;
-}
-
-// Every module of the processor has a kind with titles and a panel; each
-// panel's jacks are exactly its module's ports: inputs in order, then outputs.
+// Every kind has a panel; each panel's jacks are exactly the ports of the
+// module it shows: inputs in order, then outputs.
 TEST (PanelRegistry, EveryKindHasAPanelWhoseJacksAreItsModulesPorts)
 {
     VelunkProcessor processor;
     NullHost host;
 
-    std::map<juce::String, int> firstOfKind;
-    for (int index = 0; index < (int) processor.graph.modules.size(); ++index)
-        firstOfKind.emplace (kindCodeOf (processor.keyForIndex (index)), index);
-    ASSERT_EQ (firstOfKind.size(), 21u);
-
-    for (const auto& [code, index] : firstOfKind)
+    for (const auto& kind : kinds::table)
     {
+        const juce::String code (kind.code);
         SCOPED_TRACE (code);
-        ASSERT_NE (kindTitles (code), nullptr);
+        const auto key = kinds::moduleKey (kind, 0);
+        const int index = processor.indexForKey (key);
+        ASSERT_GE (index, 0);
         auto& module = *processor.graph.modules[(size_t) index];
-        PanelArgs args { processor.parameters, host, code, index, processor.keyForIndex (index), "A", module };
+        PanelArgs args { processor.parameters, host, code, index, key, "A", module };
         auto panel = createPanel (args);
         ASSERT_NE (panel, nullptr);
-        EXPECT_EQ (panel->title, kindTitles (code)->title);
-        panel->setSize (VelunkProcessor::moduleWidth (args.key) * 300, 432);
+        EXPECT_EQ (panel->title, kind.title);
+        panel->setSize (kind.width * 300, 432);
 
         const auto jacks = jacksOf (*panel);
         ASSERT_EQ (jacks.size(), module.inputs.size() + module.outputs.size());

@@ -1,5 +1,5 @@
 #include <presets/ModulePresets.h>
-#include <processor/ParameterLayout.h>
+#include <frame/ParameterLayout.h>
 
 #include "modules/ModuleFixture.h"
 
@@ -78,9 +78,9 @@ TEST (FactoryModulePresets, EverySuffixNamesAParameterAndAppliesWithoutClamping)
     for (const auto& kind : expectedNames())
     {
         // An instance other than the first: presets must not depend on the key.
-        const auto kinds = velunk::findParameterKind (kind.code);
-        ASSERT_NE (kinds, nullptr);
-        const auto key = velunk::parameterModuleKey (kind.code, kinds->instances - 1);
+        const auto* row = velunk::findParameterKind (kind.code);
+        ASSERT_NE (row, nullptr);
+        const auto key = velunk::parameterModuleKey (kind.code, row->module->instances - 1);
         const auto tails = velunk::parameterTails (kind.code);
 
         for (const auto& preset : qorv::modulePresetsFor (kind.code))

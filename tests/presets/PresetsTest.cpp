@@ -1,5 +1,5 @@
 #include <presets/Presets.h>
-#include <processor/ParameterLayout.h>
+#include <frame/ParameterLayout.h>
 
 #include "modules/ModuleFixture.h"
 
@@ -50,8 +50,8 @@ const juce::StringArray& allModuleKeys()
     {
         juce::StringArray k;
         for (const auto& kind : velunk::parameterKinds())
-            for (int n = 0; n < kind.instances; ++n)
-                k.add (velunk::parameterModuleKey (kind.code, n));
+            for (int n = 0; n < kind.module->instances; ++n)
+                k.add (velunk::parameterModuleKey (kind.module->code, n));
         return k;
     }();
     return keys;

@@ -3,10 +3,10 @@
 
 #include "StateText.h"
 
-#include <generation/KnobVariation.h>
-#include <generation/Morpher.h>
+#include <frame/StateKeys.h>
+#include <processor/Morpher.h>
 #include <processor/PluginProcessor.h>
-#include <processor/SafeXml.h>
+#include <frame/SafeXml.h>
 
 #include <gtest/gtest.h>
 
@@ -65,7 +65,7 @@ const char* defaultCables =
     "midi:0>osc1:0 midi:1>envA:0 envA:0>lpgA:4 osc1:0>lpgA:0 lpgA:0>out:0 lpgA:0>revA:0 revA:0>out:2 revA:1>out:3";
 } // namespace
 
-TEST_F (PatchState, FreshStateHasTheDocumentedShape)
+TEST_F (PatchState, FreshStateHoldsEveryDefaultInFileOrderInsideTheHostBlock)
 {
     auto xml = p.createPatchXml();
     ASSERT_NE (xml, nullptr);
@@ -336,7 +336,7 @@ TEST_F (PatchState, HostileFindingsLoadOrAreRefusedAndThePatchPlaysOn)
               "<PARAM id=\"osc1.sym\" value=\"2.5e0\"/><LOOPS><LOOP key=\"loopA\" ev=\"0:1e9999999999:1,9:60:1\"/></LOOPS></PARAMS>");
     EXPECT_EQ (plain ("osc1.timbre"), timbreDefault);
     EXPECT_EQ (plain ("osc1.sym"), 2.5f);
-    EXPECT_EQ (velunk::readOption (state(), "animAmount", 0.35f), 0.35f);
+    EXPECT_EQ (velunk::readOption (state(), velunk::options::animAmount), velunk::options::animAmount.defaultValue);
     const auto take = p.loopModules[0]->takeSnapshot();
     ASSERT_EQ (take.size(), 1u);
     EXPECT_EQ (take[0].pos, 9);

@@ -2,7 +2,7 @@
 // look-ups, the always-on marks, the default patch and the case defaults.
 
 #include <processor/PluginProcessor.h>
-#include <generation/Morpher.h>
+#include <processor/Morpher.h>
 
 #include <gtest/gtest.h>
 
@@ -95,6 +95,14 @@ TEST_F (ProcessorKeys, PoolFollowsTheKindTableWithItsPorts)
     ASSERT_EQ (p.graph.modules.size(), 386u);
     ASSERT_EQ (p.keys.size(), 386u);
     EXPECT_EQ (p.keyMap.size(), 386u);
+
+    // The frame's kind table is this one.
+    ASSERT_EQ (std::size (velunk::kinds::table), std::size (kindTable));
+    for (size_t k = 0; k < std::size (kindTable); ++k)
+    {
+        EXPECT_STREQ (velunk::kinds::table[k].code, kindTable[k].code);
+        EXPECT_EQ (velunk::kinds::table[k].instances, kindTable[k].count) << kindTable[k].code;
+    }
 
     int index = 0;
     for (const auto& row : kindTable)

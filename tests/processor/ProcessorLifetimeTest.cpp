@@ -3,7 +3,7 @@
 // under AddressSanitizer by the test script.
 
 #include <editor/PluginEditor.h>
-#include <generation/Morpher.h>
+#include <processor/Morpher.h>
 #include <processor/PluginProcessor.h>
 
 #include <gtest/gtest.h>

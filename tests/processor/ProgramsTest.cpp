@@ -1,6 +1,7 @@
 // The host program interface over the factory patch table, and what applying
 // a program replaces: parameters, cables, case contents and the patch name.
 
+#include <frame/Ports.h>
 #include <processor/PluginProcessor.h>
 #include <presets/Presets.h>
 
@@ -100,7 +101,7 @@ TEST_F (Programs, ApplyPresetReplacesKnobsCablesCaseAndName)
     // stray cable, a different case list and size, a generated name.
     set ("osc5.timbre", 9.0f);
     set ("envA1.decay", 4.0f);
-    p.graph.addCable ({ p.indexForKey ("osc7"), 0, p.indexForKey ("out"), 1 });
+    p.graph.addCable ({ p.indexForKey ("osc7"), velunk::ports::osc::out::final, p.indexForKey ("out"), velunk::ports::out::in::in2 });
     cabinet().setProperty ("modules", "osc7,out", nullptr);
     cabinet().setProperty ("size", 12, nullptr);
     state.setProperty ("patchName", "Old Name", nullptr);

@@ -3,7 +3,7 @@
 // The smallest processor that can own a parameter tree with the full layout,
 // for tests and benchmarks that need the tree without the whole processor.
 
-#include <processor/ParameterLayout.h>
+#include <frame/ParameterLayout.h>
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -1,6 +1,6 @@
-#include "StateText.h"
+#include "processor/StateText.h"
 
-#include <processor/SafeXml.h>
+#include <frame/SafeXml.h>
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <gtest/gtest.h>

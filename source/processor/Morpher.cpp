@@ -1,8 +1,10 @@
-#include "generation/Morpher.h"
+#include "processor/Morpher.h"
 
+#include "frame/ModuleKinds.h"
+#include "frame/StateKeys.h"
 #include "presets/PatchLibrary.h"
 #include "presets/Presets.h"
-#include "processor/SafeXml.h"
+#include "frame/SafeXml.h"
 
 #include <cmath>
 #include <cstdint>
@@ -45,12 +47,24 @@ std::unique_ptr<juce::XmlElement> readLibraryReference (const juce::String& path
 //==============================================================================
 void VelunkProcessor::setSlotRef (int slot, const juce::String& ref)
 {
-    parameters.state.setProperty ("prgSlot" + juce::String (slot), ref, nullptr);
+    parameters.state.setProperty (velunk::stateKeys::programSlot (slot), ref, nullptr);
 }
 
 juce::String VelunkProcessor::slotRef (int slot) const
 {
-    return parameters.state.getProperty ("prgSlot" + juce::String (slot)).toString();
+    return parameters.state.getProperty (velunk::stateKeys::programSlot (slot)).toString();
+}
+
+void VelunkProcessor::stopPatchMorph()
+{
+    if (morpher == nullptr)
+        return;
+
+    morpher->running = false;
+    morpher->from.clear();
+    morpher->to.clear();
+    if (prgModules[0] != nullptr)
+        morpher->lastSeen = prgModules[0]->changeCount.load();
 }
 
 //==============================================================================
@@ -200,7 +214,9 @@ void VelunkProcessor::Morpher::begin (int slot)
     from = std::move (before);
     to = std::move (after);
 
-    auto* morph = processor->parameters.getParameter ("prgA.morph");
+    // The first Flight Computer's morph time.
+    const auto firstComputer = velunk::kinds::moduleKey (velunk::kinds::get ("prg"), 0);
+    auto* morph = processor->parameters.getParameter (firstComputer + ".morph");
     const auto seconds = morph != nullptr ? (double) morph->convertFrom0to1 (morph->getValue()) : 0.0;
 
     if (seconds > shortestMorph)

@@ -1,4 +1,4 @@
-#include <processor/PatchHistory.h>
+#include <frame/PatchHistory.h>
 
 #include <gtest/gtest.h>
 

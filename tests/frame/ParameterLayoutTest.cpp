@@ -1,6 +1,6 @@
 #include "ParameterHost.h"
 
-#include <processor/ParameterLayout.h>
+#include <frame/ParameterLayout.h>
 
 #include <gtest/gtest.h>
 
@@ -84,7 +84,7 @@ TEST_F (ParameterLayout, DefinitionTablesMatchTheClassAndPerInstanceCounts)
     ASSERT_EQ (velunk::parameterKinds().size(), std::size (perInstance));
     for (size_t k = 0; k < std::size (perInstance); ++k)
     {
-        EXPECT_STREQ (velunk::parameterKinds()[k].code, perInstance[k].first);
+        EXPECT_STREQ (velunk::parameterKinds()[k].module->code, perInstance[k].first);
         EXPECT_EQ (velunk::parameterTails (perInstance[k].first).size(), perInstance[k].second) << perInstance[k].first;
     }
     EXPECT_TRUE (velunk::parameterTails ("midi").isEmpty());
@@ -114,17 +114,17 @@ TEST_F (ParameterLayout, EveryIdBelongsToTheLongestKeyThatPrefixesIt)
     // "osc1"'s); that must always be the instance that made it.
     juce::StringArray keys { "midi" };
     for (const auto& kind : velunk::parameterKinds())
-        for (int n = 0; n < kind.instances; ++n)
-            keys.add (velunk::parameterModuleKey (kind.code, n));
+        for (int n = 0; n < kind.module->instances; ++n)
+            keys.add (velunk::parameterModuleKey (kind.module->code, n));
     ASSERT_EQ (keys.size(), 386); // the whole pool
 
     int index = 0;
     for (const auto& kind : velunk::parameterKinds())
     {
-        const auto perInstance = velunk::parameterTails (kind.code).size();
-        for (int n = 0; n < kind.instances; ++n)
+        const auto perInstance = velunk::parameterTails (kind.module->code).size();
+        for (int n = 0; n < kind.module->instances; ++n)
         {
-            const auto maker = velunk::parameterModuleKey (kind.code, n);
+            const auto maker = velunk::parameterModuleKey (kind.module->code, n);
             for (int i = 0; i < perInstance; ++i, ++index)
             {
                 const auto& id = velunk::parameterIds()[index];

@@ -1,5 +1,6 @@
 #include "processor/PluginProcessor.h"
 
+#include "frame/StateKeys.h"
 #include "generation/PatchNames.h"
 #include "presets/PatchLibrary.h"
 
@@ -18,6 +19,6 @@ juce::File VelunkProcessor::quickSavePatch (juce::Random& rng, const juce::File&
     // "patchName"; the live patch takes the same name only once the file exists.
     const auto file = qorv::PatchLibrary::saveNew (libraryRoot, generatePatchName (rng), *xml);
     if (file != juce::File())
-        parameters.state.setProperty ("patchName", file.getFileNameWithoutExtension(), nullptr);
+        parameters.state.setProperty (velunk::stateKeys::patchName, file.getFileNameWithoutExtension(), nullptr);
     return file;
 }

@@ -104,28 +104,29 @@ ParameterDefinition integer (const char* kind, const char* suffix, const char* l
 std::vector<ParameterKind> makeKinds()
 {
     using S = SubIndex;
-    // code, module name, instances, channels, sub-index, channel after suffix, letter, spaced channel
+    const auto kind = [] (std::string_view code) { return &kinds::get (code); };
+    // kind, channels, sub-index, channel after suffix, letter, spaced channel
     return {
-        { "osc", "Waveform Reactor", 24, 0, S::none, false, true, false },
-        { "env", "Thruster Array", 24, 4, S::number, false, true, false },
-        { "lpg", "Iris Gate", 24, 4, S::number, false, true, false },
-        { "dly", "Time Rift", 24, 0, S::none, false, true, false },
-        { "pen", "Pulsar", 24, 0, S::none, false, true, false },
-        { "mm", "Bulkhead", 24, 4, S::number, false, true, false },
-        { "prg", "Flight Computer", 24, 0, S::none, false, true, false },
-        { "rev", "Void Chamber", 24, 0, S::none, false, true, false },
-        { "kbd", "Contact Plate", 12, 0, S::none, false, true, false },
-        { "mix", "Conflux", 24, 6, S::number, false, true, true },
-        { "tws", "Warp Core", 24, 0, S::none, false, true, false },
-        { "shf", "Doppler", 24, 0, S::none, false, true, false },
-        { "loop", "Memory Core", 12, 0, S::none, false, true, false },
-        { "rtr", "Vector Field", 12, 4, S::number, false, true, true },
-        { "flt", "Prism", 24, 3, S::number, false, true, false },
-        { "rot", "Orbit", 12, 0, S::none, false, true, false },
-        { "spc", "Spectra", 12, 0, S::none, false, true, false },
-        { "sou", "Uncertainty Drive", 24, 0, S::none, false, true, false },
-        { "seq", "Flight Path", 12, 2, S::lane, false, true, false },
-        { "out", "Bridge", 1, 4, S::number, true, false, true },
+        { kind ("osc"), 0, S::none, false, true, false },
+        { kind ("env"), 4, S::number, false, true, false },
+        { kind ("lpg"), 4, S::number, false, true, false },
+        { kind ("dly"), 0, S::none, false, true, false },
+        { kind ("pen"), 0, S::none, false, true, false },
+        { kind ("mm"), 4, S::number, false, true, false },
+        { kind ("prg"), 0, S::none, false, true, false },
+        { kind ("rev"), 0, S::none, false, true, false },
+        { kind ("kbd"), 0, S::none, false, true, false },
+        { kind ("mix"), 6, S::number, false, true, true },
+        { kind ("tws"), 0, S::none, false, true, false },
+        { kind ("shf"), 0, S::none, false, true, false },
+        { kind ("loop"), 0, S::none, false, true, false },
+        { kind ("rtr"), 4, S::number, false, true, true },
+        { kind ("flt"), 3, S::number, false, true, false },
+        { kind ("rot"), 0, S::none, false, true, false },
+        { kind ("spc"), 0, S::none, false, true, false },
+        { kind ("sou"), 0, S::none, false, true, false },
+        { kind ("seq"), 2, S::lane, false, true, false },
+        { kind ("out"), 4, S::number, true, false, true },
     };
 }
 
@@ -334,18 +335,18 @@ void forEachInstanceParameter (const ParameterKind& kind, Fn&& fn)
     {
         const auto sub = subIndexText (kind, channel);
         for (const auto& d : definitions)
-            if (! d.perInstance && std::strcmp (kind.code, d.kind) == 0)
+            if (! d.perInstance && std::strcmp (kind.module->code, d.kind) == 0)
                 emit (d, sub, channel);
     }
 
     for (const auto& d : definitions)
-        if ((kind.channels == 0 || d.perInstance) && std::strcmp (kind.code, d.kind) == 0)
+        if ((kind.channels == 0 || d.perInstance) && std::strcmp (kind.module->code, d.kind) == 0)
             emit (d, {}, 1);
 }
 
 juce::String displayName (const ParameterKind& kind, int instance, const ParameterEntry& e)
 {
-    juce::String name (kind.moduleName);
+    juce::String name (kind.module->name);
     if (kind.showsLetter)
         name << " " << juce::String::charToString ((juce::juce_wchar) ('A' + instance));
     if (e.sub.isNotEmpty())
@@ -395,8 +396,8 @@ float skewForCentre (float minimum, float maximum, float centre) noexcept
 
 const std::vector<ParameterKind>& parameterKinds()
 {
-    static const std::vector<ParameterKind> kinds = makeKinds();
-    return kinds;
+    static const std::vector<ParameterKind> table = makeKinds();
+    return table;
 }
 
 const std::vector<ParameterDefinition>& parameterDefinitions()
@@ -405,30 +406,30 @@ const std::vector<ParameterDefinition>& parameterDefinitions()
     return definitions;
 }
 
+ParameterRange parameterRange (const char* kindCode, const char* suffix)
+{
+    for (const auto& d : parameterDefinitions())
+        if (std::strcmp (d.kind, kindCode) == 0 && std::strcmp (d.suffix, suffix) == 0)
+            return { d.minimum, d.maximum, d.defaultValue };
+
+    jassertfalse; // a row the table does not have
+    return { 0.0f, 0.0f, 0.0f };
+}
+
 const ParameterKind* findParameterKind (const juce::String& kindCode)
 {
     for (const auto& kind : parameterKinds())
-        if (kindCode == kind.code)
+        if (kindCode == kind.module->code)
             return &kind;
     return nullptr;
 }
 
 juce::String parameterModuleKey (const juce::String& kindCode, int n)
 {
-    if (kindCode == "midi")
-        return n == 0 ? kindCode : juce::String();
-
-    const auto* kind = findParameterKind (kindCode);
+    const auto* kind = kinds::find (kindCode);
     if (kind == nullptr || n < 0 || n >= kind->instances)
         return {};
-
-    if (kindCode == "out")
-        return kindCode;
-    if (kindCode == "osc")
-        return kindCode + juce::String (n + 1);
-    if (kindCode == "seq" || kindCode == "kbd")
-        return n == 0 ? kindCode : kindCode + juce::String (n + 1);
-    return kindCode + juce::String::charToString ((juce::juce_wchar) ('A' + n));
+    return kinds::moduleKey (*kind, n);
 }
 
 juce::StringArray parameterTails (const juce::String& kindCode)
@@ -447,10 +448,10 @@ const juce::StringArray& parameterIds()
         all.ensureStorageAllocated (4149);
         for (const auto& kind : parameterKinds())
         {
-            const auto tails = parameterTails (kind.code);
-            for (int n = 0; n < kind.instances; ++n)
+            const auto tails = parameterTails (kind.module->code);
+            for (int n = 0; n < kind.module->instances; ++n)
             {
-                const auto key = parameterModuleKey (kind.code, n);
+                const auto key = kinds::moduleKey (*kind.module, n);
                 for (const auto& tail : tails)
                     all.add (key + tail);
             }
@@ -470,9 +471,9 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
         std::vector<ParameterEntry> entries;
         forEachInstanceParameter (kind, [&] (const ParameterEntry& e) { entries.push_back (e); });
 
-        for (int n = 0; n < kind.instances; ++n)
+        for (int n = 0; n < kind.module->instances; ++n)
         {
-            const auto key = parameterModuleKey (kind.code, n);
+            const auto key = kinds::moduleKey (*kind.module, n);
             for (const auto& e : entries)
                 parameters.push_back (makeParameter (key + e.tail, displayName (kind, n, e), *e.definition,
                                                      e.defaultValue));

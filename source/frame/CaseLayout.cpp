@@ -1,5 +1,6 @@
 #include "CaseLayout.h"
 
+#include "ModuleKinds.h"
 #include "SafeXml.h"
 
 #include <limits>
@@ -51,8 +52,9 @@ int clampToInt (int64_t v)
 
 int moduleWidth (const juce::String& key)
 {
-    for (auto* wide : { "seq", "kbd", "rot", "spc", "rtr", "loop" })
-        if (key.startsWith (wide))
+    // By prefix, so that any text from a file gets a width.
+    for (const auto& kind : kinds::table)
+        if (kind.width == 2 && key.startsWith (kind.code))
             return 2;
     return 1;
 }

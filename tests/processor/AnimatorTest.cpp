@@ -1,6 +1,6 @@
 // The knob animator and re-knobbing, driven tick by tick.
 
-#include <generation/Animator.h>
+#include <processor/Animator.h>
 #include <generation/KnobSets.h>
 #include <processor/PluginProcessor.h>
 

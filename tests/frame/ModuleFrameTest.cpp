@@ -1,4 +1,4 @@
-#include <processor/ModuleFrame.h>
+#include <frame/ModuleFrame.h>
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ModuleKinds.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <vector>
@@ -28,12 +30,11 @@ enum class SubIndex
     lane    // Flight Path lanes "A" and "B"
 };
 
-// One module kind as the layout sees it, listed in layout order.
+// One module kind as the layout sees it, listed in layout order; its code,
+// name and number of instances are the kind table's.
 struct ParameterKind
 {
-    const char* code;       // "osc", "env", ...
-    const char* moduleName; // first words of every display name
-    int instances;
+    const ModuleKind* module;
     int channels;           // sub-units per instance (0 with SubIndex::none)
     SubIndex subIndex;
     bool channelAfterSuffix; // "out.lev1" instead of "out1.lev"
@@ -89,6 +90,18 @@ juce::StringArray parameterTails (const juce::String& kindCode);
 // The module key of the n-th instance (from 0) of a kind: "osc1", "envA",
 // "seq", "seq2", "out". Empty when n is outside the kind's instances.
 juce::String parameterModuleKey (const juce::String& kindCode, int n);
+
+// The plain range and default of one row, found by its kind code and suffix as
+// the table lists it (".level", ".attack", ".s" for stages): what a module
+// clamps a raw value to, and what it reads when a parameter is missing.
+struct ParameterRange
+{
+    float minimum;
+    float maximum;
+    float defaultValue;
+};
+
+ParameterRange parameterRange (const char* kindCode, const char* suffix);
 
 // The skew that puts centre at normalised position 0.5, in 32-bit float.
 float skewForCentre (float minimum, float maximum, float centre) noexcept;

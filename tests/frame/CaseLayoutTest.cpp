@@ -1,4 +1,4 @@
-#include <processor/CaseLayout.h>
+#include <frame/CaseLayout.h>
 
 #include <gtest/gtest.h>
 

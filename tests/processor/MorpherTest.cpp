@@ -3,7 +3,7 @@
 // glide and how recorded changes and history steps stop it. The timer is
 // stopped and its callback driven by hand, so no test waits on real time.
 
-#include <generation/Morpher.h>
+#include <processor/Morpher.h>
 #include <presets/PatchLibrary.h>
 #include <presets/Presets.h>
 #include <presets/UserFolderFixture.h>

@@ -25,7 +25,8 @@ namespace caseLayout
     // most this many slots (far beyond any case the editor offers).
     constexpr int maxSize = 1024;
 
-    // Two slots for the wide kinds, one for every other.
+    // The width of the kind whose code the key starts with: two slots for the
+    // wide kinds, one for every other text.
     int moduleWidth (const juce::String& key);
 
     // One placement per list item, in list order: earlier items win their slots,

@@ -24,6 +24,13 @@ struct Port
     std::vector<float> buffer;
 };
 
+// A port as a kind's port list names it (frame/Ports.h).
+struct PortDef
+{
+    const char* name;
+    Port::Kind kind;
+};
+
 // Audio joins only audio; control voltages and pulses join each other freely.
 inline bool portKindsCompatible (Port::Kind source, Port::Kind destination) noexcept
 {
@@ -51,6 +58,21 @@ public:
 protected:
     void addInput (const juce::String& name, Port::Kind kind)  { inputs.push_back ({ name, kind, {} }); }
     void addOutput (const juce::String& name, Port::Kind kind) { outputs.push_back ({ name, kind, {} }); }
+
+    // The ports of a kind's port list, in list order.
+    template <size_t N>
+    void addInputs (const PortDef (&list)[N])
+    {
+        for (const auto& port : list)
+            addInput (port.name, port.kind);
+    }
+
+    template <size_t N>
+    void addOutputs (const PortDef (&list)[N])
+    {
+        for (const auto& port : list)
+            addOutput (port.name, port.kind);
+    }
 
     // The number of samples a block may write: never more than the first output holds.
     int blockLength (int numSamples) const noexcept

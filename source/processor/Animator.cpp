@@ -1,7 +1,8 @@
 #include "Animator.h"
 
-#include "KnobSets.h"
-#include "KnobVariation.h"
+#include "frame/StateKeys.h"
+#include "generation/KnobSets.h"
+#include "generation/KnobVariation.h"
 #include "modules/ModuleDsp.h"
 
 #include <cmath>
@@ -31,7 +32,7 @@ float VelunkProcessor::Animator::speedFactor (float s)
 
 void VelunkProcessor::Animator::applySpeed()
 {
-    const float factor = speedFactor (velunk::readOption (processor->parameters.state, "animSpeed", 0.5f));
+    const float factor = speedFactor (velunk::readOption (processor->parameters.state, velunk::options::animSpeed));
     for (auto& lane : lanes)
         lane.rateScaled = lane.rate * factor;
 }
@@ -51,14 +52,14 @@ void VelunkProcessor::Animator::rebuild (bool keep)
     juce::Random random ((int64_t) (uint32_t) ((uint32_t) generation * 2654435761u));
 
     const auto& state = processor->parameters.state;
-    const float amount = velunk::readFlag (state, "animAmountRandom", false)
+    const float amount = velunk::readFlag (state, velunk::options::animAmountRandom)
                            ? 0.15f + 0.75f * random.nextFloat()
-                           : velunk::dsp::clampSafe (velunk::readOption (state, "animAmount", 0.35f), 0.0f, 1.0f);
-    const float variance = velunk::readFlag (state, "animVarianceRandom", false)
+                           : velunk::dsp::clampSafe (velunk::readOption (state, velunk::options::animAmount), 0.0f, 1.0f);
+    const float variance = velunk::readFlag (state, velunk::options::animVarianceRandom)
                              ? random.nextFloat()
-                             : velunk::dsp::clampSafe (velunk::readOption (state, "animVariance", 0.5f), 0.0f, 1.0f);
-    const bool melodic = velunk::readFlag (state, "animMelodic", true);
-    const float speed = speedFactor (velunk::readOption (state, "animSpeed", 0.5f));
+                             : velunk::dsp::clampSafe (velunk::readOption (state, velunk::options::animVariance), 0.0f, 1.0f);
+    const bool melodic = velunk::readFlag (state, velunk::options::animMelodic);
+    const float speed = speedFactor (velunk::readOption (state, velunk::options::animSpeed));
 
     std::map<juce::String, float> moduleRates;
     for (auto& placement : processor->getPlacements())
@@ -202,6 +203,8 @@ void VelunkProcessor::Animator::tickFade()
 
 void VelunkProcessor::setAnimating (bool shouldAnimate)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (shouldAnimate)
     {
         if (animator != nullptr && animator->on)
@@ -211,7 +214,7 @@ void VelunkProcessor::setAnimating (bool shouldAnimate)
         fresh->startTimerHz (Animator::ticksPerSecond);
         animator = std::move (fresh); // an old animator's fade is abandoned
         animator->rebuild (false);
-        parameters.state.setProperty ("animOn", true, nullptr);
+        parameters.state.setProperty (velunk::options::animOn.key, true, nullptr);
         return;
     }
 
@@ -221,7 +224,7 @@ void VelunkProcessor::setAnimating (bool shouldAnimate)
     animator->on = false;
     animator->fadeTicks = 0;
     animator->startTimerHz (Animator::ticksPerSecond);
-    parameters.state.setProperty ("animOn", false, nullptr);
+    parameters.state.setProperty (velunk::options::animOn.key, false, nullptr);
 }
 
 void VelunkProcessor::applyAnimSpeed()

@@ -1,0 +1,118 @@
+#include "processor/PluginProcessor.h"
+
+#include "processor/Animator.h"
+#include "processor/Morpher.h"
+
+// Construction and destruction: the pool in the kind table's order, the key
+// map, the always-on marks, the default patch and the case defaults.
+
+namespace
+{
+// Creates every instance of one kind in instance order, adds each to the graph
+// and records its object and graph index.
+template <typename Kind, size_t N>
+void addInstances (velunk::PatchGraph& graph,
+                   juce::AudioProcessorValueTreeState& parameters,
+                   const velunk::ModuleKind& kind,
+                   std::array<Kind*, N>& modules,
+                   std::array<int32_t, N>& indices)
+{
+    for (size_t i = 0; i < N; ++i)
+    {
+        auto module = std::make_unique<Kind> (parameters, velunk::kinds::moduleKey (kind, (int) i));
+        modules[i] = module.get();
+        indices[i] = graph.addModule (std::move (module));
+        jassert (indices[i] == velunk::kinds::firstIndex (kind) + (int) i);
+    }
+}
+} // namespace
+
+//==============================================================================
+VelunkProcessor::VelunkProcessor()
+    : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      parameters (*this, nullptr, "PARAMS", createLayout())
+{
+    // The pool, in the kind table's order: a module's graph index is its place here.
+    for (const auto& kind : velunk::kinds::table)
+        addKind (kind);
+
+    buildKeyMap();
+
+    graph.setAlwaysOn (midiIndex);
+    graph.setAlwaysOn (outIndex);
+
+    installDefaultPatch();
+    ensureCabinetDefaults();
+    refreshPlacedHints();
+}
+
+// Members go in reverse order of declaration: the animator and the morpher
+// (stopping their timers) before the graph deletes the modules they watch.
+VelunkProcessor::~VelunkProcessor() = default;
+
+//==============================================================================
+void VelunkProcessor::addKind (const velunk::ModuleKind& kind)
+{
+    const std::string_view code (kind.code);
+
+    if (code == "midi")
+    {
+        auto midi = std::make_unique<velunk::Translator>();
+        translator = midi.get();
+        midiIndex = graph.addModule (std::move (midi));
+    }
+    else if (code == "out")
+    {
+        auto out = std::make_unique<velunk::Bridge> (parameters);
+        bridge = out.get();
+        outIndex = graph.addModule (std::move (out));
+    }
+    else if (code == "osc")  addInstances (graph, parameters, kind, oscModules, oscIndex);
+    else if (code == "env")  addInstances (graph, parameters, kind, envModules, envIndex);
+    else if (code == "lpg")  addInstances (graph, parameters, kind, lpgModules, lpgIndex);
+    else if (code == "dly")  addInstances (graph, parameters, kind, dlyModules, dlyIndex);
+    else if (code == "rev")  addInstances (graph, parameters, kind, revModules, revIndex);
+    else if (code == "sou")  addInstances (graph, parameters, kind, souModules, souIndex);
+    else if (code == "seq")  addInstances (graph, parameters, kind, seqModules, seqIndex);
+    else if (code == "kbd")  addInstances (graph, parameters, kind, kbdModules, kbdIndex);
+    else if (code == "mix")  addInstances (graph, parameters, kind, mixModules, mixIndex);
+    else if (code == "rtr")  addInstances (graph, parameters, kind, rtrModules, rtrIndex);
+    else if (code == "loop") addInstances (graph, parameters, kind, loopModules, loopIndex);
+    else if (code == "tws")  addInstances (graph, parameters, kind, twsModules, twsIndex);
+    else if (code == "shf")  addInstances (graph, parameters, kind, shfModules, shfIndex);
+    else if (code == "flt")  addInstances (graph, parameters, kind, fltModules, fltIndex);
+    else if (code == "pen")  addInstances (graph, parameters, kind, penModules, penIndex);
+    else if (code == "mm")   addInstances (graph, parameters, kind, mmModules, mmIndex);
+    else if (code == "prg")  addInstances (graph, parameters, kind, prgModules, prgIndex);
+    else if (code == "rot")  addInstances (graph, parameters, kind, rotModules, rotIndex);
+    else if (code == "spc")  addInstances (graph, parameters, kind, spcModules, spcIndex);
+    else                     jassertfalse; // a kind without a module class
+}
+
+void VelunkProcessor::buildKeyMap()
+{
+    keys.assign (graph.modules.size(), juce::String());
+    keyMap.clear();
+
+    velunk::kinds::forEachInstance ([this] (const velunk::ModuleKind&, int, const juce::String& key, int index)
+    {
+        if (index >= 0 && index < (int) keys.size())
+        {
+            keys[(size_t) index] = key;
+            keyMap[key] = index;
+        }
+    });
+
+    // Every Flight Computer steps in every block, patched or not.
+    for (auto index : prgIndex)
+        graph.setAlwaysOn (index);
+
+    morpher = std::make_unique<Morpher> (*this);
+    morpher->startTimerHz (30);
+}
+
+//==============================================================================
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new VelunkProcessor();
+}

@@ -31,6 +31,9 @@
 //   EditorMenus.cpp    theme, system, program slot and module preset menus
 //   Browsers.cpp       factory patch browser, patch library browser, quick save
 //   OptionPopups.cpp   RANDOM, REPATCH, REKNOB and ANIMATE option pop-ups
+// and its parts in their own: CableOverlay (the cables and drag marks),
+// PatchAdvisor (suggested destinations), ShelfTile (the drawer's tiles).
+// Panels come from panels/PanelRegistry, one factory per module kind.
 class VelunkEditor : public juce::AudioProcessorEditor,
                      public velunk::CableHost,
                      public juce::Timer

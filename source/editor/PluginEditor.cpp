@@ -130,7 +130,7 @@ VelunkEditor::VelunkEditor (VelunkProcessor& p)
     animateButton.setToggleState (velunk::readFlag (state, options::animOn), juce::dontSendNotification);
     animateButton.setButtonText (animateButton.getToggleState() ? "ANIM ON" : "ANIMATE");
 
-    // Recorded changes: each enters the patch history as one step.
+    // Animation is not a patch change: no history step.
     animateButton.onClick = [this]
     {
         const bool on = animateButton.getToggleState();
@@ -139,6 +139,8 @@ VelunkEditor::VelunkEditor (VelunkProcessor& p)
         refreshAnimationBadges();
         content.repaint();
     };
+
+    // Recorded changes: each enters the patch history as one step.
     reknobButton.onClick = [this]
     {
         processor.performPatchChange ([this] { processor.reknobPatch (juce::Random::getSystemRandom().nextInt()); });

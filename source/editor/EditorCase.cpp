@@ -1,6 +1,6 @@
 #include "editor/PluginEditor.h"
 
-#include "editor/Palette.h"
+#include "look/Palette.h"
 #include "frame/ModuleKinds.h"
 #include "panels/PanelRegistry.h"
 #include "presets/ModulePresets.h"

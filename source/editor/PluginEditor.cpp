@@ -1,8 +1,8 @@
 #include "editor/PluginEditor.h"
 
 #include "editor/EditorState.h"
-#include "editor/Palette.h"
-#include "editor/UiHelpers.h"
+#include "look/Palette.h"
+#include "look/UiHelpers.h"
 #include "frame/StateKeys.h"
 #include "generation/KnobSets.h"
 #include "panels/PanelRegistry.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "editor/CableOverlay.h"
-#include "editor/KnobLook.h"
+#include "look/KnobLook.h"
 #include "editor/ShelfTile.h"
 #include "panels/BlankPanel.h"
 #include "panels/CableHost.h"

@@ -1,6 +1,6 @@
 #include "panels/BlankPanel.h"
 
-#include "editor/Palette.h"
+#include "look/Palette.h"
 
 namespace velunk
 {

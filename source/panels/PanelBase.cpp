@@ -1,7 +1,7 @@
 #include "panels/PanelBase.h"
 
-#include "editor/Palette.h"
-#include "editor/UiHelpers.h"
+#include "look/Palette.h"
+#include "look/UiHelpers.h"
 
 #include <cmath>
 

@@ -3,9 +3,9 @@
 
 #include "gui/GuiRig.h"
 
-#include "editor/PaletteGuard.h"
+#include "look/PaletteGuard.h"
 
-#include <editor/Palette.h>
+#include <look/Palette.h>
 #include <editor/PluginEditor.h>
 #include <processor/Animator.h>
 #include <generation/KnobSets.h>

@@ -2,9 +2,9 @@
 
 #include "gui/GuiRig.h"
 
-#include "editor/PaletteGuard.h"
+#include "look/PaletteGuard.h"
 
-#include <editor/Palette.h>
+#include <look/Palette.h>
 #include <panels/Jack.h>
 #include <panels/Led.h>
 

@@ -89,6 +89,8 @@ public:
     void jackRightClicked (velunk::Jack* jack) override;
 
     void timerCallback() override;
+    // Step 3 of the tick: each shown panel's feed carries its module's values.
+    void pushLiveValues();
 
     //==========================================================================
     // Top bar, history and animation (PluginEditor.cpp).

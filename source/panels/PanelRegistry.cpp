@@ -3,7 +3,6 @@
 #include "panels/PlaceholderPanel.h"
 
 #include <array>
-#include <utility>
 
 namespace velunk
 {
@@ -15,38 +14,58 @@ std::unique_ptr<PanelBase> placeholder (const PanelArgs& args)
     return std::make_unique<PlaceholderPanel> (args);
 }
 
-// One row per module kind. A kind's real panel replaces its placeholder here.
-const std::array<std::pair<const char*, PanelFactory>, 21> registry { {
-    { "midi", placeholder },
-    { "osc", placeholder },
-    { "env", placeholder },
-    { "lpg", placeholder },
-    { "dly", placeholder },
-    { "rev", placeholder },
-    { "sou", placeholder },
-    { "seq", placeholder },
-    { "kbd", placeholder },
-    { "mix", placeholder },
-    { "rtr", placeholder },
-    { "loop", placeholder },
-    { "tws", placeholder },
-    { "shf", placeholder },
-    { "flt", placeholder },
-    { "pen", placeholder },
-    { "mm", placeholder },
-    { "prg", placeholder },
-    { "rot", placeholder },
-    { "spc", placeholder },
-    { "out", placeholder },
+struct Row
+{
+    const char* code;
+    PanelFactory factory;
+    LiveFeed feed;
+};
+
+// One row per module kind. A kind's real panel replaces its placeholder here,
+// with the feed that carries its module's display values.
+const std::array<Row, 21> registry { {
+    { "midi", placeholder, nullptr },
+    { "osc", placeholder, nullptr },
+    { "env", placeholder, nullptr },
+    { "lpg", placeholder, nullptr },
+    { "dly", placeholder, nullptr },
+    { "rev", placeholder, nullptr },
+    { "sou", placeholder, nullptr },
+    { "seq", placeholder, nullptr },
+    { "kbd", placeholder, nullptr },
+    { "mix", placeholder, nullptr },
+    { "rtr", placeholder, nullptr },
+    { "loop", placeholder, nullptr },
+    { "tws", placeholder, nullptr },
+    { "shf", placeholder, nullptr },
+    { "flt", placeholder, nullptr },
+    { "pen", placeholder, nullptr },
+    { "mm", placeholder, nullptr },
+    { "prg", placeholder, nullptr },
+    { "rot", placeholder, nullptr },
+    { "spc", placeholder, nullptr },
+    { "out", placeholder, nullptr },
 } };
+
+const Row* rowFor (const juce::String& kindCode)
+{
+    for (const auto& row : registry)
+        if (kindCode == row.code)
+            return &row;
+    return nullptr;
+}
 } // namespace
 
 PanelFactory panelFactoryFor (const juce::String& kindCode)
 {
-    for (const auto& [code, factory] : registry)
-        if (kindCode == code)
-            return factory;
-    return nullptr;
+    const auto* row = rowFor (kindCode);
+    return row != nullptr ? row->factory : nullptr;
+}
+
+LiveFeed liveFeedFor (const juce::String& kindCode)
+{
+    const auto* row = rowFor (kindCode);
+    return row != nullptr ? row->feed : nullptr;
 }
 
 std::unique_ptr<PanelBase> createPanel (const PanelArgs& args)

@@ -28,9 +28,19 @@ struct PanelArgs
 
 using PanelFactory = std::unique_ptr<PanelBase> (*) (const PanelArgs&);
 
+// Carries a module's published display values (lamp levels, steps, bands,
+// transport, positions) into the panel that shows it, through the panel's
+// lamps and live setters. The editor's display timer calls it for every shown
+// panel; it lives beside the panel it feeds, so the panel itself never reads
+// its module. Null for kinds that publish nothing.
+using LiveFeed = void (*) (PanelBase& panel, const Module& module);
+
 // The one place that knows which panel class shows which kind. Kinds whose
 // panel is not built yet get a placeholder plate with their jacks.
 PanelFactory panelFactoryFor (const juce::String& kindCode);
+
+// The live feed of a kind's panel; null when it has none (yet).
+LiveFeed liveFeedFor (const juce::String& kindCode);
 
 // A new panel for args.kindCode, unsized; null for a code that names no kind.
 std::unique_ptr<PanelBase> createPanel (const PanelArgs& args);

@@ -37,26 +37,16 @@ const PanelLegend legends[] = {
 } // namespace
 
 BridgePanel::BridgePanel (juce::AudioProcessorValueTreeState& state, CableHost& host, int moduleIndex)
-    : PanelBase (bridge.title, bridge.subtitle, {}),
-      builder (*this, state, host, moduleIndex, bridge.code, kinds::moduleKey (bridge, 0))
+    : TablePanel (bridge, {}, state, host, moduleIndex, kinds::moduleKey (bridge, 0))
 {
     showBrand = false;
     builder.add (channelRow, {}, channels);
     builder.add (outputRow, { &meterL, &meterR });
+    showSections (sections);
+    showLegends (legends);
 }
 
 BridgePanel::~BridgePanel() = default;
-
-void BridgePanel::resized()
-{
-    builder.layout();
-}
-
-void BridgePanel::paintPanel (juce::Graphics& g)
-{
-    paintSections (g, sections);
-    paintLegends (g, legends);
-}
 
 std::unique_ptr<PanelBase> BridgePanel::create (const PanelArgs& args)
 {

@@ -2,21 +2,17 @@
 
 #include "panels/Led.h"
 #include "panels/PanelBuilder.h"
-#include "panels/PanelRegistry.h"
 
 namespace velunk
 {
 
 // The face of the output module: level and pan for each of the four inputs,
 // the master, and a meter lamp per side. One instance, so no tag.
-class BridgePanel : public PanelBase
+class BridgePanel : public TablePanel
 {
 public:
     BridgePanel (juce::AudioProcessorValueTreeState& state, CableHost& host, int moduleIndex);
     ~BridgePanel() override;
-
-    void resized() override;
-    void paintPanel (juce::Graphics& g) override;
 
     static std::unique_ptr<PanelBase> create (const PanelArgs& args);
     // The meters follow the module's left and right output meters.
@@ -25,8 +21,6 @@ public:
     Led meterL, meterR;
 
 private:
-    PanelBuilder builder;
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BridgePanel)
 };
 

@@ -34,30 +34,15 @@ const PanelLegend legends[] = { { "SSB OUT", 124, 360, 130, 9, 7.5f, juce::Justi
 
 DopplerPanel::DopplerPanel (juce::AudioProcessorValueTreeState& state, CableHost& host, int moduleIndex,
                             const juce::String& key, const juce::String& headerTag)
-    : PanelBase (doppler.title, doppler.subtitle, headerTag),
-      builder (*this, state, host, moduleIndex, doppler.code, key)
+    : TablePanel (doppler, headerTag, state, host, moduleIndex, key)
 {
     showBrand = false;
     builder.add (controls, { &led });
+    showSections (sections);
+    showLegends (legends);
 }
 
 DopplerPanel::~DopplerPanel() = default;
-
-void DopplerPanel::resized()
-{
-    builder.layout();
-}
-
-void DopplerPanel::paintPanel (juce::Graphics& g)
-{
-    paintSections (g, sections);
-    paintLegends (g, legends);
-}
-
-std::unique_ptr<PanelBase> DopplerPanel::create (const PanelArgs& args)
-{
-    return std::make_unique<DopplerPanel> (args.parameters, args.host, args.graphIndex, args.key, args.tag);
-}
 
 void DopplerPanel::feed (PanelBase& panel, const Module& module)
 {

@@ -2,31 +2,24 @@
 
 #include "panels/Led.h"
 #include "panels/PanelBuilder.h"
-#include "panels/PanelRegistry.h"
 
 namespace velunk
 {
 
 // The face of the frequency shifter: one large SHIFT knob above the signal
 // section, whose lamp shows the level of the upward-shifted signal.
-class DopplerPanel : public PanelBase
+class DopplerPanel : public TablePanel
 {
 public:
     DopplerPanel (juce::AudioProcessorValueTreeState& state, CableHost& host, int moduleIndex,
-                 const juce::String& key, const juce::String& headerTag);
+                  const juce::String& key, const juce::String& headerTag);
     ~DopplerPanel() override;
 
-    void resized() override;
-    void paintPanel (juce::Graphics& g) override;
-
-    static std::unique_ptr<PanelBase> create (const PanelArgs& args);
     static void feed (PanelBase& panel, const Module& module);
 
     Led led;
 
 private:
-    PanelBuilder builder;
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DopplerPanel)
 };
 

@@ -83,30 +83,15 @@ namespace warp
 
 WaveformReactorPanel::WaveformReactorPanel (juce::AudioProcessorValueTreeState& state, CableHost& host,
                                             int moduleIndex, const juce::String& key, const juce::String& headerTag)
-    : PanelBase (reactor::kind.title, reactor::kind.subtitle, headerTag),
-      builder (*this, state, host, moduleIndex, reactor::kind.code, key)
+    : TablePanel (reactor::kind, headerTag, state, host, moduleIndex, key)
 {
     showBrand = false;
     builder.add (reactor::controls, { &led });
+    showSections (reactor::sections);
+    showLegends (reactor::legends);
 }
 
 WaveformReactorPanel::~WaveformReactorPanel() = default;
-
-void WaveformReactorPanel::resized()
-{
-    builder.layout();
-}
-
-void WaveformReactorPanel::paintPanel (juce::Graphics& g)
-{
-    paintSections (g, reactor::sections);
-    paintLegends (g, reactor::legends);
-}
-
-std::unique_ptr<PanelBase> WaveformReactorPanel::create (const PanelArgs& args)
-{
-    return std::make_unique<WaveformReactorPanel> (args.parameters, args.host, args.graphIndex, args.key, args.tag);
-}
 
 void WaveformReactorPanel::feed (PanelBase& panel, const Module& module)
 {
@@ -117,30 +102,15 @@ void WaveformReactorPanel::feed (PanelBase& panel, const Module& module)
 
 WarpCorePanel::WarpCorePanel (juce::AudioProcessorValueTreeState& state, CableHost& host, int moduleIndex,
                               const juce::String& key, const juce::String& headerTag)
-    : PanelBase (warp::kind.title, warp::kind.subtitle, headerTag),
-      builder (*this, state, host, moduleIndex, warp::kind.code, key)
+    : TablePanel (warp::kind, headerTag, state, host, moduleIndex, key)
 {
     showBrand = false;
     builder.add (warp::controls, { &led });
+    showSections (warp::sections);
+    showLegends (warp::legends);
 }
 
 WarpCorePanel::~WarpCorePanel() = default;
-
-void WarpCorePanel::resized()
-{
-    builder.layout();
-}
-
-void WarpCorePanel::paintPanel (juce::Graphics& g)
-{
-    paintSections (g, warp::sections);
-    paintLegends (g, warp::legends);
-}
-
-std::unique_ptr<PanelBase> WarpCorePanel::create (const PanelArgs& args)
-{
-    return std::make_unique<WarpCorePanel> (args.parameters, args.host, args.graphIndex, args.key, args.tag);
-}
 
 void WarpCorePanel::feed (PanelBase& panel, const Module& module)
 {

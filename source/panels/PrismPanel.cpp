@@ -32,30 +32,15 @@ const PanelLegend legends[] = { { "LP - BP - HP", 190, 134, 60, 8, 7.0f, juce::J
 
 PrismPanel::PrismPanel (juce::AudioProcessorValueTreeState& state, CableHost& host, int moduleIndex,
                         const juce::String& key, const juce::String& headerTag)
-    : PanelBase (prism.title, prism.subtitle, headerTag),
-      builder (*this, state, host, moduleIndex, prism.code, key)
+    : TablePanel (prism, headerTag, state, host, moduleIndex, key)
 {
     showBrand = false;
     builder.add (strip, { &leds[0], &leds[1], &leds[2] }, channels);
+    showSections (sections, channels);
+    showLegends (legends, channels);
 }
 
 PrismPanel::~PrismPanel() = default;
-
-void PrismPanel::resized()
-{
-    builder.layout();
-}
-
-void PrismPanel::paintPanel (juce::Graphics& g)
-{
-    paintSections (g, sections, channels);
-    paintLegends (g, legends, channels);
-}
-
-std::unique_ptr<PanelBase> PrismPanel::create (const PanelArgs& args)
-{
-    return std::make_unique<PrismPanel> (args.parameters, args.host, args.graphIndex, args.key, args.tag);
-}
 
 void PrismPanel::feed (PanelBase& panel, const Module& module)
 {

@@ -11,8 +11,6 @@ namespace velunk
 
 namespace
 {
-constexpr const ModuleKind& translator = kinds::get ("midi");
-
 const PanelPiece controls[] = {
     piece::output (ports::midi::out::pitch, "PITCH", 48, 76),
     piece::output (ports::midi::out::pulse, "PULSE", 48, 148),
@@ -26,23 +24,18 @@ const PanelLegend legends[] = { { "GATE", 84, 68, 30, 9, 7.5f, juce::Justificati
 } // namespace
 
 TranslatorPanel::TranslatorPanel (CableHost& host, int moduleIndex)
-    : PanelBase (translator.title, translator.subtitle, {}),
-      builder (*this, host, moduleIndex, translator.code)
+    : TablePanel (kinds::get ("midi"), {}, host, moduleIndex)
 {
     builder.add (controls, { &gateLed });
+    showSections (sections);
+    showLegends (legends);
 }
 
 TranslatorPanel::~TranslatorPanel() = default;
 
-void TranslatorPanel::resized()
-{
-    builder.layout();
-}
-
 void TranslatorPanel::paintPanel (juce::Graphics& g)
 {
-    paintSections (g, sections);
-    paintLegends (g, legends);
+    TablePanel::paintPanel (g);
 
     // The module's behaviour in three lines under the box; the block follows
     // the plate's width.

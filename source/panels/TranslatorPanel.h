@@ -2,20 +2,18 @@
 
 #include "panels/Led.h"
 #include "panels/PanelBuilder.h"
-#include "panels/PanelRegistry.h"
 
 namespace velunk
 {
 
 // The face of the MIDI-to-voltage module: its three outputs and the gate lamp.
 // One instance, so no tag and no parameters.
-class TranslatorPanel : public PanelBase
+class TranslatorPanel : public TablePanel
 {
 public:
     TranslatorPanel (CableHost& host, int moduleIndex);
     ~TranslatorPanel() override;
 
-    void resized() override;
     void paintPanel (juce::Graphics& g) override;
 
     static std::unique_ptr<PanelBase> create (const PanelArgs& args);
@@ -25,8 +23,6 @@ public:
     Led gateLed;
 
 private:
-    PanelBuilder builder;
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TranslatorPanel)
 };
 

@@ -51,30 +51,15 @@ const PanelLegend legends[] = { { "2^N STATES", 152, 296, 66, 9, 7.5f, juce::Jus
 
 UncertaintyDrivePanel::UncertaintyDrivePanel (juce::AudioProcessorValueTreeState& state, CableHost& host,
                                               int moduleIndex, const juce::String& key, const juce::String& headerTag)
-    : PanelBase (drive.title, drive.subtitle, headerTag),
-      builder (*this, state, host, moduleIndex, drive.code, key)
+    : TablePanel (drive, headerTag, state, host, moduleIndex, key)
 {
     showBrand = false;
     builder.add (controls, { &led1, &led2 });
+    showSections (sections);
+    showLegends (legends);
 }
 
 UncertaintyDrivePanel::~UncertaintyDrivePanel() = default;
-
-void UncertaintyDrivePanel::resized()
-{
-    builder.layout();
-}
-
-void UncertaintyDrivePanel::paintPanel (juce::Graphics& g)
-{
-    paintSections (g, sections);
-    paintLegends (g, legends);
-}
-
-std::unique_ptr<PanelBase> UncertaintyDrivePanel::create (const PanelArgs& args)
-{
-    return std::make_unique<UncertaintyDrivePanel> (args.parameters, args.host, args.graphIndex, args.key, args.tag);
-}
 
 void UncertaintyDrivePanel::feed (PanelBase& panel, const Module& module)
 {

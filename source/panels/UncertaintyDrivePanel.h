@@ -2,7 +2,6 @@
 
 #include "panels/Led.h"
 #include "panels/PanelBuilder.h"
-#include "panels/PanelRegistry.h"
 
 namespace velunk
 {
@@ -10,24 +9,18 @@ namespace velunk
 // The face of the noise and random-voltage module, in four sections that
 // follow its groups of outputs: noise, smooth random, stepped random, held
 // random. One jack for every port of the module.
-class UncertaintyDrivePanel : public PanelBase
+class UncertaintyDrivePanel : public TablePanel
 {
 public:
     UncertaintyDrivePanel (juce::AudioProcessorValueTreeState& state, CableHost& host, int moduleIndex,
-                          const juce::String& key, const juce::String& headerTag);
+                           const juce::String& key, const juce::String& headerTag);
     ~UncertaintyDrivePanel() override;
 
-    void resized() override;
-    void paintPanel (juce::Graphics& g) override;
-
-    static std::unique_ptr<PanelBase> create (const PanelArgs& args);
     static void feed (PanelBase& panel, const Module& module);
 
     Led led1, led2;   // the two smooth random voltages
 
 private:
-    PanelBuilder builder;
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UncertaintyDrivePanel)
 };
 

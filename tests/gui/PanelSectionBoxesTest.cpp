@@ -5,6 +5,7 @@
 #include "gui/GuiRig.h"
 
 #include "look/PaletteGuard.h"
+#include "panels/NullCableHost.h"
 
 #include <frame/ModuleKinds.h>
 #include <look/Palette.h>
@@ -20,14 +21,6 @@ using namespace velunk;
 
 namespace
 {
-
-struct NullHost : CableHost
-{
-    void jackDragStart (Jack*) override {}
-    void jackDragMove (juce::Point<int>) override {}
-    void jackDragEnd (juce::Point<int>) override {}
-    void jackRightClicked (Jack*) override {}
-};
 
 struct Box
 {
@@ -79,7 +72,7 @@ TEST_F (GuiTest, SectionFramesStandAtTheirPlacesOnEachPlate)
     colours::boxLine = frameColour;
 
     VelunkProcessor processor;
-    NullHost host;
+    test::NullCableHost host;
 
     for (const auto& plate : plates)
     {
@@ -152,7 +145,7 @@ TEST_F (GuiTest, GateLampLightsOnThePaintedPlateWhileANoteIsHeld)
 {
     VelunkProcessor processor;
     processor.prepareToPlay (48000.0, 512);
-    NullHost host;
+    test::NullCableHost host;
     const int index = processor.indexForKey ("midi");
     auto& module = *processor.graph.modules[(size_t) index];
     PanelArgs args { processor.parameters, host, "midi", index, "midi", "", module };

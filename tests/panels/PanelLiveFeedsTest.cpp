@@ -21,6 +21,8 @@
 #include "panels/UncertaintyDrivePanel.h"
 #include "processor/PluginProcessor.h"
 
+#include "NullCableHost.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -33,14 +35,6 @@ namespace
 
 constexpr double rate = 48000.0;
 constexpr int blockSize = 512;
-
-struct NullHost : CableHost
-{
-    void jackDragStart (Jack*) override {}
-    void jackDragMove (juce::Point<int>) override {}
-    void jackDragEnd (juce::Point<int>) override {}
-    void jackRightClicked (Jack*) override {}
-};
 
 // A prepared processor and the panel of one module, as the editor makes it.
 struct Shown
@@ -80,7 +74,7 @@ struct Shown
     }
 
     VelunkProcessor processor;
-    NullHost host;
+    test::NullCableHost host;
     juce::String key;
     std::unique_ptr<PanelArgs> args;
     std::unique_ptr<PanelBase> panel;

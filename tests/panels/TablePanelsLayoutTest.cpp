@@ -15,6 +15,8 @@
 #include "panels/UncertaintyDrivePanel.h"
 #include "processor/PluginProcessor.h"
 
+#include "NullCableHost.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -25,14 +27,6 @@ using namespace velunk;
 
 namespace
 {
-
-struct NullHost : CableHost
-{
-    void jackDragStart (Jack*) override {}
-    void jackDragMove (juce::Point<int>) override {}
-    void jackDragEnd (juce::Point<int>) override {}
-    void jackRightClicked (Jack*) override {}
-};
 
 struct Panels : ::testing::Test
 {
@@ -68,7 +62,7 @@ struct Panels : ::testing::Test
     }
 
     VelunkProcessor processor;
-    NullHost host;
+    test::NullCableHost host;
     std::vector<std::unique_ptr<PanelBase>> panels;
 };
 

@@ -17,9 +17,10 @@
 
 // Panels whose face is plain data: a table of widgets at fixed plate pixels,
 // a table of section frames and a table of legends, turned into components and
-// drawing by one builder. A panel class lists its tables, hands them to a
-// PanelBuilder in its constructor, calls layout() from resized() and paints
-// its frames and legends from paintPanel().
+// drawing by one builder. A panel class derived from TablePanel (below) adds
+// its widget tables through its builder and names its frames and legends in
+// its constructor; the base lays the widgets out and paints the rest. A panel
+// with a face of its own may use a PanelBuilder member directly.
 namespace velunk
 {
 

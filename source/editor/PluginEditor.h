@@ -88,9 +88,19 @@ public:
     void jackDragEnd (juce::Point<int> screenPos) override;
     void jackRightClicked (velunk::Jack* jack) override;
 
+    // The display tick, in this order: history buttons, the quick-save
+    // button's text, live values, the Flight Computer column's slot, the
+    // patch title, cable recovery, preset chips, the animated finish, FLOW.
+    // Each step repaints only what it changed (EditorTimer.cpp).
     void timerCallback() override;
+    void revertQuickSaveText();
     // Step 3 of the tick: each shown panel's feed carries its module's values.
     void pushLiveValues();
+    void updatePatchTitle();
+    void recoverCables();
+    void tickPresetChips();
+    void animateFinish();
+    void updateFlow();
 
     //==========================================================================
     // Top bar, history and animation (PluginEditor.cpp).
@@ -139,10 +149,14 @@ public:
     void saveModulePreset (const juce::String& key, const juce::String& type);
     void refreshPresetLabels();
 
-    // Browsers and the quick save (Browsers.cpp).
+    // Browsers and the quick save (Browsers.cpp). The QUICK SAVE button
+    // reads quickSaveText, or "SAVED" until quickSaveRevertAt (0 when no
+    // return is pending), when the display timer puts quickSaveText back.
     void showPresetBrowser();
     void showLibraryBrowser();
     void quickSave();
+    static constexpr const char* quickSaveText = "QUICK SAVE";
+    static constexpr double quickSaveShownMs = 2200.0;
 
     // Option pop-ups (OptionPopups.cpp).
     void showRandomOptions();
@@ -175,7 +189,7 @@ public:
     juce::TextButton prevPatchButton { "<" };
     juce::TextButton nextPatchButton { ">" };
     juce::TextButton libraryButton { "LIBRARY" };
-    juce::TextButton quickSaveButton { "QUICK SAVE" };
+    juce::TextButton quickSaveButton { quickSaveText };
     juce::TextButton historyBackButton { juce::String::charToString ((juce::juce_wchar) 0x2190) };
     juce::TextButton historyForwardButton { juce::String::charToString ((juce::juce_wchar) 0x2192) };
     double quickSaveRevertAt = 0.0;
@@ -196,6 +210,9 @@ public:
     velunk::Jack* dragFrom = nullptr;
     velunk::Jack* dragOther = nullptr;
     std::optional<velunk::Cable> dragCable;
+    // The cable list the last recovery could not draw: not tried again until
+    // it changes or the editor is shown anew.
+    std::vector<velunk::Cable> undrawnCables;
     juce::String moduleDragId;
     int designW = 1824;
     int designH = 936;

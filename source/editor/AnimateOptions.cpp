@@ -80,45 +80,26 @@ AnimateOptions::AnimateOptions (juce::AudioProcessorValueTreeState& p, std::func
       onSpeed (std::move (speedCallback)),
       selection (p, std::move (selectionCallback))
 {
-    const auto afterMove = [this]
-    {
-        rebuild();
-        repaint();
-    };
-    bindings.bind (amount, options::animAmount, 0.0, afterMove);
-    bindings.bind (variance, options::animVariance, 0.0, afterMove);
-
-    const auto afterRoll = [this]
-    {
-        updateEnabled();
-        rebuild();
-        repaint();
-    };
-    bindings.bind (amountRandom, options::animAmountRandom, "...or roll it each patch", afterRoll);
-    bindings.bind (varianceRandom, options::animVarianceRandom, "...or roll it each patch", afterRoll);
-
-    bindings.bind (speed, options::animSpeed, 0.0, [this]
+    addAndMakeVisible (selection);
+    bindings.bind ({ { speed, options::animSpeed, 0.0 } }, [this]
     {
         if (onSpeed)
             onSpeed();
         repaint();
     });
-    bindings.bind (melodic, options::animMelodic, "Keep the movement musical", [this] { rebuild(); });
-
-    // The knob choice is not among the options reset: it stays as it was.
-    resetButton.onClick = [this]
+    bindings.bind ({ { amount, options::animAmount, 0.0 }, { variance, options::animVariance, 0.0 } }, [this]
     {
-        bindings.reset();
-        updateEnabled();
         rebuild();
         repaint();
-    };
+    });
+    bindings.bind ({ { amountRandom, options::animAmountRandom, "...or roll it each patch" },
+                     { varianceRandom, options::animVarianceRandom, "...or roll it each patch" } },
+                   [this] { updateRebuildAndRepaint(); });
+    bindings.bind ({ { melodic, options::animMelodic, "Keep the movement musical" } }, [this] { rebuild(); });
 
+    // The knob choice is not among the options reset: it stays as it was.
+    bindings.bindReset (resetButton, [this] { updateRebuildAndRepaint(); });
     updateEnabled();
-    for (auto* c : std::initializer_list<juce::Component*> { &selection, &speed, &amount, &amountRandom, &variance,
-                                                             &varianceRandom, &melodic, &resetButton })
-        addAndMakeVisible (c);
-
     setSize (392, 408);
 }
 
@@ -134,6 +115,13 @@ void AnimateOptions::updateEnabled()
 {
     amount.setEnabled (! amountRandom.getToggleState());
     variance.setEnabled (! varianceRandom.getToggleState());
+}
+
+void AnimateOptions::updateRebuildAndRepaint()
+{
+    updateEnabled();
+    rebuild();
+    repaint();
 }
 
 void AnimateOptions::paint (juce::Graphics& g)

@@ -58,9 +58,10 @@ public:
 
 private:
     void rebuild();
-    void updateEnabled();
+    void updateEnabled();   // a rolled value's slider is disabled
+    void updateRebuildAndRepaint();
 
-    velunk::OptionBindings bindings { parameters };
+    velunk::OptionBindings bindings { *this, parameters };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AnimateOptions)
 };

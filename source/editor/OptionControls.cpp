@@ -84,30 +84,42 @@ juce::String optionText::lastRepatch (const juce::ValueTree& state)
 }
 
 //==============================================================================
-OptionBindings::OptionBindings (juce::AudioProcessorValueTreeState& p) : parameters (p) {}
-
-void OptionBindings::bind (juce::ToggleButton& toggle, const FlagOption& option, const juce::String& text,
-                           std::function<void()> afterClick)
+OptionBindings::OptionBindings (juce::Component& owner, juce::AudioProcessorValueTreeState& p)
+    : popup (owner), parameters (p)
 {
-    toggle.setButtonText (text);
-    toggle.setComponentID (option.key);
-    toggle.setColour (juce::ToggleButton::textColourId, optionLook::label);
-    toggle.setColour (juce::ToggleButton::tickColourId, colours::accent);
+}
 
-    auto show = [this, &toggle, option]
-    {
-        toggle.setToggleState (readFlag (state(), option), juce::dontSendNotification);
-    };
+void OptionBindings::keep (juce::Component& control, juce::StringArray keys, std::function<void()> show,
+                           std::function<void()>& onChange, std::function<void()> write,
+                           std::function<void()> afterChange)
+{
+    control.setComponentID (keys[0]);
     show();
-    toggle.onClick = [this, &toggle, key = option.key, afterClick = std::move (afterClick)]
+    onChange = [write = std::move (write), afterChange = std::move (afterChange)]
     {
-        state().setProperty (key, toggle.getToggleState(), nullptr);
-        if (afterClick)
-            afterClick();
+        write();
+        if (afterChange)
+            afterChange();
     };
-
-    boundKeys.add (option.key);
+    boundKeys.addArray (keys);
     showStored.push_back (std::move (show));
+    popup.addAndMakeVisible (control);
+}
+
+void OptionBindings::bind (std::initializer_list<Toggle> toggles, const std::function<void()>& afterChange)
+{
+    for (const auto& t : toggles)
+    {
+        auto& button = t.button;
+        button.setButtonText (t.text);
+        button.setColour (juce::ToggleButton::textColourId, optionLook::label);
+        button.setColour (juce::ToggleButton::tickColourId, colours::accent);
+        keep (button, { t.option.key },
+              [this, &button, option = t.option] { button.setToggleState (readFlag (state(), option), juce::dontSendNotification); },
+              button.onClick,
+              [this, &button, key = t.option.key] { state().setProperty (key, button.getToggleState(), nullptr); },
+              afterChange);
+    }
 }
 
 namespace
@@ -120,52 +132,47 @@ void styleSlider (juce::Slider& slider, juce::Slider::SliderStyle style, double 
 }
 } // namespace
 
-void OptionBindings::bind (OptionSlider& slider, const NumberOption& option, double lowEnd,
-                           std::function<void()> afterChange)
+void OptionBindings::bind (std::initializer_list<Number> sliders, const std::function<void()>& afterChange)
 {
-    styleSlider (slider, juce::Slider::LinearHorizontal, lowEnd);
-    slider.setComponentID (option.key);
-
-    auto show = [this, &slider, option]
+    for (const auto& n : sliders)
     {
-        slider.setValue (readOption (state(), option), juce::dontSendNotification);
-    };
-    show();
-    slider.onMoved = [this, &slider, key = option.key, afterChange = std::move (afterChange)]
-    {
-        state().setProperty (key, slider.getValue(), nullptr);
-        if (afterChange)
-            afterChange();
-    };
-
-    boundKeys.add (option.key);
-    showStored.push_back (std::move (show));
+        auto& slider = n.slider;
+        styleSlider (slider, juce::Slider::LinearHorizontal, n.lowEnd);
+        keep (slider, { n.option.key },
+              [this, &slider, option = n.option] { slider.setValue (readOption (state(), option), juce::dontSendNotification); },
+              slider.onMoved,
+              [this, &slider, key = n.option.key] { state().setProperty (key, slider.getValue(), nullptr); },
+              afterChange);
+    }
 }
 
 void OptionBindings::bindRange (OptionSlider& slider, const NumberOption& low, const NumberOption& high,
-                                double lowEnd, std::function<void()> afterChange)
+                                double lowEnd, const std::function<void()>& afterChange)
 {
     styleSlider (slider, juce::Slider::TwoValueHorizontal, lowEnd);
-    slider.setComponentID (low.key);
+    keep (slider, { low.key, high.key },
+          [this, &slider, low, high]
+          {
+              slider.setMinAndMaxValues (readOption (state(), low), readOption (state(), high), juce::dontSendNotification);
+          },
+          slider.onMoved,
+          [this, &slider, lowKey = low.key, highKey = high.key]
+          {
+              state().setProperty (lowKey, slider.getMinValue(), nullptr);
+              state().setProperty (highKey, slider.getMaxValue(), nullptr);
+          },
+          afterChange);
+}
 
-    auto show = [this, &slider, low, high]
+void OptionBindings::bindReset (juce::TextButton& button, const std::function<void()>& afterReset)
+{
+    button.onClick = [this, afterReset]
     {
-        slider.setMinAndMaxValues (readOption (state(), low), readOption (state(), high),
-                                   juce::dontSendNotification);
+        reset();
+        if (afterReset)
+            afterReset();
     };
-    show();
-    slider.onMoved = [this, &slider, lowKey = low.key, highKey = high.key,
-                            afterChange = std::move (afterChange)]
-    {
-        state().setProperty (lowKey, slider.getMinValue(), nullptr);
-        state().setProperty (highKey, slider.getMaxValue(), nullptr);
-        if (afterChange)
-            afterChange();
-    };
-
-    boundKeys.add (low.key);
-    boundKeys.add (high.key);
-    showStored.push_back (std::move (show));
+    popup.addAndMakeVisible (button);
 }
 
 void OptionBindings::reset()

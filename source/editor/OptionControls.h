@@ -76,31 +76,48 @@ public:
     }
 };
 
-// Binds a pop-up's controls to option keys of the patch state. Each control
-// shows its key's value (the default when the key is missing) and writes the
-// key the moment it changes: doubles for sliders, bools for toggles. The
-// state is always reached through the parameter tree, which may swap it.
+// Binds a pop-up's controls to option keys of the patch state and makes them
+// visible on the pop-up. Each control shows its key's value (the default when
+// the key is missing) and writes the key the moment it changes: doubles for
+// sliders, bools for toggles. The state is always reached through the
+// parameter tree, which may swap it.
 class OptionBindings
 {
 public:
-    explicit OptionBindings (juce::AudioProcessorValueTreeState& parameters);
+    OptionBindings (juce::Component& popup, juce::AudioProcessorValueTreeState& parameters);
+
+    struct Toggle
+    {
+        juce::ToggleButton& button;
+        const FlagOption& option;
+        const char* text;
+    };
+
+    struct Number
+    {
+        OptionSlider& slider;
+        const NumberOption& option;
+        double lowEnd;   // the slider runs from here to 1 in steps of 0.01
+    };
 
     // The control's component ID becomes its key (the low key for a range).
-    void bind (juce::ToggleButton& toggle, const FlagOption& option, const juce::String& text,
-               std::function<void()> afterClick);
-    void bind (OptionSlider& slider, const NumberOption& option, double lowEnd,
-               std::function<void()> afterChange);
+    // After a change has been written, afterChange runs.
+    void bind (std::initializer_list<Toggle> toggles, const std::function<void()>& afterChange);
+    void bind (std::initializer_list<Number> sliders, const std::function<void()>& afterChange);
     void bindRange (OptionSlider& slider, const NumberOption& low, const NumberOption& high, double lowEnd,
-                    std::function<void()> afterChange);
+                    const std::function<void()>& afterChange);
 
-    // Removes every bound key from the state and shows the defaults, without
-    // notification: nothing is written back.
-    void reset();
-
-    juce::ValueTree& state() const { return parameters.state; }
-    const juce::StringArray& keys() const { return boundKeys; }
+    // The RESET TO DEFAULTS button: it removes every bound key from the state
+    // and shows the defaults without writing them back; then afterReset runs.
+    void bindReset (juce::TextButton& button, const std::function<void()>& afterReset);
 
 private:
+    juce::ValueTree& state() const { return parameters.state; }
+    void reset();
+    void keep (juce::Component& control, juce::StringArray keys, std::function<void()> show,
+               std::function<void()>& onChange, std::function<void()> write, std::function<void()> afterChange);
+
+    juce::Component& popup;
     juce::AudioProcessorValueTreeState& parameters;
     juce::StringArray boundKeys;
     std::vector<std::function<void()>> showStored;

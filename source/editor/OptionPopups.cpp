@@ -19,39 +19,21 @@ class RandomOptions : public juce::Component
 public:
     explicit RandomOptions (juce::AudioProcessorValueTreeState& p) : parameters (p)
     {
-        bindings.bindRange (patchDensity, options::randPatchMin, options::randPatchMax, 0.05, [this] { repaint(); });
-        bindings.bindRange (caseFullness, options::randCaseMin, options::randCaseMax, 0.3, [this] { repaint(); });
-        bindings.bind (knobVariation, options::randKnobVar, 0.0, [this] { repaint(); });
-        bindings.bind (stacking, options::randStack, 0.0, [this] { repaint(); });
-
-        const auto afterToggle = [this]
-        {
-            updateEnabled();
-            repaint();
-        };
-        bindings.bind (caseSize, options::randCaseSize, "Roll the case size too", afterToggle);
-        bindings.bind (caseVary, options::randCaseVary, "Vary how full the case gets", afterToggle);
-        bindings.bind (finish, options::randTheme, "Roll a panel finish too", afterToggle);
-        bindings.bind (cableColours, options::randCableWay, "Roll cable colours too", afterToggle);
-        bindings.bind (midi, options::randomMidi, "Include MIDI input", afterToggle);
-        bindings.bind (reverb, options::randReverb, "Include reverb", afterToggle);
-        bindings.bind (delay, options::randDelay, "Include delay", afterToggle);
-
-        for (auto* c : std::initializer_list<juce::Component*> { &patchDensity, &caseFullness, &knobVariation, &stacking,
-                                                                 &caseSize, &caseVary, &finish, &cableColours, &midi,
-                                                                 &reverb, &delay })
-            addAndMakeVisible (c);
-
-        updateEnabled();
-
-        resetButton.onClick = [this]
-        {
-            bindings.reset();
-            updateEnabled();
-            repaint();
-        };
-        addAndMakeVisible (resetButton);
-
+        const auto repaintAll = [this] { repaint(); };
+        bindings.bindRange (patchDensity, options::randPatchMin, options::randPatchMax, 0.05, repaintAll);
+        bindings.bindRange (caseFullness, options::randCaseMin, options::randCaseMax, 0.3, repaintAll);
+        bindings.bind ({ { knobVariation, options::randKnobVar, 0.0 }, { stacking, options::randStack, 0.0 } },
+                       repaintAll);
+        bindings.bind ({ { caseSize, options::randCaseSize, "Roll the case size too" },
+                         { caseVary, options::randCaseVary, "Vary how full the case gets" },
+                         { finish, options::randTheme, "Roll a panel finish too" },
+                         { cableColours, options::randCableWay, "Roll cable colours too" },
+                         { midi, options::randomMidi, "Include MIDI input" },
+                         { reverb, options::randReverb, "Include reverb" },
+                         { delay, options::randDelay, "Include delay" } },
+                       [this] { updateAndRepaint(); });
+        updateAndRepaint();
+        bindings.bindReset (resetButton, [this] { updateAndRepaint(); });
         setSize (388, 470);
     }
 
@@ -81,21 +63,26 @@ public:
     void resized() override
     {
         optionLook::layOut (*this, { { &patchDensity, 62, 22 },
-                         { &caseSize, 96, 21 },
-                         { &caseVary, 120, 21 },
-                         { &caseFullness, 164, 22 },
-                         { &finish, 206, 21 },
-                         { &cableColours, 230, 21 },
-                         { &midi, 254, 21 },
-                         { &reverb, 278, 21 },
-                         { &delay, 302, 21 },
-                         { &knobVariation, knobVariationCaptionY + 18, 22 },
-                         { &stacking, stackingCaptionY + 18, 22 } });
+                                     { &caseSize, 96, 21 },
+                                     { &caseVary, 120, 21 },
+                                     { &caseFullness, 164, 22 },
+                                     { &finish, 206, 21 },
+                                     { &cableColours, 230, 21 },
+                                     { &midi, 254, 21 },
+                                     { &reverb, 278, 21 },
+                                     { &delay, 302, 21 },
+                                     { &knobVariation, knobVariationCaptionY + 18, 22 },
+                                     { &stacking, stackingCaptionY + 18, 22 } });
         resetButton.setBounds (optionLook::resetButtonArea (*this));
     }
 
 private:
-    void updateEnabled() { caseFullness.setEnabled (velunk::readFlag (parameters.state, options::randCaseVary)); }
+    // The case-fullness slider is disabled while the case is always full.
+    void updateAndRepaint()
+    {
+        caseFullness.setEnabled (velunk::readFlag (parameters.state, options::randCaseVary));
+        repaint();
+    }
 
     static constexpr int knobVariationCaptionY = 334;
     static constexpr int stackingCaptionY = 384;
@@ -104,7 +91,7 @@ private:
     velunk::OptionSlider patchDensity, caseFullness, knobVariation, stacking;
     juce::ToggleButton caseSize, caseVary, finish, cableColours, midi, reverb, delay;
     juce::TextButton resetButton { "RESET TO DEFAULTS" };
-    velunk::OptionBindings bindings { parameters };
+    velunk::OptionBindings bindings { *this, parameters };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RandomOptions)
 };
@@ -133,61 +120,45 @@ std::unique_ptr<juce::Component> createRandomOptions (juce::AudioProcessorValueT
 //==============================================================================
 RepatchOptions::RepatchOptions (juce::AudioProcessorValueTreeState& p) : parameters (p)
 {
-    const auto afterToggle = [this]
-    {
-        updateEnabled();
-        repaint();
-    };
-    bindings.bind (everyModule, options::rpAllModules, "Use every module", afterToggle);
-    bindings.bind (everyOscillator, options::rpAllOsc, "Use every oscillator", afterToggle);
-    bindings.bind (reverb, options::rpReverb, "Include reverb", afterToggle);
-    bindings.bind (delay, options::rpDelay, "Include delay", afterToggle);
-    bindings.bind (midi, options::rpMidi, "Include MIDI input", afterToggle);
-    bindings.bind (reorder, options::rpReorder, "Reorder module positions", afterToggle);
-    bindings.bind (flowOrder, options::rpFlowOrder, "...in signal-flow order", afterToggle);
-    bindings.bind (rollDensity, options::rpDensityRandom, "Roll the density each time", afterToggle);
-    bindings.bind (rollMelodic, options::rpMelodicRandom, "Roll the melodic amount", afterToggle);
-    bindings.bind (animatorSelection, options::rpUseAnimLocks, "Use animator knob selection", afterToggle);
+    bindings.bind ({ { everyModule, options::rpAllModules, "Use every module" },
+                     { everyOscillator, options::rpAllOsc, "Use every oscillator" },
+                     { reverb, options::rpReverb, "Include reverb" },
+                     { delay, options::rpDelay, "Include delay" },
+                     { midi, options::rpMidi, "Include MIDI input" },
+                     { reorder, options::rpReorder, "Reorder module positions" },
+                     { flowOrder, options::rpFlowOrder, "...in signal-flow order" },
+                     { rollDensity, options::rpDensityRandom, "Roll the density each time" },
+                     { rollMelodic, options::rpMelodicRandom, "Roll the melodic amount" },
+                     { animatorSelection, options::rpUseAnimLocks, "Use animator knob selection" } },
+                   [this] { updateAndRepaint(); });
     animatorSelection.setTooltip ("Follow All knobs, No knobs or Custom from ANIMATE, even while animation is stopped. "
                                   "Locked knobs also skip routing adjustments. Off ignores animator locks.");
 
-    const auto afterMove = [this] { repaint(); };
-    bindings.bind (density, options::rpDensity, 0.0, afterMove);
+    bindings.bind ({ { density, options::rpDensity, 0.0 },
+                     { melodic, options::rpMelodic, 0.0 },
+                     { knobVariation, options::rpKnobVar, 0.0 },
+                     { stacking, options::rpStack, 0.0 } },
+                   [this] { repaint(); });
     density.setName ("Cable density");
     density.setTooltip ("Sparse to dense cabling. Use every module sets coverage; this controls extra routes and "
                         "modulation.");
-    bindings.bind (melodic, options::rpMelodic, 0.0, afterMove);
-    bindings.bind (knobVariation, options::rpKnobVar, 0.0, afterMove);
-    bindings.bind (stacking, options::rpStack, 0.0, afterMove);
     stacking.setTooltip ("Share modulation across destinations and combine distinct signals at one input. Zero adds "
                          "no control-input layers.");
 
-    for (auto* c : std::initializer_list<juce::Component*> { &everyModule, &everyOscillator, &reverb, &delay, &midi,
-                                                             &reorder, &flowOrder, &rollDensity, &rollMelodic,
-                                                             &animatorSelection, &density, &melodic, &knobVariation,
-                                                             &stacking })
-        addAndMakeVisible (c);
-
-    updateEnabled();
-    resetButton.onClick = [this]
-    {
-        bindings.reset();
-        updateEnabled();
-        repaint();
-    };
-    addAndMakeVisible (resetButton);
-
+    updateAndRepaint();
+    bindings.bindReset (resetButton, [this] { updateAndRepaint(); });
     setSize (392, 584);
 }
 
 RepatchOptions::~RepatchOptions() = default;
 
-void RepatchOptions::updateEnabled()
+void RepatchOptions::updateAndRepaint()
 {
     const auto& state = parameters.state;
     density.setEnabled (! readFlag (state, options::rpDensityRandom));
     melodic.setEnabled (! readFlag (state, options::rpMelodicRandom));
     flowOrder.setEnabled (readFlag (state, options::rpReorder));
+    repaint();
 }
 
 void RepatchOptions::paint (juce::Graphics& g)
@@ -225,42 +196,32 @@ void RepatchOptions::paint (juce::Graphics& g)
 void RepatchOptions::resized()
 {
     optionLook::layOut (*this, { { &density, 56, 20 },
-                     { &rollDensity, 78, 20 },
-                     { &melodic, 128, 20 },
-                     { &rollMelodic, 150, 20 },
-                     { &knobVariation, 200, 20 },
-                     { &stacking, 252, 20 },
-                     { &everyModule, 292, 21 },
-                     { &everyOscillator, 316, 21 },
-                     { &reverb, 340, 21 },
-                     { &delay, 364, 21 },
-                     { &midi, 388, 21 },
-                     { &reorder, 412, 21 },
-                     { &flowOrder, 436, 21, 34 },
-                     { &animatorSelection, 464, 21 } });
+                                 { &rollDensity, 78, 20 },
+                                 { &melodic, 128, 20 },
+                                 { &rollMelodic, 150, 20 },
+                                 { &knobVariation, 200, 20 },
+                                 { &stacking, 252, 20 },
+                                 { &everyModule, 292, 21 },
+                                 { &everyOscillator, 316, 21 },
+                                 { &reverb, 340, 21 },
+                                 { &delay, 364, 21 },
+                                 { &midi, 388, 21 },
+                                 { &reorder, 412, 21 },
+                                 { &flowOrder, 436, 21, 34 },
+                                 { &animatorSelection, 464, 21 } });
     resetButton.setBounds (optionLook::resetButtonArea (*this));
 }
 
 //==============================================================================
 ReknobOptions::ReknobOptions (juce::AudioProcessorValueTreeState& p) : parameters (p)
 {
-    bindings.bind (amount, options::rkAmount, 0.05, [this] { repaint(); });
-    bindings.bind (melodic, options::rkMelodic, "Keep oscillators and sequencers musical", nullptr);
-    bindings.bind (animatorSelection, options::rkUseAnimLocks, "Use animator knob selection", nullptr);
+    bindings.bind ({ { amount, options::rkAmount, 0.05 } }, [this] { repaint(); });
+    bindings.bind ({ { melodic, options::rkMelodic, "Keep oscillators and sequencers musical" },
+                     { animatorSelection, options::rkUseAnimLocks, "Use animator knob selection" } },
+                   nullptr);
     animatorSelection.setTooltip ("Follow All knobs, No knobs or Custom from ANIMATE, even while animation is "
                                   "stopped. Off ignores animator locks.");
-
-    addAndMakeVisible (amount);
-    addAndMakeVisible (melodic);
-    addAndMakeVisible (animatorSelection);
-
-    resetButton.onClick = [this]
-    {
-        bindings.reset();
-        repaint();
-    };
-    addAndMakeVisible (resetButton);
-
+    bindings.bindReset (resetButton, [this] { repaint(); });
     setSize (392, 224);
 }
 

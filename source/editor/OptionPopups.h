@@ -35,9 +35,10 @@ public:
     juce::TextButton resetButton { "RESET TO DEFAULTS" };
 
 private:
-    void updateEnabled();
+    // A rolled value's slider and the flow order without reordering are disabled.
+    void updateAndRepaint();
 
-    OptionBindings bindings { parameters };
+    OptionBindings bindings { *this, parameters };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RepatchOptions)
 };
@@ -58,7 +59,7 @@ public:
     juce::TextButton resetButton { "RESET TO DEFAULTS" };
 
 private:
-    OptionBindings bindings { parameters };
+    OptionBindings bindings { *this, parameters };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ReknobOptions)
 };

@@ -128,6 +128,12 @@ struct PopupFixture : GuiTest
 
     juce::ValueTree& state() { return processor.parameters.state; }
 
+    void removeKeysOf (const PopupCase& c)
+    {
+        for (const auto& row : c.rows)
+            state().removeProperty (row.key, nullptr);
+    }
+
     void TearDown() override
     {
         velunk::knobOptOut::setAll (true, {});
@@ -141,8 +147,7 @@ TEST_F (PopupFixture, EachPopupShowsTheDefaultsWithoutKeysAndTheStoredValuesWith
     for (const auto& c : popupCases())
     {
         SCOPED_TRACE (c.name);
-        for (const auto& row : c.rows)
-            state().removeProperty (row.key, nullptr);
+        removeKeysOf (c);
         {
             auto popup = c.make (processor.parameters);
             for (const auto& row : c.rows)
@@ -180,8 +185,7 @@ TEST_F (PopupFixture, EveryEnabledControlWritesItsKeyAtOnce)
     for (const auto& c : popupCases())
     {
         SCOPED_TRACE (c.name);
-        for (const auto& row : c.rows)
-            state().removeProperty (row.key, nullptr);
+        removeKeysOf (c);
 
         auto popup = c.make (processor.parameters);
         showOnDesktop (*popup);

@@ -166,7 +166,18 @@ std::unique_ptr<juce::XmlElement> PatchLibrary::load (const juce::File& file)
     juce::MemoryBlock data;
     if (! userFiles::readCapped (file, maxPatchFileBytes, data))
         return {};
-    return velunk::safeXml::parse (data.getData(), data.getSize());
+
+    // Any other document would replace the patch state with a tree of
+    // another type.
+    auto xml = velunk::safeXml::parse (data.getData(), data.getSize());
+    if (xml == nullptr || xml->getTagName() != velunk::stateKeys::patchRoot)
+        return {};
+    return xml;
+}
+
+bool PatchLibrary::moveToTrash (const juce::File& file)
+{
+    return isLibraryFile (file, root()) && userFiles::moveToTrash (file);
 }
 
 } // namespace qorv

@@ -54,9 +54,13 @@ public:
     static juce::File saveNew (const juce::File& root, const juce::String& name, juce::XmlElement& xml);
 
     // Reads a patch file of the library through the safe XML reader. Null when
-    // the file lies outside root(), is not a ".qzp" file, is too large or does
-    // not parse.
+    // the file lies outside root(), is not a ".qzp" file, is too large, does
+    // not parse, or holds another document than a patch state.
     static std::unique_ptr<juce::XmlElement> load (const juce::File& file);
+
+    // Moves a patch file of the library to the user's trash. False, touching
+    // nothing, for any file that is not one of the library's patch files.
+    static bool moveToTrash (const juce::File& file);
 };
 
 } // namespace qorv

@@ -23,6 +23,10 @@ public:
     // Patch files above this size are not listed and not read.
     static constexpr int64_t maxPatchFileBytes = 16 * 1024 * 1024;
 
+    // The category of the user's own saves: the quick save's folder, and a
+    // save's when no category is given.
+    static constexpr const char* myPatches = "My Patches";
+
     // "…/VELUNK/Patches" in the user's data folder (not created).
     static juce::File root();
 

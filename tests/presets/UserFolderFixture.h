@@ -20,6 +20,12 @@
 namespace velunk::test
 {
 
+// Writes text to f, making its folder first.
+inline bool writeText (const juce::File& f, const juce::String& text)
+{
+    return f.getParentDirectory().createDirectory().wasOk() && f.replaceWithText (text, false, false, nullptr);
+}
+
 // Points HOME at a fresh temporary folder (and clears XDG_DATA_HOME and
 // XDG_CONFIG_HOME, so the user's data and settings follow it) while it lives,
 // then puts all three back and removes the folder. For fixtures that have a
@@ -97,7 +103,7 @@ protected:
 
     static bool write (const juce::File& f, const juce::String& text)
     {
-        return f.getParentDirectory().createDirectory().wasOk() && f.replaceWithText (text, false, false, nullptr);
+        return writeText (f, text);
     }
 
     juce::File home;

@@ -122,7 +122,7 @@ void VelunkEditor::quickSave()
     const auto file = processor.quickSavePatch (juce::Random::getSystemRandom(), qorv::PatchLibrary::root());
     if (file == juce::File())
     {
-        quickSaveButton.setButtonText ("QUICK SAVE");
+        quickSaveButton.setButtonText (quickSaveText);
         quickSaveRevertAt = 0.0;
         quickSaveButton.setTooltip ("Save failed. Click to try saving to My Patches again.");
         juce::AlertWindow::showAsync (juce::MessageBoxOptions()
@@ -135,6 +135,6 @@ void VelunkEditor::quickSave()
     }
 
     quickSaveButton.setButtonText ("SAVED");
-    quickSaveRevertAt = juce::Time::getMillisecondCounterHiRes() + 2200.0;
+    quickSaveRevertAt = juce::Time::getMillisecondCounterHiRes() + quickSaveShownMs;
     quickSaveButton.setTooltip ("Saved to My Patches: " + file.getFileNameWithoutExtension());
 }

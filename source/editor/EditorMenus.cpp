@@ -80,14 +80,6 @@ std::function<void()> onModule (VelunkEditor& editor, Fn fn)
         e.refreshPresetLabels();
     });
 }
-
-moduleSettings::Values factoryValues (const qorv::ModulePreset& preset)
-{
-    moduleSettings::Values values;
-    for (const auto& [suffix, value] : preset.values)
-        values.emplace_back (suffix, value);
-    return values;
-}
 } // namespace
 
 //==============================================================================
@@ -206,7 +198,7 @@ juce::PopupMenu modulePresetMenu (VelunkEditor& editor, const juce::String& key,
     const auto& factory = qorv::modulePresetsFor (type);
     for (size_t i = 0; i < factory.size(); ++i)
     {
-        const auto values = factoryValues (factory[i]);
+        const auto values = moduleSettings::valuesOf (factory[i]);
         menu.addItem (menuItem (factoryPresetBase + (int) i, factory[i].name, current == factory[i].name,
                                 onModule (editor, [key, values] (VelunkEditor& e) { e.processor.applyModule (key, values); })));
     }

@@ -1,7 +1,6 @@
 #include "editor/ModuleSettings.h"
 
 #include "presets/ModulePresetStore.h"
-#include "presets/ModulePresets.h"
 
 #include <cmath>
 
@@ -24,6 +23,14 @@ Values parseClipboard (const juce::String& text, const juce::String& type)
     if (! text.containsChar ('\n'))
         return {};
     return qorv::ModulePresetStore::parse (type, text.fromFirstOccurrenceOf ("\n", false, false));
+}
+
+Values valuesOf (const qorv::ModulePreset& preset)
+{
+    Values values;
+    for (const auto& [suffix, value] : preset.values)
+        values.emplace_back (suffix, value);
+    return values;
 }
 
 bool settingsMatch (VelunkProcessor& processor, const juce::String& key, const Values& pairs)
@@ -62,13 +69,8 @@ juce::String currentPresetName (VelunkProcessor& processor, const juce::String& 
                                 const UserPresets& user)
 {
     for (const auto& preset : qorv::modulePresetsFor (type))
-    {
-        Values pairs;
-        for (const auto& [suffix, value] : preset.values)
-            pairs.emplace_back (suffix, value);
-        if (settingsMatch (processor, key, pairs))
+        if (settingsMatch (processor, key, valuesOf (preset)))
             return preset.name;
-    }
 
     for (size_t i = 0; i < user.values.size(); ++i)
         if (settingsMatch (processor, key, user.values[i]))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "presets/ModulePresets.h"
 #include "processor/PluginProcessor.h"
 
 #include <vector>
@@ -31,6 +32,9 @@ bool canPaste (const juce::String& text, const juce::String& type);
 // without "=", suffixes of other kinds and values that are not finite
 // numbers are skipped; text that is no number reads as 0.
 Values parseClipboard (const juce::String& text, const juce::String& type);
+
+// A factory preset's pairs, in order.
+Values valuesOf (const qorv::ModulePreset& preset);
 
 // True when every pair names a parameter of module key whose value lies
 // within a thousandth of its range of the pair's; false for no pairs.

@@ -31,12 +31,7 @@ Values factoryPairs (const juce::String& type, const juce::String& name)
 {
     for (const auto& preset : qorv::modulePresetsFor (type))
         if (name == preset.name)
-        {
-            Values values;
-            for (const auto& [suffix, value] : preset.values)
-                values.emplace_back (suffix, value);
-            return values;
-        }
+            return ms::valuesOf (preset);
     return {};
 }
 

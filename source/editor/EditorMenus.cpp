@@ -3,6 +3,7 @@
 #include "editor/ModuleSettings.h"
 #include "editor/PluginEditor.h"
 #include "editor/PresetSaveDialog.h"
+#include "frame/CaseLayout.h"
 #include "frame/StateKeys.h"
 #include "look/Palette.h"
 #include "presets/ModulePresetStore.h"
@@ -112,7 +113,7 @@ juce::PopupMenu systemMenu (VelunkEditor& editor)
 
     juce::PopupMenu sizes;
     const int current = processor.getCaseSize();
-    for (const int n : caseSizes)
+    for (const int n : caseLayout::offeredSizes)
         sizes.addItem (menuItem (n, juce::String (n) + " WLS case", n == current,
                                  onEditor (editor, [n] (VelunkEditor& e) { e.processor.setCaseSize (n); })));
     menu.addSubMenu ("Case size", sizes);

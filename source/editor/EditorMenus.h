@@ -21,9 +21,6 @@ constexpr int slotRollFresh = 1;
 constexpr int slotFactoryBase = 100;    // + factory index
 constexpr int slotLibraryBase = 10000;  // + place among the library files offered
 
-// The case sizes the system menu offers.
-constexpr int caseSizes[] = { 4, 6, 12, 18, 24 };
-
 juce::PopupMenu themeMenu (VelunkEditor& editor);
 juce::PopupMenu systemMenu (VelunkEditor& editor);
 juce::PopupMenu slotMenu (VelunkEditor& editor, int slot);

@@ -1,5 +1,6 @@
 #include "UserFiles.h"
 
+#include <cerrno>
 #include <cstdlib>
 
 #if ! JUCE_WINDOWS
@@ -80,8 +81,10 @@ juce::File claimTrashRecord (const juce::File& files, const juce::File& info, co
 
         const auto record = info.getChildFile (trashedName + ".trashinfo");
         const int fd = ::open (record.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL, 0600);
-        if (fd < 0)
+        if (fd < 0 && errno == EEXIST)
             continue;
+        if (fd < 0)
+            return {};
         ::close (fd);
         return record;
     }

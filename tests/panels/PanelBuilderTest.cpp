@@ -7,20 +7,14 @@
 #include "panels/PanelBuilder.h"
 #include "processor/PluginProcessor.h"
 
+#include "NullCableHost.h"
+
 #include <gtest/gtest.h>
 
 using namespace velunk;
 
 namespace
 {
-
-struct NullHost : CableHost
-{
-    void jackDragStart (Jack*) override {}
-    void jackDragMove (juce::Point<int>) override {}
-    void jackDragEnd (juce::Point<int>) override {}
-    void jackRightClicked (Jack*) override {}
-};
 
 // A stand-in plate holding the lamps a table names.
 struct Plate : PanelBase
@@ -32,7 +26,7 @@ struct Plate : PanelBase
 TEST (PanelBuilder, StampsATableChannelByChannelInTableOrder)
 {
     VelunkProcessor processor;
-    NullHost host;
+    test::NullCableHost host;
     Plate plate;
     const int index = processor.indexForKey ("fltB");
 
@@ -80,7 +74,7 @@ TEST (PanelBuilder, StampsATableChannelByChannelInTableOrder)
 TEST (PanelBuilder, BindsBoxesAndSteppersAndLeavesJacksTheirOwnSize)
 {
     VelunkProcessor processor;
-    NullHost host;
+    test::NullCableHost host;
     PanelBase plate ("WAVEFORM REACTOR", "", "");
 
     static const PanelPiece table[] = {

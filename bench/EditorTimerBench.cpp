@@ -5,6 +5,7 @@
 // window would, into an image.
 
 #include "gui/RepaintRecorder.h"
+#include "gui/ShownCase.h"
 
 #include <editor/PluginEditor.h>
 #include <frame/StateKeys.h>
@@ -32,14 +33,9 @@ struct OpenEditor
         editor->stopTimer();
         editor->setVisible (true);
 
-        // The panels of the placed modules, as the case shows them.
-        for (const auto& key : processor.getPlacedModules())
-        {
-            const auto found = editor->poolIndex.find (key);
-            if (found != editor->poolIndex.end())
-                editor->ensurePanel (editor->pool[(size_t) found->second]);
-        }
+        // The panels of the placed modules and the cables between them.
         editor->layoutCabinet();
+        velunk::rig::showPlacedPanels (*editor, processor);
 
         // A settled display: the first ticks copy what was there before.
         for (int i = 0; i < 30; ++i)

@@ -26,11 +26,8 @@ void VelunkEditor::timerCallback()
 
 void VelunkEditor::revertQuickSaveText()
 {
-    if (quickSaveRevertAt > 0.0 && juce::Time::getMillisecondCounterHiRes() >= quickSaveRevertAt)
-    {
+    if (quickSaveTicksLeft > 0 && --quickSaveTicksLeft == 0)
         quickSaveButton.setButtonText (quickSaveText);
-        quickSaveRevertAt = 0.0;
-    }
 }
 
 void VelunkEditor::pushLiveValues()

@@ -263,7 +263,7 @@ VelunkEditor::VelunkEditor (VelunkProcessor& p)
         setZoom (juce::jmin (fitZoom(), 1.0));
 
     setResizable (true, true);
-    startTimerHz (30);
+    startTimerHz (displayTickHz);
 }
 
 // Everything that may call back into this editor is disconnected first; the

@@ -92,6 +92,7 @@ public:
     // button's text, live values, the Flight Computer column's slot, the
     // patch title, cable recovery, preset chips, the animated finish, FLOW.
     // Each step repaints only what it changed (EditorTimer.cpp).
+    static constexpr int displayTickHz = 30;
     void timerCallback() override;
     void revertQuickSaveText();
     // Step 3 of the tick: each shown panel's feed carries its module's values.
@@ -150,13 +151,17 @@ public:
     void refreshPresetLabels();
 
     // Browsers and the quick save (Browsers.cpp). The QUICK SAVE button
-    // reads quickSaveText, or "SAVED" until quickSaveRevertAt (0 when no
-    // return is pending), when the display timer puts quickSaveText back.
+    // reads quickSaveText, or "SAVED" for quickSaveShownMs: the display tick
+    // counts quickSaveTicksLeft down (0 when no return is pending) and puts
+    // quickSaveText back when it reaches 0. Counting ticks rather than
+    // reading the clock keeps SAVED up for as many frames as the user could
+    // see, however late the ticks come.
     void showPresetBrowser();
     void showLibraryBrowser();
     void quickSave();
     static constexpr const char* quickSaveText = "QUICK SAVE";
     static constexpr double quickSaveShownMs = 2200.0;
+    static constexpr int quickSaveShownTicks = (int) ((quickSaveShownMs * displayTickHz + 999.0) / 1000.0);
 
     // Option pop-ups (OptionPopups.cpp).
     void showRandomOptions();
@@ -197,7 +202,7 @@ public:
     juce::TextButton quickSaveButton { quickSaveText };
     juce::TextButton historyBackButton { juce::String::charToString ((juce::juce_wchar) 0x2190) };
     juce::TextButton historyForwardButton { juce::String::charToString ((juce::juce_wchar) 0x2192) };
-    double quickSaveRevertAt = 0.0;
+    int quickSaveTicksLeft = 0;
     juce::TextButton flowButton { "FLOW" };
     juce::TextButton hintsButton { "HINTS" };
     juce::TextButton themeButton { "THEME" };

@@ -5,6 +5,7 @@
 
 #include "gui/GuiRig.h"
 #include "gui/RepaintRecorder.h"
+#include "gui/ShownCase.h"
 
 #include "look/PaletteGuard.h"
 
@@ -51,7 +52,7 @@ struct EditorTimer : rig::GuiTest
         editor = std::make_unique<VelunkEditor> (processor);
         shown = std::make_unique<rig::OnDesktop> (*editor);
         editor->stopTimer();
-        showPlacedPanels();
+        rig::showPlacedPanels (*editor, processor, { "midi", "out" });
     }
 
     void TearDown() override
@@ -59,59 +60,6 @@ struct EditorTimer : rig::GuiTest
         shown.reset();
         editor.reset();
         rig::GuiTest::TearDown();
-    }
-
-    // Every module in the case gets its panel, shown where the case puts it.
-    void showPlacedPanels()
-    {
-        // The Translator and The Bridge first, so that their lamps are in view.
-        auto keys = processor.getPlacedModules();
-        for (const auto* first : { "out", "midi" })
-            if (keys.contains (first))
-                keys.move (keys.indexOf (first), 0);
-
-        int column = 0;
-        for (const auto& key : keys)
-        {
-            const auto found = editor->poolIndex.find (key);
-            if (found == editor->poolIndex.end())
-                continue;
-            auto* panel = editor->ensurePanel (editor->pool[(size_t) found->second]);
-            ASSERT_NE (panel, nullptr) << key;
-            if (panel->getWidth() == 0)
-                panel->setBounds (198 + 300 * (column % 5), 40 + 444 * (column / 5), 300, 432);
-            ++column;
-        }
-        editor->jacks.clear();
-        velunk::collectJacks (editor->content, editor->jacks);
-        editor->refreshCables();
-        if (editor->overlay.drawn.empty())
-            drawCablesByHand();
-    }
-
-    // Until the overlay draws the cables itself: the drawn list as its
-    // rebuild makes it, each cable between the plug points of its jacks.
-    void drawCablesByHand()
-    {
-        const auto cables = processor.graph.copyCables();
-        for (size_t i = 0; i < cables.size(); ++i)
-        {
-            const auto& c = cables[i];
-            auto* out = editor->findJack (c.srcModule, c.srcPort, velunk::Jack::output);
-            auto* in = editor->findJack (c.dstModule, c.dstPort, velunk::Jack::input);
-            if (out == nullptr || in == nullptr)
-                continue;
-            CableOverlay::DrawnCable d;
-            d.index = (int) i;
-            d.audio = out->kind == velunk::Port::audio;
-            d.pulse = out->kind == velunk::Port::pulse;
-            if (d.pulse)
-                d.lastPulseCount = processor.graph.trigCount[i].load();
-            d.a = editor->content.getLocalPoint (out, out->plugPoint());
-            d.b = editor->content.getLocalPoint (in, in->plugPoint());
-            d.cable = c;
-            editor->overlay.drawn.push_back (d);
-        }
     }
 
     velunk::PanelBase* panelOf (const juce::String& key)
@@ -394,24 +342,30 @@ TEST_F (EditorTimer, TheTitleShowsTheNameAndIdeaOrTheFactoryPatch)
     EXPECT_EQ (button.getButtonText(), first);
 }
 
-TEST_F (EditorTimer, TheQuickSaveButtonReturnsWhenItsTimeHasCome)
+TEST_F (EditorTimer, TheQuickSaveButtonReturnsAfterItsTicks)
 {
     auto& button = editor->quickSaveButton;
+    static_assert (VelunkEditor::quickSaveShownTicks * 1000 >= VelunkEditor::quickSaveShownMs * VelunkEditor::displayTickHz);
+    static_assert ((VelunkEditor::quickSaveShownTicks - 1) * 1000 < VelunkEditor::quickSaveShownMs * VelunkEditor::displayTickHz);
 
+    // As a quick save that worked leaves it.
     button.setButtonText ("SAVED");
-    editor->quickSaveRevertAt = 1.0e300;   // far ahead
-    tick();
+    editor->quickSaveTicksLeft = VelunkEditor::quickSaveShownTicks;
+    for (int i = 1; i < VelunkEditor::quickSaveShownTicks; ++i)
+        tick();
     EXPECT_EQ (button.getButtonText(), "SAVED");
+    EXPECT_EQ (editor->quickSaveTicksLeft, 1);
 
-    editor->quickSaveRevertAt = 1.0;   // long past
     tick();
     EXPECT_EQ (button.getButtonText(), VelunkEditor::quickSaveText);
-    EXPECT_EQ (editor->quickSaveRevertAt, 0.0);
+    EXPECT_EQ (editor->quickSaveTicksLeft, 0);
 
     // Nothing pending: a changed text stays.
     button.setButtonText ("SAVED");
-    tick();
+    for (int i = 0; i < VelunkEditor::quickSaveShownTicks + 1; ++i)
+        tick();
     EXPECT_EQ (button.getButtonText(), "SAVED");
+    EXPECT_EQ (editor->quickSaveTicksLeft, 0);
 }
 
 TEST_F (EditorTimer, PresetChipsAreRefreshedOnEveryFifteenthTick)

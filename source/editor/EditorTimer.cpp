@@ -16,7 +16,7 @@ void VelunkEditor::timerCallback()
     updateHistoryButtons();
     revertQuickSaveText();
     pushLiveValues();
-    // The Flight Computer column's lit slot is brought up to date here.
+    pushComputerSlot();
     updatePatchTitle();
     recoverCables();
     tickPresetChips();
@@ -39,6 +39,17 @@ void VelunkEditor::pushLiveValues()
         if (auto feed = velunk::liveFeedFor (entry.kindCode))
             feed (*entry.panel, *processor.graph.modules[(size_t) entry.graphIndex]);
     }
+}
+
+// The column's Flight Computer is no pool panel, but its kind's feed keeps
+// its lit slot the way every other feed keeps lamps: it compares the module's
+// current slot with the one the panel shows and repaints only on a change.
+void VelunkEditor::pushComputerSlot()
+{
+    if (flightComputerPanel == nullptr)
+        return;
+    if (auto feed = velunk::liveFeedFor ("prg"))
+        feed (*flightComputerPanel, *processor.graph.modules[(size_t) processor.prgIndex[0]]);
 }
 
 void VelunkEditor::updatePatchTitle()

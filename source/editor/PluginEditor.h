@@ -97,6 +97,7 @@ public:
     void revertQuickSaveText();
     // Step 3 of the tick: each shown panel's feed carries its module's values.
     void pushLiveValues();
+    void pushComputerSlot();
     void updatePatchTitle();
     void recoverCables();
     void tickPresetChips();

@@ -3,10 +3,7 @@
 // advisor's sentence, and the marks of the suggested jacks are drawn larger;
 // HINTS off leaves the marks without suggestions.
 
-#include "gui/GuiRig.h"
-#include "gui/ShownCase.h"
-
-#include "look/PaletteGuard.h"
+#include "gui/ShownCaseFixture.h"
 
 #include <editor/PatchAdvisor.h>
 #include <editor/PluginEditor.h>
@@ -24,32 +21,8 @@ using velunk::Jack;
 namespace
 {
 
-struct DragHints : rig::GuiTest
+struct DragHints : rig::ShownCaseTest
 {
-    velunk::test::PaletteGuard palette;
-    VelunkProcessor processor;
-    std::unique_ptr<VelunkEditor> editor;
-    std::unique_ptr<rig::OnDesktop> shown;
-
-    void SetUp() override
-    {
-        rig::GuiTest::SetUp();
-        // Not a first open: the default patch stays.
-        processor.parameters.state.setProperty (velunk::stateKeys::opened, true, nullptr);
-        editor = std::make_unique<VelunkEditor> (processor);
-        shown = std::make_unique<rig::OnDesktop> (*editor);
-        editor->stopTimer();
-        rig::showPlacedPanels (*editor, processor);
-        dispatch();
-    }
-
-    void TearDown() override
-    {
-        shown.reset();
-        editor.reset();
-        rig::GuiTest::TearDown();
-    }
-
     Jack& jackOf (const char* key, int port, Jack::Dir dir)
     {
         auto* jack = editor->findJack (processor.indexForKey (key), port, dir);

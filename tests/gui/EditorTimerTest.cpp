@@ -3,11 +3,8 @@
 // stopped), and what it carried to the panels, the drawn cables, the top bar
 // and the palette, and what it asked to repaint.
 
-#include "gui/GuiRig.h"
 #include "gui/RepaintRecorder.h"
-#include "gui/ShownCase.h"
-
-#include "look/PaletteGuard.h"
+#include "gui/ShownCaseFixture.h"
 
 #include <editor/DisplayTick.h>
 #include <editor/PluginEditor.h>
@@ -31,35 +28,15 @@ using velunk::CableOverlay;
 namespace
 {
 
-constexpr int blockSize = 512;
-
-struct EditorTimer : rig::GuiTest
+struct EditorTimer : rig::ShownCaseTest
 {
-    velunk::test::PaletteGuard palette;
-    VelunkProcessor processor;
-    std::unique_ptr<VelunkEditor> editor;
-    std::unique_ptr<rig::OnDesktop> shown;
+    // The Translator and The Bridge first, so that their lamps are in view.
+    juce::StringArray panelsFirst() const override { return { "midi", "out" }; }
 
     void SetUp() override
     {
-        rig::GuiTest::SetUp();
         velunk::applyTheme (0);
-
-        // Not a first open: the default patch stays, a plain voice the Translator plays.
-        processor.parameters.state.setProperty (velunk::stateKeys::opened, true, nullptr);
-        processor.prepareToPlay (48000.0, blockSize);
-
-        editor = std::make_unique<VelunkEditor> (processor);
-        shown = std::make_unique<rig::OnDesktop> (*editor);
-        editor->stopTimer();
-        rig::showPlacedPanels (*editor, processor, { "midi", "out" });
-    }
-
-    void TearDown() override
-    {
-        shown.reset();
-        editor.reset();
-        rig::GuiTest::TearDown();
+        rig::ShownCaseTest::SetUp();
     }
 
     velunk::PanelBase* panelOf (const juce::String& key)

@@ -11,13 +11,12 @@ namespace velunk::rig
 // grid of columns, the given keys first (so their lamps are in view), and
 // the cables between shown jacks are drawn. Used where a whole case must be
 // on screen without a window that lays itself out.
-inline void showPlacedPanels (VelunkEditor& editor, VelunkProcessor& processor,
-                              std::initializer_list<const char*> first = {})
+inline void showPlacedPanels (VelunkEditor& editor, VelunkProcessor& processor, const juce::StringArray& first = {})
 {
     auto keys = processor.getPlacedModules();
-    for (auto it = std::rbegin (first); it != std::rend (first); ++it)
-        if (keys.contains (*it))
-            keys.move (keys.indexOf (*it), 0);
+    for (int i = first.size(); --i >= 0;)
+        if (keys.contains (first[i]))
+            keys.move (keys.indexOf (first[i]), 0);
 
     int column = 0;
     for (const auto& key : keys)

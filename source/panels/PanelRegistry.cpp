@@ -1,6 +1,13 @@
 #include "panels/PanelRegistry.h"
 
+#include "panels/ContactPlatePanel.h"
+#include "panels/FlightComputerPanel.h"
+#include "panels/FlightPathPanel.h"
+#include "panels/MemoryCorePanel.h"
+#include "panels/OrbitPanel.h"
 #include "panels/PlaceholderPanel.h"
+#include "panels/SpectraPanel.h"
+#include "panels/VectorFieldPanel.h"
 
 #include <array>
 
@@ -31,19 +38,19 @@ const std::array<Row, 21> registry { {
     { "dly", placeholder, nullptr },
     { "rev", placeholder, nullptr },
     { "sou", placeholder, nullptr },
-    { "seq", placeholder, nullptr },
-    { "kbd", placeholder, nullptr },
+    { "seq", FlightPathPanel::create, FlightPathPanel::feed },
+    { "kbd", ContactPlatePanel::create, ContactPlatePanel::feed },
     { "mix", placeholder, nullptr },
-    { "rtr", placeholder, nullptr },
-    { "loop", placeholder, nullptr },
+    { "rtr", VectorFieldPanel::create, VectorFieldPanel::feed },
+    { "loop", MemoryCorePanel::create, MemoryCorePanel::feed },
     { "tws", placeholder, nullptr },
     { "shf", placeholder, nullptr },
     { "flt", placeholder, nullptr },
     { "pen", placeholder, nullptr },
     { "mm", placeholder, nullptr },
-    { "prg", placeholder, nullptr },
-    { "rot", placeholder, nullptr },
-    { "spc", placeholder, nullptr },
+    { "prg", FlightComputerPanel::create, FlightComputerPanel::feed },
+    { "rot", OrbitPanel::create, OrbitPanel::feed },
+    { "spc", SpectraPanel::create, SpectraPanel::feed },
     { "out", placeholder, nullptr },
 } };
 

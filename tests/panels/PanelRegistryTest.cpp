@@ -3,6 +3,8 @@
 #include "panels/Jack.h"
 #include "panels/Knobs.h"
 #include "panels/PanelRegistry.h"
+#include "panels/SpectraPanel.h"
+#include "panels/SwitchButton.h"
 #include "processor/PluginProcessor.h"
 
 #include <gtest/gtest.h>
@@ -33,6 +35,10 @@ std::optional<juce::String> boundParameter (juce::Component& c)
         return stepper->paramId;
     if (auto* box = dynamic_cast<ModeBox*> (&c))
         return box->paramId;
+    if (auto* button = dynamic_cast<SwitchButton*> (&c))
+        return button->paramId;
+    if (auto* slider = dynamic_cast<BandSlider*> (&c))
+        return slider->paramId;
     return std::nullopt;
 }
 

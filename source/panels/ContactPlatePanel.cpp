@@ -71,8 +71,8 @@ juce::String ContactPlatePanel::padName (int k)
 }
 
 ContactPlatePanel::ContactPlatePanel (juce::AudioProcessorValueTreeState& parameters, CableHost& host, int graphIndex,
-                                      const juce::String& key, const juce::String& tag, ContactPlate& module)
-    : PanelBase (kind.title, kind.subtitle, tag),
+                                      const juce::String& key, const juce::String& headerTag, ContactPlate& module)
+    : PanelBase (kind.title, kind.subtitle, headerTag),
       contactPlate (module),
       widgets (*this, parameters, host, code, graphIndex, key)
 {

@@ -20,7 +20,7 @@ public:
     static constexpr int numPads = 15;
 
     ContactPlatePanel (juce::AudioProcessorValueTreeState& parameters, CableHost& host, int graphIndex,
-                       const juce::String& key, const juce::String& tag, ContactPlate& module);
+                       const juce::String& key, const juce::String& headerTag, ContactPlate& module);
     // A pad still held is let go, so the module never keeps a note without its panel.
     ~ContactPlatePanel() override;
 

@@ -61,8 +61,8 @@ int FlightComputerPanel::slotAt (juce::Point<float> p)
 
 FlightComputerPanel::FlightComputerPanel (juce::AudioProcessorValueTreeState& parameters, CableHost& host,
                                           int graphIndex, const juce::String& key, FlightComputer* module,
-                                          const juce::String& tag)
-    : PanelBase (kind.title, kind.subtitle, tag),
+                                          const juce::String& headerTag)
+    : PanelBase (kind.title, kind.subtitle, headerTag),
       widgets (*this, parameters, host, code, graphIndex, key),
       flightComputer (module)
 {

@@ -21,7 +21,7 @@ public:
     static constexpr int numSlots = 8;
 
     FlightComputerPanel (juce::AudioProcessorValueTreeState& parameters, CableHost& host, int graphIndex,
-                         const juce::String& key, FlightComputer* module, const juce::String& tag);
+                         const juce::String& key, FlightComputer* module, const juce::String& headerTag);
     ~FlightComputerPanel() override;
 
     void mouseDown (const juce::MouseEvent& e) override;

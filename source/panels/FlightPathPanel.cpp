@@ -85,8 +85,8 @@ juce::String FlightPathPanel::laneOf (int row)
 }
 
 FlightPathPanel::FlightPathPanel (juce::AudioProcessorValueTreeState& parameters, CableHost& host, int graphIndex,
-                                  const juce::String& key, const juce::String& tag)
-    : PanelBase (kind.title, kind.subtitle, tag),
+                                  const juce::String& key, const juce::String& headerTag)
+    : PanelBase (kind.title, kind.subtitle, headerTag),
       widgets (*this, parameters, host, code, graphIndex, key)
 {
     showBrand = false;

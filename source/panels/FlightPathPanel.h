@@ -23,7 +23,7 @@ public:
     static constexpr int rowPitch = 192;
 
     FlightPathPanel (juce::AudioProcessorValueTreeState& parameters, CableHost& host, int graphIndex,
-                     const juce::String& key, const juce::String& tag);
+                     const juce::String& key, const juce::String& headerTag);
     ~FlightPathPanel() override;
 
     void resized() override;

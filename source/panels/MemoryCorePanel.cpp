@@ -54,8 +54,8 @@ juce::String MemoryCorePanel::takeText (int notes)
 }
 
 MemoryCorePanel::MemoryCorePanel (juce::AudioProcessorValueTreeState& parameters, CableHost& host, int graphIndex,
-                                  const juce::String& key, const juce::String& tag, MemoryCore& module)
-    : PanelBase (kind.title, kind.subtitle, tag),
+                                  const juce::String& key, const juce::String& headerTag, MemoryCore& module)
+    : PanelBase (kind.title, kind.subtitle, headerTag),
       memoryCore (module),
       widgets (*this, parameters, host, code, graphIndex, key)
 {

@@ -16,7 +16,7 @@ class MemoryCorePanel : public PanelBase
 {
 public:
     MemoryCorePanel (juce::AudioProcessorValueTreeState& parameters, CableHost& host, int graphIndex,
-                     const juce::String& key, const juce::String& tag, MemoryCore& module);
+                     const juce::String& key, const juce::String& headerTag, MemoryCore& module);
     ~MemoryCorePanel() override;
 
     void resized() override;

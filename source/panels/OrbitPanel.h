@@ -20,7 +20,7 @@ public:
     static constexpr int numStages = Orbit::numStages;
 
     OrbitPanel (juce::AudioProcessorValueTreeState& parameters, CableHost& host, int graphIndex,
-                const juce::String& key, const juce::String& tag);
+                const juce::String& key, const juce::String& headerTag);
     ~OrbitPanel() override;
 
     void resized() override;

@@ -84,8 +84,8 @@ juce::String SpectraPanel::bandLegend (float f)
 }
 
 SpectraPanel::SpectraPanel (juce::AudioProcessorValueTreeState& parameters, CableHost& host, int graphIndex,
-                            const juce::String& key, const juce::String& tag)
-    : PanelBase (kind.title, kind.subtitle, tag),
+                            const juce::String& key, const juce::String& headerTag)
+    : PanelBase (kind.title, kind.subtitle, headerTag),
       widgets (*this, parameters, host, code, graphIndex, key)
 {
     showBrand = false;

@@ -37,7 +37,7 @@ public:
     static constexpr int numBands = Spectra::numBands;
 
     SpectraPanel (juce::AudioProcessorValueTreeState& parameters, CableHost& host, int graphIndex,
-                  const juce::String& key, const juce::String& tag);
+                  const juce::String& key, const juce::String& headerTag);
     ~SpectraPanel() override;
 
     void resized() override;

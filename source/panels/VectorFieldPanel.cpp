@@ -84,9 +84,16 @@ float VectorFieldPanel::dotRadius (const SourceState& s)
     return 5.0f * juce::jlimit (0.0f, 1.0f, s.level) + 4.0f;
 }
 
+const std::array<juce::Colour, VectorFieldPanel::numSources>& VectorFieldPanel::dotColours()
+{
+    static const std::array<juce::Colour, numSources> dot { colours::capRed, colours::accent,
+                                                            juce::Colour (0xFF5F9E6E), juce::Colour (0xFFD0802E) };
+    return dot;
+}
+
 VectorFieldPanel::VectorFieldPanel (juce::AudioProcessorValueTreeState& parameters, CableHost& host, int graphIndex,
-                                    const juce::String& key, const juce::String& tag)
-    : PanelBase (kind.title, kind.subtitle, tag),
+                                    const juce::String& key, const juce::String& headerTag)
+    : PanelBase (kind.title, kind.subtitle, headerTag),
       widgets (*this, parameters, host, code, graphIndex, key)
 {
     showBrand = false;
@@ -117,11 +124,7 @@ void VectorFieldPanel::paintPanel (juce::Graphics& g)
     g.drawText ("FR", juce::Rectangle<int> (550, 62, 20, 8), juce::Justification::right, true);
     g.drawText ("RR", juce::Rectangle<int> (550, 260, 20, 8), juce::Justification::right, true);
 
-    // The dot colours are taken once, at the first paint of any Vector Field,
-    // so a later finish keeps every source's colour.
-    static const std::array<juce::Colour, numSources> dot { colours::capRed, colours::accent,
-                                                            juce::Colour (0xFF5F9E6E), juce::Colour (0xFFD0802E) };
-
+    const auto& dot = dotColours();
     g.setFont (uiFont (7.0f, juce::Font::bold));
     for (size_t i = 0; i < sourceStates.size(); ++i)
     {

@@ -30,7 +30,7 @@ public:
     };
 
     VectorFieldPanel (juce::AudioProcessorValueTreeState& parameters, CableHost& host, int graphIndex,
-                      const juce::String& key, const juce::String& tag);
+                      const juce::String& key, const juce::String& headerTag);
     ~VectorFieldPanel() override;
 
     void resized() override;
@@ -44,6 +44,11 @@ public:
     // The centre of a source's dot in the panel, and its radius.
     static juce::Point<float> dotCentre (const SourceState& s);
     static float dotRadius (const SourceState& s);
+
+    // The colour of each source's dot, shared by every Vector Field panel: the
+    // finish's red and accent and two fixed colours, taken at the first call
+    // (the first paint) and kept, so a later finish changes no dot.
+    static const std::array<juce::Colour, numSources>& dotColours();
 
     static std::unique_ptr<PanelBase> create (const PanelArgs& args);
     static void feed (PanelBase& panel, const Module& module);

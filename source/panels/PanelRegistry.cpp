@@ -1,12 +1,18 @@
 #include "panels/PanelRegistry.h"
 
+#include "panels/BridgePanel.h"
 #include "panels/ContactPlatePanel.h"
+#include "panels/DopplerPanel.h"
 #include "panels/FlightComputerPanel.h"
 #include "panels/FlightPathPanel.h"
 #include "panels/MemoryCorePanel.h"
 #include "panels/OrbitPanel.h"
+#include "panels/OscillatorPanels.h"
 #include "panels/PlaceholderPanel.h"
+#include "panels/PrismPanel.h"
 #include "panels/SpectraPanel.h"
+#include "panels/TranslatorPanel.h"
+#include "panels/UncertaintyDrivePanel.h"
 #include "panels/VectorFieldPanel.h"
 
 #include <array>
@@ -31,27 +37,27 @@ struct Row
 // One row per module kind. A kind's real panel replaces its placeholder here,
 // with the feed that carries its module's display values.
 const std::array<Row, 21> registry { {
-    { "midi", placeholder, nullptr },
-    { "osc", placeholder, nullptr },
+    { "midi", TranslatorPanel::create, TranslatorPanel::feed },
+    { "osc", makePanel<WaveformReactorPanel>, WaveformReactorPanel::feed },
     { "env", placeholder, nullptr },
     { "lpg", placeholder, nullptr },
     { "dly", placeholder, nullptr },
     { "rev", placeholder, nullptr },
-    { "sou", placeholder, nullptr },
+    { "sou", makePanel<UncertaintyDrivePanel>, UncertaintyDrivePanel::feed },
     { "seq", FlightPathPanel::create, FlightPathPanel::feed },
     { "kbd", ContactPlatePanel::create, ContactPlatePanel::feed },
     { "mix", placeholder, nullptr },
     { "rtr", VectorFieldPanel::create, VectorFieldPanel::feed },
     { "loop", MemoryCorePanel::create, MemoryCorePanel::feed },
-    { "tws", placeholder, nullptr },
-    { "shf", placeholder, nullptr },
-    { "flt", placeholder, nullptr },
+    { "tws", makePanel<WarpCorePanel>, WarpCorePanel::feed },
+    { "shf", makePanel<DopplerPanel>, DopplerPanel::feed },
+    { "flt", makePanel<PrismPanel>, PrismPanel::feed },
     { "pen", placeholder, nullptr },
     { "mm", placeholder, nullptr },
     { "prg", FlightComputerPanel::create, FlightComputerPanel::feed },
     { "rot", OrbitPanel::create, OrbitPanel::feed },
     { "spc", SpectraPanel::create, SpectraPanel::feed },
-    { "out", placeholder, nullptr },
+    { "out", BridgePanel::create, BridgePanel::feed },
 } };
 
 const Row* rowFor (const juce::String& kindCode)

@@ -13,8 +13,8 @@ namespace velunk
 
 namespace
 {
-constexpr const char* code = "kbd";
-const ModuleKind& kind = kinds::get (code);
+constexpr const ModuleKind& plate = kinds::get ("kbd");
+namespace out = ports::kbd::out;
 
 // The pad field: x 20 to 590 and y 150 to 320, both edges included.
 constexpr float fieldLeft = 20.0f;
@@ -24,27 +24,23 @@ constexpr float fieldBottom = 320.0f;
 constexpr float padWidth = 38.0f;
 constexpr float minimumPressure = 0.1f;
 
-std::vector<WidgetRow> table (ContactPlatePanel& panel)
-{
-    namespace out = ports::kbd::out;
-    return {
-        rows::stepper (".transpose", { 24, 66, 96, 20 }),
-        rows::knob (".glide", "GLIDE", { 140, 48, 64, 88 }),
-        rows::output (out::pitch, "PITCH", { 440, 58 }),
-        rows::output (out::pulse, "PULSE", { 480, 58 }),
-        rows::output (out::press, "PRESS", { 520, 58 }),
-        rows::placed (panel.lamp, { 404, 56, 24, 24 }),
-    };
-}
-
-const std::vector<SectionRow> sections {
-    { { 8, 46, 284, 88 }, "CONTROLS" },
-    { ContactPlatePanel::padBox(), "TOUCH PADS" },
+const PanelPiece controls[] = {
+    piece::stepper (".transpose", 24, 66, 96, 20),
+    piece::knob (".glide", "GLIDE", 140, 48, 64, 88),
+    piece::output (out::pitch, "PITCH", 440, 58),
+    piece::output (out::pulse, "PULSE", 480, 58),
+    piece::output (out::press, "PRESS", 520, 58),
+    piece::lamp (0, 404, 56, 24, 24),
 };
 
-const std::vector<LegendRow> legends {
-    { { 24, 54, 96, 9 }, "TRANSPOSE", 7.5f, juce::Justification::centredLeft },
-    { { 24, 316, 300, 9 }, "PRESSURE = VERTICAL POSITION", 7.5f, juce::Justification::centredLeft },
+const PanelSection sections[] = {
+    { 8, 46, 284, 88, "CONTROLS" },
+    { 8, 140, 584, 190, "TOUCH PADS" }, // the pad box
+};
+
+const PanelLegend legends[] = {
+    { "TRANSPOSE", 24, 54, 96, 9, 7.5f, juce::Justification::centredLeft },
+    { "PRESSURE = VERTICAL POSITION", 24, 316, 300, 9, 7.5f, juce::Justification::centredLeft },
 };
 } // namespace
 
@@ -64,6 +60,12 @@ float ContactPlatePanel::pressureAt (float y)
     return p < minimumPressure ? minimumPressure : juce::jmin (p, 1.0f);
 }
 
+juce::Rectangle<int> ContactPlatePanel::padBox()
+{
+    const auto& pads = sections[1];
+    return { pads.x, pads.y, pads.w, pads.h };
+}
+
 juce::String ContactPlatePanel::padName (int k)
 {
     constexpr int names = (int) std::size (noteNames);
@@ -72,12 +74,13 @@ juce::String ContactPlatePanel::padName (int k)
 
 ContactPlatePanel::ContactPlatePanel (juce::AudioProcessorValueTreeState& parameters, CableHost& host, int graphIndex,
                                       const juce::String& key, const juce::String& headerTag, ContactPlate& module)
-    : PanelBase (kind.title, kind.subtitle, headerTag),
-      contactPlate (module),
-      widgets (*this, parameters, host, code, graphIndex, key)
+    : TablePanel (plate, headerTag, parameters, host, graphIndex, key),
+      contactPlate (module)
 {
     showBrand = false;
-    widgets.add (table (*this));
+    builder.add (controls, { &lamp });
+    showSections (sections);
+    showLegends (legends);
 }
 
 ContactPlatePanel::~ContactPlatePanel()
@@ -151,15 +154,9 @@ void ContactPlatePanel::mouseUp (const juce::MouseEvent& e)
     release();
 }
 
-void ContactPlatePanel::resized()
-{
-    widgets.layout();
-}
-
 void ContactPlatePanel::paintPanel (juce::Graphics& g)
 {
-    paintSections (g, sections);
-    paintLegends (g, legends);
+    TablePanel::paintPanel (g);
 
     g.setFont (uiFont (7.5f));
     for (int k = 0; k < numPads; ++k)
@@ -180,19 +177,17 @@ void ContactPlatePanel::paintPanel (juce::Graphics& g)
 
 std::unique_ptr<PanelBase> ContactPlatePanel::create (const PanelArgs& args)
 {
-    auto* plate = dynamic_cast<ContactPlate*> (&args.module);
-    jassert (plate != nullptr);
-    if (plate == nullptr)
+    auto* module = dynamic_cast<ContactPlate*> (&args.module);
+    jassert (module != nullptr);
+    if (module == nullptr)
         return nullptr;
-    return std::make_unique<ContactPlatePanel> (args.parameters, args.host, args.graphIndex, args.key, args.tag, *plate);
+    return std::make_unique<ContactPlatePanel> (args.parameters, args.host, args.graphIndex, args.key, args.tag, *module);
 }
 
 void ContactPlatePanel::feed (PanelBase& panel, const Module& module)
 {
-    auto* face = dynamic_cast<ContactPlatePanel*> (&panel);
-    auto* plate = dynamic_cast<const ContactPlate*> (&module);
-    if (face != nullptr && plate != nullptr)
-        face->lamp.setLevel (plate->lamp.load (std::memory_order_relaxed));
+    feedAs<ContactPlatePanel, ContactPlate> (panel, module, [] (ContactPlatePanel& p, const ContactPlate& m)
+                                             { p.lamp.setLevel (m.lamp.load (std::memory_order_relaxed)); });
 }
 
 } // namespace velunk

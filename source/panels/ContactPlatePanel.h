@@ -2,9 +2,7 @@
 
 #include "modules/ContactPlate.h"
 #include "panels/Led.h"
-#include "panels/PanelBase.h"
-#include "panels/PanelRegistry.h"
-#include "panels/WidgetTable.h"
+#include "panels/PanelBuilder.h"
 
 namespace velunk
 {
@@ -14,7 +12,7 @@ namespace velunk
 // pad strikes its key, sliding onto another pad strikes that one, moving
 // within a pad changes only the pressure (the higher, the harder), and the
 // release lets go. Any button plays.
-class ContactPlatePanel : public PanelBase
+class ContactPlatePanel : public TablePanel
 {
 public:
     static constexpr int numPads = 15;
@@ -27,7 +25,6 @@ public:
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseDrag (const juce::MouseEvent& e) override;
     void mouseUp (const juce::MouseEvent& e) override;
-    void resized() override;
     void paintPanel (juce::Graphics& g) override;
 
     // The pads' field, both edges included.
@@ -40,7 +37,7 @@ public:
     static juce::String padName (int k);
 
     // The region the pads and their highlight occupy.
-    static juce::Rectangle<int> padBox() { return { 8, 140, 584, 190 }; }
+    static juce::Rectangle<int> padBox();
 
     static std::unique_ptr<PanelBase> create (const PanelArgs& args);
     static void feed (PanelBase& panel, const Module& module);
@@ -48,7 +45,6 @@ public:
     ContactPlate& contactPlate;
     int heldPad = -1;
     Led lamp;
-    PanelWidgets widgets;
 
 private:
     void strike (int pad, float pressure);

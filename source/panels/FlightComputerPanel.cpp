@@ -2,6 +2,7 @@
 
 #include "frame/ModuleKinds.h"
 #include "frame/Ports.h"
+#include "look/KnobLook.h"
 #include "look/Palette.h"
 #include "look/UiHelpers.h"
 
@@ -10,32 +11,24 @@ namespace velunk
 
 namespace
 {
-constexpr const char* code = "prg";
-const ModuleKind& kind = kinds::get (code);
+constexpr const ModuleKind& computer = kinds::get ("prg");
 
 constexpr int slotsPerRow = 4;
 constexpr int slotPitch = 62;
 constexpr int slotSide = 26;
 
-// This panel gives its jacks their full bounds.
-WidgetRow tallJack (WidgetRow row)
-{
-    row.bounds.setSize (Jack::standardWidth, 46);
-    return row;
-}
+const PanelPiece controls[] = {
+    piece::knob (".rate", "RATE", 20, 56, 74, 84),
+    piece::knob (".slots", "SLOTS", 104, 56, 74, 84),
+    piece::knob (".morph", "MORPH", 188, 56, 74, 84, capRoleRed),
+    piece::modeBox (".order", "", 20, 158, 152, 22),
+    piece::toggle (".run", "RUN", 188, 158, 74, 22),
+    piece::input (ports::prg::in::advIn, "ADV", 24, 372),
+    piece::output (ports::prg::out::chg, "CHG", 232, 372),
+};
 
-std::vector<WidgetRow> table()
-{
-    return {
-        rows::knob (".rate", "RATE", { 20, 56, 74, 84 }),
-        rows::knob (".slots", "SLOTS", { 104, 56, 74, 84 }),
-        rows::knob (".morph", "MORPH", { 188, 56, 74, 84 }, capRoleRed),
-        rows::modeBox (".order", { 20, 158, 152, 22 }),
-        rows::switchButton (".run", "RUN", { 188, 158, 74, 22 }),
-        tallJack (rows::input (ports::prg::in::advIn, "ADV", { 24, 372 })),
-        tallJack (rows::output (ports::prg::out::chg, "CHG", { 232, 372 })),
-    };
-}
+// Unlike the module panels, this one gives its jacks their full bounds.
+constexpr int jackHeight = 46;
 
 juce::Font noteFont()
 {
@@ -62,12 +55,11 @@ int FlightComputerPanel::slotAt (juce::Point<float> p)
 FlightComputerPanel::FlightComputerPanel (juce::AudioProcessorValueTreeState& parameters, CableHost& host,
                                           int graphIndex, const juce::String& key, FlightComputer* module,
                                           const juce::String& headerTag)
-    : PanelBase (kind.title, kind.subtitle, headerTag),
-      widgets (*this, parameters, host, code, graphIndex, key),
+    : TablePanel (computer, headerTag, parameters, host, graphIndex, key),
       flightComputer (module)
 {
     showBrand = false;
-    widgets.add (table());
+    builder.add (controls);
 }
 
 FlightComputerPanel::~FlightComputerPanel() = default;
@@ -89,7 +81,9 @@ void FlightComputerPanel::mouseDown (const juce::MouseEvent& e)
 
 void FlightComputerPanel::resized()
 {
-    widgets.layout();
+    TablePanel::resized();
+    for (auto* jack : builder.jacks)
+        jack->setSize (Jack::standardWidth, jackHeight);
 }
 
 int FlightComputerPanel::litSlot() const
@@ -148,10 +142,8 @@ std::unique_ptr<PanelBase> FlightComputerPanel::create (const PanelArgs& args)
 
 void FlightComputerPanel::feed (PanelBase& panel, const Module& module)
 {
-    auto* face = dynamic_cast<FlightComputerPanel*> (&panel);
-    auto* computer = dynamic_cast<const FlightComputer*> (&module);
-    if (face != nullptr && computer != nullptr)
-        face->showSlot (computer->currentSlot.load (std::memory_order_relaxed));
+    feedAs<FlightComputerPanel, FlightComputer> (panel, module, [] (FlightComputerPanel& p, const FlightComputer& m)
+                                                 { p.showSlot (m.currentSlot.load (std::memory_order_relaxed)); });
 }
 
 } // namespace velunk

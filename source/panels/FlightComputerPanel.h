@@ -1,9 +1,7 @@
 #pragma once
 
 #include "modules/FlightComputer.h"
-#include "panels/PanelBase.h"
-#include "panels/PanelRegistry.h"
-#include "panels/WidgetTable.h"
+#include "panels/PanelBuilder.h"
 
 #include <functional>
 
@@ -15,7 +13,7 @@ namespace velunk
 // program slots as numbered circles with the current one lit. A press on a
 // slot goes to onSlotClick (the editor opens the slot's menu). The only panel
 // that reads its module: the current slot, at every paint.
-class FlightComputerPanel : public PanelBase
+class FlightComputerPanel : public TablePanel
 {
 public:
     static constexpr int numSlots = 8;
@@ -43,7 +41,6 @@ public:
 
     std::function<void (int slot)> onSlotClick;
     int shownSlot = -1;
-    PanelWidgets widgets;
     FlightComputer* const flightComputer;
 
 private:

@@ -9,8 +9,12 @@ namespace velunk
 
 namespace
 {
-constexpr const char* code = "seq";
-const ModuleKind& kind = kinds::get (code);
+constexpr const ModuleKind& flightPath = kinds::get ("seq");
+namespace in = ports::seq::in;
+namespace out = ports::seq::out;
+
+constexpr int rows = FlightPathPanel::numRows;
+constexpr int pitch = FlightPathPanel::rowPitch;
 
 // Each stage column shares the centre line 31 + 36 k: lamp, knob, number.
 constexpr int stagePitch = 36;
@@ -20,63 +24,50 @@ struct LanePorts
     int clock, cv, pulse;
 };
 
-constexpr LanePorts lanePorts[FlightPathPanel::numRows] {
-    { ports::seq::in::clkA, ports::seq::out::cvA, ports::seq::out::pulseA },
-    { ports::seq::in::clkB, ports::seq::out::cvB, ports::seq::out::pulseB },
+constexpr LanePorts lanePorts[rows] {
+    { in::clkA, out::cvA, out::pulseA },
+    { in::clkB, out::cvB, out::pulseB },
 };
 
-std::vector<WidgetRow> table (FlightPathPanel& panel)
+// The controls of row r, 192 r below the first.
+constexpr std::array<PanelPiece, 10> laneControls (int r)
 {
-    std::vector<WidgetRow> t;
-    for (int r = 0; r < FlightPathPanel::numRows; ++r)
-    {
-        const int d = FlightPathPanel::rowPitch * r;
-        const auto lane = FlightPathPanel::laneOf (r);
-        const auto& p = lanePorts[r];
-        for (const auto& row : { rows::knob (lane + ".rate", "RATE", { 14, 58 + d, 58, 64 }),
-                                 rows::knob (lane + ".glide", "GLIDE", { 76, 58 + d, 58, 64 }),
-                                 rows::knob (lane + ".steps", "STAGES", { 138, 58 + d, 58, 64 }),
-                                 rows::switchButton (lane + ".run", "RUN", { 206, 78 + d, 46, 22 }),
-                                 rows::modeBox (lane + ".root", { 368, 78 + d, 52, 22 }),
-                                 rows::modeBox (lane + ".scale", { 424, 78 + d, 108, 22 }),
-                                 rows::switchButton (lane + ".quant", "QUANT", { 536, 78 + d, 48, 22 }),
-                                 rows::input (p.clock, "CLK", { 266, 68 + d }),
-                                 rows::output (p.cv, "CV", { 306, 68 + d }),
-                                 rows::output (p.pulse, "PULSE", { 346, 68 + d }) })
-            t.push_back (row);
-
-        for (int k = 0; k < FlightPathPanel::numStages; ++k)
-        {
-            const int x = stagePitch * k;
-            t.push_back (rows::miniKnob (lane + ".s" + juce::String (k + 1), { 14 + x, 152 + d, 34, 34 }));
-            t.push_back (rows::placed (panel.stageLamps[(size_t) r][(size_t) k], { 21 + x, 130 + d, 20, 20 }));
-        }
-    }
-    return t;
+    const int d = pitch * r;
+    return { {
+        piece::knob (".rate", "RATE", 14, 58 + d, 58, 64),
+        piece::knob (".glide", "GLIDE", 76, 58 + d, 58, 64),
+        piece::knob (".steps", "STAGES", 138, 58 + d, 58, 64),
+        piece::toggle (".run", "RUN", 206, 78 + d, 46, 22),
+        piece::modeBox (".root", "", 368, 78 + d, 52, 22),
+        piece::modeBox (".scale", "", 424, 78 + d, 108, 22),
+        piece::toggle (".quant", "QUANT", 536, 78 + d, 48, 22),
+        piece::input (lanePorts[r].clock, "CLK", 266, 68 + d),
+        piece::output (lanePorts[r].cv, "CV", 306, 68 + d),
+        piece::output (lanePorts[r].pulse, "PULSE", 346, 68 + d),
+    } };
 }
 
-std::vector<SectionRow> sectionTable()
+// Stamped once a stage: its knob, then its lamp.
+constexpr std::array<PanelPiece, 2> laneStage (int r)
 {
-    std::vector<SectionRow> s;
-    for (int r = 0; r < FlightPathPanel::numRows; ++r)
-        s.push_back ({ { 8, 46 + FlightPathPanel::rowPitch * r, 584, 184 }, "SEQUENCE " + FlightPathPanel::laneOf (r) });
-    return s;
+    const int d = pitch * r;
+    return { { piece::miniKnob (".s#", 14, 152 + d, 34, 34), piece::lamp (0, 21, 130 + d, 20, 20) } };
 }
 
-std::vector<LegendRow> legendTable()
-{
-    std::vector<LegendRow> l;
-    const auto left = juce::Justification::centredLeft;
-    for (int r = 0; r < FlightPathPanel::numRows; ++r)
-    {
-        const int d = FlightPathPanel::rowPitch * r;
-        l.push_back ({ { 368, 66 + d, 52, 9 }, "ROOT", 7.0f, left });
-        l.push_back ({ { 424, 66 + d, 108, 9 }, "SCALE", 7.0f, left });
-        for (int k = 0; k < FlightPathPanel::numStages; ++k)
-            l.push_back ({ { 14 + stagePitch * k, 190 + d, 34, 8 }, juce::String (k + 1), 7.0f });
-    }
-    return l;
-}
+const PanelSection sections[] = {
+    { 8, 46, 584, 184, "SEQUENCE A" },
+    { 8, 46 + pitch, 584, 184, "SEQUENCE B" },
+};
+
+const PanelLegend boxLegends[] = {
+    { "ROOT", 368, 66, 52, 9, 7.0f, juce::Justification::centredLeft },
+    { "SCALE", 424, 66, 108, 9, 7.0f, juce::Justification::centredLeft },
+};
+
+const PanelLegend stageNumbers[rows][1] = {
+    { { "#", 14, 190, 34, 8, 7.0f, juce::Justification::centred } },
+    { { "#", 14, 190 + pitch, 34, 8, 7.0f, juce::Justification::centred } },
+};
 } // namespace
 
 juce::String FlightPathPanel::laneOf (int row)
@@ -86,26 +77,39 @@ juce::String FlightPathPanel::laneOf (int row)
 
 FlightPathPanel::FlightPathPanel (juce::AudioProcessorValueTreeState& parameters, CableHost& host, int graphIndex,
                                   const juce::String& key, const juce::String& headerTag)
-    : PanelBase (kind.title, kind.subtitle, headerTag),
-      widgets (*this, parameters, host, code, graphIndex, key)
+    : PanelBase (flightPath.title, flightPath.subtitle, headerTag),
+      laneA (*this, parameters, host, graphIndex, flightPath.code, key + laneOf (0)),
+      laneB (*this, parameters, host, graphIndex, flightPath.code, key + laneOf (1))
 {
     showBrand = false;
-    widgets.add (table (*this));
+    PanelBuilder* lanes[rows] = { &laneA, &laneB };
+    for (int r = 0; r < rows; ++r)
+    {
+        const auto controls = laneControls (r);
+        const auto stage = laneStage (r);
+        std::vector<Led*> lamps;
+        for (auto& lamp : stageLamps[(size_t) r])
+            lamps.push_back (&lamp);
+
+        lanes[r]->add (controls.data(), controls.size());
+        lanes[r]->add (stage.data(), stage.size(), lamps, { numStages, stagePitch, 0 });
+    }
 }
 
 FlightPathPanel::~FlightPathPanel() = default;
 
 void FlightPathPanel::resized()
 {
-    widgets.layout();
+    laneA.layout();
+    laneB.layout();
 }
 
 void FlightPathPanel::paintPanel (juce::Graphics& g)
 {
-    static const auto sections = sectionTable();
-    static const auto legends = legendTable();
     paintSections (g, sections);
-    paintLegends (g, legends);
+    paintLegends (g, boxLegends, { rows, 0, pitch });
+    for (const auto& numbers : stageNumbers)
+        paintLegends (g, numbers, { numStages, stagePitch, 0 });
 }
 
 void FlightPathPanel::setActiveStep (int row, int step)
@@ -114,19 +118,13 @@ void FlightPathPanel::setActiveStep (int row, int step)
         live::setActiveStep (stageLamps[(size_t) row], step);
 }
 
-std::unique_ptr<PanelBase> FlightPathPanel::create (const PanelArgs& args)
-{
-    return std::make_unique<FlightPathPanel> (args.parameters, args.host, args.graphIndex, args.key, args.tag);
-}
-
 void FlightPathPanel::feed (PanelBase& panel, const Module& module)
 {
-    auto* face = dynamic_cast<FlightPathPanel*> (&panel);
-    auto* sequencer = dynamic_cast<const FlightPath*> (&module);
-    if (face == nullptr || sequencer == nullptr)
-        return;
-    for (int r = 0; r < numRows; ++r)
-        face->setActiveStep (r, sequencer->activeStep[r].load (std::memory_order_relaxed));
+    feedAs<FlightPathPanel, FlightPath> (panel, module, [] (FlightPathPanel& p, const FlightPath& m)
+                                         {
+                                             for (int r = 0; r < numRows; ++r)
+                                                 p.setActiveStep (r, m.activeStep[r].load (std::memory_order_relaxed));
+                                         });
 }
 
 } // namespace velunk

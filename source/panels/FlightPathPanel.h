@@ -2,9 +2,7 @@
 
 #include "modules/FlightPath.h"
 #include "panels/Led.h"
-#include "panels/PanelBase.h"
-#include "panels/PanelRegistry.h"
-#include "panels/WidgetTable.h"
+#include "panels/PanelBuilder.h"
 
 #include <array>
 
@@ -14,7 +12,8 @@ namespace velunk
 // The face of a Flight Path: one row per lane (A above, B 192 px below), each
 // with rate, glide and stage count, RUN, root, scale and QUANT, the lane's
 // clock input and its pitch and pulse outputs, and sixteen stage knobs under
-// lamps that light while their stage plays.
+// lamps that light while their stage plays. Each row binds its lane's
+// parameters: the module key, the lane letter, then the suffix.
 class FlightPathPanel : public PanelBase
 {
 public:
@@ -33,17 +32,16 @@ public:
     // darkens the row's others; other rows are ignored.
     void setActiveStep (int row, int step);
 
-    // The lane letter of a row, "A" or "B": the module key plus it begins the
-    // row's parameter IDs.
+    // The lane letter of a row: "A" or "B".
     static juce::String laneOf (int row);
 
-    static std::unique_ptr<PanelBase> create (const PanelArgs& args);
     static void feed (PanelBase& panel, const Module& module);
 
     std::array<std::array<Led, numStages>, numRows> stageLamps;
-    PanelWidgets widgets;
 
 private:
+    PanelBuilder laneA, laneB;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FlightPathPanel)
 };
 

@@ -1,9 +1,7 @@
 #pragma once
 
 #include "modules/MemoryCore.h"
-#include "panels/PanelBase.h"
-#include "panels/PanelRegistry.h"
-#include "panels/WidgetTable.h"
+#include "panels/PanelBuilder.h"
 
 namespace velunk
 {
@@ -12,7 +10,7 @@ namespace velunk
 // PLAY and OVERDUB switches, CLEAR, the take display (the loop as a bar with
 // quarter marks, a playhead and the note count) and six jacks. It holds its
 // module only for CLEAR.
-class MemoryCorePanel : public PanelBase
+class MemoryCorePanel : public TablePanel
 {
 public:
     MemoryCorePanel (juce::AudioProcessorValueTreeState& parameters, CableHost& host, int graphIndex,
@@ -30,7 +28,7 @@ public:
     void clearTake();
 
     // The TAKE section: the display, the playhead and the count line.
-    static juce::Rectangle<int> takeBox() { return { 8, 132, 570, 74 }; }
+    static juce::Rectangle<int> takeBox();
 
     // The count line of a take of n notes.
     static juce::String takeText (int notes);
@@ -40,7 +38,6 @@ public:
 
     MemoryCore& memoryCore;
     juce::TextButton clearButton { "CLEAR" };
-    PanelWidgets widgets;
     float phase = 0.0f;
     int noteCount = 0;
     bool recording = false;

@@ -13,8 +13,23 @@ namespace velunk
 
 namespace
 {
-constexpr const char* code = "rot";
-const ModuleKind& kind = kinds::get (code);
+constexpr const ModuleKind& orbit = kinds::get ("rot");
+namespace out = ports::rot::out;
+
+const PanelPiece controls[] = {
+    piece::knob (".rate", "RATE", 14, 54, 58, 66),
+    piece::knob (".glide", "GLIDE", 14, 124, 58, 66),
+    piece::knob (".steps", "STAGES", 14, 194, 58, 66),
+    piece::toggle (".run", "RUN", 14, 266, 58, 22),
+    piece::toggle (".quant", "QUANT", 14, 292, 58, 22),
+    piece::modeBox (".root", "", 14, 320, 58, 20),
+    piece::modeBox (".scale", "", 14, 344, 108, 20),
+    piece::input (ports::rot::in::clk, "CLK", 14, 372),
+    piece::output (out::cv, "CV", 52, 372),
+    piece::output (out::pulse, "PULSE", 90, 372),
+};
+
+const PanelSection sections[] = { { 132, 46, 460, 380, "STAGES" } };
 
 // The stages stand on a circle round (370, 226), stage 1 at the top, the
 // rest clockwise; coordinates are computed in single precision and truncated.
@@ -26,29 +41,6 @@ juce::Point<int> onCircle (int n, float radius)
     constexpr float pi = juce::MathConstants<float>::pi;
     const float a = (float) (n - 1) * 2.0f * pi / 12.0f - pi / 2.0f;
     return { (int) (centreX + radius * std::cos (a)), (int) (centreY + radius * std::sin (a)) };
-}
-
-std::vector<WidgetRow> table (OrbitPanel& panel)
-{
-    namespace out = ports::rot::out;
-    std::vector<WidgetRow> t {
-        rows::knob (".rate", "RATE", { 14, 54, 58, 66 }),
-        rows::knob (".glide", "GLIDE", { 14, 124, 58, 66 }),
-        rows::knob (".steps", "STAGES", { 14, 194, 58, 66 }),
-        rows::switchButton (".run", "RUN", { 14, 266, 58, 22 }),
-        rows::switchButton (".quant", "QUANT", { 14, 292, 58, 22 }),
-        rows::modeBox (".root", { 14, 320, 58, 20 }),
-        rows::modeBox (".scale", { 14, 344, 108, 20 }),
-        rows::input (ports::rot::in::clk, "CLK", { 14, 372 }),
-        rows::output (out::cv, "CV", { 52, 372 }),
-        rows::output (out::pulse, "PULSE", { 90, 372 }),
-    };
-    for (int n = 1; n <= OrbitPanel::numStages; ++n)
-    {
-        t.push_back (rows::miniKnob (".s" + juce::String (n), OrbitPanel::stageKnobBounds (n)));
-        t.push_back (rows::placed (panel.stageLamps[(size_t) n - 1], OrbitPanel::stageLampBounds (n)));
-    }
-    return t;
 }
 } // namespace
 
@@ -72,23 +64,29 @@ juce::Rectangle<int> OrbitPanel::stageNumberBounds (int n)
 
 OrbitPanel::OrbitPanel (juce::AudioProcessorValueTreeState& parameters, CableHost& host, int graphIndex,
                         const juce::String& key, const juce::String& headerTag)
-    : PanelBase (kind.title, kind.subtitle, headerTag),
-      widgets (*this, parameters, host, code, graphIndex, key)
+    : TablePanel (orbit, headerTag, parameters, host, graphIndex, key)
 {
     showBrand = false;
-    widgets.add (table (*this));
+    builder.add (controls);
+
+    // Each stage's knob, then its lamp.
+    for (int n = 1; n <= numStages; ++n)
+    {
+        const auto suffix = ".s" + juce::String (n);
+        const auto k = stageKnobBounds (n), l = stageLampBounds (n);
+        const PanelPiece stage[] = { piece::miniKnob (suffix.toRawUTF8(), k.getX(), k.getY(), k.getWidth(), k.getHeight()),
+                                     piece::lamp (0, l.getX(), l.getY(), l.getWidth(), l.getHeight()) };
+        builder.add (stage, { &stageLamps[(size_t) n - 1] });
+    }
+
+    showSections (sections);
 }
 
 OrbitPanel::~OrbitPanel() = default;
 
-void OrbitPanel::resized()
-{
-    widgets.layout();
-}
-
 void OrbitPanel::paintPanel (juce::Graphics& g)
 {
-    sectionBox (g, { 132, 46, 460, 380 }, "STAGES");
+    TablePanel::paintPanel (g);
 
     g.setColour (colours::boxLine);
     g.drawEllipse (278.0f, 134.0f, 184.0f, 184.0f, 1.2f);
@@ -104,17 +102,10 @@ void OrbitPanel::setActiveStep (int step)
     live::setActiveStep (stageLamps, step);
 }
 
-std::unique_ptr<PanelBase> OrbitPanel::create (const PanelArgs& args)
-{
-    return std::make_unique<OrbitPanel> (args.parameters, args.host, args.graphIndex, args.key, args.tag);
-}
-
 void OrbitPanel::feed (PanelBase& panel, const Module& module)
 {
-    auto* face = dynamic_cast<OrbitPanel*> (&panel);
-    auto* orbit = dynamic_cast<const Orbit*> (&module);
-    if (face != nullptr && orbit != nullptr)
-        face->setActiveStep (orbit->activeStep.load (std::memory_order_relaxed));
+    feedAs<OrbitPanel, Orbit> (panel, module, [] (OrbitPanel& p, const Orbit& m)
+                               { p.setActiveStep (m.activeStep.load (std::memory_order_relaxed)); });
 }
 
 } // namespace velunk

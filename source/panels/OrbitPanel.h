@@ -2,9 +2,7 @@
 
 #include "modules/Orbit.h"
 #include "panels/Led.h"
-#include "panels/PanelBase.h"
-#include "panels/PanelRegistry.h"
-#include "panels/WidgetTable.h"
+#include "panels/PanelBuilder.h"
 
 #include <array>
 
@@ -14,7 +12,7 @@ namespace velunk
 // The face of an Orbit: rate, glide and stage count, RUN and QUANT, root and
 // scale, its three jacks, and the twelve stages on a circle, each a knob with
 // a lamp outside it that lights while the stage plays.
-class OrbitPanel : public PanelBase
+class OrbitPanel : public TablePanel
 {
 public:
     static constexpr int numStages = Orbit::numStages;
@@ -23,7 +21,6 @@ public:
                 const juce::String& key, const juce::String& headerTag);
     ~OrbitPanel() override;
 
-    void resized() override;
     void paintPanel (juce::Graphics& g) override;
 
     // Lights the lamp of stage `step` (0 for stage 1) and darkens the others.
@@ -34,11 +31,9 @@ public:
     static juce::Rectangle<int> stageLampBounds (int n);
     static juce::Rectangle<int> stageNumberBounds (int n);
 
-    static std::unique_ptr<PanelBase> create (const PanelArgs& args);
     static void feed (PanelBase& panel, const Module& module);
 
     std::array<Led, numStages> stageLamps;
-    PanelWidgets widgets;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrbitPanel)

@@ -44,10 +44,10 @@ const std::array<Row, 21> registry { {
     { "dly", placeholder, nullptr },
     { "rev", placeholder, nullptr },
     { "sou", makePanel<UncertaintyDrivePanel>, UncertaintyDrivePanel::feed },
-    { "seq", FlightPathPanel::create, FlightPathPanel::feed },
+    { "seq", makePanel<FlightPathPanel>, FlightPathPanel::feed },
     { "kbd", ContactPlatePanel::create, ContactPlatePanel::feed },
     { "mix", placeholder, nullptr },
-    { "rtr", VectorFieldPanel::create, VectorFieldPanel::feed },
+    { "rtr", makePanel<VectorFieldPanel>, VectorFieldPanel::feed },
     { "loop", MemoryCorePanel::create, MemoryCorePanel::feed },
     { "tws", makePanel<WarpCorePanel>, WarpCorePanel::feed },
     { "shf", makePanel<DopplerPanel>, DopplerPanel::feed },
@@ -55,8 +55,8 @@ const std::array<Row, 21> registry { {
     { "pen", placeholder, nullptr },
     { "mm", placeholder, nullptr },
     { "prg", FlightComputerPanel::create, FlightComputerPanel::feed },
-    { "rot", OrbitPanel::create, OrbitPanel::feed },
-    { "spc", SpectraPanel::create, SpectraPanel::feed },
+    { "rot", makePanel<OrbitPanel>, OrbitPanel::feed },
+    { "spc", makePanel<SpectraPanel>, SpectraPanel::feed },
     { "out", BridgePanel::create, BridgePanel::feed },
 } };
 

@@ -2,36 +2,17 @@
 
 #include "modules/Spectra.h"
 #include "panels/Led.h"
-#include "panels/PanelBase.h"
-#include "panels/PanelRegistry.h"
-#include "panels/WidgetTable.h"
+#include "panels/PanelBuilder.h"
 
 #include <array>
-#include <memory>
 
 namespace velunk
 {
 
-// One band level of a filter bank: a plain vertical slider with a value bubble
-// while dragged, bound to its parameter by the framework's attachment (so a
-// double-click returns it to its default). It takes no part in knob animation.
-class BandSlider : public juce::Slider
-{
-public:
-    BandSlider (juce::AudioProcessorValueTreeState& apvts, const juce::String& paramId);
-    ~BandSlider() override;
-
-    const juce::String paramId;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
-
-private:
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BandSlider)
-};
-
-// The face of a Spectra: sixteen band sliders, each with a lamp above that
+// The face of a Spectra: sixteen band faders, each with a lamp above that
 // shows the band's level and its centre frequency below, the Q, RESPONSE, TILT
 // and LEVEL knobs and six jacks.
-class SpectraPanel : public PanelBase
+class SpectraPanel : public TablePanel
 {
 public:
     static constexpr int numBands = Spectra::numBands;
@@ -40,7 +21,6 @@ public:
                   const juce::String& key, const juce::String& headerTag);
     ~SpectraPanel() override;
 
-    void resized() override;
     void paintPanel (juce::Graphics& g) override;
 
     // Band lamp `band` (0 to 15) by the lamp rule; other bands are ignored.
@@ -50,12 +30,9 @@ public:
     // one decimal ("2.3k", "11.0k").
     static juce::String bandLegend (float f);
 
-    static std::unique_ptr<PanelBase> create (const PanelArgs& args);
     static void feed (PanelBase& panel, const Module& module);
 
     std::array<Led, numBands> bandLamps;
-    std::array<std::unique_ptr<BandSlider>, numBands> bandSliders;
-    PanelWidgets widgets;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SpectraPanel)

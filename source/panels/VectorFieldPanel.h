@@ -1,9 +1,7 @@
 #pragma once
 
 #include "modules/VectorField.h"
-#include "panels/PanelBase.h"
-#include "panels/PanelRegistry.h"
-#include "panels/WidgetTable.h"
+#include "panels/PanelBuilder.h"
 
 #include <array>
 
@@ -13,7 +11,7 @@ namespace velunk
 // The face of a Vector Field: one row per source (level, angle, radius, rate,
 // REV, the audio input and the X and Y inputs), the four corner outputs, and
 // the field itself, where a dot per source shows its place and level.
-class VectorFieldPanel : public PanelBase
+class VectorFieldPanel : public TablePanel
 {
 public:
     static constexpr int numSources = VectorField::numSources;
@@ -33,7 +31,6 @@ public:
                       const juce::String& key, const juce::String& headerTag);
     ~VectorFieldPanel() override;
 
-    void resized() override;
     void paintPanel (juce::Graphics& g) override;
 
     // Stores source i's level and place and repaints the field when the level
@@ -50,11 +47,9 @@ public:
     // (the first paint) and kept, so a later finish changes no dot.
     static const std::array<juce::Colour, numSources>& dotColours();
 
-    static std::unique_ptr<PanelBase> create (const PanelArgs& args);
     static void feed (PanelBase& panel, const Module& module);
 
     std::array<SourceState, numSources> sourceStates {};
-    PanelWidgets widgets;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VectorFieldPanel)

@@ -6,6 +6,7 @@
 #include "gui/GuiRig.h"
 
 #include "frame/ParameterHost.h"
+#include "panels/NullCableHost.h"
 #include "look/PaletteGuard.h"
 
 #include <look/Palette.h>
@@ -27,13 +28,7 @@ using namespace velunk;
 namespace
 {
 
-struct NoCables : CableHost
-{
-    void jackDragStart (Jack*) override {}
-    void jackDragMove (juce::Point<int>) override {}
-    void jackDragEnd (juce::Point<int>) override {}
-    void jackRightClicked (Jack*) override {}
-};
+using NoCables = test::NullCableHost;
 
 // Frames in pure green, the accent magenta, legends blue and the red of
 // the finish pure red, on the usual grey plate with the brushed surface.

@@ -5,6 +5,7 @@
 #include "gui/GuiRig.h"
 
 #include "frame/ParameterHost.h"
+#include "panels/NullCableHost.h"
 #include "look/PaletteGuard.h"
 
 #include <editor/PluginEditor.h>
@@ -15,7 +16,7 @@
 #include <panels/ContactPlatePanel.h>
 #include <panels/FlightComputerPanel.h>
 #include <panels/MemoryCorePanel.h>
-#include <panels/SwitchButton.h>
+#include <panels/Controls.h>
 #include <processor/Morpher.h>
 #include <processor/PluginProcessor.h>
 
@@ -27,13 +28,7 @@ using Mods = juce::ModifierKeys;
 namespace
 {
 
-struct NoCables : CableHost
-{
-    void jackDragStart (Jack*) override {}
-    void jackDragMove (juce::Point<int>) override {}
-    void jackDragEnd (juce::Point<int>) override {}
-    void jackRightClicked (Jack*) override {}
-};
+using NoCables = test::NullCableHost;
 
 // A Contact Plate on a parameter tree, its panel in a window.
 struct PlateRig : GuiTest
@@ -211,7 +206,10 @@ TEST_F (GuiTest, ClearEmptiesTheTakeAndMovesNoSwitch)
     EXPECT_EQ (panel.noteCount, 2);
 
     // REC is a switch bound to its parameter.
-    auto* rec = panel.widgets.find<SwitchButton> (".rec");
+    ToggleSwitch* rec = nullptr;
+    for (auto* child : panel.getChildren())
+        if (auto* toggle = dynamic_cast<ToggleSwitch*> (child); toggle != nullptr && toggle->paramId == "loopA.rec")
+            rec = toggle;
     ASSERT_NE (rec, nullptr);
     mouseOn (panel).click (rec->getBounds().getCentre().toFloat());
     dispatch();

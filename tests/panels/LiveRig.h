@@ -4,8 +4,11 @@
 // the panels of its modules, for tests of the live display: a module placed
 // in the case runs, its panel's feed carries what it published.
 
+#include "NullCableHost.h"
+
 #include <frame/ModuleKinds.h>
 #include <gtest/gtest.h>
+#include <panels/Jack.h>
 #include <panels/PanelRegistry.h>
 #include <processor/Morpher.h>
 #include <processor/PluginProcessor.h>
@@ -15,13 +18,26 @@
 namespace velunk::test
 {
 
-struct NullCableHost : CableHost
+// The child of a panel of type W bound to paramId; null when none.
+template <typename W>
+W* boundChild (juce::Component& panel, const juce::String& paramId)
 {
-    void jackDragStart (Jack*) override {}
-    void jackDragMove (juce::Point<int>) override {}
-    void jackDragEnd (juce::Point<int>) override {}
-    void jackRightClicked (Jack*) override {}
-};
+    for (auto* child : panel.getChildren())
+        if (auto* w = dynamic_cast<W*> (child))
+            if (w->paramId == paramId)
+                return w;
+    return nullptr;
+}
+
+// The panel's jack of a port; null when none.
+inline Jack* jackChild (juce::Component& panel, Jack::Dir dir, int port)
+{
+    for (auto* child : panel.getChildren())
+        if (auto* jack = dynamic_cast<Jack*> (child))
+            if (jack->dir == dir && jack->port == port)
+                return jack;
+    return nullptr;
+}
 
 struct LiveRig
 {

@@ -3,8 +3,6 @@
 #include "panels/Jack.h"
 #include "panels/Knobs.h"
 #include "panels/PanelRegistry.h"
-#include "panels/SpectraPanel.h"
-#include "panels/SwitchButton.h"
 #include "processor/PluginProcessor.h"
 
 #include <gtest/gtest.h>
@@ -35,10 +33,10 @@ std::optional<juce::String> boundParameter (juce::Component& c)
         return stepper->paramId;
     if (auto* box = dynamic_cast<ModeBox*> (&c))
         return box->paramId;
-    if (auto* button = dynamic_cast<SwitchButton*> (&c))
-        return button->paramId;
-    if (auto* slider = dynamic_cast<BandSlider*> (&c))
-        return slider->paramId;
+    if (auto* toggle = dynamic_cast<ToggleSwitch*> (&c))
+        return toggle->paramId;
+    if (auto* fader = dynamic_cast<Fader*> (&c))
+        return fader->paramId;
     return std::nullopt;
 }
 

@@ -16,7 +16,6 @@
 #include <panels/Controls.h>
 #include <panels/FlightComputerPanel.h>
 #include <panels/MemoryCorePanel.h>
-#include <panels/SwitchButton.h>
 #include <panels/VectorFieldPanel.h>
 
 #include <gtest/gtest.h>
@@ -195,16 +194,16 @@ TEST (MemoryCorePanel, RecLightsInTheRedOfItsFinishAndTheBoxesListTheChoicesInOr
 {
     LiveRig rig;
     auto panel = rig.panel<MemoryCorePanel> ("loopC");
-    auto* rec = panel->widgets.find<SwitchButton> (".rec");
+    auto* rec = test::boundChild<ToggleSwitch> (*panel, "loopC.rec");
     ASSERT_NE (rec, nullptr);
     EXPECT_EQ (rec->findColour (juce::TextButton::buttonOnColourId), colours::capRed);
     EXPECT_TRUE (rec->getClickingTogglesState());
 
-    auto* bars = panel->widgets.find<ModeBox> (".bars");
+    auto* bars = test::boundChild<ModeBox> (*panel, "loopC.bars");
     ASSERT_NE (bars, nullptr);
     rig.set ("loopC.bars", 3.0f);
     EXPECT_EQ (bars->box.getText(), "8 BARS");
-    EXPECT_EQ (panel->widgets.find<ModeBox> (".quant")->box.getItemText (0), "FREE");
+    EXPECT_EQ (test::boundChild<ModeBox> (*panel, "loopC.quant")->box.getItemText (0), "FREE");
 }
 
 TEST (MemoryCorePanel, CountFollowsARecordingAndClearEmptiesTheTake)

@@ -9,6 +9,7 @@
 #include <modules/Orbit.h>
 #include <modules/Spectra.h>
 #include <panels/FlightPathPanel.h>
+#include <panels/Controls.h>
 #include <panels/Knobs.h>
 #include <panels/OrbitPanel.h>
 #include <panels/SpectraPanel.h>
@@ -93,7 +94,7 @@ TEST (OrbitPanel, EveryStageKnobAndLampTakesItsPlaceAfterTheControls)
 
     for (int n = 1; n <= OrbitPanel::numStages; ++n)
     {
-        auto* knob = panel->widgets.find<MiniKnob> (".s" + juce::String (n));
+        auto* knob = test::boundChild<MiniKnob> (*panel, "rotL.s" + juce::String (n));
         ASSERT_NE (knob, nullptr) << n;
         EXPECT_EQ (knob->paramId, "rotL.s" + juce::String (n));
         EXPECT_EQ (knob->getBounds(), OrbitPanel::stageKnobBounds (n));
@@ -102,8 +103,8 @@ TEST (OrbitPanel, EveryStageKnobAndLampTakesItsPlaceAfterTheControls)
         // Each lamp follows its knob in the add order.
         EXPECT_EQ (panel->getIndexOfChildComponent (&lamp), panel->getIndexOfChildComponent (knob) + 1);
     }
-    EXPECT_EQ (panel->getIndexOfChildComponent (panel->widgets.findJack (Jack::output, 1)) + 1,
-               panel->getIndexOfChildComponent (panel->widgets.find<MiniKnob> (".s1")));
+    EXPECT_EQ (panel->getIndexOfChildComponent (test::jackChild (*panel, Jack::output, 1)) + 1,
+               panel->getIndexOfChildComponent (test::boundChild<MiniKnob> (*panel, "rotL.s1")));
 }
 
 //==============================================================================
@@ -125,15 +126,20 @@ TEST (SpectraPanel, LampSliderAndLegendOfABandShareOneCentreLine)
     LiveRig rig;
     auto panel = rig.panel<SpectraPanel> ("spcA");
     ASSERT_NE (panel, nullptr);
-    EXPECT_EQ (panel->bandSliders[0]->getBounds(), juce::Rectangle<int> (18, 84, 28, 150));
-    EXPECT_EQ (panel->bandSliders[15]->getBounds(), juce::Rectangle<int> (543, 84, 28, 150));
+    const auto fader = [&] (int band) { return test::boundChild<Fader> (*panel, "spcA.b" + juce::String (band)); };
+    ASSERT_NE (fader (1), nullptr);
+    ASSERT_NE (fader (16), nullptr);
+    EXPECT_EQ (fader (1)->getBounds(), juce::Rectangle<int> (18, 84, 28, 150));
+    EXPECT_EQ (fader (16)->getBounds(), juce::Rectangle<int> (543, 84, 28, 150));
     for (size_t i = 0; i < (size_t) SpectraPanel::numBands; ++i)
     {
         const int centre = 32 + 35 * (int) i;
-        const auto& slider = *panel->bandSliders[i];
+        ASSERT_NE (fader ((int) i + 1), nullptr);
+        const auto& slider = *fader ((int) i + 1);
         EXPECT_EQ (slider.getBounds().getCentreX(), centre);
         EXPECT_EQ (panel->bandLamps[i].getBounds().getCentreX(), centre);
-        EXPECT_EQ (slider.paramId, "spcA.b" + juce::String (i + 1));
+        // Each lamp follows its fader in the add order.
+        EXPECT_EQ (panel->getIndexOfChildComponent (&panel->bandLamps[i]), panel->getIndexOfChildComponent (&slider) + 1);
         EXPECT_TRUE (slider.isVertical());
         EXPECT_EQ (slider.getTextBoxPosition(), juce::Slider::NoTextBox);
         EXPECT_EQ (slider.getValue(), 6.0); // bound: the parameter's default
@@ -166,25 +172,23 @@ TEST (FlightPathPanel, LaneBStandsOneRowBelowLaneAAndEachRowBindsItsLane)
         ASSERT_NE (panel, nullptr);
         for (const juce::String suffix : { ".rate", ".glide", ".steps", ".s1", ".s16" })
         {
-            juce::Component* a = panel->widgets.find<LabeledKnob> ("A" + suffix);
-            juce::Component* b = panel->widgets.find<LabeledKnob> ("B" + suffix);
+            juce::Component* a = test::boundChild<LabeledKnob> (*panel, key + "A" + suffix);
+            juce::Component* b = test::boundChild<LabeledKnob> (*panel, key + "B" + suffix);
             if (a == nullptr)
             {
-                a = panel->widgets.find<MiniKnob> ("A" + suffix);
-                b = panel->widgets.find<MiniKnob> ("B" + suffix);
+                a = test::boundChild<MiniKnob> (*panel, key + "A" + suffix);
+                b = test::boundChild<MiniKnob> (*panel, key + "B" + suffix);
             }
             ASSERT_NE (a, nullptr) << suffix;
             ASSERT_NE (b, nullptr) << suffix;
             EXPECT_EQ (b->getBounds(), a->getBounds().translated (0, 192));
         }
-        EXPECT_EQ (panel->widgets.find<LabeledKnob> ("A.rate")->paramId, key + "A.rate");
-        EXPECT_EQ (panel->widgets.find<LabeledKnob> ("B.rate")->paramId, key + "B.rate");
-        EXPECT_EQ (panel->widgets.find<MiniKnob> ("A.s16")->getRight(), 588);
+        EXPECT_EQ (test::boundChild<MiniKnob> (*panel, key + "A.s16")->getRight(), 588);
 
         // The lanes' jacks: CLK in 0 / 1, CV out 0 / 2, PULSE out 1 / 3.
-        EXPECT_EQ (panel->widgets.findJack (Jack::input, 1)->getPosition(), juce::Point<int> (266, 260));
-        EXPECT_EQ (panel->widgets.findJack (Jack::output, 2)->getPosition(), juce::Point<int> (306, 260));
-        EXPECT_EQ (panel->widgets.findJack (Jack::output, 3)->getPosition(), juce::Point<int> (346, 260));
+        EXPECT_EQ (test::jackChild (*panel, Jack::input, 1)->getPosition(), juce::Point<int> (266, 260));
+        EXPECT_EQ (test::jackChild (*panel, Jack::output, 2)->getPosition(), juce::Point<int> (306, 260));
+        EXPECT_EQ (test::jackChild (*panel, Jack::output, 3)->getPosition(), juce::Point<int> (346, 260));
 
         for (size_t k = 0; k < (size_t) FlightPathPanel::numStages; ++k)
             EXPECT_EQ (panel->stageLamps[1][k].getBounds().getCentreX(), 31 + 36 * (int) k);

@@ -4,6 +4,7 @@
 // module, the panel and what they stand on.
 
 #include "../frame/ParameterHost.h"
+#include "NullCableHost.h"
 
 #include <frame/Ports.h>
 #include <modules/MemoryCore.h>
@@ -21,14 +22,6 @@ using namespace velunk;
 
 namespace
 {
-
-struct NoCables : CableHost
-{
-    void jackDragStart (Jack*) override {}
-    void jackDragMove (juce::Point<int>) override {}
-    void jackDragEnd (juce::Point<int>) override {}
-    void jackRightClicked (Jack*) override {}
-};
 
 // Spins until done() holds; false when the hang limit passed first.
 template <typename Done, typename Meanwhile>
@@ -56,7 +49,7 @@ TEST (MemoryCoreClear, ClearWhileAnotherThreadPlaysTheTakeSilencesItsNote)
     MemoryCore core (host.params, "loopA");
     core.prepare (48000.0, block);
 
-    NoCables cables;
+    test::NullCableHost cables;
     MemoryCorePanel panel (host.params, cables, 0, "loopA", "A", core);
 
     // One block's outcome per entry, written by the player before it bumps `finished`.

@@ -3,13 +3,16 @@
 // column of a running editor after a program change.
 
 #include "gui/GuiRig.h"
+#include "gui/MenuRig.h"
 
 #include "frame/ParameterHost.h"
 #include "panels/NullCableHost.h"
 #include "look/PaletteGuard.h"
+#include "panels/SyntheticMouse.h"
 
 #include <editor/PluginEditor.h>
 #include <frame/Ports.h>
+#include <frame/StateKeys.h>
 #include <modules/ContactPlate.h>
 #include <modules/MemoryCore.h>
 #include <look/Palette.h>
@@ -24,6 +27,7 @@ using velunk::rig::GuiTest;
 namespace rig = velunk::rig;
 using namespace velunk;
 using Mods = juce::ModifierKeys;
+using velunk::test::EditorMenuFixture;
 
 namespace
 {
@@ -292,6 +296,26 @@ TEST_F (GuiTest, ColumnLightsTheSlotAProgramChangeReached)
     EXPECT_EQ (litSlots(), juce::Array<int> ({ 5 }));
 
     editor.reset();
+}
+
+// A press on a slot of the column opens that slot's menu; its pick names
+// what the slot will load.
+TEST_F (EditorMenuFixture, ASlotOfTheColumnOpensItsMenu)
+{
+    open();
+    auto& column = *editor->flightComputerPanel;
+    column.setSize (300, 660);
+    const auto& state = processor.parameters.state;
+    ASSERT_FALSE (state.hasProperty (stateKeys::programSlot (5)));
+
+    // The column's holder is laid out by the case, not here: the press goes
+    // straight to the panel's handler rather than through the window.
+    test::SyntheticMouse (column).click ({ 100.0f, 300.0f }); // the second square of the lower row
+    dispatch();
+    pickFromOpenMenu (1); // Roll fresh on next visit
+    EXPECT_TRUE (state.hasProperty (stateKeys::programSlot (5)));
+    EXPECT_EQ (state.getProperty (stateKeys::programSlot (5)).toString(), "");
+    EXPECT_FALSE (state.hasProperty (stateKeys::programSlot (1)));
 }
 
 } // namespace

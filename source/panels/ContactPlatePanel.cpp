@@ -175,15 +175,6 @@ void ContactPlatePanel::paintPanel (juce::Graphics& g)
     }
 }
 
-std::unique_ptr<PanelBase> ContactPlatePanel::create (const PanelArgs& args)
-{
-    auto* module = dynamic_cast<ContactPlate*> (&args.module);
-    jassert (module != nullptr);
-    if (module == nullptr)
-        return nullptr;
-    return std::make_unique<ContactPlatePanel> (args.parameters, args.host, args.graphIndex, args.key, args.tag, *module);
-}
-
 void ContactPlatePanel::feed (PanelBase& panel, const Module& module)
 {
     feedAs<ContactPlatePanel, ContactPlate> (panel, module, [] (ContactPlatePanel& p, const ContactPlate& m)

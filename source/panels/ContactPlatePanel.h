@@ -39,7 +39,6 @@ public:
     // The region the pads and their highlight occupy.
     static juce::Rectangle<int> padBox();
 
-    static std::unique_ptr<PanelBase> create (const PanelArgs& args);
     static void feed (PanelBase& panel, const Module& module);
 
     ContactPlate& contactPlate;

@@ -124,15 +124,6 @@ void MemoryCorePanel::clearTake()
     repaint();
 }
 
-std::unique_ptr<PanelBase> MemoryCorePanel::create (const PanelArgs& args)
-{
-    auto* core = dynamic_cast<MemoryCore*> (&args.module);
-    jassert (core != nullptr);
-    if (core == nullptr)
-        return nullptr;
-    return std::make_unique<MemoryCorePanel> (args.parameters, args.host, args.graphIndex, args.key, args.tag, *core);
-}
-
 void MemoryCorePanel::feed (PanelBase& panel, const Module& module)
 {
     feedAs<MemoryCorePanel, MemoryCore> (panel, module, [] (MemoryCorePanel& p, const MemoryCore& m)

@@ -33,7 +33,6 @@ public:
     // The count line of a take of n notes.
     static juce::String takeText (int notes);
 
-    static std::unique_ptr<PanelBase> create (const PanelArgs& args);
     static void feed (PanelBase& panel, const Module& module);
 
     MemoryCore& memoryCore;

@@ -269,6 +269,19 @@ std::unique_ptr<PanelBase> makePanel (const PanelArgs& args)
     return std::make_unique<PanelClass> (args.parameters, args.host, args.graphIndex, args.key, args.tag);
 }
 
+// The factory of a panel class that also acts on its module (plays it or
+// clears it), made from the standard arguments followed by the module; none
+// when the module is not of that class.
+template <typename PanelClass, typename ModuleClass>
+std::unique_ptr<PanelBase> makePanelOn (const PanelArgs& args)
+{
+    auto* module = dynamic_cast<ModuleClass*> (&args.module);
+    jassert (module != nullptr); // a registry row names the wrong module class
+    if (module == nullptr)
+        return nullptr;
+    return std::make_unique<PanelClass> (args.parameters, args.host, args.graphIndex, args.key, args.tag, *module);
+}
+
 // Runs fn (panel, module) when the panel and the module are of the given
 // classes; the live feeds use it, so that a feed handed another kind's panel
 // or module does nothing.

@@ -188,6 +188,15 @@ TEST (MemoryCorePanel, TransportIsStoredWhenThePhaseMovesPastItsStepOrAnythingEl
     EXPECT_EQ (panel->phase, 0.506f);
     EXPECT_EQ (panel->noteCount, 4);
     EXPECT_TRUE (panel->recording);
+
+    // What a stored transport repaints holds the display, the playhead from
+    // one end to the other, and the count line under the display.
+    const auto box = MemoryCorePanel::takeBox();
+    for (const juce::Rectangle<int> shown : { juce::Rectangle<int> (20, 146, 546, 40), // display
+                                              juce::Rectangle<int> (19, 147, 2, 38),   // playhead at 0
+                                              juce::Rectangle<int> (565, 147, 2, 38),  // playhead at 1
+                                              juce::Rectangle<int> (20, 188, 240, 10) }) // count line
+        EXPECT_TRUE (box.contains (shown)) << shown.toString();
 }
 
 TEST (MemoryCorePanel, RecLightsInTheRedOfItsFinishAndTheBoxesListTheChoicesInOrder)

@@ -51,9 +51,8 @@ PanelBuilder::PanelBuilder (PanelBase& p, CableHost& cableHost, int index, const
 
 PanelBuilder::~PanelBuilder() = default;
 
-void PanelBuilder::add (const PanelPiece* table, size_t count, std::initializer_list<Led*> lamps, PanelRepeat repeat)
+void PanelBuilder::add (const PanelPiece* table, size_t count, const std::vector<Led*>& lampList, PanelRepeat repeat)
 {
-    const std::vector<Led*> lampList (lamps);
     for (int c = 0; c < repeat.count; ++c)
         for (size_t i = 0; i < count; ++i)
         {
@@ -71,8 +70,7 @@ void PanelBuilder::add (const PanelPiece* table, size_t count, std::initializer_
 juce::Component* PanelBuilder::make (const PanelPiece& piece, const std::vector<Led*>& lamps, int channel)
 {
     const auto id = prefix + withChannel (piece.suffix, channel);
-    const bool binds = piece.type == PanelPiece::knob || piece.type == PanelPiece::modeBox
-                    || piece.type == PanelPiece::stepper;
+    const bool binds = piece.type != PanelPiece::jack && piece.type != PanelPiece::lamp;
     jassert (! binds || parameters != nullptr); // a bound widget on a panel built without the tree
     if (binds && parameters == nullptr)
         return nullptr;
@@ -107,11 +105,12 @@ juce::Component* PanelBuilder::make (const PanelPiece& piece, const std::vector<
 
         case PanelPiece::modeBox:
         {
-            const auto items = juce::StringArray::fromTokens (piece.text, "|", "");
+            auto items = juce::StringArray::fromTokens (piece.text, "|", "");
             if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (parameters->getParameter (id)))
             {
+                if (items.isEmpty())
+                    items = choice->choices;
                 jassert (choice->choices.size() == items.size()); // the box must list every choice
-                juce::ignoreUnused (choice);
             }
             owned.push_back (std::make_unique<ModeBox> (*parameters, id, items));
             return owned.back().get();
@@ -119,6 +118,18 @@ juce::Component* PanelBuilder::make (const PanelPiece& piece, const std::vector<
 
         case PanelPiece::stepper:
             owned.push_back (std::make_unique<SemitoneStepper> (*parameters, id));
+            return owned.back().get();
+
+        case PanelPiece::toggle:
+            owned.push_back (std::make_unique<ToggleSwitch> (*parameters, id, withChannel (piece.text, channel)));
+            return owned.back().get();
+
+        case PanelPiece::miniKnob:
+            owned.push_back (std::make_unique<MiniKnob> (*parameters, id, piece.capRole));
+            return owned.back().get();
+
+        case PanelPiece::fader:
+            owned.push_back (std::make_unique<Fader> (*parameters, id));
             return owned.back().get();
     }
     return nullptr;

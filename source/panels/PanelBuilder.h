@@ -10,6 +10,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <cstddef>
 #include <initializer_list>
 #include <memory>
@@ -35,13 +36,16 @@ struct PanelPiece
         jack,
         lamp,
         modeBox,
-        stepper
+        stepper,
+        toggle,     // a latching switch bound to a two-state parameter
+        miniKnob,   // an unlabelled knob (the sequencers' stages)
+        fader       // a plain vertical slider (a filter bank's bands)
     };
 
     Type type;
     int x, y, w, h;       // a jack takes only its top-left corner: its size is its own
-    const char* suffix;   // knob, box, stepper: appended to the panel's parameter prefix
-    const char* text;     // knob or jack legend; a mode box's items, separated by "|"
+    const char* suffix;   // bound widgets: appended to the panel's parameter prefix
+    const char* text;     // knob or jack legend, button text; a mode box's items, separated by "|"
     Jack::Dir dir;        // jack
     int index;            // jack: port index; lamp: index into the panel's lamps
     int capRole;          // knob
@@ -80,7 +84,8 @@ namespace piece
         return { PanelPiece::lamp, x, y, w, h, "", "", Jack::input, index, 0 };
     }
 
-    // items: the choice parameter's choices in order, as the panel shows them.
+    // items: the choice parameter's choices in order, as the panel shows them;
+    // empty where the panel shows the parameter's own names for them.
     constexpr PanelPiece modeBox (const char* suffix, const char* items, int x, int y, int w, int h)
     {
         return { PanelPiece::modeBox, x, y, w, h, suffix, items, Jack::input, 0, 0 };
@@ -89,6 +94,21 @@ namespace piece
     constexpr PanelPiece stepper (const char* suffix, int x, int y, int w, int h)
     {
         return { PanelPiece::stepper, x, y, w, h, suffix, "", Jack::input, 0, 0 };
+    }
+
+    constexpr PanelPiece toggle (const char* suffix, const char* text, int x, int y, int w, int h)
+    {
+        return { PanelPiece::toggle, x, y, w, h, suffix, text, Jack::input, 0, 0 };
+    }
+
+    constexpr PanelPiece miniKnob (const char* suffix, int x, int y, int w, int h, int capRole = 0)
+    {
+        return { PanelPiece::miniKnob, x, y, w, h, suffix, "", Jack::input, 0, capRole };
+    }
+
+    constexpr PanelPiece fader (const char* suffix, int x, int y, int w, int h)
+    {
+        return { PanelPiece::fader, x, y, w, h, suffix, "", Jack::input, 0, 0 };
     }
 } // namespace piece
 
@@ -127,10 +147,10 @@ void paintLegends (juce::Graphics& g, const PanelLegend (&legends)[N], PanelRepe
     paintLegends (g, legends, N, repeat);
 }
 
-// Makes a panel's widgets from its tables and owns them. Knobs, boxes and
-// steppers bind the parameter prefix followed by their suffix; jacks carry
-// the panel's graph index and take their signal kind from the kind's port
-// list; lamps are the panel's own members, named by index.
+// Makes a panel's widgets from its tables and owns them. Knobs, boxes,
+// steppers, switches and faders bind the parameter prefix followed by their
+// suffix; jacks carry the panel's graph index and take their signal kind from
+// the kind's port list; lamps are the panel's own members, named by index.
 class PanelBuilder
 {
 public:
@@ -143,12 +163,27 @@ public:
 
     // Makes the table's widgets in order, channel by channel, adding each to
     // the panel and making it visible at once.
-    void add (const PanelPiece* table, size_t count, std::initializer_list<Led*> lamps = {}, PanelRepeat repeat = {});
+    void add (const PanelPiece* table, size_t count, const std::vector<Led*>& lamps, PanelRepeat repeat = {});
+
+    void add (const PanelPiece* table, size_t count, std::initializer_list<Led*> lamps = {}, PanelRepeat repeat = {})
+    {
+        add (table, count, std::vector<Led*> (lamps), repeat);
+    }
 
     template <size_t N>
     void add (const PanelPiece (&table)[N], std::initializer_list<Led*> lamps = {}, PanelRepeat repeat = {})
     {
         add (table, N, lamps, repeat);
+    }
+
+    // A row of lamps, lamp i named by index i.
+    template <size_t N, size_t L>
+    void add (const PanelPiece (&table)[N], std::array<Led, L>& lamps, PanelRepeat repeat = {})
+    {
+        std::vector<Led*> row;
+        for (auto& lamp : lamps)
+            row.push_back (&lamp);
+        add (table, N, row, repeat);
     }
 
     // Gives every widget made so far its table bounds (a jack its corner).
@@ -232,6 +267,19 @@ template <typename PanelClass>
 std::unique_ptr<PanelBase> makePanel (const PanelArgs& args)
 {
     return std::make_unique<PanelClass> (args.parameters, args.host, args.graphIndex, args.key, args.tag);
+}
+
+// The factory of a panel class that also acts on its module (plays it or
+// clears it), made from the standard arguments followed by the module; none
+// when the module is not of that class.
+template <typename PanelClass, typename ModuleClass>
+std::unique_ptr<PanelBase> makePanelOn (const PanelArgs& args)
+{
+    auto* module = dynamic_cast<ModuleClass*> (&args.module);
+    jassert (module != nullptr); // a registry row names the wrong module class
+    if (module == nullptr)
+        return nullptr;
+    return std::make_unique<PanelClass> (args.parameters, args.host, args.graphIndex, args.key, args.tag, *module);
 }
 
 // Runs fn (panel, module) when the panel and the module are of the given

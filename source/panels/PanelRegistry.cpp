@@ -1,12 +1,19 @@
 #include "panels/PanelRegistry.h"
 
 #include "panels/BridgePanel.h"
+#include "panels/ContactPlatePanel.h"
 #include "panels/DopplerPanel.h"
+#include "panels/FlightComputerPanel.h"
+#include "panels/FlightPathPanel.h"
+#include "panels/MemoryCorePanel.h"
+#include "panels/OrbitPanel.h"
 #include "panels/OscillatorPanels.h"
 #include "panels/PlaceholderPanel.h"
 #include "panels/PrismPanel.h"
+#include "panels/SpectraPanel.h"
 #include "panels/TranslatorPanel.h"
 #include "panels/UncertaintyDrivePanel.h"
+#include "panels/VectorFieldPanel.h"
 
 #include <array>
 
@@ -37,19 +44,19 @@ const std::array<Row, 21> registry { {
     { "dly", placeholder, nullptr },
     { "rev", placeholder, nullptr },
     { "sou", makePanel<UncertaintyDrivePanel>, UncertaintyDrivePanel::feed },
-    { "seq", placeholder, nullptr },
-    { "kbd", placeholder, nullptr },
+    { "seq", makePanel<FlightPathPanel>, FlightPathPanel::feed },
+    { "kbd", makePanelOn<ContactPlatePanel, ContactPlate>, ContactPlatePanel::feed },
     { "mix", placeholder, nullptr },
-    { "rtr", placeholder, nullptr },
-    { "loop", placeholder, nullptr },
+    { "rtr", makePanel<VectorFieldPanel>, VectorFieldPanel::feed },
+    { "loop", makePanelOn<MemoryCorePanel, MemoryCore>, MemoryCorePanel::feed },
     { "tws", makePanel<WarpCorePanel>, WarpCorePanel::feed },
     { "shf", makePanel<DopplerPanel>, DopplerPanel::feed },
     { "flt", makePanel<PrismPanel>, PrismPanel::feed },
     { "pen", placeholder, nullptr },
     { "mm", placeholder, nullptr },
-    { "prg", placeholder, nullptr },
-    { "rot", placeholder, nullptr },
-    { "spc", placeholder, nullptr },
+    { "prg", FlightComputerPanel::create, FlightComputerPanel::feed },
+    { "rot", makePanel<OrbitPanel>, OrbitPanel::feed },
+    { "spc", makePanel<SpectraPanel>, SpectraPanel::feed },
     { "out", BridgePanel::create, BridgePanel::feed },
 } };
 

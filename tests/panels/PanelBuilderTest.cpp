@@ -103,6 +103,57 @@ TEST (PanelBuilder, BindsBoxesAndSteppersAndLeavesJacksTheirOwnSize)
     EXPECT_NE (stepper->param, nullptr);
 }
 
+TEST (PanelBuilder, SwitchesStageKnobsAndFadersBindAndBoxesMayListTheParametersOwnChoices)
+{
+    VelunkProcessor processor;
+    test::NullCableHost host;
+    PanelBase plate ("ORBIT", "", "");
+
+    static const PanelPiece table[] = {
+        piece::toggle (".run", "RUN", 14, 266, 58, 22),
+        piece::miniKnob (".s#", 40, 80, 34, 34),
+        piece::modeBox (".scale", "", 14, 344, 108, 20),
+    };
+    PanelBuilder builder (plate, processor.parameters, host, processor.indexForKey ("rotB"), "rot", "rotB");
+    builder.add (table, {}, { 2, 36, 0 });
+    builder.layout();
+    ASSERT_EQ (plate.getNumChildComponents(), 6);
+
+    auto* run = dynamic_cast<ToggleSwitch*> (plate.getChildComponent (0));
+    ASSERT_NE (run, nullptr);
+    EXPECT_EQ (run->paramId, "rotB.run");
+    EXPECT_EQ (run->getButtonText(), "RUN");
+    EXPECT_TRUE (run->getClickingTogglesState());
+    run->setToggleState (true, juce::sendNotificationSync);
+    EXPECT_GT (processor.parameters.getRawParameterValue ("rotB.run")->load(), 0.5f);
+
+    auto* stage2 = dynamic_cast<MiniKnob*> (plate.getChildComponent (4));
+    ASSERT_NE (stage2, nullptr);
+    EXPECT_EQ (stage2->paramId, "rotB.s2");
+    EXPECT_EQ (stage2->getBounds(), juce::Rectangle<int> (76, 80, 34, 34));
+
+    // An empty item list shows the parameter's own choices, in order.
+    auto* scale = dynamic_cast<ModeBox*> (plate.getChildComponent (2));
+    ASSERT_NE (scale, nullptr);
+    const auto* choice = dynamic_cast<juce::AudioParameterChoice*> (processor.parameters.getParameter ("rotB.scale"));
+    ASSERT_NE (choice, nullptr);
+    ASSERT_EQ (scale->box.getNumItems(), choice->choices.size());
+    for (int i = 0; i < choice->choices.size(); ++i)
+        EXPECT_EQ (scale->box.getItemText (i), choice->choices[i]);
+    EXPECT_EQ (scale->box.getSelectedId(), choice->getIndex() + 1);
+
+    PanelBase bank ("SPECTRA", "", "");
+    static const PanelPiece bands[] = { piece::fader (".b#", 18, 84, 28, 150) };
+    PanelBuilder faders (bank, processor.parameters, host, processor.indexForKey ("spcA"), "spc", "spcA");
+    faders.add (bands, {}, { 16, 35, 0 });
+    auto* last = dynamic_cast<Fader*> (bank.getChildComponent (15));
+    ASSERT_NE (last, nullptr);
+    EXPECT_EQ (last->paramId, "spcA.b16");
+    EXPECT_TRUE (last->isVertical());
+    EXPECT_EQ (last->getTextBoxPosition(), juce::Slider::NoTextBox);
+    EXPECT_NE (last->attachment, nullptr);
+}
+
 TEST (PanelBuilder, ChannelMarkReadsAsTheChannelNumber)
 {
     EXPECT_EQ (withChannel (".lev#", 0), ".lev1");

@@ -33,6 +33,10 @@ std::optional<juce::String> boundParameter (juce::Component& c)
         return stepper->paramId;
     if (auto* box = dynamic_cast<ModeBox*> (&c))
         return box->paramId;
+    if (auto* toggle = dynamic_cast<ToggleSwitch*> (&c))
+        return toggle->paramId;
+    if (auto* fader = dynamic_cast<Fader*> (&c))
+        return fader->paramId;
     return std::nullopt;
 }
 

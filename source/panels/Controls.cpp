@@ -99,4 +99,17 @@ void HoldButton::buttonStateChanged()
         onHold (isDown());
 }
 
+//==============================================================================
+ToggleSwitch::ToggleSwitch (juce::AudioProcessorValueTreeState& apvts, const juce::String& id,
+                            const juce::String& text)
+    : juce::TextButton (text),
+      paramId (id)
+{
+    setClickingTogglesState (true);
+    if (apvts.getParameter (paramId) != nullptr)
+        attachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (apvts, paramId, *this);
+}
+
+ToggleSwitch::~ToggleSwitch() = default;
+
 } // namespace velunk

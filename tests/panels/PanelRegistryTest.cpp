@@ -33,6 +33,8 @@ std::optional<juce::String> boundParameter (juce::Component& c)
         return stepper->paramId;
     if (auto* box = dynamic_cast<ModeBox*> (&c))
         return box->paramId;
+    if (auto* toggle = dynamic_cast<ToggleSwitch*> (&c))
+        return toggle->paramId;
     return std::nullopt;
 }
 

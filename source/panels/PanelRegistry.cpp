@@ -1,6 +1,11 @@
 #include "panels/PanelRegistry.h"
 
+#include "panels/BulkheadPanel.h"
+#include "panels/ConfluxPanel.h"
+#include "panels/DelayAndReverbPanels.h"
+#include "panels/EnvelopeAndGatePanels.h"
 #include "panels/PlaceholderPanel.h"
+#include "panels/PulsarPanel.h"
 
 #include <array>
 
@@ -26,21 +31,21 @@ struct Row
 const std::array<Row, 21> registry { {
     { "midi", placeholder, nullptr },
     { "osc", placeholder, nullptr },
-    { "env", placeholder, nullptr },
-    { "lpg", placeholder, nullptr },
-    { "dly", placeholder, nullptr },
-    { "rev", placeholder, nullptr },
+    { "env", createThrusterArrayPanel, feedThrusterArrayPanel },
+    { "lpg", createIrisGatePanel, feedIrisGatePanel },
+    { "dly", createTimeRiftPanel, feedTimeRiftPanel },
+    { "rev", createVoidChamberPanel, feedVoidChamberPanel },
     { "sou", placeholder, nullptr },
     { "seq", placeholder, nullptr },
     { "kbd", placeholder, nullptr },
-    { "mix", placeholder, nullptr },
+    { "mix", createConfluxPanel, feedConfluxPanel },
     { "rtr", placeholder, nullptr },
     { "loop", placeholder, nullptr },
     { "tws", placeholder, nullptr },
     { "shf", placeholder, nullptr },
     { "flt", placeholder, nullptr },
-    { "pen", placeholder, nullptr },
-    { "mm", placeholder, nullptr },
+    { "pen", createPulsarPanel, feedPulsarPanel },
+    { "mm", createBulkheadPanel, feedBulkheadPanel },
     { "prg", placeholder, nullptr },
     { "rot", placeholder, nullptr },
     { "spc", placeholder, nullptr },

@@ -1,12 +1,36 @@
 #pragma once
 
-#include "panels/PanelTable.h"
+#include "panels/Led.h"
+#include "panels/PanelBuilder.h"
+#include "panels/PanelRegistry.h"
+#include "modules/Bulkhead.h"
 
-// The four utility bays: control voltages in bays 1 and 2, audio in 3 and 4.
 namespace velunk
 {
 
-std::unique_ptr<PanelBase> createBulkheadPanel (const PanelArgs& args);
-void feedBulkheadPanel (PanelBase& panel, const Module& module);
+// The four utility bays, one row each, 96 pixels apart: the bay's function
+// box, its two knobs, its input, modulation input and output, and its lamp.
+// Bays 1 and 2 carry control voltages and bays 3 and 4 audio, which the
+// section labels say and the IN and OUT sockets show.
+class BulkheadPanel : public PanelBase
+{
+public:
+    BulkheadPanel (juce::AudioProcessorValueTreeState& state, CableHost& host, int moduleIndex,
+                   const juce::String& key, const juce::String& headerTag);
+    ~BulkheadPanel() override;
+
+    void resized() override;
+    void paintPanel (juce::Graphics& g) override;
+
+    static std::unique_ptr<PanelBase> create (const PanelArgs& args);
+    static void feed (PanelBase& panel, const Module& module);
+
+    Led lamps[Bulkhead::numBays];   // index 0 = bay 1
+
+private:
+    PanelBuilder builder;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BulkheadPanel)
+};
 
 } // namespace velunk

@@ -1,88 +1,121 @@
 #include "panels/EnvelopeAndGatePanels.h"
 
-#include "modules/IrisGate.h"
-#include "modules/ThrusterArray.h"
+#include "panels/Controls.h"
+#include "frame/ModuleKinds.h"
+#include "frame/Ports.h"
 
 namespace velunk
 {
 
-using namespace table;
-
 namespace
 {
-constexpr int stripPitch = 96;
+constexpr const ModuleKind& thruster = kinds::get ("env");
+constexpr const ModuleKind& iris = kinds::get ("lpg");
 
-const Section channelSections[] = {
-    { { 8, 46, 284, 92 }, "CH 1" },
-    { { 8, 142, 284, 92 }, "CH 2" },
-    { { 8, 238, 284, 92 }, "CH 3" },
-    { { 8, 334, 284, 92 }, "CH 4" },
-};
+const PanelSection channelSections[] = { { 8, 46, 284, 92, "CH #" } };
+constexpr PanelRepeat strips { 4, 0, 96 };
 
 // Channel 1's strip; the others follow it down.
-const Row thrusterStrip[] = {
-    knob (".attack", "ATTACK", { 64, 54, 56, 80 }),
-    knob (".decay", "DECAY", { 122, 54, 56, 80 }),
-    box (".mode", { 182, 86, 64, 20 }),
-    hold ("PULSE", { 16, 56, 46, 20 }),
-    input (ports::env::in::trig1, "TRIG", 14, 84),
-    output (ports::env::out::env1, "OUT", 248, 84),
-    lamp (0, { 261, 51, 24, 24 }),
+const PanelPiece thrusterStrip[] = {
+    piece::knob ("#.attack", "ATTACK", 64, 54, 56, 80),
+    piece::knob ("#.decay", "DECAY", 122, 54, 56, 80),
+    piece::modeBox ("#.mode", "TRANSIENT|SUSTAINED|CYCLIC", 182, 86, 64, 20),
+    piece::holdButton ("PULSE", 16, 56, 46, 20),
+    piece::input (ports::env::in::trig1, "TRIG", 14, 84),
+    piece::output (ports::env::out::env1, "OUT", 248, 84),
+    piece::lamp (0, 261, 51, 24, 24),
 };
 
-const Group thrusterGroups[] = {
-    { list (thrusterStrip), { 4, stripPitch, 1, 1, 1, true } },
+const PanelPiece irisStrip[] = {
+    piece::knob ("#.level", "LEVEL", 96, 52, 64, 84),
+    piece::modeBox ("#.mode", "GATE|COMBO|FILTER", 166, 86, 76, 20),
+    piece::input (ports::lpg::in::in1, "IN", 14, 82),
+    piece::input (ports::lpg::in::cv1, "CV", 52, 82),
+    piece::output (ports::lpg::out::out1, "OUT", 248, 82),
+    piece::lamp (0, 261, 51, 24, 24),
 };
-
-const PanelTable thrusterTable { list (thrusterGroups), list (channelSections), {}, true };
-
-const Row irisStrip[] = {
-    knob (".level", "LEVEL", { 96, 52, 64, 84 }),
-    box (".mode", { 166, 86, 76, 20 }),
-    input (ports::lpg::in::in1, "IN", 14, 82),
-    input (ports::lpg::in::cv1, "CV", 52, 82),
-    output (ports::lpg::out::out1, "OUT", 248, 82),
-    lamp (0, { 261, 51, 24, 24 }),
-};
-
-const Group irisGroups[] = {
-    { list (irisStrip), { 4, stripPitch, 1, 1, 1, true } },
-};
-
-const PanelTable irisTable { list (irisGroups), list (channelSections), {}, true };
 } // namespace
 
-ThrusterArrayPanel::ThrusterArrayPanel (const PanelArgs& args)
-    : TablePanel (args, thrusterTable)
+//==============================================================================
+ThrusterArrayPanel::ThrusterArrayPanel (juce::AudioProcessorValueTreeState& state, CableHost& host, int moduleIndex,
+                                        const juce::String& key, ThrusterArray& module, const juce::String& headerTag)
+    : PanelBase (thruster.title, thruster.subtitle, headerTag),
+      builder (*this, state, host, moduleIndex, thruster.code, key)
 {
-    // The buttons are the strips' only non-parameter controls, one per
-    // channel in strip order. A button going away while held reports its
-    // release, so a closed panel leaves no gate open.
-    auto& module = static_cast<ThrusterArray&> (args.module);
-    for (size_t channel = 0; channel < parts.holds.size(); ++channel)
-        parts.holds[channel]->onHold = [&gate = module.manualGate[channel]] (bool down) { gate.store (down); };
+    static_assert (ThrusterArray::numChannels == 4, "one strip per channel");
+    builder.add (thrusterStrip, { &leds[0], &leds[1], &leds[2], &leds[3] }, strips);
+
+    // A button going away while held reports its release, so a closed panel
+    // leaves no gate open.
+    for (size_t channel = 0; channel < builder.holdButtons.size(); ++channel)
+        builder.holdButtons[channel]->onHold = [&gate = module.manualGate[channel]] (bool down) { gate.store (down); };
 }
 
 ThrusterArrayPanel::~ThrusterArrayPanel() = default;
 
-std::unique_ptr<PanelBase> createThrusterArrayPanel (const PanelArgs& args)
+void ThrusterArrayPanel::resized()
 {
-    return std::make_unique<ThrusterArrayPanel> (args);
+    builder.layout();
 }
 
-void feedThrusterArrayPanel (PanelBase& panel, const Module& module)
+void ThrusterArrayPanel::paintPanel (juce::Graphics& g)
 {
-    feedLamps (panel, static_cast<const ThrusterArray&> (module).lamps);
+    paintSections (g, channelSections, strips);
 }
 
-std::unique_ptr<PanelBase> createIrisGatePanel (const PanelArgs& args)
+std::unique_ptr<PanelBase> ThrusterArrayPanel::create (const PanelArgs& args)
 {
-    return std::make_unique<TablePanel> (args, irisTable);
+    auto* module = dynamic_cast<ThrusterArray*> (&args.module);
+    jassert (module != nullptr);
+    if (module == nullptr)
+        return nullptr;
+    return std::make_unique<ThrusterArrayPanel> (args.parameters, args.host, args.graphIndex, args.key, *module,
+                                                 args.tag);
 }
 
-void feedIrisGatePanel (PanelBase& panel, const Module& module)
+void ThrusterArrayPanel::feed (PanelBase& panel, const Module& module)
 {
-    feedLamps (panel, static_cast<const IrisGate&> (module).lamps);
+    feedAs<ThrusterArrayPanel, ThrusterArray> (panel, module, [] (ThrusterArrayPanel& p, const ThrusterArray& m)
+                                               {
+                                                   for (int c = 0; c < ThrusterArray::numChannels; ++c)
+                                                       p.leds[c].setLevel (m.lamps[c].load());
+                                               });
+}
+
+//==============================================================================
+IrisGatePanel::IrisGatePanel (juce::AudioProcessorValueTreeState& state, CableHost& host, int moduleIndex,
+                              const juce::String& key, const juce::String& headerTag)
+    : PanelBase (iris.title, iris.subtitle, headerTag),
+      builder (*this, state, host, moduleIndex, iris.code, key)
+{
+    static_assert (IrisGate::numChannels == 4, "one strip per channel");
+    builder.add (irisStrip, { &leds[0], &leds[1], &leds[2], &leds[3] }, strips);
+}
+
+IrisGatePanel::~IrisGatePanel() = default;
+
+void IrisGatePanel::resized()
+{
+    builder.layout();
+}
+
+void IrisGatePanel::paintPanel (juce::Graphics& g)
+{
+    paintSections (g, channelSections, strips);
+}
+
+std::unique_ptr<PanelBase> IrisGatePanel::create (const PanelArgs& args)
+{
+    return std::make_unique<IrisGatePanel> (args.parameters, args.host, args.graphIndex, args.key, args.tag);
+}
+
+void IrisGatePanel::feed (PanelBase& panel, const Module& module)
+{
+    feedAs<IrisGatePanel, IrisGate> (panel, module, [] (IrisGatePanel& p, const IrisGate& m)
+                                     {
+                                         for (int c = 0; c < IrisGate::numChannels; ++c)
+                                             p.leds[c].setLevel (m.lamps[c].load());
+                                     });
 }
 
 } // namespace velunk

@@ -1,28 +1,60 @@
 #pragma once
 
-#include "panels/PanelTable.h"
+#include "panels/Led.h"
+#include "panels/PanelBuilder.h"
+#include "panels/PanelRegistry.h"
+#include "modules/IrisGate.h"
+#include "modules/ThrusterArray.h"
 
-// The two four-channel panels: one strip per channel, 96 pixels apart.
+// The two four-channel panels: one strip per channel, 96 pixels apart, inputs
+// at the left edge, knobs and mode box in the middle, lamp and output at the
+// right.
 namespace velunk
 {
 
 // The quad envelope. Each strip's PULSE button holds its channel's gate open
-// in the module while it is down; the panel's only write into its module.
-class ThrusterArrayPanel : public table::TablePanel
+// in the module while it is down: the panel's only write into its module.
+class ThrusterArrayPanel : public PanelBase
 {
 public:
-    explicit ThrusterArrayPanel (const PanelArgs& args);
+    ThrusterArrayPanel (juce::AudioProcessorValueTreeState& state, CableHost& host, int moduleIndex,
+                        const juce::String& key, ThrusterArray& module, const juce::String& headerTag);
     ~ThrusterArrayPanel() override;
 
+    void resized() override;
+    void paintPanel (juce::Graphics& g) override;
+
+    static std::unique_ptr<PanelBase> create (const PanelArgs& args);
+    static void feed (PanelBase& panel, const Module& module);
+
+    Led leds[ThrusterArray::numChannels];   // index 0 = channel 1
+
 private:
+    PanelBuilder builder;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ThrusterArrayPanel)
 };
 
-std::unique_ptr<PanelBase> createThrusterArrayPanel (const PanelArgs& args);
-void feedThrusterArrayPanel (PanelBase& panel, const Module& module);
-
 // The four low-pass gates.
-std::unique_ptr<PanelBase> createIrisGatePanel (const PanelArgs& args);
-void feedIrisGatePanel (PanelBase& panel, const Module& module);
+class IrisGatePanel : public PanelBase
+{
+public:
+    IrisGatePanel (juce::AudioProcessorValueTreeState& state, CableHost& host, int moduleIndex,
+                   const juce::String& key, const juce::String& headerTag);
+    ~IrisGatePanel() override;
+
+    void resized() override;
+    void paintPanel (juce::Graphics& g) override;
+
+    static std::unique_ptr<PanelBase> create (const PanelArgs& args);
+    static void feed (PanelBase& panel, const Module& module);
+
+    Led leds[IrisGate::numChannels];   // index 0 = channel 1
+
+private:
+    PanelBuilder builder;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (IrisGatePanel)
+};
 
 } // namespace velunk

@@ -58,7 +58,7 @@ void PanelBuilder::add (const PanelPiece* table, size_t count, std::initializer_
         for (size_t i = 0; i < count; ++i)
         {
             const auto& piece = table[i];
-            if (auto* component = make (piece, lampList, c))
+            if (auto* component = make (piece, lampList, c, repeat))
             {
                 panel.addAndMakeVisible (*component);
                 placed.push_back ({ component,
@@ -68,11 +68,12 @@ void PanelBuilder::add (const PanelPiece* table, size_t count, std::initializer_
         }
 }
 
-juce::Component* PanelBuilder::make (const PanelPiece& piece, const std::vector<Led*>& lamps, int channel)
+juce::Component* PanelBuilder::make (const PanelPiece& piece, const std::vector<Led*>& lamps, int channel,
+                                     const PanelRepeat& repeat)
 {
     const auto id = prefix + withChannel (piece.suffix, channel);
     const bool binds = piece.type == PanelPiece::knob || piece.type == PanelPiece::modeBox
-                    || piece.type == PanelPiece::stepper;
+                    || piece.type == PanelPiece::stepper || piece.type == PanelPiece::toggle;
     jassert (! binds || parameters != nullptr); // a bound widget on a panel built without the tree
     if (binds && parameters == nullptr)
         return nullptr;
@@ -86,7 +87,8 @@ juce::Component* PanelBuilder::make (const PanelPiece& piece, const std::vector<
 
         case PanelPiece::jack:
         {
-            const int port = piece.index + channel;
+            const int stride = piece.dir == Jack::input ? repeat.inputStride : repeat.outputStride;
+            const int port = piece.index + channel * stride;
             const auto kindPorts = ports::portsOf (kindCode);
             const auto& list = piece.dir == Jack::input ? kindPorts.inputs : kindPorts.outputs;
             jassert (port >= 0 && port < list.size); // a table names a port its kind lacks
@@ -120,6 +122,22 @@ juce::Component* PanelBuilder::make (const PanelPiece& piece, const std::vector<
         case PanelPiece::stepper:
             owned.push_back (std::make_unique<SemitoneStepper> (*parameters, id));
             return owned.back().get();
+
+        case PanelPiece::toggle:
+        {
+            auto toggle = std::make_unique<ToggleSwitch> (*parameters, id, withChannel (piece.text, channel));
+            toggles.push_back (toggle.get());
+            owned.push_back (std::move (toggle));
+            return owned.back().get();
+        }
+
+        case PanelPiece::holdButton:
+        {
+            auto button = std::make_unique<HoldButton> (withChannel (piece.text, channel));
+            holdButtons.push_back (button.get());
+            owned.push_back (std::move (button));
+            return owned.back().get();
+        }
     }
     return nullptr;
 }

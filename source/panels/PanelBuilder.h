@@ -21,6 +21,9 @@
 namespace velunk
 {
 
+class HoldButton;
+class ToggleSwitch;
+
 // One widget of a panel table. Tables list widgets in the order they are
 // added to the panel: that order decides which stands on top and the order in
 // which the editor collects the jacks.
@@ -32,27 +35,33 @@ struct PanelPiece
         jack,
         lamp,
         modeBox,
-        stepper
+        stepper,
+        toggle,     // a latching switch bound to a two-state parameter
+        holdButton  // a momentary button; the panel gives it its action
     };
 
     Type type;
     int x, y, w, h;       // a jack takes only its top-left corner: its size is its own
     const char* suffix;   // knob, box, stepper: appended to the panel's parameter prefix
-    const char* text;     // knob or jack legend; a mode box's items, separated by "|"
+    const char* text;     // knob or jack legend, button text; a mode box's items, separated by "|"
     Jack::Dir dir;        // jack
     int index;            // jack: port index; lamp: index into the panel's lamps
     int capRole;          // knob
 };
 
 // Where a table is stamped more than once, channel by channel: channel c
-// (from 0) is moved by c times (dx, dy), its jacks' ports and its lamp
-// indices advance by c, and "#" in a suffix, legend or label reads as the
-// channel number c + 1 (".lev#" becomes ".lev2", "#.freq" becomes "2.freq").
+// (from 0) is moved by c times (dx, dy), its lamp indices advance by c, its
+// input ports by c times inputStride and its output ports by c times
+// outputStride (a kind whose channels own two inputs each has a stride of 2),
+// and "#" in a suffix, legend or label reads as the channel number c + 1
+// (".lev#" becomes ".lev2", "#.freq" becomes "2.freq").
 struct PanelRepeat
 {
     int count = 1;
     int dx = 0;
     int dy = 0;
+    int inputStride = 1;
+    int outputStride = 1;
 };
 
 namespace piece
@@ -86,6 +95,16 @@ namespace piece
     constexpr PanelPiece stepper (const char* suffix, int x, int y, int w, int h)
     {
         return { PanelPiece::stepper, x, y, w, h, suffix, "", Jack::input, 0, 0 };
+    }
+
+    constexpr PanelPiece toggle (const char* suffix, const char* text, int x, int y, int w, int h)
+    {
+        return { PanelPiece::toggle, x, y, w, h, suffix, text, Jack::input, 0, 0 };
+    }
+
+    constexpr PanelPiece holdButton (const char* text, int x, int y, int w, int h)
+    {
+        return { PanelPiece::holdButton, x, y, w, h, "", text, Jack::input, 0, 0 };
     }
 } // namespace piece
 
@@ -124,10 +143,10 @@ void paintLegends (juce::Graphics& g, const PanelLegend (&legends)[N], PanelRepe
     paintLegends (g, legends, N, repeat);
 }
 
-// Makes a panel's widgets from its tables and owns them. Knobs, boxes and
-// steppers bind the parameter prefix followed by their suffix; jacks carry
-// the panel's graph index and take their signal kind from the kind's port
-// list; lamps are the panel's own members, named by index.
+// Makes a panel's widgets from its tables and owns them. Knobs, boxes,
+// steppers and switches bind the parameter prefix followed by their suffix;
+// jacks carry the panel's graph index and take their signal kind from the
+// kind's port list; lamps are the panel's own members, named by index.
 class PanelBuilder
 {
 public:
@@ -151,8 +170,10 @@ public:
     // Gives every widget made so far its table bounds (a jack its corner).
     void layout() const;
 
-    // The jacks made, in the order they were added.
+    // The jacks, switches and hold buttons made, each in the order they were added.
     std::vector<Jack*> jacks;
+    std::vector<ToggleSwitch*> toggles;
+    std::vector<HoldButton*> holdButtons;
 
     // Every widget made, in the order it was added, with its table bounds.
     struct Placed
@@ -164,7 +185,8 @@ public:
     std::vector<Placed> placed;
 
 private:
-    juce::Component* make (const PanelPiece& piece, const std::vector<Led*>& lamps, int channel);
+    juce::Component* make (const PanelPiece& piece, const std::vector<Led*>& lamps, int channel,
+                           const PanelRepeat& repeat);
 
     PanelBase& panel;
     juce::AudioProcessorValueTreeState* const parameters;

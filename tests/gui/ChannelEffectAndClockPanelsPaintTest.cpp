@@ -10,6 +10,7 @@
 #include <frame/ModuleKinds.h>
 #include <look/Palette.h>
 #include <panels/DelayAndReverbPanels.h>
+#include <panels/Knobs.h>
 #include <panels/PanelRegistry.h>
 #include <processor/PluginProcessor.h>
 
@@ -30,7 +31,7 @@ struct NullHost : CableHost
     void jackRightClicked (Jack*) override {}
 };
 
-struct Panels
+struct PanelMaker
 {
     // The panel of the last instance of a kind, at its plate size.
     std::unique_ptr<PanelBase> make (const char* code)
@@ -103,10 +104,10 @@ juce::Rectangle<int> channelBox (int channel)
     return { 8, 46 + 96 * channel, 284, 92 };
 }
 
-TEST_F (GuiTest, TablePanelsDrawTheirSectionFramesWhereThePlateIsLaidOut)
+TEST_F (GuiTest, ChannelEffectAndClockPanelsDrawTheirSectionFramesWhereTheirPlatesAreLaidOut)
 {
     test::PaletteGuard guard;
-    Panels panels;
+    PanelMaker panels;
 
     const std::vector<juce::Rectangle<int>> channels { channelBox (0), channelBox (1), channelBox (2), channelBox (3) };
     const struct
@@ -137,7 +138,7 @@ TEST_F (GuiTest, TablePanelsDrawTheirSectionFramesWhereThePlateIsLaidOut)
 TEST_F (GuiTest, BrandLineOnlyOnTheChannelAndEffectPanels)
 {
     test::PaletteGuard guard;
-    Panels panels;
+    PanelMaker panels;
     // The brand's letters in the dim text colour at the foot of the plate.
     const auto letterPixels = [] (PanelBase& panel)
     {
@@ -154,13 +155,13 @@ TEST_F (GuiTest, BrandLineOnlyOnTheChannelAndEffectPanels)
 
 TEST_F (GuiTest, TimeRiftKnobsFollowASyncSwitchedFromAnotherThread)
 {
-    Panels panels;
+    PanelMaker panels;
     auto panel = panels.make ("dly");
     auto& rift = dynamic_cast<TimeRiftPanel&> (*panel);
     auto* sync = rift.syncParam;
     ASSERT_NE (sync, nullptr);
-    auto* time = rift.parts.knob (".timeA");
-    auto* division = rift.parts.knob (".divA");
+    auto* time = rift.knob (".timeA");
+    auto* division = rift.knob (".divA");
     ASSERT_TRUE (time->isVisible());
 
     // A host automates the switch from its own thread.
@@ -168,7 +169,7 @@ TEST_F (GuiTest, TimeRiftKnobsFollowASyncSwitchedFromAnotherThread)
     host.join();
     EXPECT_TRUE (dispatchUntil ([&] { return division->isVisible(); }));
     EXPECT_FALSE (time->isVisible());
-    EXPECT_TRUE (rift.syncButton.getToggleState());
+    EXPECT_TRUE (rift.syncButton().getToggleState());
 }
 
 } // namespace

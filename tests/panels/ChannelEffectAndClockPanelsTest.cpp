@@ -3,10 +3,14 @@
 // envelope's PULSE buttons, the delay's switches, and their lamps fed from a
 // playing processor.
 
+#include "panels/BulkheadPanel.h"
+#include "panels/ConfluxPanel.h"
+#include "panels/Controls.h"
 #include "panels/DelayAndReverbPanels.h"
 #include "panels/EnvelopeAndGatePanels.h"
+#include "panels/Knobs.h"
 #include "panels/PanelRegistry.h"
-#include "panels/PanelTable.h"
+#include "panels/PulsarPanel.h"
 
 #include "SyntheticMouse.h"
 #include "frame/ModuleKinds.h"
@@ -40,7 +44,7 @@ struct NullHost : CableHost
     void jackRightClicked (Jack*) override {}
 };
 
-class TablePanels : public ::testing::Test
+class ChannelEffectAndClockPanels : public ::testing::Test
 {
 protected:
     // The key of the last instance of a kind: a panel must not lean on the first.
@@ -73,7 +77,48 @@ protected:
         return jacks;
     }
 
-    static table::Parts& partsOf (PanelBase& panel) { return dynamic_cast<table::TablePanel&> (panel).parts; }
+    // The panel's children of one class, in the order the panel added them.
+    template <typename T>
+    static std::vector<T*> childrenOf (PanelBase& panel)
+    {
+        std::vector<T*> found;
+        for (auto* child : panel.getChildren())
+            if (auto* c = dynamic_cast<T*> (child))
+                found.push_back (c);
+        return found;
+    }
+
+    // A panel's lamps in the order of its module's display values.
+    static std::vector<Led*> lampsOf (PanelBase& panel)
+    {
+        const auto all = [] (auto& row)
+        {
+            std::vector<Led*> lamps;
+            for (auto& lamp : row)
+                lamps.push_back (&lamp);
+            return lamps;
+        };
+        if (auto* p = dynamic_cast<ThrusterArrayPanel*> (&panel))
+            return all (p->leds);
+        if (auto* p = dynamic_cast<IrisGatePanel*> (&panel))
+            return all (p->leds);
+        if (auto* p = dynamic_cast<TimeRiftPanel*> (&panel))
+            return { &p->ledA, &p->ledB };
+        if (auto* p = dynamic_cast<VoidChamberPanel*> (&panel))
+            return { &p->led };
+        if (auto* p = dynamic_cast<PulsarPanel*> (&panel))
+            return all (p->lamps);
+        if (auto* p = dynamic_cast<BulkheadPanel*> (&panel))
+            return all (p->lamps);
+        if (auto* p = dynamic_cast<ConfluxPanel*> (&panel))
+        {
+            auto lamps = all (p->channelLamps);
+            lamps.push_back (&p->leftLamp);
+            lamps.push_back (&p->rightLamp);
+            return lamps;
+        }
+        return {};
+    }
 
     void set (const juce::String& id, float plain)
     {
@@ -111,7 +156,7 @@ struct JackAt
 
 // Every jack of every panel in the order the panel adds it (the editor's jack
 // order), with its legend, its port and its place.
-TEST_F (TablePanels, JacksStandInTheirPanelsOrderAndPlaces)
+TEST_F (ChannelEffectAndClockPanels, JacksStandInTheirPanelsOrderAndPlaces)
 {
     using D = Jack::Dir;
     std::map<juce::String, std::vector<JackAt>> expected;
@@ -169,7 +214,7 @@ TEST_F (TablePanels, JacksStandInTheirPanelsOrderAndPlaces)
 
 // Bays 3 and 4 pass audio through their IN and OUT but take control voltages
 // at MOD, so a cable's kind test agrees with the module's ports.
-TEST_F (TablePanels, BulkheadJacksTakeTheKindOfTheirBay)
+TEST_F (ChannelEffectAndClockPanels, BulkheadJacksTakeTheKindOfTheirBay)
 {
     auto panel = make ("mm");
     for (auto* jack : jacksOf (*panel))
@@ -181,7 +226,7 @@ TEST_F (TablePanels, BulkheadJacksTakeTheKindOfTheirBay)
 }
 
 // Lamp n is the one the module's display value n lights: its place tells which.
-TEST_F (TablePanels, LampsStandWhereTheirPanelsPutThem)
+TEST_F (ChannelEffectAndClockPanels, LampsStandWhereTheirPanelsPutThem)
 {
     std::map<juce::String, std::vector<juce::Rectangle<int>>> expected;
     for (int i = 0; i < 4; ++i)
@@ -202,17 +247,19 @@ TEST_F (TablePanels, LampsStandWhereTheirPanelsPutThem)
     {
         SCOPED_TRACE (code);
         auto panel = make (code.toRawUTF8());
-        auto& parts = partsOf (*panel);
-        ASSERT_EQ (parts.lamps.size(), lamps.size());
+        const auto shown = lampsOf (*panel);
+        ASSERT_EQ (shown.size(), lamps.size());
         for (size_t n = 0; n < lamps.size(); ++n)
         {
-            EXPECT_EQ (parts.lamp ((int) n).getBounds(), lamps[n]) << n;
-            EXPECT_EQ (parts.lamp ((int) n).colour, juce::Colour (0xFFD8402E));
+            EXPECT_EQ (shown[n]->getParentComponent(), panel.get()) << n;
+            EXPECT_TRUE (shown[n]->isVisible()) << n;
+            EXPECT_EQ (shown[n]->getBounds(), lamps[n]) << n;
+            EXPECT_EQ (shown[n]->colour, juce::Colour (0xFFD8402E));
         }
     }
 }
 
-TEST_F (TablePanels, ModeBoxesListTheirChoicesAndSetThem)
+TEST_F (ChannelEffectAndClockPanels, ModeBoxesListTheirChoicesAndSetThem)
 {
     const struct
     {
@@ -233,9 +280,9 @@ TEST_F (TablePanels, ModeBoxesListTheirChoicesAndSetThem)
         auto panel = make (c.code);
         const auto id = lastKey (c.code) + c.id;
         ModeBox* box = nullptr;
-        for (auto& b : partsOf (*panel).boxes)
+        for (auto* b : childrenOf<ModeBox> (*panel))
             if (b->paramId == id)
-                box = b.get();
+                box = b;
         ASSERT_NE (box, nullptr);
 
         juce::StringArray items;
@@ -250,11 +297,11 @@ TEST_F (TablePanels, ModeBoxesListTheirChoicesAndSetThem)
 }
 
 //==============================================================================
-TEST_F (TablePanels, PulseHoldsOnlyItsOwnChannelsGateWhileDown)
+TEST_F (ChannelEffectAndClockPanels, PulseHoldsOnlyItsOwnChannelsGateWhileDown)
 {
     auto panel = make ("env");
     auto& envelope = dynamic_cast<ThrusterArray&> (moduleOf (lastKey ("env")));
-    auto& holds = partsOf (*panel).holds;
+    const auto holds = childrenOf<HoldButton> (*panel);
     ASSERT_EQ (holds.size(), 4u);
     for (int i = 0; i < 4; ++i)
     {
@@ -285,7 +332,7 @@ TEST_F (TablePanels, PulseHoldsOnlyItsOwnChannelsGateWhileDown)
 
 //==============================================================================
 // The delay's knobs follow its two switches however they are set.
-TEST_F (TablePanels, TimeRiftShowsTheKnobsItsSwitchesCallFor)
+TEST_F (ChannelEffectAndClockPanels, TimeRiftShowsTheKnobsItsSwitchesCallFor)
 {
     auto panel = make ("dly");
     auto& rift = dynamic_cast<TimeRiftPanel&> (*panel);
@@ -294,7 +341,7 @@ TEST_F (TablePanels, TimeRiftShowsTheKnobsItsSwitchesCallFor)
     const auto shown = [&rift]
     {
         std::set<juce::String> ids;
-        for (auto& knob : rift.parts.knobs)
+        for (auto* knob : childrenOf<LabeledKnob> (rift))
             if (knob->isVisible())
                 ids.insert (knob->paramId.fromFirstOccurrenceOf (".", true, false));
         return ids;
@@ -313,40 +360,40 @@ TEST_F (TablePanels, TimeRiftShowsTheKnobsItsSwitchesCallFor)
     // Through the parameters, as a preset, a random patch or undo sets them.
     set (key + ".sync", 1.0f);
     EXPECT_EQ (shown(), with ({ ".divA", ".divB", ".tempo", ".xfeed" }));
-    EXPECT_TRUE (rift.syncButton.getToggleState());
+    EXPECT_TRUE (rift.syncButton().getToggleState());
     set (key + ".pingpong", 1.0f);
     EXPECT_EQ (shown(), with ({ ".divA", ".divB", ".tempo" }));
     set (key + ".sync", 0.0f);
     EXPECT_EQ (shown(), with ({ ".timeA", ".timeB" }));
 
     // Through the buttons: a click flips the parameter and the knobs.
-    SyntheticMouse (rift.syncButton).click ({ 10.0f, 10.0f });
+    SyntheticMouse (rift.syncButton()).click ({ 10.0f, 10.0f });
     EXPECT_EQ (plainValue (key + ".sync"), 1.0f);
     EXPECT_EQ (shown(), with ({ ".divA", ".divB", ".tempo" }));
-    SyntheticMouse (rift.pingPongButton).click ({ 10.0f, 10.0f });
+    SyntheticMouse (rift.pingPongButton()).click ({ 10.0f, 10.0f });
     EXPECT_EQ (plainValue (key + ".pingpong"), 0.0f);
     EXPECT_EQ (shown(), with ({ ".divA", ".divB", ".tempo", ".xfeed" }));
 
     // The pairs share their place; the tempo knob fills the gap by the switches.
-    EXPECT_EQ (rift.parts.knob (".divA")->getBounds(), rift.parts.knob (".timeA")->getBounds());
-    EXPECT_EQ (rift.parts.knob (".divB")->getBounds(), rift.parts.knob (".timeB")->getBounds());
-    EXPECT_EQ (rift.parts.knob (".tempo")->getBounds(), juce::Rectangle<int> (200, 146, 78, 54));
-    EXPECT_EQ (rift.syncButton.getBounds(), juce::Rectangle<int> (14, 160, 54, 20));
-    EXPECT_EQ (rift.pingPongButton.getBounds(), juce::Rectangle<int> (72, 160, 78, 20));
+    EXPECT_EQ (rift.knob (".divA")->getBounds(), rift.knob (".timeA")->getBounds());
+    EXPECT_EQ (rift.knob (".divB")->getBounds(), rift.knob (".timeB")->getBounds());
+    EXPECT_EQ (rift.knob (".tempo")->getBounds(), juce::Rectangle<int> (200, 146, 78, 54));
+    EXPECT_EQ (rift.syncButton().getBounds(), juce::Rectangle<int> (14, 160, 54, 20));
+    EXPECT_EQ (rift.pingPongButton().getBounds(), juce::Rectangle<int> (72, 160, 78, 20));
 }
 
 // A panel opened on a delay already synced shows its divisions at once.
-TEST_F (TablePanels, TimeRiftOpensOnTheSwitchesAsTheyStand)
+TEST_F (ChannelEffectAndClockPanels, TimeRiftOpensOnTheSwitchesAsTheyStand)
 {
     const auto key = lastKey ("dly");
     set (key + ".sync", 1.0f);
     set (key + ".pingpong", 1.0f);
     auto panel = make ("dly");
     auto& rift = dynamic_cast<TimeRiftPanel&> (*panel);
-    EXPECT_TRUE (rift.parts.knob (".divA")->isVisible());
-    EXPECT_FALSE (rift.parts.knob (".timeA")->isVisible());
-    EXPECT_FALSE (rift.parts.knob (".xfeed")->isVisible());
-    EXPECT_TRUE (rift.pingPongButton.getToggleState());
+    EXPECT_TRUE (rift.knob (".divA")->isVisible());
+    EXPECT_FALSE (rift.knob (".timeA")->isVisible());
+    EXPECT_FALSE (rift.knob (".xfeed")->isVisible());
+    EXPECT_TRUE (rift.pingPongButton().getToggleState());
 }
 
 //==============================================================================
@@ -366,7 +413,7 @@ std::vector<float> levelsOf (const Module& module)
 // the module's display values on the lamps that stand for them: every lamp
 // within the lamp rule's step of its value after every block, the lamps the
 // scene lights lit at some block and the ones it leaves dark dark throughout.
-TEST_F (TablePanels, LampsFollowTheirModulesDisplayValues)
+TEST_F (ChannelEffectAndClockPanels, LampsFollowTheirModulesDisplayValues)
 {
     processor.prepareToPlay (48000.0, blockSize);
     const int osc = processor.indexForKey ("osc1");
@@ -384,7 +431,7 @@ TEST_F (TablePanels, LampsFollowTheirModulesDisplayValues)
     };
     const Scene scenes[] = {
         { "env",
-          [] (const juce::String&, PanelBase& panel) { SyntheticMouse (*partsOf (panel).holds[1]).down ({ 20.0f, 10.0f }); },
+          [] (const juce::String&, PanelBase& panel) { SyntheticMouse (*childrenOf<HoldButton> (panel)[1]).down ({ 20.0f, 10.0f }); },
           levelsOf<ThrusterArray>, { 1 }, { 0, 2, 3 } },
         { "lpg", [this] (const juce::String& key, PanelBase&) { set (key + "3.level", 10.0f); },
           levelsOf<IrisGate>, { 2 }, { 0, 1, 3 } },
@@ -415,20 +462,20 @@ TEST_F (TablePanels, LampsFollowTheirModulesDisplayValues)
         auto panel = make (scene.code);
         const auto feed = liveFeedFor (scene.code);
         ASSERT_NE (feed, nullptr);
-        auto& parts = partsOf (*panel);
+        const auto lamps = lampsOf (*panel);
         auto& module = moduleOf (key);
         scene.setUp (key, *panel);
 
-        std::vector<float> highest (parts.lamps.size(), 0.0f);
+        std::vector<float> highest (lamps.size(), 0.0f);
         for (int block = 0; block < 200; ++block)
         {
             render (1);
             feed (*panel, module);
             const auto values = scene.published (module);
-            ASSERT_EQ (values.size(), parts.lamps.size());
+            ASSERT_EQ (values.size(), lamps.size());
             for (size_t n = 0; n < values.size(); ++n)
             {
-                const float shown = parts.lamp ((int) n).level;
+                const float shown = lamps[n]->level;
                 EXPECT_NEAR (shown, juce::jlimit (0.0f, 1.0f, values[n]), Led::levelStep) << "lamp " << n;
                 highest[n] = std::max (highest[n], shown);
             }

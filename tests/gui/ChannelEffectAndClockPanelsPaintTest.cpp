@@ -6,6 +6,7 @@
 #include "gui/GuiRig.h"
 
 #include "look/PaletteGuard.h"
+#include "panels/NullCableHost.h"
 
 #include <frame/ModuleKinds.h>
 #include <look/Palette.h>
@@ -23,13 +24,7 @@ using namespace velunk;
 namespace
 {
 
-struct NullHost : CableHost
-{
-    void jackDragStart (Jack*) override {}
-    void jackDragMove (juce::Point<int>) override {}
-    void jackDragEnd (juce::Point<int>) override {}
-    void jackRightClicked (Jack*) override {}
-};
+using NullHost = velunk::test::NullCableHost;
 
 struct PanelMaker
 {

@@ -12,6 +12,7 @@
 #include "panels/PanelRegistry.h"
 #include "panels/PulsarPanel.h"
 
+#include "NullCableHost.h"
 #include "SyntheticMouse.h"
 #include "frame/ModuleKinds.h"
 #include "frame/Ports.h"
@@ -36,13 +37,7 @@ namespace
 using namespace velunk;
 using velunk::test::SyntheticMouse;
 
-struct NullHost : CableHost
-{
-    void jackDragStart (Jack*) override {}
-    void jackDragMove (juce::Point<int>) override {}
-    void jackDragEnd (juce::Point<int>) override {}
-    void jackRightClicked (Jack*) override {}
-};
+using NullHost = velunk::test::NullCableHost;
 
 class ChannelEffectAndClockPanels : public ::testing::Test
 {

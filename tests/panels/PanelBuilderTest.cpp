@@ -1,6 +1,7 @@
 // The table-driven panel builder: what a table turns into, in which order,
 // bound to which parameters and ports, and where layout() puts it.
 
+#include "NullCableHost.h"
 #include "frame/Ports.h"
 #include "panels/Controls.h"
 #include "panels/Knobs.h"
@@ -14,13 +15,7 @@ using namespace velunk;
 namespace
 {
 
-struct NullHost : CableHost
-{
-    void jackDragStart (Jack*) override {}
-    void jackDragMove (juce::Point<int>) override {}
-    void jackDragEnd (juce::Point<int>) override {}
-    void jackRightClicked (Jack*) override {}
-};
+using NullHost = velunk::test::NullCableHost;
 
 // A stand-in plate holding the lamps a table names.
 struct Plate : PanelBase

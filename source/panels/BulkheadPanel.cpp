@@ -36,30 +36,15 @@ const PanelSection sections[] = {
 
 BulkheadPanel::BulkheadPanel (juce::AudioProcessorValueTreeState& state, CableHost& host, int moduleIndex,
                               const juce::String& key, const juce::String& headerTag)
-    : PanelBase (bulkhead.title, bulkhead.subtitle, headerTag),
-      builder (*this, state, host, moduleIndex, bulkhead.code, key)
+    : TablePanel (bulkhead, headerTag, state, host, moduleIndex, key)
 {
     static_assert (Bulkhead::numBays == 4, "two control-voltage bays, then two audio bays");
     showBrand = false;
     builder.add (bay, { &lamps[0], &lamps[1], &lamps[2], &lamps[3] }, bays);
+    showSections (sections);
 }
 
 BulkheadPanel::~BulkheadPanel() = default;
-
-void BulkheadPanel::resized()
-{
-    builder.layout();
-}
-
-void BulkheadPanel::paintPanel (juce::Graphics& g)
-{
-    paintSections (g, sections);
-}
-
-std::unique_ptr<PanelBase> BulkheadPanel::create (const PanelArgs& args)
-{
-    return std::make_unique<BulkheadPanel> (args.parameters, args.host, args.graphIndex, args.key, args.tag);
-}
 
 void BulkheadPanel::feed (PanelBase& panel, const Module& module)
 {

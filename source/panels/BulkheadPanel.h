@@ -2,7 +2,6 @@
 
 #include "panels/Led.h"
 #include "panels/PanelBuilder.h"
-#include "panels/PanelRegistry.h"
 #include "modules/Bulkhead.h"
 
 namespace velunk
@@ -12,24 +11,18 @@ namespace velunk
 // box, its two knobs, its input, modulation input and output, and its lamp.
 // Bays 1 and 2 carry control voltages and bays 3 and 4 audio, which the
 // section labels say and the IN and OUT sockets show.
-class BulkheadPanel : public PanelBase
+class BulkheadPanel : public TablePanel
 {
 public:
     BulkheadPanel (juce::AudioProcessorValueTreeState& state, CableHost& host, int moduleIndex,
                    const juce::String& key, const juce::String& headerTag);
     ~BulkheadPanel() override;
 
-    void resized() override;
-    void paintPanel (juce::Graphics& g) override;
-
-    static std::unique_ptr<PanelBase> create (const PanelArgs& args);
     static void feed (PanelBase& panel, const Module& module);
 
     Led lamps[Bulkhead::numBays];   // index 0 = bay 1
 
 private:
-    PanelBuilder builder;
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BulkheadPanel)
 };
 

@@ -52,8 +52,7 @@ const PanelLegend legends[] = {
 
 ConfluxPanel::ConfluxPanel (juce::AudioProcessorValueTreeState& state, CableHost& host, int moduleIndex,
                             const juce::String& key, const juce::String& headerTag)
-    : PanelBase (conflux.title, conflux.subtitle, headerTag),
-      builder (*this, state, host, moduleIndex, conflux.code, key)
+    : TablePanel (conflux, headerTag, state, host, moduleIndex, key)
 {
     static_assert (Conflux::numChannels == 6, "six channel rows");
     showBrand = false;
@@ -62,25 +61,11 @@ ConfluxPanel::ConfluxPanel (juce::AudioProcessorValueTreeState& state, CableHost
                             &channelLamps[4], &channelLamps[5] },
                  channels);
     builder.add (outputs, { &leftLamp, &rightLamp });
+    showSections (sections);
+    showLegends (legends);
 }
 
 ConfluxPanel::~ConfluxPanel() = default;
-
-void ConfluxPanel::resized()
-{
-    builder.layout();
-}
-
-void ConfluxPanel::paintPanel (juce::Graphics& g)
-{
-    paintSections (g, sections);
-    paintLegends (g, legends);
-}
-
-std::unique_ptr<PanelBase> ConfluxPanel::create (const PanelArgs& args)
-{
-    return std::make_unique<ConfluxPanel> (args.parameters, args.host, args.graphIndex, args.key, args.tag);
-}
 
 void ConfluxPanel::feed (PanelBase& panel, const Module& module)
 {

@@ -87,13 +87,14 @@ std::unique_ptr<juce::ParameterAttachment> watch (juce::RangedAudioParameter* p,
 //==============================================================================
 TimeRiftPanel::TimeRiftPanel (juce::AudioProcessorValueTreeState& state, CableHost& host, int moduleIndex,
                               const juce::String& moduleKey, const juce::String& headerTag)
-    : PanelBase (rift.title, rift.subtitle, headerTag),
+    : TablePanel (rift, headerTag, state, host, moduleIndex, moduleKey),
       syncParam (state.getParameter (moduleKey + ".sync")),
       pingPongParam (state.getParameter (moduleKey + ".pingpong")),
-      key (moduleKey),
-      builder (*this, state, host, moduleIndex, rift.code, moduleKey)
+      key (moduleKey)
 {
     builder.add (riftPieces, { &ledA, &ledB });
+    showSections (riftSections);
+    showLegends (riftLegends);
     syncButton().onClick = [this] { updateSyncVisibility(); };
     pingPongButton().onClick = [this] { updateSyncVisibility(); };
     syncWatch = watch (syncParam, [this] { updateSyncVisibility(); });
@@ -137,22 +138,6 @@ void TimeRiftPanel::updateSyncVisibility()
     repaint();
 }
 
-void TimeRiftPanel::resized()
-{
-    builder.layout();
-}
-
-void TimeRiftPanel::paintPanel (juce::Graphics& g)
-{
-    paintSections (g, riftSections);
-    paintLegends (g, riftLegends);
-}
-
-std::unique_ptr<PanelBase> TimeRiftPanel::create (const PanelArgs& args)
-{
-    return std::make_unique<TimeRiftPanel> (args.parameters, args.host, args.graphIndex, args.key, args.tag);
-}
-
 void TimeRiftPanel::feed (PanelBase& panel, const Module& module)
 {
     feedAs<TimeRiftPanel, TimeRift> (panel, module, [] (TimeRiftPanel& p, const TimeRift& m)
@@ -165,28 +150,13 @@ void TimeRiftPanel::feed (PanelBase& panel, const Module& module)
 //==============================================================================
 VoidChamberPanel::VoidChamberPanel (juce::AudioProcessorValueTreeState& state, CableHost& host, int moduleIndex,
                                     const juce::String& key, const juce::String& headerTag)
-    : PanelBase (chamber.title, chamber.subtitle, headerTag),
-      builder (*this, state, host, moduleIndex, chamber.code, key)
+    : TablePanel (chamber, headerTag, state, host, moduleIndex, key)
 {
     builder.add (chamberPieces, { &led });
+    showSections (chamberSections);
 }
 
 VoidChamberPanel::~VoidChamberPanel() = default;
-
-void VoidChamberPanel::resized()
-{
-    builder.layout();
-}
-
-void VoidChamberPanel::paintPanel (juce::Graphics& g)
-{
-    paintSections (g, chamberSections);
-}
-
-std::unique_ptr<PanelBase> VoidChamberPanel::create (const PanelArgs& args)
-{
-    return std::make_unique<VoidChamberPanel> (args.parameters, args.host, args.graphIndex, args.key, args.tag);
-}
 
 void VoidChamberPanel::feed (PanelBase& panel, const Module& module)
 {

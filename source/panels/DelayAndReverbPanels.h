@@ -3,7 +3,6 @@
 #include "panels/Controls.h"
 #include "panels/Led.h"
 #include "panels/PanelBuilder.h"
-#include "panels/PanelRegistry.h"
 
 // The two time-based effects, each in three stacked sections: the main
 // controls, the character controls, and the signal section with the mix
@@ -18,15 +17,12 @@ class LabeledKnob;
 // cross-feed knob. The knobs follow the two parameters from wherever they
 // change (a click, a module preset, a random patch, undo, the host's
 // automation); hidden knobs stay bound.
-class TimeRiftPanel : public PanelBase
+class TimeRiftPanel : public TablePanel
 {
 public:
     TimeRiftPanel (juce::AudioProcessorValueTreeState& state, CableHost& host, int moduleIndex,
                    const juce::String& key, const juce::String& headerTag);
     ~TimeRiftPanel() override;
-
-    void resized() override;
-    void paintPanel (juce::Graphics& g) override;
 
     // Shows the knobs the two switches call for, and repaints.
     void updateSyncVisibility();
@@ -34,7 +30,6 @@ public:
     // The knob turning the module's parameter with this suffix (".timeA"), or null.
     LabeledKnob* knob (const juce::String& suffix) const;
 
-    static std::unique_ptr<PanelBase> create (const PanelArgs& args);
     static void feed (PanelBase& panel, const Module& module);
 
     // The SYNC and PING-PONG switches.
@@ -50,7 +45,6 @@ public:
 
 private:
     const juce::String key;
-    PanelBuilder builder;
 
     // The panel listens to the two parameters themselves, not only to its
     // buttons: a change made off the message thread reaches the buttons'
@@ -61,24 +55,18 @@ private:
 };
 
 // The reverb.
-class VoidChamberPanel : public PanelBase
+class VoidChamberPanel : public TablePanel
 {
 public:
     VoidChamberPanel (juce::AudioProcessorValueTreeState& state, CableHost& host, int moduleIndex,
                       const juce::String& key, const juce::String& headerTag);
     ~VoidChamberPanel() override;
 
-    void resized() override;
-    void paintPanel (juce::Graphics& g) override;
-
-    static std::unique_ptr<PanelBase> create (const PanelArgs& args);
     static void feed (PanelBase& panel, const Module& module);
 
     Led led;
 
 private:
-    PanelBuilder builder;
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VoidChamberPanel)
 };
 

@@ -39,11 +39,11 @@ const PanelPiece irisStrip[] = {
 //==============================================================================
 ThrusterArrayPanel::ThrusterArrayPanel (juce::AudioProcessorValueTreeState& state, CableHost& host, int moduleIndex,
                                         const juce::String& key, ThrusterArray& module, const juce::String& headerTag)
-    : PanelBase (thruster.title, thruster.subtitle, headerTag),
-      builder (*this, state, host, moduleIndex, thruster.code, key)
+    : TablePanel (thruster, headerTag, state, host, moduleIndex, key)
 {
     static_assert (ThrusterArray::numChannels == 4, "one strip per channel");
     builder.add (thrusterStrip, { &leds[0], &leds[1], &leds[2], &leds[3] }, strips);
+    showSections (channelSections, strips);
 
     // A button going away while held reports its release, so a closed panel
     // leaves no gate open.
@@ -52,16 +52,6 @@ ThrusterArrayPanel::ThrusterArrayPanel (juce::AudioProcessorValueTreeState& stat
 }
 
 ThrusterArrayPanel::~ThrusterArrayPanel() = default;
-
-void ThrusterArrayPanel::resized()
-{
-    builder.layout();
-}
-
-void ThrusterArrayPanel::paintPanel (juce::Graphics& g)
-{
-    paintSections (g, channelSections, strips);
-}
 
 std::unique_ptr<PanelBase> ThrusterArrayPanel::create (const PanelArgs& args)
 {
@@ -85,29 +75,14 @@ void ThrusterArrayPanel::feed (PanelBase& panel, const Module& module)
 //==============================================================================
 IrisGatePanel::IrisGatePanel (juce::AudioProcessorValueTreeState& state, CableHost& host, int moduleIndex,
                               const juce::String& key, const juce::String& headerTag)
-    : PanelBase (iris.title, iris.subtitle, headerTag),
-      builder (*this, state, host, moduleIndex, iris.code, key)
+    : TablePanel (iris, headerTag, state, host, moduleIndex, key)
 {
     static_assert (IrisGate::numChannels == 4, "one strip per channel");
     builder.add (irisStrip, { &leds[0], &leds[1], &leds[2], &leds[3] }, strips);
+    showSections (channelSections, strips);
 }
 
 IrisGatePanel::~IrisGatePanel() = default;
-
-void IrisGatePanel::resized()
-{
-    builder.layout();
-}
-
-void IrisGatePanel::paintPanel (juce::Graphics& g)
-{
-    paintSections (g, channelSections, strips);
-}
-
-std::unique_ptr<PanelBase> IrisGatePanel::create (const PanelArgs& args)
-{
-    return std::make_unique<IrisGatePanel> (args.parameters, args.host, args.graphIndex, args.key, args.tag);
-}
 
 void IrisGatePanel::feed (PanelBase& panel, const Module& module)
 {

@@ -2,7 +2,6 @@
 
 #include "panels/Led.h"
 #include "panels/PanelBuilder.h"
-#include "panels/PanelRegistry.h"
 #include "modules/IrisGate.h"
 #include "modules/ThrusterArray.h"
 
@@ -14,46 +13,36 @@ namespace velunk
 
 // The quad envelope. Each strip's PULSE button holds its channel's gate open
 // in the module while it is down: the panel's only write into its module.
-class ThrusterArrayPanel : public PanelBase
+class ThrusterArrayPanel : public TablePanel
 {
 public:
     ThrusterArrayPanel (juce::AudioProcessorValueTreeState& state, CableHost& host, int moduleIndex,
                         const juce::String& key, ThrusterArray& module, const juce::String& headerTag);
     ~ThrusterArrayPanel() override;
 
-    void resized() override;
-    void paintPanel (juce::Graphics& g) override;
-
+    // Made with the module the panel's PULSE buttons write into.
     static std::unique_ptr<PanelBase> create (const PanelArgs& args);
     static void feed (PanelBase& panel, const Module& module);
 
     Led leds[ThrusterArray::numChannels];   // index 0 = channel 1
 
 private:
-    PanelBuilder builder;
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ThrusterArrayPanel)
 };
 
 // The four low-pass gates.
-class IrisGatePanel : public PanelBase
+class IrisGatePanel : public TablePanel
 {
 public:
     IrisGatePanel (juce::AudioProcessorValueTreeState& state, CableHost& host, int moduleIndex,
                    const juce::String& key, const juce::String& headerTag);
     ~IrisGatePanel() override;
 
-    void resized() override;
-    void paintPanel (juce::Graphics& g) override;
-
-    static std::unique_ptr<PanelBase> create (const PanelArgs& args);
     static void feed (PanelBase& panel, const Module& module);
 
     Led leds[IrisGate::numChannels];   // index 0 = channel 1
 
 private:
-    PanelBuilder builder;
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (IrisGatePanel)
 };
 

@@ -142,6 +142,33 @@ juce::Component* PanelBuilder::make (const PanelPiece& piece, const std::vector<
     return nullptr;
 }
 
+TablePanel::TablePanel (const ModuleKind& kind, const juce::String& headerTag,
+                        juce::AudioProcessorValueTreeState& parameters, CableHost& host, int graphIndex,
+                        const juce::String& parameterPrefix)
+    : PanelBase (kind.title, kind.subtitle, headerTag),
+      builder (*this, parameters, host, graphIndex, kind.code, parameterPrefix)
+{
+}
+
+TablePanel::TablePanel (const ModuleKind& kind, const juce::String& headerTag, CableHost& host, int graphIndex)
+    : PanelBase (kind.title, kind.subtitle, headerTag),
+      builder (*this, host, graphIndex, kind.code)
+{
+}
+
+TablePanel::~TablePanel() = default;
+
+void TablePanel::resized()
+{
+    builder.layout();
+}
+
+void TablePanel::paintPanel (juce::Graphics& g)
+{
+    paintSections (g, sectionRows.first, sectionRows.count, sectionRows.repeat);
+    paintLegends (g, legendRows.first, legendRows.count, legendRows.repeat);
+}
+
 void PanelBuilder::layout() const
 {
     for (const auto& p : placed)

@@ -4,7 +4,9 @@
 #include "panels/Jack.h"
 #include "panels/Led.h"
 #include "panels/PanelBase.h"
+#include "panels/PanelRegistry.h"
 #include "frame/ModuleFrame.h"
+#include "frame/ModuleKinds.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -15,9 +17,10 @@
 
 // Panels whose face is plain data: a table of widgets at fixed plate pixels,
 // a table of section frames and a table of legends, turned into components and
-// drawing by one builder. A panel class lists its tables, hands them to a
-// PanelBuilder in its constructor, calls layout() from resized() and paints
-// its frames and legends from paintPanel().
+// drawing by one builder. A panel class derived from TablePanel (below) adds
+// its widget tables through its builder and names its frames and legends in
+// its constructor; the base lays the widgets out and paints the rest. A panel
+// with a face of its own may use a PanelBuilder member directly.
 namespace velunk
 {
 
@@ -198,6 +201,60 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (PanelBuilder)
 };
+
+// A panel whose face is its tables: the header shows its kind's title and
+// subtitle, its constructor adds its widgets through `builder`, resized() lays
+// them out, and paintPanel() paints the section frames and legends it named.
+// A panel that draws more overrides paintPanel() and calls this one first.
+class TablePanel : public PanelBase
+{
+public:
+    TablePanel (const ModuleKind& kind, const juce::String& tag, juce::AudioProcessorValueTreeState& parameters,
+                CableHost& host, int graphIndex, const juce::String& parameterPrefix);
+
+    // For a panel that binds no parameter.
+    TablePanel (const ModuleKind& kind, const juce::String& tag, CableHost& host, int graphIndex);
+    ~TablePanel() override;
+
+    void resized() override;
+    void paintPanel (juce::Graphics& g) override;
+
+protected:
+    template <size_t N>
+    void showSections (const PanelSection (&table)[N], PanelRepeat repeat = {})
+    {
+        sectionRows = { table, N, repeat };
+    }
+
+    template <size_t N>
+    void showLegends (const PanelLegend (&table)[N], PanelRepeat repeat = {})
+    {
+        legendRows = { table, N, repeat };
+    }
+
+    PanelBuilder builder;
+
+private:
+    template <typename Row>
+    struct Rows
+    {
+        const Row* first = nullptr;
+        size_t count = 0;
+        PanelRepeat repeat;
+    };
+    Rows<PanelSection> sectionRows;
+    Rows<PanelLegend> legendRows;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TablePanel)
+};
+
+// The factory of a panel class made from the standard arguments: the
+// parameter tree, the cable host, the graph index, the module key and the tag.
+template <typename PanelClass>
+std::unique_ptr<PanelBase> makePanel (const PanelArgs& args)
+{
+    return std::make_unique<PanelClass> (args.parameters, args.host, args.graphIndex, args.key, args.tag);
+}
 
 // Runs fn (panel, module) when the panel and the module are of the given
 // classes; the live feeds use it, so that a feed handed another kind's panel

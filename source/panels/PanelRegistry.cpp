@@ -1,11 +1,17 @@
 #include "panels/PanelRegistry.h"
 
+#include "panels/BridgePanel.h"
 #include "panels/BulkheadPanel.h"
 #include "panels/ConfluxPanel.h"
 #include "panels/DelayAndReverbPanels.h"
+#include "panels/DopplerPanel.h"
 #include "panels/EnvelopeAndGatePanels.h"
+#include "panels/OscillatorPanels.h"
 #include "panels/PlaceholderPanel.h"
+#include "panels/PrismPanel.h"
 #include "panels/PulsarPanel.h"
+#include "panels/TranslatorPanel.h"
+#include "panels/UncertaintyDrivePanel.h"
 
 #include <array>
 
@@ -29,27 +35,27 @@ struct Row
 // One row per module kind. A kind's real panel replaces its placeholder here,
 // with the feed that carries its module's display values.
 const std::array<Row, 21> registry { {
-    { "midi", placeholder, nullptr },
-    { "osc", placeholder, nullptr },
+    { "midi", TranslatorPanel::create, TranslatorPanel::feed },
+    { "osc", makePanel<WaveformReactorPanel>, WaveformReactorPanel::feed },
     { "env", ThrusterArrayPanel::create, ThrusterArrayPanel::feed },
-    { "lpg", IrisGatePanel::create, IrisGatePanel::feed },
-    { "dly", TimeRiftPanel::create, TimeRiftPanel::feed },
-    { "rev", VoidChamberPanel::create, VoidChamberPanel::feed },
-    { "sou", placeholder, nullptr },
+    { "lpg", makePanel<IrisGatePanel>, IrisGatePanel::feed },
+    { "dly", makePanel<TimeRiftPanel>, TimeRiftPanel::feed },
+    { "rev", makePanel<VoidChamberPanel>, VoidChamberPanel::feed },
+    { "sou", makePanel<UncertaintyDrivePanel>, UncertaintyDrivePanel::feed },
     { "seq", placeholder, nullptr },
     { "kbd", placeholder, nullptr },
-    { "mix", ConfluxPanel::create, ConfluxPanel::feed },
+    { "mix", makePanel<ConfluxPanel>, ConfluxPanel::feed },
     { "rtr", placeholder, nullptr },
     { "loop", placeholder, nullptr },
-    { "tws", placeholder, nullptr },
-    { "shf", placeholder, nullptr },
-    { "flt", placeholder, nullptr },
-    { "pen", PulsarPanel::create, PulsarPanel::feed },
-    { "mm", BulkheadPanel::create, BulkheadPanel::feed },
+    { "tws", makePanel<WarpCorePanel>, WarpCorePanel::feed },
+    { "shf", makePanel<DopplerPanel>, DopplerPanel::feed },
+    { "flt", makePanel<PrismPanel>, PrismPanel::feed },
+    { "pen", makePanel<PulsarPanel>, PulsarPanel::feed },
+    { "mm", makePanel<BulkheadPanel>, BulkheadPanel::feed },
     { "prg", placeholder, nullptr },
     { "rot", placeholder, nullptr },
     { "spc", placeholder, nullptr },
-    { "out", placeholder, nullptr },
+    { "out", BridgePanel::create, BridgePanel::feed },
 } };
 
 const Row* rowFor (const juce::String& kindCode)

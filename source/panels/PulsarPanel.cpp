@@ -49,31 +49,16 @@ const PanelLegend legends[] = {
 
 PulsarPanel::PulsarPanel (juce::AudioProcessorValueTreeState& state, CableHost& host, int moduleIndex,
                           const juce::String& key, const juce::String& headerTag)
-    : PanelBase (pulsar.title, pulsar.subtitle, headerTag),
-      builder (*this, state, host, moduleIndex, pulsar.code, key)
+    : TablePanel (pulsar, headerTag, state, host, moduleIndex, key)
 {
     static_assert (Pulsar::numLamps == 4, "the table lights four lamps");
     showBrand = false;
     builder.add (pieces, { &lamps[0], &lamps[1], &lamps[2], &lamps[3] });
+    showSections (sections);
+    showLegends (legends);
 }
 
 PulsarPanel::~PulsarPanel() = default;
-
-void PulsarPanel::resized()
-{
-    builder.layout();
-}
-
-void PulsarPanel::paintPanel (juce::Graphics& g)
-{
-    paintSections (g, sections);
-    paintLegends (g, legends);
-}
-
-std::unique_ptr<PanelBase> PulsarPanel::create (const PanelArgs& args)
-{
-    return std::make_unique<PulsarPanel> (args.parameters, args.host, args.graphIndex, args.key, args.tag);
-}
 
 void PulsarPanel::feed (PanelBase& panel, const Module& module)
 {

@@ -1,11 +1,12 @@
 #pragma once
 
-#include "panels/CableHost.h"
+#include <panels/CableHost.h>
 
 namespace velunk::test
 {
 
-// A cable host for panels under test that ignores every jack gesture.
+// A cable host that ignores every gesture: for panels that a test only builds,
+// lays out, paints or feeds.
 struct NullCableHost : CableHost
 {
     void jackDragStart (Jack*) override {}

@@ -1,12 +1,13 @@
 // The table-driven panel builder: what a table turns into, in which order,
 // bound to which parameters and ports, and where layout() puts it.
 
-#include "NullCableHost.h"
 #include "frame/Ports.h"
 #include "panels/Controls.h"
 #include "panels/Knobs.h"
 #include "panels/PanelBuilder.h"
 #include "processor/PluginProcessor.h"
+
+#include "NullCableHost.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +15,6 @@ using namespace velunk;
 
 namespace
 {
-
-using NullHost = velunk::test::NullCableHost;
 
 // A stand-in plate holding the lamps a table names.
 struct Plate : PanelBase
@@ -27,7 +26,7 @@ struct Plate : PanelBase
 TEST (PanelBuilder, StampsATableChannelByChannelInTableOrder)
 {
     VelunkProcessor processor;
-    NullHost host;
+    test::NullCableHost host;
     Plate plate;
     const int index = processor.indexForKey ("fltB");
 
@@ -75,7 +74,7 @@ TEST (PanelBuilder, StampsATableChannelByChannelInTableOrder)
 TEST (PanelBuilder, BindsBoxesAndSteppersAndLeavesJacksTheirOwnSize)
 {
     VelunkProcessor processor;
-    NullHost host;
+    test::NullCableHost host;
     PanelBase plate ("WAVEFORM REACTOR", "", "");
 
     static const PanelPiece table[] = {
@@ -118,7 +117,7 @@ TEST (PanelBuilder, ChannelMarkReadsAsTheChannelNumber)
 TEST (PanelBuilder, MakesSwitchesAndHoldButtonsAndStridesThroughPortLists)
 {
     VelunkProcessor processor;
-    NullHost host;
+    test::NullCableHost host;
     PanelBase plate ("UTILITY BAY", "", "");
 
     static const PanelPiece table[] = {

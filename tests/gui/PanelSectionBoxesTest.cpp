@@ -1,6 +1,5 @@
-// The Translator, Bridge, oscillator, Prism, Uncertainty Drive and Doppler
-// panels painted into images: their section frames stand where the plates
-// put them, their labels knocked out of the frames' top edges.
+// The table panels painted into images: their section frames stand where the
+// plates put them, their labels knocked out of the frames' top edges.
 
 #include "gui/GuiRig.h"
 
@@ -50,6 +49,16 @@ const Plate plates[] = {
     { "souA", { { 8, 46, 284, 64, "NOISE" }, { 8, 116, 284, 140, "SMOOTH RANDOM" },
                 { 8, 262, 284, 80, "STEPPED RANDOM" }, { 8, 348, 284, 80, "HELD RANDOM" } } },
     { "shfX", { { 8, 46, 284, 232, "SHIFT  (HZ, ALL PARTIALS)" }, { 8, 286, 284, 142, "SIGNAL" } } },
+    { "envX", { { 8, 46, 284, 92, "CH 1" }, { 8, 142, 284, 92, "CH 2" }, { 8, 238, 284, 92, "CH 3" },
+                { 8, 334, 284, 92, "CH 4" } } },
+    { "lpgA", { { 8, 46, 284, 92, "CH 1" }, { 8, 142, 284, 92, "CH 2" }, { 8, 238, 284, 92, "CH 3" },
+                { 8, 334, 284, 92, "CH 4" } } },
+    { "dlyX", { { 8, 46, 284, 158, "DELAY" }, { 8, 204, 284, 110, "CHARACTER" }, { 8, 322, 284, 104, "SIGNAL" } } },
+    { "revA", { { 8, 46, 284, 160, "SPACE" }, { 8, 214, 284, 102, "COLOR" }, { 8, 326, 284, 100, "SIGNAL" } } },
+    { "penX", { { 8, 46, 284, 148, "PENDULUM" }, { 8, 200, 284, 100, "DIVIDERS" }, { 8, 306, 284, 104, "RATCHET" } } },
+    { "mmX", { { 8, 46, 284, 92, "BAY 1  CV" }, { 8, 142, 284, 92, "BAY 2  CV" }, { 8, 238, 284, 92, "BAY 3  AUDIO" },
+               { 8, 334, 284, 92, "BAY 4  AUDIO" } } },
+    { "mixA", { { 8, 40, 284, 324, "INPUTS" }, { 8, 372, 284, 56, "MAIN OUT" } } },
 };
 
 // The frames are painted in a colour nothing else on these plates uses.

@@ -139,10 +139,14 @@ public:
     void saveModulePreset (const juce::String& key, const juce::String& type);
     void refreshPresetLabels();
 
-    // Browsers and the quick save (Browsers.cpp).
+    // Browsers and the quick save (Browsers.cpp). The QUICK SAVE button
+    // reads quickSaveText, or "SAVED" until quickSaveRevertAt (0 when no
+    // return is pending), when the display timer puts quickSaveText back.
     void showPresetBrowser();
     void showLibraryBrowser();
     void quickSave();
+    static constexpr const char* quickSaveText = "QUICK SAVE";
+    static constexpr double quickSaveShownMs = 2200.0;
 
     // Option pop-ups (OptionPopups.cpp).
     void showRandomOptions();
@@ -175,7 +179,7 @@ public:
     juce::TextButton prevPatchButton { "<" };
     juce::TextButton nextPatchButton { ">" };
     juce::TextButton libraryButton { "LIBRARY" };
-    juce::TextButton quickSaveButton { "QUICK SAVE" };
+    juce::TextButton quickSaveButton { quickSaveText };
     juce::TextButton historyBackButton { juce::String::charToString ((juce::juce_wchar) 0x2190) };
     juce::TextButton historyForwardButton { juce::String::charToString ((juce::juce_wchar) 0x2192) };
     double quickSaveRevertAt = 0.0;

@@ -36,6 +36,9 @@ juce::String readText (const juce::ValueTree& state, const TextOption& option);
 
 namespace stateKeys
 {
+    // The state tree's type: the root element of every patch file and state.
+    constexpr const char* patchRoot = "PARAMS";
+
     // Properties of the root.
     constexpr const char* patchName = "patchName";
     constexpr const char* patchIdea = "patchIdea";

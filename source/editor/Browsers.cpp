@@ -17,15 +17,6 @@ namespace
 {
 using EditorPointer = juce::Component::SafePointer<VelunkEditor>;
 
-// A browser opens in a call-out box on the case surface, its arrow at the
-// top-bar button that opened it.
-void launchBrowser (VelunkEditor& editor, std::unique_ptr<juce::Component> browser, juce::Component& button)
-{
-    juce::CallOutBox::launchAsynchronously (std::move (browser),
-                                            editor.content.getLocalArea (&button, button.getLocalBounds()),
-                                            &editor.content);
-}
-
 // One recorded change: the file's patch with its options, then the look it
 // brings or the look the user keeps, then its name and idea.
 void loadLibraryPatch (VelunkEditor& editor, const juce::File& file)
@@ -93,7 +84,7 @@ void VelunkEditor::showPresetBrowser()
         editor->processor.performPatchChange ([editor, index] { editor->processor.applyPreset (index); });
         editor->updateHistoryButtons();
     };
-    launchBrowser (*this, std::move (browser), patchNameButton);
+    launchCallOut (std::move (browser), patchNameButton);
 }
 
 void VelunkEditor::showLibraryBrowser()
@@ -113,7 +104,7 @@ void VelunkEditor::showLibraryBrowser()
         processor.parameters.state.getProperty (stateKeys::patchName).toString(),
         velunk::settings::loadWithSavedLook(),
         [] (bool on) { velunk::settings::setLoadWithSavedLook (on); });
-    launchBrowser (*this, std::move (browser), libraryButton);
+    launchCallOut (std::move (browser), libraryButton);
 }
 
 void VelunkEditor::quickSave()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "panels/PanelBase.h"
 #include "presets/ModulePresets.h"
 #include "processor/PluginProcessor.h"
 
@@ -14,7 +15,7 @@ namespace velunk::moduleSettings
 using Values = VelunkProcessor::ValueList;
 
 // What a chip shows when the knobs match no preset.
-constexpr const char* customName = "Custom";
+constexpr const char* customName = velunk::PanelBase::customPresetName;
 
 // The first line of the clipboard text starts with this, followed by the kind code.
 constexpr const char* clipboardTag = "qorv-module:";

@@ -96,16 +96,6 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RandomOptions)
 };
 
-//==============================================================================
-// A pop-up lives in a call-out box on the case surface, its arrow at the
-// button that opened it; the box owns it and deletes it when dismissed.
-void launch (VelunkEditor& editor, juce::Component& button, std::unique_ptr<juce::Component> popup)
-{
-    auto& content = editor.content;
-    juce::CallOutBox::launchAsynchronously (std::move (popup), content.getLocalArea (&button, button.getLocalBounds()),
-                                            &content);
-}
-
 } // namespace
 
 //==============================================================================
@@ -245,19 +235,25 @@ void ReknobOptions::resized()
 } // namespace velunk
 
 //==============================================================================
+void VelunkEditor::launchCallOut (std::unique_ptr<juce::Component> component, juce::Component& button)
+{
+    juce::CallOutBox::launchAsynchronously (std::move (component),
+                                            content.getLocalArea (&button, button.getLocalBounds()), &content);
+}
+
 void VelunkEditor::showRandomOptions()
 {
-    launch (*this, randomButton, velunk::createRandomOptions (processor.parameters));
+    launchCallOut (velunk::createRandomOptions (processor.parameters), randomButton);
 }
 
 void VelunkEditor::showRepatchOptions()
 {
-    launch (*this, repatchButton, std::make_unique<velunk::RepatchOptions> (processor.parameters));
+    launchCallOut (std::make_unique<velunk::RepatchOptions> (processor.parameters), repatchButton);
 }
 
 void VelunkEditor::showReknobOptions()
 {
-    launch (*this, reknobButton, std::make_unique<velunk::ReknobOptions> (processor.parameters));
+    launchCallOut (std::make_unique<velunk::ReknobOptions> (processor.parameters), reknobButton);
 }
 
 // Every change reaches a running animation at once. The callbacks hold the
@@ -286,5 +282,5 @@ void VelunkEditor::showAnimateOptions()
         editor->refreshAnimationBadges();
         editor->content.repaint();
     };
-    launch (*this, animateButton, std::make_unique<AnimateOptions> (processor.parameters, rebuild, speed, selection));
+    launchCallOut (std::make_unique<AnimateOptions> (processor.parameters, rebuild, speed, selection), animateButton);
 }

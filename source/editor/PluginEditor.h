@@ -154,6 +154,11 @@ public:
     void showReknobOptions();
     void showAnimateOptions();
 
+    // Browsers and option pop-ups open in a call-out box on the case surface,
+    // its arrow at the top-bar button that opened them; the box owns the
+    // component and deletes it when dismissed (OptionPopups.cpp).
+    void launchCallOut (std::unique_ptr<juce::Component> component, juce::Component& button);
+
     //==========================================================================
     // Members in construction order; destruction runs the other way, so the
     // module panels (owned by the pool) go last, after everything that may

@@ -148,6 +148,79 @@ TEST_F (GuiTest, SectionFramesStandAtTheirPlacesOnEachPlate)
     }
 }
 
+// The legends a plate prints in textDim, and whether it prints the brand line
+// at its foot.
+struct Legends
+{
+    const char* key;
+    std::vector<juce::Rectangle<int>> legends;
+    bool brand;
+};
+
+const Legends legendPlates[] = {
+    { "envA", {}, true },
+    { "lpgX", {}, true },
+    { "dlyA", { { 84, 368, 72, 9 } }, true },   // TIME CV
+    { "revX", {}, true },
+    { "penA", { { 14, 314, 94, 9 }, { 134, 214, 62, 9 } }, false },   // RULE, SET
+    { "mmA", {}, false },
+    { "mixX", { { 186, 44, 80, 8 }, { 232, 110, 60, 8 } }, false },   // PAN CV 1-2, CH 1 GAIN
+};
+
+// Legends and the brand line are printed in textDim, here a colour nothing
+// else on the plates uses; the jacks print theirs in it too, inside their own
+// bounds, which the probes leave out.
+TEST_F (GuiTest, LegendsAndTheBrandLineStandWhereThePlatesPutThem)
+{
+    test::PaletteGuard palette;
+    colours::textDim = juce::Colour (0xFFFF00FF);
+    const auto isInk = [] (juce::Colour c)
+    { return c.getRed() > c.getGreen() + 80 && c.getBlue() > c.getGreen() + 80; };
+
+    VelunkProcessor processor;
+    test::NullCableHost host;
+
+    for (const auto& plate : legendPlates)
+    {
+        SCOPED_TRACE (plate.key);
+        const juce::String key (plate.key);
+        const int index = processor.indexForKey (key);
+        PanelArgs args { processor.parameters, host, kinds::codeOfKey (key), index, key, "A",
+                         *processor.graph.modules[(size_t) index] };
+        auto panel = createPanel (args);
+        panel->setSize (300, 432);
+        const auto image = rig::paintToImage (*panel);
+        rig::saveForInspection (image, "legends-" + key);
+
+        // Ink inside area that no widget painted.
+        juce::RectangleList<int> widgets;
+        for (auto* child : panel->getChildren())
+            widgets.add (child->getBounds().expanded (1));
+        const auto plateInk = [&] (juce::Rectangle<int> area)
+        {
+            int n = 0;
+            for (int y = area.getY(); y < area.getBottom(); ++y)
+                for (int x = area.getX(); x < area.getRight(); ++x)
+                    if (! widgets.containsPoint ({ x, y }) && isInk (rig::pixelAt (image, { x, y })))
+                        ++n;
+            return n;
+        };
+
+        const juce::Rectangle<int> brandLine { 0, 419, 300, 8 };
+        int printed = 0;
+        for (const auto& legend : plate.legends)
+        {
+            EXPECT_GT (plateInk (legend), 0) << "no legend in " << legend.toString();
+            printed += plateInk (legend.expanded (2));
+        }
+        const int brandInk = plateInk (brandLine.expanded (2));
+        EXPECT_EQ (brandInk > 0, plate.brand) << brandInk << " brand pixels";
+
+        const int stray = plateInk (image.getBounds()) - printed - brandInk;
+        EXPECT_EQ (stray, 0) << "textDim ink away from every legend";
+    }
+}
+
 // The Translator's gate lamp on the painted plate: its lens takes the lamp
 // colour while a played note is held and falls back to the dark lens after.
 TEST_F (GuiTest, GateLampLightsOnThePaintedPlateWhileANoteIsHeld)

@@ -147,4 +147,24 @@ TEST_F (PanelSwitches, TimeRiftOpensOnTheSwitchesAsTheyStand)
     EXPECT_TRUE (rift.pingPongButton().getToggleState());
 }
 
+// A tree without the delay's parameters: sync counts as off whatever its
+// unbound switch shows, and X-FEED follows the PING-PONG switch alone.
+TEST_F (PanelSwitches, TimeRiftWithoutItsParametersShowsTheTimes)
+{
+    TimeRiftPanel rift (processor.parameters, host, processor.indexForKey ("dlyA"), "dlyZ", "Z");
+    rift.setSize (300, 432);
+    EXPECT_EQ (rift.syncParam, nullptr);
+
+    const auto visible = [&rift] (const char* suffix) { return rift.knob (suffix)->isVisible(); };
+    SyntheticMouse (rift.syncButton()).click ({ 10.0f, 10.0f });
+    EXPECT_TRUE (rift.syncButton().getToggleState());
+    EXPECT_TRUE (visible (".timeA"));
+    EXPECT_FALSE (visible (".divA"));
+    EXPECT_FALSE (visible (".tempo"));
+
+    EXPECT_TRUE (visible (".xfeed"));
+    SyntheticMouse (rift.pingPongButton()).click ({ 10.0f, 10.0f });
+    EXPECT_FALSE (visible (".xfeed"));
+}
+
 } // namespace

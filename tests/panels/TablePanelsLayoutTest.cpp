@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -426,6 +427,158 @@ TEST_F (Panels, ClockBayAndMixerLamps)
     EXPECT_EQ (bound<LabeledKnob> (mixer, "mixX.gain").getBounds(), juce::Rectangle<int> (232, 48, 52, 60));
     EXPECT_EQ (bound<LabeledKnob> (mixer, "mixX.master").getBounds(), juce::Rectangle<int> (190, 370, 56, 60));
     EXPECT_EQ (bound<LabeledKnob> (mixer, "mixX6.pan").getBounds(), juce::Rectangle<int> (108, 308, 48, 52));
+}
+
+// Every child of a panel, named: a bound widget by its parameter ID without
+// the module key, a jack by its legend, a lamp and a PULSE button by what
+// they are.
+juce::String describe (juce::Component& child, const juce::String& key)
+{
+    const auto bound = [&key] (const juce::String& id) { return id.substring (key.length()); };
+    if (auto* knob = dynamic_cast<LabeledKnob*> (&child))
+        return bound (knob->paramId);
+    if (auto* box = dynamic_cast<ModeBox*> (&child))
+        return bound (box->paramId);
+    if (auto* toggle = dynamic_cast<ToggleSwitch*> (&child))
+        return bound (toggle->paramId);
+    if (auto* jack = dynamic_cast<Jack*> (&child))
+        return "jack " + jack->label;
+    if (dynamic_cast<Led*> (&child) != nullptr)
+        return "lamp";
+    if (auto* hold = dynamic_cast<HoldButton*> (&child))
+        return "hold " + hold->getButtonText();
+    return "other";
+}
+
+// The children of one channel strip, "#" standing for the channel number,
+// repeated for each channel.
+juce::StringArray strips (int count, std::initializer_list<const char*> strip)
+{
+    juce::StringArray all;
+    for (int c = 0; c < count; ++c)
+        for (auto* name : strip)
+            all.add (withChannel (name, c));
+    return all;
+}
+
+juce::StringArray operator+ (juce::StringArray a, const juce::StringArray& b)
+{
+    a.addArray (b);
+    return a;
+}
+
+// What stands on top of what: the children in the order they are added.
+TEST_F (Panels, WidgetsAreAddedInTheirPlatesOrder)
+{
+    const std::pair<const char*, juce::StringArray> orders[] = {
+        { "envX", strips (4, { "#.attack", "#.decay", "#.mode", "hold PULSE", "jack TRIG", "jack OUT", "lamp" }) },
+        { "lpgB", strips (4, { "#.level", "#.mode", "jack IN", "jack CV", "jack OUT", "lamp" }) },
+        { "dlyX", { ".timeA", ".timeB", ".fb", ".xfeed", ".damp", ".modrate", ".moddepth", ".mix", ".divA",
+                    ".divB", ".tempo", ".sync", ".pingpong", "jack IN A", "jack IN B", "jack CV A", "jack CV B",
+                    "jack OUT A", "jack OUT B", "lamp", "lamp" } },
+        { "revA", { ".decay", ".size", ".pre", ".damp", ".diff", ".mod", ".mix", "jack IN L", "jack IN R",
+                    "jack OUT L", "jack OUT R", "lamp" } },
+        { "penX", { ".rate", ".swing", ".divA", ".divB", ".limit", ".density", ".rule", ".set", ".run", "jack CLK",
+                    "jack RAT IN", "jack TICK", "jack TOCK", "jack DIV A", "jack DIV B", "jack RATCHET", "lamp",
+                    "lamp", "lamp", "lamp" } },
+        { "mmX", strips (4, { "#.type", "#.k1", "#.k2", "jack IN", "jack MOD", "jack OUT", "lamp" }) },
+        { "mixC", juce::StringArray { ".gain", ".master" }
+                      + strips (6, { "#.level", "#.pan", "jack #", "lamp" })
+                      + juce::StringArray { "jack PAN 1", "jack PAN 2", "jack L", "jack R", "jack ENV", "lamp",
+                                            "lamp" } },
+    };
+    for (const auto& [key, order] : orders)
+    {
+        SCOPED_TRACE (key);
+        juce::StringArray children;
+        for (auto* child : show (key).getChildren())
+            children.add (describe (*child, key));
+        EXPECT_EQ (children.joinIntoString (", "), order.joinIntoString (", "));
+    }
+}
+
+// Every knob, box and switch of a panel at its place, with its legend (a
+// mode box has none), at the first and the last channel of a strip panel.
+TEST_F (Panels, BoundWidgetsStandAtTheirPlacesWithTheirLegends)
+{
+    struct Place
+    {
+        const char* id;
+        const char* legend;
+        int x, y, w, h;
+    };
+    const Place places[] = {
+        { "envX1.attack", "ATTACK", 64, 54, 56, 80 },
+        { "envX4.decay", "DECAY", 122, 342, 56, 80 },
+        { "envX4.mode", "", 182, 374, 64, 20 },
+        { "lpgA1.level", "LEVEL", 96, 52, 64, 84 },
+        { "lpgA4.mode", "", 166, 374, 76, 20 },
+        { "dlyA.timeA", "TIME A", 14, 58, 86, 96 },
+        { "dlyA.timeB", "TIME B", 104, 58, 86, 96 },
+        { "dlyA.divA", "DIV A", 14, 58, 86, 96 },
+        { "dlyA.divB", "DIV B", 104, 58, 86, 96 },
+        { "dlyA.fb", "FEEDBACK", 196, 52, 86, 90 },
+        { "dlyA.sync", "SYNC", 14, 160, 54, 20 },
+        { "dlyA.pingpong", "PING-PONG", 72, 160, 78, 20 },
+        { "dlyA.tempo", "TEMPO", 200, 146, 78, 54 },
+        { "dlyA.xfeed", "X-FEED", 14, 214, 64, 84 },
+        { "dlyA.damp", "DAMP", 82, 214, 64, 84 },
+        { "dlyA.modrate", "RATE", 150, 214, 64, 84 },
+        { "dlyA.moddepth", "DEPTH", 218, 214, 64, 84 },
+        { "dlyA.mix", "MIX", 14, 332, 56, 78 },
+        { "revX.decay", "DECAY", 14, 58, 96, 104 },
+        { "revX.size", "SIZE", 118, 62, 76, 96 },
+        { "revX.pre", "PRE-DLY", 200, 62, 76, 96 },
+        { "revX.damp", "DAMP", 14, 224, 70, 82 },
+        { "revX.diff", "DIFFUSE", 88, 224, 70, 82 },
+        { "revX.mod", "MOD", 162, 224, 64, 82 },
+        { "revX.mix", "MIX", 14, 336, 56, 78 },
+        { "penA.rate", "RATE", 14, 58, 62, 86 },
+        { "penA.swing", "SWING", 80, 60, 56, 82 },
+        { "penA.density", "DENSITY", 140, 60, 56, 82 },
+        { "penA.run", "RUN", 202, 64, 44, 22 },
+        { "penA.divA", "DIV A", 14, 210, 56, 80 },
+        { "penA.divB", "DIV B", 74, 210, 56, 80 },
+        { "penA.set", "", 134, 226, 62, 20 },
+        { "penA.rule", "", 14, 326, 94, 22 },
+        { "penA.limit", "LIMIT", 116, 314, 58, 78 },
+        { "mmA1.type", "", 14, 56, 76, 20 },
+        { "mmA1.k1", "K1", 96, 50, 52, 76 },
+        { "mmA1.k2", "K2", 152, 50, 52, 76 },
+        { "mmA4.type", "", 14, 344, 76, 20 },
+        { "mmA4.k1", "K1", 96, 338, 52, 76 },
+        { "mmA4.k2", "K2", 152, 338, 52, 76 },
+        { "mixA1.level", "LEVEL", 52, 46, 52, 56 },
+        { "mixA1.pan", "PAN", 108, 48, 48, 52 },
+        { "mixA6.level", "LEVEL", 52, 306, 52, 56 },
+        { "mixA6.pan", "PAN", 108, 308, 48, 52 },
+        { "mixA.gain", "PREAMP", 232, 48, 52, 60 },
+        { "mixA.master", "MASTER", 190, 370, 56, 60 },
+    };
+    std::map<juce::String, PanelBase*> shown;
+    for (const auto& place : places)
+    {
+        SCOPED_TRACE (place.id);
+        const auto key = juce::String (place.id).upToFirstOccurrenceOf (".", false, false)
+                             .trimCharactersAtEnd ("0123456789");
+        auto& panel = shown.count (key) != 0 ? *shown[key] : *(shown[key] = &show (key));
+
+        juce::Component* widget = nullptr;
+        juce::String legend;
+        for (auto* child : panel.getChildren())
+        {
+            if (auto* knob = dynamic_cast<LabeledKnob*> (child); knob != nullptr && knob->paramId == place.id)
+                widget = knob, legend = knob->label.getText();
+            if (auto* box = dynamic_cast<ModeBox*> (child); box != nullptr && box->paramId == place.id)
+                widget = box;
+            if (auto* toggle = dynamic_cast<ToggleSwitch*> (child); toggle != nullptr && toggle->paramId == place.id)
+                widget = toggle, legend = toggle->getButtonText();
+        }
+        ASSERT_NE (widget, nullptr);
+        EXPECT_EQ (widget->getBounds(), juce::Rectangle<int> (place.x, place.y, place.w, place.h))
+            << widget->getBounds().toString();
+        EXPECT_EQ (legend, place.legend);
+    }
 }
 
 // Bays 3 and 4 pass audio through their IN and OUT but take control voltages

@@ -75,6 +75,17 @@ const juce::Point<int> lensPoint { 100, 56 };
 const juce::Colour darkLens { 0xFF33100C };
 const juce::Colour litLens { 0xFFD8402E };
 
+// The panel of a module key on its plate, as the editor makes it.
+std::unique_ptr<PanelBase> plateOf (VelunkProcessor& processor, CableHost& host, const juce::String& key)
+{
+    const int index = processor.indexForKey (key);
+    PanelArgs args { processor.parameters, host, kinds::codeOfKey (key), index, key, "A",
+                     *processor.graph.modules[(size_t) index] };
+    auto panel = createPanel (args);
+    panel->setSize (300, 432);
+    return panel;
+}
+
 TEST_F (GuiTest, SectionFramesStandAtTheirPlacesOnEachPlate)
 {
     test::PaletteGuard palette;
@@ -87,11 +98,7 @@ TEST_F (GuiTest, SectionFramesStandAtTheirPlacesOnEachPlate)
     {
         SCOPED_TRACE (plate.key);
         const juce::String key (plate.key);
-        const int index = processor.indexForKey (key);
-        PanelArgs args { processor.parameters, host, kinds::codeOfKey (key), index, key, "A",
-                         *processor.graph.modules[(size_t) index] };
-        auto panel = createPanel (args);
-        panel->setSize (300, 432);
+        auto panel = plateOf (processor, host, key);
         const auto image = rig::paintToImage (*panel);
         rig::saveForInspection (image, "panel-" + key);
 
@@ -184,11 +191,7 @@ TEST_F (GuiTest, LegendsAndTheBrandLineStandWhereThePlatesPutThem)
     {
         SCOPED_TRACE (plate.key);
         const juce::String key (plate.key);
-        const int index = processor.indexForKey (key);
-        PanelArgs args { processor.parameters, host, kinds::codeOfKey (key), index, key, "A",
-                         *processor.graph.modules[(size_t) index] };
-        auto panel = createPanel (args);
-        panel->setSize (300, 432);
+        auto panel = plateOf (processor, host, key);
         const auto image = rig::paintToImage (*panel);
         rig::saveForInspection (image, "legends-" + key);
 

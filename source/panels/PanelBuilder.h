@@ -45,7 +45,7 @@ struct PanelPiece
 
     Type type;
     int x, y, w, h;       // a jack takes only its top-left corner: its size is its own
-    const char* suffix;   // knob, box, stepper: appended to the panel's parameter prefix
+    const char* suffix;   // bound widgets: appended to the panel's parameter prefix
     const char* text;     // knob or jack legend, button text; a mode box's items, separated by "|"
     Jack::Dir dir;        // jack
     int index;            // jack: port index; lamp: index into the panel's lamps

@@ -57,7 +57,7 @@ void PanelBuilder::add (const PanelPiece* table, size_t count, const std::vector
         for (size_t i = 0; i < count; ++i)
         {
             const auto& piece = table[i];
-            if (auto* component = make (piece, lampList, c))
+            if (auto* component = make (piece, lampList, c, repeat))
             {
                 panel.addAndMakeVisible (*component);
                 placed.push_back ({ component,
@@ -67,10 +67,12 @@ void PanelBuilder::add (const PanelPiece* table, size_t count, const std::vector
         }
 }
 
-juce::Component* PanelBuilder::make (const PanelPiece& piece, const std::vector<Led*>& lamps, int channel)
+juce::Component* PanelBuilder::make (const PanelPiece& piece, const std::vector<Led*>& lamps, int channel,
+                                     const PanelRepeat& repeat)
 {
     const auto id = prefix + withChannel (piece.suffix, channel);
-    const bool binds = piece.type != PanelPiece::jack && piece.type != PanelPiece::lamp;
+    const bool binds = piece.type != PanelPiece::jack && piece.type != PanelPiece::lamp
+                    && piece.type != PanelPiece::holdButton;
     jassert (! binds || parameters != nullptr); // a bound widget on a panel built without the tree
     if (binds && parameters == nullptr)
         return nullptr;
@@ -84,7 +86,8 @@ juce::Component* PanelBuilder::make (const PanelPiece& piece, const std::vector<
 
         case PanelPiece::jack:
         {
-            const int port = piece.index + channel;
+            const int stride = piece.dir == Jack::input ? repeat.inputStride : repeat.outputStride;
+            const int port = piece.index + channel * stride;
             const auto kindPorts = ports::portsOf (kindCode);
             const auto& list = piece.dir == Jack::input ? kindPorts.inputs : kindPorts.outputs;
             jassert (port >= 0 && port < list.size); // a table names a port its kind lacks
@@ -121,8 +124,20 @@ juce::Component* PanelBuilder::make (const PanelPiece& piece, const std::vector<
             return owned.back().get();
 
         case PanelPiece::toggle:
-            owned.push_back (std::make_unique<ToggleSwitch> (*parameters, id, withChannel (piece.text, channel)));
+        {
+            auto toggle = std::make_unique<ToggleSwitch> (*parameters, id, withChannel (piece.text, channel));
+            toggles.push_back (toggle.get());
+            owned.push_back (std::move (toggle));
             return owned.back().get();
+        }
+
+        case PanelPiece::holdButton:
+        {
+            auto button = std::make_unique<HoldButton> (withChannel (piece.text, channel));
+            holdButtons.push_back (button.get());
+            owned.push_back (std::move (button));
+            return owned.back().get();
+        }
 
         case PanelPiece::miniKnob:
             owned.push_back (std::make_unique<MiniKnob> (*parameters, id, piece.capRole));

@@ -25,6 +25,9 @@
 namespace velunk
 {
 
+class HoldButton;
+class ToggleSwitch;
+
 // One widget of a panel table. Tables list widgets in the order they are
 // added to the panel: that order decides which stands on top and the order in
 // which the editor collects the jacks.
@@ -39,7 +42,8 @@ struct PanelPiece
         stepper,
         toggle,     // a latching switch bound to a two-state parameter
         miniKnob,   // an unlabelled knob (the sequencers' stages)
-        fader       // a plain vertical slider (a filter bank's bands)
+        fader,      // a plain vertical slider (a filter bank's bands)
+        holdButton  // a momentary button; the panel gives it its action
     };
 
     Type type;
@@ -52,14 +56,18 @@ struct PanelPiece
 };
 
 // Where a table is stamped more than once, channel by channel: channel c
-// (from 0) is moved by c times (dx, dy), its jacks' ports and its lamp
-// indices advance by c, and "#" in a suffix, legend or label reads as the
-// channel number c + 1 (".lev#" becomes ".lev2", "#.freq" becomes "2.freq").
+// (from 0) is moved by c times (dx, dy), its lamp indices advance by c, its
+// input ports by c times inputStride and its output ports by c times
+// outputStride (a kind whose channels own two inputs each has a stride of 2),
+// and "#" in a suffix, legend or label reads as the channel number c + 1
+// (".lev#" becomes ".lev2", "#.freq" becomes "2.freq").
 struct PanelRepeat
 {
     int count = 1;
     int dx = 0;
     int dy = 0;
+    int inputStride = 1;
+    int outputStride = 1;
 };
 
 namespace piece
@@ -109,6 +117,11 @@ namespace piece
     constexpr PanelPiece fader (const char* suffix, int x, int y, int w, int h)
     {
         return { PanelPiece::fader, x, y, w, h, suffix, "", Jack::input, 0, 0 };
+    }
+
+    constexpr PanelPiece holdButton (const char* text, int x, int y, int w, int h)
+    {
+        return { PanelPiece::holdButton, x, y, w, h, "", text, Jack::input, 0, 0 };
     }
 } // namespace piece
 
@@ -189,8 +202,10 @@ public:
     // Gives every widget made so far its table bounds (a jack its corner).
     void layout() const;
 
-    // The jacks made, in the order they were added.
+    // The jacks, switches and hold buttons made, each in the order they were added.
     std::vector<Jack*> jacks;
+    std::vector<ToggleSwitch*> toggles;
+    std::vector<HoldButton*> holdButtons;
 
     // Every widget made, in the order it was added, with its table bounds.
     struct Placed
@@ -202,7 +217,8 @@ public:
     std::vector<Placed> placed;
 
 private:
-    juce::Component* make (const PanelPiece& piece, const std::vector<Led*>& lamps, int channel);
+    juce::Component* make (const PanelPiece& piece, const std::vector<Led*>& lamps, int channel,
+                           const PanelRepeat& repeat);
 
     PanelBase& panel;
     juce::AudioProcessorValueTreeState* const parameters;

@@ -162,4 +162,41 @@ TEST (PanelBuilder, ChannelMarkReadsAsTheChannelNumber)
     EXPECT_EQ (withChannel ("MIX", 4), "MIX");
 }
 
+// Switches bind like knobs, hold buttons bind nothing; both are listed in the
+// order they were made. A channel owning two inputs strides by two through
+// the input list while its output takes the next port.
+TEST (PanelBuilder, MakesSwitchesAndHoldButtonsAndStridesThroughPortLists)
+{
+    VelunkProcessor processor;
+    test::NullCableHost host;
+    PanelBase plate ("UTILITY BAY", "", "");
+
+    static const PanelPiece table[] = {
+        piece::toggle ("#.run", "RUN #", 10, 10, 40, 20),
+        piece::holdButton ("PULSE", 60, 10, 40, 20),
+        piece::input (ports::mm::in::mod1, "MOD", 100, 50),
+        piece::output (ports::mm::out::out1, "OUT", 150, 50),
+    };
+    PanelBuilder builder (plate, processor.parameters, host, processor.indexForKey ("mmC"), "mm", "mmC");
+    builder.add (table, {}, { 3, 0, 96, 2, 1 });
+    builder.layout();
+
+    ASSERT_EQ (builder.toggles.size(), 3u);
+    ASSERT_EQ (builder.holdButtons.size(), 3u);
+    for (int c = 0; c < 3; ++c)
+    {
+        SCOPED_TRACE (c);
+        auto* toggle = builder.toggles[(size_t) c];
+        EXPECT_EQ (plate.getChildComponent (4 * c), toggle);
+        EXPECT_EQ (toggle->paramId, "mmC" + juce::String (c + 1) + ".run");
+        EXPECT_EQ (toggle->getButtonText(), "RUN " + juce::String (c + 1));
+        EXPECT_EQ (toggle->getBounds(), juce::Rectangle<int> (10, 10 + 96 * c, 40, 20));
+        EXPECT_EQ (plate.getChildComponent (4 * c + 1), builder.holdButtons[(size_t) c]);
+        EXPECT_EQ (builder.holdButtons[(size_t) c]->getButtonText(), "PULSE");
+
+        EXPECT_EQ (builder.jacks[(size_t) (2 * c)]->port, ports::mm::in::mod1 + 2 * c);
+        EXPECT_EQ (builder.jacks[(size_t) (2 * c + 1)]->port, ports::mm::out::out1 + c);
+    }
+}
+
 } // namespace

@@ -1,3 +1,4 @@
+#include "NullCableHost.h"
 #include "frame/ModuleKinds.h"
 #include "panels/Controls.h"
 #include "panels/Jack.h"
@@ -14,13 +15,7 @@ using namespace velunk;
 namespace
 {
 
-struct NullHost : CableHost
-{
-    void jackDragStart (Jack*) override {}
-    void jackDragMove (juce::Point<int>) override {}
-    void jackDragEnd (juce::Point<int>) override {}
-    void jackRightClicked (Jack*) override {}
-};
+using NullHost = velunk::test::NullCableHost;
 
 // The parameter a bound widget turns, or nothing for other components.
 std::optional<juce::String> boundParameter (juce::Component& c)

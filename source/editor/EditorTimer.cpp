@@ -5,18 +5,18 @@
 #include "panels/PanelRegistry.h"
 
 // The 30 Hz display timer carries to the screen what changes without the user
-// touching anything: the modules' lamps and meters, the cable meters, the
-// patch title, the quick-save button's return and the animated finish. It
-// runs whether or not anything moved, so every step compares before it
-// writes and repaints only what it changed; a tick over a still patch
-// repaints nothing.
+// touching anything: the modules' lamps and meters, the Flight Computer
+// column's lit slot, the cable meters, the patch title, the quick-save
+// button's return and the animated finish. It runs whether or not anything
+// moved, so every step compares before it writes and repaints only what it
+// changed; a tick over a still patch repaints nothing.
 
 void VelunkEditor::timerCallback()
 {
     updateHistoryButtons();
     revertQuickSaveText();
     pushLiveValues();
-    pushComputerSlot();
+    followCurrentSlot();
     updatePatchTitle();
     recoverCables();
     tickPresetChips();
@@ -41,15 +41,10 @@ void VelunkEditor::pushLiveValues()
     }
 }
 
-// The column's Flight Computer is no pool panel, but its kind's feed keeps
-// its lit slot the way every other feed keeps lamps: it compares the module's
-// current slot with the one the panel shows and repaints only on a change.
-void VelunkEditor::pushComputerSlot()
+void VelunkEditor::followCurrentSlot()
 {
-    if (flightComputerPanel == nullptr)
-        return;
-    if (auto feed = velunk::liveFeedFor ("prg"))
-        feed (*flightComputerPanel, *processor.graph.modules[(size_t) processor.prgIndex[0]]);
+    if (flightComputerPanel != nullptr && processor.prgModules[0] != nullptr)
+        velunk::FlightComputerPanel::feed (*flightComputerPanel, *processor.prgModules[0]);
 }
 
 void VelunkEditor::updatePatchTitle()

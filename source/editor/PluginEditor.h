@@ -5,6 +5,7 @@
 #include "editor/ShelfTile.h"
 #include "panels/BlankPanel.h"
 #include "panels/CableHost.h"
+#include "panels/FlightComputerPanel.h"
 #include "panels/Jack.h"
 #include "panels/PanelBase.h"
 #include "processor/PluginProcessor.h"
@@ -97,7 +98,8 @@ public:
     void revertQuickSaveText();
     // Step 3 of the tick: each shown panel's feed carries its module's values.
     void pushLiveValues();
-    void pushComputerSlot();
+    // Step 4: the column lights the slot the morpher reached.
+    void followCurrentSlot();
     void updatePatchTitle();
     void recoverCables();
     void tickPresetChips();
@@ -192,7 +194,7 @@ public:
     bool shelfOpen = true;
     juce::Component columnHolder;
     juce::TextButton computerButton { "COMPUTER" };
-    std::unique_ptr<velunk::PanelBase> flightComputerPanel;
+    std::unique_ptr<velunk::FlightComputerPanel> flightComputerPanel;
     bool sysOpen = false;
     velunk::CableOverlay overlay;
     juce::TextButton patchNameButton;

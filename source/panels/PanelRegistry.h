@@ -31,9 +31,8 @@ using PanelFactory = std::unique_ptr<PanelBase> (*) (const PanelArgs&);
 // Carries a module's published display values (lamp levels, steps, bands,
 // transport, positions) into the panel that shows it, through the panel's
 // lamps and live setters. The editor's display timer calls it for every shown
-// panel, and the "prg" feed also for the Flight Computer column's panel, to
-// keep its lit slot; it lives beside the panel it feeds, so the panel itself
-// never reads its module. Null for kinds that publish nothing.
+// panel; it lives beside the panel it feeds, so the panel itself never reads
+// its module. Null for kinds that publish nothing.
 using LiveFeed = void (*) (PanelBase& panel, const Module& module);
 
 // The one place that knows which panel class shows which kind. Kinds whose

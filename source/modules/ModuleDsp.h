@@ -12,6 +12,9 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <type_traits>
 #include <vector>
 
 namespace velunk::dsp
@@ -116,10 +119,54 @@ inline int32_t pulseLengthFor (double sampleRate, double seconds) noexcept
     return (int32_t) (sampleRate * seconds);
 }
 
+// Gives zeroed memory straight from the system (calloc) and leaves
+// default-constructed elements as they come, so a large, fresh buffer is not
+// written at all until it is used: the system maps its pages on first touch.
+// Most of the pool's delay memory belongs to modules that never run.
+template <typename T>
+struct ZeroedAllocator
+{
+    using value_type = T;
+
+    ZeroedAllocator() = default;
+    template <typename U>
+    ZeroedAllocator (const ZeroedAllocator<U>&) noexcept {}
+
+    T* allocate (size_t n)
+    {
+        if (auto* p = static_cast<T*> (std::calloc (n, sizeof (T))))
+            return p;
+        throw std::bad_alloc();
+    }
+
+    void deallocate (T* p, size_t) noexcept { std::free (p); }
+
+    // Value-initialising a T that is all zero bits is a no-op here: calloc did it.
+    template <typename U>
+    void construct (U*) noexcept
+    {
+        static_assert (std::is_trivial_v<U>, "only trivial elements start as zero bits");
+    }
+
+    template <typename U, typename... Args>
+    void construct (U* p, Args&&... args)
+    {
+        ::new ((void*) p) U (std::forward<Args> (args)...);
+    }
+
+    template <typename U>
+    bool operator== (const ZeroedAllocator<U>&) const noexcept { return true; }
+    template <typename U>
+    bool operator!= (const ZeroedAllocator<U>&) const noexcept { return false; }
+};
+
+// A buffer of samples that starts as zeros without being written.
+using ZeroedBuffer = std::vector<float, ZeroedAllocator<float>>;
+
 // A power-of-two delay memory read with four-point Catmull-Rom interpolation.
 struct DelayLine
 {
-    std::vector<float> buffer = std::vector<float> (8, 0.0f);
+    ZeroedBuffer buffer = ZeroedBuffer (8);
     int32_t size = 8;
     int32_t mask = 7;
     int32_t write = 0;
@@ -133,7 +180,8 @@ struct DelayLine
             newSize <<= 1;
         size = newSize;
         mask = newSize - 1;
-        buffer.assign ((size_t) newSize, 0.0f);
+        ZeroedBuffer().swap (buffer);
+        buffer.resize ((size_t) newSize);
         write = 0;
     }
 

@@ -207,6 +207,69 @@ inline SinCos<F> sinCos (F x) noexcept
 template <typename F> inline F sin (F x) noexcept { return sinCos (x).sin; }
 template <typename F> inline F cos (F x) noexcept { return sinCos (x).cos; }
 
+namespace detail
+{
+using Doubles = double __attribute__ ((vector_size (16)));
+using Longs = int64_t __attribute__ ((vector_size (16)));
+using LongBits = uint64_t __attribute__ ((vector_size (16)));
+
+inline uint64_t bitsOf (double x) noexcept
+{
+    uint64_t bits;
+    std::memcpy (&bits, &x, sizeof (bits));
+    return bits;
+}
+
+inline LongBits bitsOf (Doubles x) noexcept { return (LongBits) x; }
+inline double select (bool condition, double a, double b) noexcept { return condition ? a : b; }
+inline Doubles select (Longs condition, Doubles a, Doubles b) noexcept { return condition ? a : b; }
+inline double floatOfBits (uint64_t bits) noexcept
+{
+    double x;
+    std::memcpy (&x, &bits, sizeof (x));
+    return x;
+}
+inline Doubles floatOfBits (LongBits bits) noexcept { return (Doubles) bits; }
+
+// sin x in double precision for |x| < 2^20; the error is far below a float's
+// rounding step, so the result rounds to the float nearest the true sine.
+template <typename D>
+inline D sinDouble (D x) noexcept
+{
+    // k = round (x 2/π) by the 1.5 × 2^52 shift, whose low bits then hold k.
+    constexpr double shifter = 6755399441055744.0;
+    const D shifted = x * 0.63661977236758134 + shifter;
+    const D k = shifted - shifter;
+    const auto q = bitsOf (shifted);
+
+    // π/2 in two parts, the first with 33 bits so that k times it is exact.
+    const D r = (x - k * 1.5707963267341256) - k * 6.077100506506192e-11;
+    const D z = r * r;
+    const D s = r + r * z * (-1.0 / 6.0 + z * (1.0 / 120.0 + z * (-1.0 / 5040.0 + z * (1.0 / 362880.0
+                    + z * (-1.0 / 39916800.0 + z * (1.0 / 6227020800.0))))));
+    const D c = 1.0 + z * (-0.5 + z * (1.0 / 24.0 + z * (-1.0 / 720.0 + z * (1.0 / 40320.0
+                    + z * (-1.0 / 3628800.0 + z * (1.0 / 479001600.0 + z * (-1.0 / 87178291200.0)))))));
+
+    const D part = select ((q & 1) != 0, c, s);
+    return floatOfBits (bitsOf (part) ^ ((q & 2) << 62));
+}
+} // namespace detail
+
+// sin x for |x| < 2^20, rounded to the nearest float but in rare near-ties:
+// for an argument whose error grows downstream (a sine inside a wavefolder),
+// at twice the cost of sin.
+inline float sinNearest (float x) noexcept
+{
+    return (float) detail::sinDouble ((double) x);
+}
+
+inline Floats sinNearest (Floats x) noexcept
+{
+    const detail::Doubles low = detail::sinDouble (detail::Doubles { x[0], x[1] });
+    const detail::Doubles high = detail::sinDouble (detail::Doubles { x[2], x[3] });
+    return Floats { (float) low[0], (float) low[1], (float) high[0], (float) high[1] };
+}
+
 // tan x for |x| < 12800, away from the poles.
 template <typename F>
 inline F tan (F x) noexcept

@@ -1,27 +1,427 @@
 #include "editor/PluginEditor.h"
 
-VelunkEditor::VelunkEditor (VelunkProcessor& owner)
-    : juce::AudioProcessorEditor (owner), processor (owner)
-{
-    processor.onPatchChanged = [this] { repaint(); };
-    processor.onCabinetChanged = [this] { repaint(); };
+#include "editor/EditorState.h"
+#include "look/Palette.h"
+#include "look/UiHelpers.h"
+#include "frame/StateKeys.h"
+#include "generation/KnobSets.h"
+#include "panels/PanelRegistry.h"
+#include "processor/Animator.h"
 
-    setSize (1200, 760);
+#include <set>
+
+namespace options = velunk::options;
+namespace stateKeys = velunk::stateKeys;
+
+namespace
+{
+juce::String positionText (int count, int cursor)
+{
+    if (count == 0)
+        return "No rolls yet";
+    return juce::String (cursor + 1) + " / " + juce::String (count);
+}
+} // namespace
+
+//==============================================================================
+VelunkEditor::Content::~Content() = default;
+
+VelunkEditor::DiceButton::~DiceButton() = default;
+
+void VelunkEditor::DiceButton::mouseDown (const juce::MouseEvent& e)
+{
+    // The press never reaches the button, so it neither clicks nor toggles.
+    if (velunk::isPopupPress (e) && onRightClick)
+    {
+        onRightClick();
+        return;
+    }
+    juce::TextButton::mouseDown (e);
 }
 
-// The processor outlives the editor: its callbacks are emptied before anything
-// else goes, so it never calls into a deleted editor.
+//==============================================================================
+VelunkEditor::VelunkEditor (VelunkProcessor& p)
+    : juce::AudioProcessorEditor (p), processor (p)
+{
+    auto& state = processor.parameters.state;
+
+    lookAndFeel.applyPalette();
+    content.setLookAndFeel (&lookAndFeel);
+
+    addAndMakeVisible (viewport);
+    viewport.setViewedComponent (&zoomHolder, false);
+    viewport.setScrollBarThickness (12);
+    zoomHolder.addAndMakeVisible (content);
+
+    buildPool();
+
+    for (int i = 0; i < 24; ++i)
+    {
+        blanks.push_back (std::make_unique<velunk::BlankPanel>());
+        content.addAndMakeVisible (*blanks.back());
+    }
+
+    drawerViewport.setViewedComponent (&drawerContent, false);
+    drawerViewport.setScrollBarsShown (true, false, true, false);
+    drawerViewport.setScrollBarThickness (9);
+    content.addAndMakeVisible (drawerViewport);
+
+    modulesButton.onClick = [this]
+    {
+        shelfOpen = ! shelfOpen;
+        processor.parameters.state.setProperty (options::shelfOpen.key, shelfOpen, nullptr);
+        layoutCabinet();
+    };
+    content.addAndMakeVisible (modulesButton);
+
+    computerButton.onClick = [this]
+    {
+        sysOpen = ! sysOpen;
+        processor.parameters.state.setProperty (options::sysOpen.key, sysOpen, nullptr);
+        layoutCabinet();
+    };
+    content.addAndMakeVisible (computerButton);
+    content.addAndMakeVisible (columnHolder);
+
+    // The first Flight Computer has the column of its own. Its slot clicks
+    // open the program slot menu once its panel takes them.
+    {
+        const int index = processor.prgIndex[0];
+        velunk::PanelArgs args { processor.parameters, *this, "prg", index, processor.keyForIndex (index), {},
+                                 *processor.graph.modules[(size_t) index] };
+        flightComputerPanel = velunk::createPanel (args);
+        if (flightComputerPanel != nullptr)
+            columnHolder.addAndMakeVisible (*flightComputerPanel);
+    }
+
+    content.addAndMakeVisible (overlay);
+
+    patchNameButton.onClick = [this] { showPresetBrowser(); };
+
+    flowButton.setClickingTogglesState (true);
+    flowButton.setToggleState (velunk::readFlag (state, options::flow), juce::dontSendNotification);
+    overlay.flowOn = flowButton.getToggleState();
+    flowButton.onClick = [this]
+    {
+        overlay.flowOn = flowButton.getToggleState();
+        processor.parameters.state.setProperty (options::flow.key, overlay.flowOn, nullptr);
+        overlay.repaint();
+    };
+
+    hintsButton.setClickingTogglesState (true);
+    hintsButton.setToggleState (velunk::readFlag (state, options::patchHints),
+                                juce::dontSendNotification);
+    hintsButton.setTooltip ("Show suggested patch destinations while dragging a cable.");
+    hintsButton.onClick = [this]
+    {
+        processor.parameters.state.setProperty (options::patchHints.key, hintsButton.getToggleState(), nullptr);
+        updateCableDragTargets();
+        overlay.repaint();
+    };
+
+    themeButton.onClick = [this] { showThemeMenu(); };
+
+    randomButton.onRightClick = [this] { showRandomOptions(); };
+    repatchButton.onRightClick = [this] { showRepatchOptions(); };
+    reknobButton.onRightClick = [this] { showReknobOptions(); };
+    animateButton.onRightClick = [this] { showAnimateOptions(); };
+
+    animateButton.setClickingTogglesState (true);
+    animateButton.setToggleState (velunk::readFlag (state, options::animOn), juce::dontSendNotification);
+    animateButton.setButtonText (animateButton.getToggleState() ? "ANIM ON" : "ANIMATE");
+
+    // Animation is not a patch change: no history step.
+    animateButton.onClick = [this]
+    {
+        const bool on = animateButton.getToggleState();
+        processor.setAnimating (on);
+        animateButton.setButtonText (on ? "ANIM ON" : "ANIMATE");
+        refreshAnimationBadges();
+        content.repaint();
+    };
+
+    // Recorded changes: each enters the patch history as one step.
+    reknobButton.onClick = [this]
+    {
+        processor.performPatchChange ([this] { processor.reknobPatch (juce::Random::getSystemRandom().nextInt()); });
+        updateHistoryButtons();
+        content.repaint();
+    };
+    repatchButton.onClick = [this]
+    {
+        processor.performPatchChange ([this] { processor.randomizePatch (juce::Random::getSystemRandom().nextInt(), true); });
+        updateHistoryButtons();
+        content.repaint();
+    };
+    randomButton.onClick = [this]
+    {
+        processor.performPatchChange ([this] { rollRandomPatch(); });
+        updateHistoryButtons();
+        content.repaint();
+    };
+    prevPatchButton.onClick = [this]
+    {
+        processor.performPatchChange ([this] { processor.applyPreset (juce::jmax (processor.getCurrentProgram(), 1) - 1); });
+        updateHistoryButtons();
+    };
+    nextPatchButton.onClick = [this]
+    {
+        processor.performPatchChange ([this]
+        {
+            processor.applyPreset (juce::jmin (processor.getCurrentProgram() + 1, processor.getNumPrograms() - 1));
+        });
+        updateHistoryButtons();
+    };
+
+    historyBackButton.setName ("Patch history back");
+    historyForwardButton.setName ("Patch history forward");
+    historyBackButton.onClick = [this] { recallHistory (-1); };
+    historyForwardButton.onClick = [this] { recallHistory (1); };
+
+    quickSaveButton.setName ("Quick save patch");
+    quickSaveButton.setTooltip ("Generate a new name and save this patch to My Patches.");
+    quickSaveButton.onClick = [this] { quickSave(); };
+
+    updateHistoryButtons();
+
+    libraryButton.onClick = [this] { showLibraryBrowser(); };
+    systemButton.onClick = [this] { showSystemMenu(); };
+
+    installOverlayCallbacks();
+
+    // The top bar, in the order it is added to the case surface, with its
+    // place (y 8, height 22 in case coordinates).
+    const struct { juce::Component* control; int x, width; } topBar[] = {
+        { &systemButton, 360, 70 },   { &patchNameButton, 440, 192 }, { &prevPatchButton, 638, 24 },
+        { &nextPatchButton, 664, 24 }, { &libraryButton, 694, 74 },   { &quickSaveButton, 774, 72 },
+        { &historyBackButton, 1028, 24 }, { &historyForwardButton, 1056, 24 },
+        { &flowButton, 852, 50 },     { &hintsButton, 906, 54 },      { &themeButton, 964, 58 },
+        { &randomButton, 1086, 64 },  { &repatchButton, 1154, 72 },   { &reknobButton, 1230, 68 },
+        { &animateButton, 1302, 74 }, { &zoomOutButton, 1454, 22 },   { &zoomInButton, 1478, 22 },
+        { &fitButton, 1502, 34 },     { &fullButton, 1540, 46 },
+    };
+    for (const auto& item : topBar)
+        content.addAndMakeVisible (*item.control);
+
+    fullButton.onClick = [this] { toggleFullScreen(); };
+    zoomOutButton.onClick = [this] { setZoom (zoom / 1.15); };
+    zoomInButton.onClick = [this] { setZoom (zoom * 1.15); };
+    fitButton.onClick = [this] { setZoom (fitZoom()); };
+
+    for (const auto& item : topBar)
+        item.control->setBounds (item.x, 8, item.width, 22);
+
+    updateFullButton();
+
+    if (const auto theme = velunk::editorState::presentIndex (state, stateKeys::theme))
+    {
+        velunk::applyTheme (*theme);
+        lookAndFeel.applyPalette();
+    }
+    if (const auto way = velunk::editorState::presentIndex (state, stateKeys::cableway))
+        velunk::applyCableWay (*way);
+
+    shelfOpen = velunk::readFlag (state, options::shelfOpen);
+    sysOpen = velunk::readFlag (state, options::sysOpen);
+
+    velunk::knobOptOut::fromStorage (state.getProperty (stateKeys::knobHeld).toString());
+    velunk::knobOptOut::onChanged = [this]
+    {
+        auto& s = processor.parameters.state;
+        s.setProperty (stateKeys::knobHeld, velunk::knobOptOut::toStorage(), nullptr);
+        s.setProperty (options::animKnobMode.key, options::animKnobModes::custom, nullptr);
+        processor.syncAnimationSelection();
+        refreshAnimationBadges();
+    };
+
+    restoreAnimationState();
+
+    processor.onPatchChanged = [this]
+    {
+        refreshCables();
+        restoreAnimationState();
+    };
+    processor.onCabinetChanged = [this]
+    {
+        layoutCabinet();
+        processor.syncAnimationSelection();
+        refreshAnimationBadges();
+    };
+
+    // First open of a state (a first start, the host's reset): show a fresh
+    // random patch rather than the default one. It is not a recorded change,
+    // so the history still starts empty.
+    if (! state.hasProperty (stateKeys::opened))
+    {
+        state.setProperty (stateKeys::opened, true, nullptr);
+        processor.randomizePatch (juce::Random::getSystemRandom().nextInt(), false);
+    }
+
+    layoutCabinet();
+
+    if (! state.hasProperty (stateKeys::zoom))
+        setZoom (juce::jmin (fitZoom(), 1.0));
+
+    setResizable (true, true);
+    startTimerHz (30);
+}
+
+// Everything that may call back into this editor is disconnected first; the
+// members then go in reverse order, the pool with its panels last.
 VelunkEditor::~VelunkEditor()
 {
+    stopTimer();
+    velunk::knobOptOut::onChanged = nullptr;
     processor.onPatchChanged = nullptr;
     processor.onCabinetChanged = nullptr;
+    content.setLookAndFeel (nullptr);
 }
 
-void VelunkEditor::paint (juce::Graphics& g)
+//==============================================================================
+void VelunkEditor::rollRandomPatch()
 {
-    g.fillAll (juce::Colour (0xff1a1a1f));
+    auto& state = processor.parameters.state;
+    auto& rng = juce::Random::getSystemRandom();
 
-    g.setColour (juce::Colour (0xffd8d6d0));
-    g.setFont (juce::Font (34.0f, juce::Font::bold));
-    g.drawText (processor.getName(), getLocalBounds(), juce::Justification::centred, false);
+    if (velunk::readFlag (state, options::randTheme))
+    {
+        velunk::applyTheme (rng.nextInt (velunk::numThemes));
+        lookAndFeel.applyPalette();
+        state.setProperty (stateKeys::theme, velunk::gThemeIndex, nullptr);
+    }
+    if (velunk::readFlag (state, options::randCableWay))
+    {
+        const int way = rng.nextInt (velunk::numCableWays);
+        velunk::applyCableWay (way);
+        state.setProperty (stateKeys::cableway, way, nullptr);
+    }
+    processor.randomizePatch (rng.nextInt(), false);
+}
+
+void VelunkEditor::updateHistoryButtons()
+{
+    const int n = (int) processor.history.entries.size();
+    const int c = processor.history.cursor;
+
+    historyBackButton.setEnabled (c >= 1 && c <= n);
+    historyForwardButton.setEnabled (c + 1 < n);
+
+    // Runs on every timer tick: only a changed text is written.
+    const auto position = positionText (n, c);
+    const auto back = "Previous patch in history (" + position + "). Keeps up to 100 patches this session.";
+    const auto forward = "Next patch in history (" + position + "). A new roll replaces the forward history.";
+    if (historyBackButton.getTooltip() != back)
+        historyBackButton.setTooltip (back);
+    if (historyForwardButton.getTooltip() != forward)
+        historyForwardButton.setTooltip (forward);
+}
+
+void VelunkEditor::recallHistory (int direction)
+{
+    if (! processor.stepPatchHistory (direction))
+        return;
+
+    // The restored state brings its finish and cable set; the cables drawn by
+    // the patch-changed callback still wear the old colours, so redraw them.
+    const auto& state = processor.parameters.state;
+    if (const auto theme = velunk::editorState::presentIndex (state, stateKeys::theme))
+    {
+        velunk::applyTheme (*theme);
+        lookAndFeel.applyPalette();
+    }
+    if (const auto way = velunk::editorState::presentIndex (state, stateKeys::cableway))
+        velunk::applyCableWay (*way);
+    refreshCables();
+
+    updateHistoryButtons();
+    content.repaint();
+}
+
+void VelunkEditor::restoreAnimationState()
+{
+    const auto& state = processor.parameters.state;
+
+    hintsButton.setToggleState (velunk::readFlag (state, options::patchHints),
+                                juce::dontSendNotification);
+    velunk::knobOptOut::fromStorage (state.getProperty (stateKeys::knobHeld).toString());
+
+    const bool on = velunk::readFlag (state, options::animOn);
+    processor.setAnimating (on);
+    animateButton.setToggleState (on, juce::dontSendNotification);
+    animateButton.setButtonText (on ? "ANIM ON" : "ANIMATE");
+
+    processor.rebuildAnimation();
+
+    refreshAnimationBadges();
+    content.repaint();
+}
+
+void VelunkEditor::refreshAnimationBadges()
+{
+    std::set<juce::String> animatedOwners;
+    if (processor.animator != nullptr && processor.animator->on)
+        for (const auto& lane : processor.animator->lanes)
+            if (lane.param != nullptr)
+                animatedOwners.insert (processor.ownerKeyForParam (lane.param->paramID));
+
+    for (auto& entry : pool)
+    {
+        if (entry.panel == nullptr)
+            continue;
+        const bool selected = animatedOwners.count (entry.key) > 0;
+        if (entry.panel->animSelected != selected)
+        {
+            entry.panel->animSelected = selected;
+            entry.panel->repaint();
+        }
+    }
+}
+
+//==============================================================================
+bool VelunkEditor::inResizableWindow() const
+{
+    return dynamic_cast<juce::ResizableWindow*> (getTopLevelComponent()) != nullptr;
+}
+
+void VelunkEditor::updateFullButton()
+{
+    auto* window = dynamic_cast<juce::ResizableWindow*> (getTopLevelComponent());
+    fullButton.setButtonText (window != nullptr && window->isFullScreen() ? "WINDOW" : "FULL");
+    fullButton.setEnabled (window != nullptr);
+}
+
+void VelunkEditor::toggleFullScreen()
+{
+    if (auto* window = dynamic_cast<juce::ResizableWindow*> (getTopLevelComponent()))
+        setFullScreen (! window->isFullScreen());
+    else
+        setFullScreen (true);
+    updateFullButton();
+}
+
+bool VelunkEditor::isFullScreenShortcut (const juce::KeyPress& key)
+{
+    if (key.getKeyCode() == juce::KeyPress::F11Key)
+        return true;
+    return key.getModifiers().isCommandDown()
+        && juce::CharacterFunctions::toUpperCase ((juce::juce_wchar) key.getKeyCode()) == 'F';
+}
+
+bool VelunkEditor::keyPressed (const juce::KeyPress& key)
+{
+    if (! isFullScreenShortcut (key))
+        return false;
+    toggleFullScreen();
+    return true;
+}
+
+void VelunkEditor::visibilityChanged()
+{
+    refreshCables();
+}
+
+void VelunkEditor::parentHierarchyChanged()
+{
+    refreshCables();
+    updateFullButton();
 }

@@ -1,20 +1,227 @@
 #pragma once
 
+#include "editor/CableOverlay.h"
+#include "look/KnobLook.h"
+#include "editor/ShelfTile.h"
+#include "panels/BlankPanel.h"
+#include "panels/CableHost.h"
+#include "panels/Jack.h"
+#include "panels/PanelBase.h"
 #include "processor/PluginProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-// The editor window of the processor.
-class VelunkEditor : public juce::AudioProcessorEditor
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+// The editor window: the zoomable case with the module panels, the drawer,
+// the Flight Computer column, the cable overlay and the top bar. It installs
+// the processor's change callbacks and the knob opt-out hook, runs the 30 Hz
+// display timer and serves the jacks as their cable host.
+//
+// Its operations live in one file per concern:
+//   PluginEditor.cpp   construction, destruction, top bar, history, animation, keys
+//   EditorCase.cpp     the case surface, the module pool, panels, the case layout
+//   EditorZoom.cpp     zoom, full screen, resized
+//   EditorDrawer.cpp   module drags from the drawer and panel headers
+//   EditorTimer.cpp    the live display timer
+//   EditorCables.cpp   the cable host, cable drags and the drawn cable list
+//   EditorMenus.cpp    theme, system, program slot and module preset menus
+//   Browsers.cpp       factory patch browser, patch library browser, quick save
+//   OptionPopups.cpp   RANDOM, REPATCH, REKNOB and ANIMATE option pop-ups
+// and its parts in their own: CableOverlay (the cables and drag marks),
+// PatchAdvisor (suggested destinations), ShelfTile (the drawer's tiles).
+// Panels come from panels/PanelRegistry, one factory per module kind.
+class VelunkEditor : public juce::AudioProcessorEditor,
+                     public velunk::CableHost,
+                     public juce::Timer
 {
 public:
-    explicit VelunkEditor (VelunkProcessor& owner);
+    // One module instance the editor can show; the entry owns its panel once made.
+    struct PoolEntry
+    {
+        juce::String key;
+        juce::String kindCode;
+        juce::String title;
+        juce::String subtitle;
+        int instance = 0;
+        int width = 1;
+        int graphIndex = -1;
+        std::unique_ptr<velunk::PanelBase> panel;
+    };
+
+    // The case surface: everything the user sees lives on it, drawn at the zoom.
+    class Content : public juce::Component
+    {
+    public:
+        ~Content() override;
+        void paint (juce::Graphics& g) override;
+
+        int rows = 4;
+        int drawerWidth = 186;
+    };
+
+    // A top-bar button whose popup press (right button, or the control key)
+    // opens its options instead of clicking.
+    class DiceButton : public juce::TextButton
+    {
+    public:
+        using juce::TextButton::TextButton;
+        ~DiceButton() override;
+        void mouseDown (const juce::MouseEvent& e) override;
+
+        std::function<void()> onRightClick;
+    };
+
+    explicit VelunkEditor (VelunkProcessor& p);
     ~VelunkEditor() override;
 
-    void paint (juce::Graphics& g) override;
+    void visibilityChanged() override;
+    void parentHierarchyChanged() override;
+    bool keyPressed (const juce::KeyPress& key) override;
+    void resized() override;
 
+    void jackDragStart (velunk::Jack* jack) override;
+    void jackDragMove (juce::Point<int> screenPos) override;
+    void jackDragEnd (juce::Point<int> screenPos) override;
+    void jackRightClicked (velunk::Jack* jack) override;
+
+    void timerCallback() override;
+    // Step 3 of the tick: each shown panel's feed carries its module's values.
+    void pushLiveValues();
+
+    //==========================================================================
+    // Top bar, history and animation (PluginEditor.cpp).
+    void updateHistoryButtons();
+    void recallHistory (int direction);
+    void restoreAnimationState();
+    void refreshAnimationBadges();
+    void rollRandomPatch();          // the RANDOM roll, run inside performPatchChange
+    void toggleFullScreen();         // FULL and the keyboard shortcut
+    void updateFullButton();         // FULL or WINDOW, enabled only in a resizable window
+    bool inResizableWindow() const;  // the top-level component is a juce::ResizableWindow
+    static bool isFullScreenShortcut (const juce::KeyPress& key);
+
+    // Case (EditorCase.cpp).
+    void buildPool();
+    velunk::PanelBase* ensurePanel (PoolEntry& entry);
+    void layoutCabinet();
+
+    // Zoom and full screen (EditorZoom.cpp).
+    void setZoom (double z);
+    double fitZoom() const;
+    void applyZoom();
+    void setFullScreen (bool on);
+
+    // Module drags (EditorDrawer.cpp).
+    void moduleDragEvent (const juce::String& id, const juce::String& title, int phase, juce::Point<int> screenPos);
+    int slotFromPoint (juce::Point<float> p) const;
+
+    // Cables (EditorCables.cpp).
+    void installOverlayCallbacks();
+    void beginCableDrag (velunk::Jack* from, velunk::Jack* other, std::optional<velunk::Cable> cable);
+    void finishCableDrag (juce::Point<int> screenPos);
+    void updateCableDragTargets();
+    static bool kindsCompatible (velunk::Port::Kind a, velunk::Port::Kind b);
+    velunk::Jack* findJack (int module, int port, velunk::Jack::Dir dir) const;
+    velunk::Jack* jackAtScreen (juce::Point<int> screenPos, velunk::Jack::Dir dir) const;
+    void deleteCable (const velunk::Cable& cable);
+    void refreshCables();
+
+    // Menus (EditorMenus.cpp).
+    void showSystemMenu();
+    void showThemeMenu();
+    void showSlotMenu (int slot);
+    void showModulePresetMenu (const juce::String& key, const juce::String& type, velunk::PanelBase* panel);
+    juce::String currentPresetName (const juce::String& key, const juce::String& type);
+    void saveModulePreset (const juce::String& key, const juce::String& type);
+    void refreshPresetLabels();
+
+    // Browsers and the quick save (Browsers.cpp). The QUICK SAVE button
+    // reads quickSaveText, or "SAVED" until quickSaveRevertAt (0 when no
+    // return is pending), when the display timer puts quickSaveText back.
+    void showPresetBrowser();
+    void showLibraryBrowser();
+    void quickSave();
+    static constexpr const char* quickSaveText = "QUICK SAVE";
+    static constexpr double quickSaveShownMs = 2200.0;
+
+    // Option pop-ups (OptionPopups.cpp).
+    void showRandomOptions();
+    void showRepatchOptions();
+    void showReknobOptions();
+    void showAnimateOptions();
+
+    // Browsers and option pop-ups open in a call-out box on the case surface,
+    // its arrow at the top-bar button that opened them; the box owns the
+    // component and deletes it when dismissed (OptionPopups.cpp).
+    void launchCallOut (std::unique_ptr<juce::Component> component, juce::Component& button);
+
+    //==========================================================================
+    // Members in construction order; destruction runs the other way, so the
+    // module panels (owned by the pool) go last, after everything that may
+    // point at them.
+    std::vector<PoolEntry> pool;
+    std::map<juce::String, int> poolIndex;
     VelunkProcessor& processor;
+    velunk::VelunkLookAndFeel lookAndFeel;
+    Content content;
+    std::vector<std::unique_ptr<velunk::BlankPanel>> blanks;
+    std::vector<std::unique_ptr<velunk::ShelfTile>> tiles;
+    juce::Viewport drawerViewport;
+    juce::Component drawerContent;
+    juce::TextButton modulesButton { "MODULES" };
+    bool shelfOpen = true;
+    juce::Component columnHolder;
+    juce::TextButton computerButton { "COMPUTER" };
+    std::unique_ptr<velunk::PanelBase> flightComputerPanel;
+    bool sysOpen = false;
+    velunk::CableOverlay overlay;
+    juce::TextButton patchNameButton;
+    juce::TextButton systemButton { "SYSTEM" };
+    juce::TextButton prevPatchButton { "<" };
+    juce::TextButton nextPatchButton { ">" };
+    juce::TextButton libraryButton { "LIBRARY" };
+    juce::TextButton quickSaveButton { quickSaveText };
+    juce::TextButton historyBackButton { juce::String::charToString ((juce::juce_wchar) 0x2190) };
+    juce::TextButton historyForwardButton { juce::String::charToString ((juce::juce_wchar) 0x2192) };
+    double quickSaveRevertAt = 0.0;
+    juce::TextButton flowButton { "FLOW" };
+    juce::TextButton hintsButton { "HINTS" };
+    juce::TextButton themeButton { "THEME" };
+    DiceButton randomButton { "RANDOM" };
+    DiceButton repatchButton { "REPATCH" };
+    DiceButton reknobButton { "REKNOB" };
+    DiceButton animateButton { "ANIMATE" };
+    juce::TextButton zoomOutButton { "-" };
+    juce::TextButton zoomInButton { "+" };
+    juce::TextButton fitButton { "FIT" };
+    juce::TextButton fullButton { "FULL" };
+    double zoomBeforeFullScreen = 0.0;
+    int presetLabelTicks = 0;
+    std::vector<velunk::Jack*> jacks;
+    velunk::Jack* dragFrom = nullptr;
+    velunk::Jack* dragOther = nullptr;
+    std::optional<velunk::Cable> dragCable;
+    juce::String moduleDragId;
+    int designW = 1824;
+    int designH = 936;
+    int contentH = 0;
+    double zoom = 1.0;
+    juce::Viewport viewport;
+    juce::Component zoomHolder;
+
+    // Shows the top bar's tooltips inside the editor; first to go.
+    juce::TooltipWindow tooltipWindow { this };
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelunkEditor)
 };
+
+namespace velunk
+{
+// Every Jack under root, depth first in child order, appended to out.
+void collectJacks (juce::Component& root, std::vector<Jack*>& out);
+}

@@ -1,7 +1,7 @@
 #include "Controls.h"
 
-#include "editor/Palette.h"
-#include "editor/UiHelpers.h"
+#include "look/Palette.h"
+#include "look/UiHelpers.h"
 
 #include <cmath>
 
@@ -9,8 +9,8 @@ namespace velunk
 {
 
 //==============================================================================
-SemitoneStepper::SemitoneStepper (juce::AudioProcessorValueTreeState& apvts, const juce::String& paramId)
-    : param (apvts.getParameter (paramId))
+SemitoneStepper::SemitoneStepper (juce::AudioProcessorValueTreeState& apvts, const juce::String& paramId_)
+    : paramId (paramId_), param (apvts.getParameter (paramId))
 {
     if (param != nullptr)
         attachment = std::make_unique<juce::ParameterAttachment> (*param, [this] (float v) { updateLabel (v); });
@@ -65,8 +65,9 @@ void SemitoneStepper::paint (juce::Graphics& g)
 }
 
 //==============================================================================
-ModeBox::ModeBox (juce::AudioProcessorValueTreeState& apvts, const juce::String& paramId,
+ModeBox::ModeBox (juce::AudioProcessorValueTreeState& apvts, const juce::String& paramId_,
                   const juce::StringArray& items)
+    : paramId (paramId_)
 {
     // The framework's attachment maps choice index i to item ID i + 1.
     box.addItemList (items, 1);

@@ -28,6 +28,7 @@ public:
     // Shows v rounded to whole semitones (halves away from zero).
     void updateLabel (float v);
 
+    const juce::String paramId;
     juce::RangedAudioParameter* const param;
     std::unique_ptr<juce::ParameterAttachment> attachment;
     float value = 0.0f;
@@ -53,6 +54,7 @@ public:
 
     void resized() override;
 
+    const juce::String paramId;
     juce::ComboBox box;
     std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> attachment;
 

@@ -1,7 +1,7 @@
 #include "Knobs.h"
 
-#include "editor/Palette.h"
-#include "editor/UiHelpers.h"
+#include "look/Palette.h"
+#include "look/UiHelpers.h"
 #include "generation/KnobSets.h"
 #include "frame/StateKeys.h"
 

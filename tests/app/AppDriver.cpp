@@ -6,9 +6,10 @@
 //   velunk_app_driver settings-path
 //       The host's settings file under the current HOME.
 //   velunk_app_driver seed [--preset N] [--patch-name NAME] [--window-x X] [--window-y Y]
-//                          [--reference FILE]
+//                          [--zoom Z] [--reference FILE]
 //       Writes a fresh settings file: the window position and, as the last
-//       plug-in state, factory patch N with "opened" true and a zoom of 1.
+//       plug-in state, factory patch N with "opened" true and a zoom of Z (1
+//       unless given).
 //       With --reference, also keeps that state as XML in FILE.
 //   velunk_app_driver facts
 //       Decodes the saved settings and prints one fact per line: the window
@@ -23,6 +24,8 @@
 //       relative to the window: "X Y".
 //   velunk_app_driver options-button
 //       Where to click the host's Options button, relative to its window.
+//   velunk_app_driver editor-origin
+//       Where the editor's top-left corner lies, relative to the window: "X Y".
 //
 // Exit codes: 0 done, 1 a difference or a missing/unreadable state, 2 usage.
 
@@ -69,7 +72,7 @@ int usage()
 {
     std::cerr << "usage: velunk_app_driver settings-path | seed [options] | facts | compare REFERENCE"
                  " | close-button WIDTH HEIGHT"
-                 " | options-button\n";
+                 " | options-button | editor-origin\n";
     return 2;
 }
 
@@ -86,6 +89,7 @@ int seed (const juce::StringArray& args)
     const auto patchName = optionValue (args, "--patch-name", {});
     const int windowX = optionValue (args, "--window-x", "100").getIntValue();
     const int windowY = optionValue (args, "--window-y", "80").getIntValue();
+    const double zoom = optionValue (args, "--zoom", "1").getDoubleValue();
     const auto reference = optionValue (args, "--reference", {});
 
     VelunkProcessor processor;
@@ -98,7 +102,7 @@ int seed (const juce::StringArray& args)
 
     auto& state = processor.parameters.state;
     state.setProperty (openedKey, true, nullptr);
-    state.setProperty (zoomKey, 1, nullptr);
+    state.setProperty (zoomKey, zoom, nullptr);
     if (patchName.isNotEmpty())
         state.setProperty (patchNameKey, patchName, nullptr);
 
@@ -335,6 +339,21 @@ int optionsButton()
     std::cout << button.getCentreX() << " " << button.getCentreY() << "\n";
     return 0;
 }
+
+// The editor sits at the top-left of the window's content, inside the border
+// and under the title bar. The editor always lets its window resize, so the
+// border is the resizable one.
+int editorOrigin()
+{
+    juce::DocumentWindow window ("", juce::Colours::black,
+                                 juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton, false);
+    window.setTitleBarButtonsRequired (juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton, false);
+    window.setResizable (true, false);
+    window.setBounds (0, 0, 800, 600);
+    const auto border = window.getContentComponentBorder();
+    std::cout << border.getLeft() << " " << border.getTop() << "\n";
+    return 0;
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -363,5 +382,7 @@ int main (int argc, char** argv)
         return closeButton (args[1].getIntValue(), args[2].getIntValue());
     if (command == "options-button")
         return optionsButton();
+    if (command == "editor-origin")
+        return editorOrigin();
     return usage();
 }

@@ -10,6 +10,7 @@
 #   rig_seed --preset 5 --window-x 120 --window-y 90
 #   rig_start_app                              # own X server; waits for the window
 #   rig_click 300 40                           # window coordinates
+#   rig_click_editor 1118 19                   # editor coordinates
 #   rig_host_reset_to_default                  # the host's own Options menu
 #   rig_close_app                              # through the title bar's close button
 #   rig_expect_seeded_patch                    # or rig_expect_other_patch
@@ -131,8 +132,19 @@ rig_start_app()
     [ "$tries" -gt 0 ] || rig_fail "no window of the app within ${rig_hang_limit} s"
     sleep 0.1
   done
-  rig_window_geometry
+  # The host may still move the window onto the screen and widen its border
+  # once it learns the editor resizes: wait until two looks agree.
+  rig_wait_for "window at rest" rig_window_at_rest
   rig_note "window $RIG_WID at $RIG_WIN_X,$RIG_WIN_Y size ${RIG_WIN_W}x$RIG_WIN_H"
+}
+
+rig_window_at_rest()
+{
+  rig_window_geometry
+  local before="$RIG_WIN_X $RIG_WIN_Y $RIG_WIN_W $RIG_WIN_H"
+  sleep 0.2
+  rig_window_geometry
+  [ "$before" = "$RIG_WIN_X $RIG_WIN_Y $RIG_WIN_W $RIG_WIN_H" ]
 }
 
 # RIG_WIN_X, RIG_WIN_Y (on the screen), RIG_WIN_W, RIG_WIN_H of the window.
@@ -154,6 +166,15 @@ rig_move()
 rig_click()
 {
   xdotool mousemove --window "$RIG_WID" "$1" "$2" click "${3:-1}"
+}
+
+# A click at the editor's own coordinates (its case surface at zoom 1, as
+# seeded): where the top bar's controls are given.
+rig_click_editor()
+{
+  local origin
+  origin=$("$VELUNK_APP_DRIVER" editor-origin) || rig_fail "no editor origin"
+  rig_click $(( ${origin% *} + $1 )) $(( ${origin#* } + $2 )) "${3:-1}"
 }
 
 rig_ctrl_click()

@@ -2,7 +2,7 @@
 
 #include "../frame/ParameterHost.h"
 #include "SyntheticMouse.h"
-#include "editor/UiHelpers.h"
+#include "look/UiHelpers.h"
 #include "generation/KnobSets.h"
 
 #include <gtest/gtest.h>

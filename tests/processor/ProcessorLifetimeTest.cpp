@@ -59,6 +59,7 @@ TEST (ProcessorLifetime, EditorInstallsAndEmptiesTheCallbacks)
     auto p = std::make_unique<VelunkProcessor>();
     p->prepareToPlay (48000.0, 256);
 
+    juce::String cablesAfterFirstOpen;
     for (int round = 0; round < 2; ++round)
     {
         std::unique_ptr<juce::AudioProcessorEditor> editor (p->createEditor());
@@ -68,9 +69,15 @@ TEST (ProcessorLifetime, EditorInstallsAndEmptiesTheCallbacks)
         EXPECT_TRUE (p->onPatchChanged != nullptr);
         EXPECT_TRUE (p->onCabinetChanged != nullptr);
 
-        // It leaves the first-open roll to the full editor: no "opened" mark, default patch intact.
-        EXPECT_FALSE (p->parameters.state.hasProperty ("opened"));
-        EXPECT_EQ (p->parameters.state.getChildWithName ("CABLES").getNumChildren(), 8);
+        // The first open rolls one patch outside the history; a later open of
+        // the same state shows the stored patch.
+        EXPECT_TRUE ((bool) p->parameters.state.getProperty ("opened"));
+        EXPECT_TRUE (p->history.entries.empty());
+        const auto cables = p->parameters.state.getChildWithName ("CABLES").toXmlString();
+        if (round == 0)
+            cablesAfterFirstOpen = cables;
+        else
+            EXPECT_EQ (cables, cablesAfterFirstOpen);
 
         p->onPatchChanged();
         p->onCabinetChanged();

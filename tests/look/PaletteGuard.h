@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/Palette.h"
+#include "look/Palette.h"
 
 #include <array>
 

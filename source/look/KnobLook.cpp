@@ -1,6 +1,6 @@
-#include "editor/KnobLook.h"
+#include "look/KnobLook.h"
 
-#include "editor/Palette.h"
+#include "look/Palette.h"
 
 namespace velunk
 {

@@ -1,4 +1,4 @@
-#include "editor/UiHelpers.h"
+#include "look/UiHelpers.h"
 
 #include <gtest/gtest.h>
 

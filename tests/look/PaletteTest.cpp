@@ -1,6 +1,6 @@
-#include "editor/KnobLook.h"
-#include "editor/Palette.h"
-#include "PaletteGuard.h"
+#include "look/KnobLook.h"
+#include "look/Palette.h"
+#include "look/PaletteGuard.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "frame/ModuleFrame.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <functional>
+#include <vector>
+
+namespace velunk
+{
+
+// The transparent layer over the whole case that draws the patch cables, the
+// cable being dragged with its target marks and suggestions, the live signal
+// display and the module-drag label. It takes the mouse only near a plug or
+// on a cable, so every other click falls through to the panels beneath. It
+// holds no patch data: the editor fills its lists and serves its callbacks.
+class CableOverlay : public juce::Component
+{
+public:
+    struct DrawnCable
+    {
+        juce::Point<float> a;   // source end
+        juce::Point<float> b;   // destination end
+        juce::Colour colour;
+        int index = 0;          // position in the processor's cable list
+        float peak = 0.0f;
+        float wiggle = 0.0f;
+        bool audio = false;
+        bool pulse = false;
+        int lastPulseCount = 0;
+        std::vector<float> sparks;
+        std::array<float, 64> wave {};
+        Cable cable;
+    };
+
+    struct TargetMark
+    {
+        juce::Point<float> position;
+        bool valid = false;
+        bool suggested = false;
+    };
+
+    struct Suggestion
+    {
+        juce::Point<float> position;
+        juce::String label;
+        juce::String text;
+    };
+
+    CableOverlay();
+    ~CableOverlay() override;
+
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+    bool hitTest (int x, int y) override;
+    void paint (juce::Graphics& g) override;
+    bool keyPressed (const juce::KeyPress& key) override;
+
+    bool findCable (juce::Point<float> p, Cable& out) const;
+    juce::Path cablePath (juce::Point<float> a, juce::Point<float> b) const;
+    void strokeCable (juce::Graphics& g, juce::Point<float> a, juce::Point<float> b,
+                      juce::Colour colour, float width, float drop) const;
+    void drawCable (juce::Graphics& g, juce::Point<float> a, juce::Point<float> b,
+                    juce::Colour colour, float alpha) const;
+    static void drawPlug (juce::Graphics& g, juce::Point<float> p, juce::Colour colour, float alpha);
+    void drawSuggestions (juce::Graphics& g) const;
+
+    std::vector<DrawnCable> drawn;
+    bool dragging = false;
+    juce::Point<float> dragFixed;
+    juce::Point<float> dragLoose;
+    juce::Colour dragColour { 0xFFCC8833 };
+    std::vector<TargetMark> targets;
+    std::vector<Suggestion> suggestions;
+    Cable hovered { -1, -1, -1, -1 };
+
+    std::function<void (Cable, bool sourceEnd)> onGrabEnd;
+    std::function<void (Cable, bool sourceEnd)> onGrabNewCable;
+    std::function<void (juce::Point<int>)> onDragMove;
+    std::function<void (juce::Point<int>)> onDragEnd;
+    std::function<void (Cable)> onRemoveCable;
+    std::function<void (Cable)> onSelectCable;
+
+    bool moduleDragOn = false;
+    bool overRemove = false;
+    juce::Rectangle<float> ghostBounds;
+    juce::Rectangle<float> targetBounds;
+    juce::String ghostLabel;
+    bool flowOn = false;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CableOverlay)
+};
+
+} // namespace velunk

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace velunk
+{
+
+// A round lamp whose brightness follows a level from 0 to 1. The editor's
+// display timer pushes levels in on every tick; only a change of more than
+// levelStep repaints, so a steady or slowly drifting value costs little.
+class Led : public juce::Component
+{
+public:
+    static constexpr float levelStep = 0.02f;
+
+    Led();
+    ~Led() override;
+
+    // Clamps to 0..1 and stores (with a repaint) only a change above levelStep.
+    void setLevel (float v);
+
+    void paint (juce::Graphics& g) override;
+
+    juce::Colour colour { 0xFFD8402E };
+    float level = 0.0f;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Led)
+};
+
+} // namespace velunk

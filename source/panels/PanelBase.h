@@ -1,0 +1,89 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+namespace velunk
+{
+
+// The plate behind every module panel, the blank filler and the Flight
+// Computer panel: metal face, surface pattern, edge, screws, header line,
+// preset chip, brand line and the animation mark. Gestures on the plate
+// become three requests the editor serves: a header drag moves the panel, a
+// click on the chip (or a popup press in the header) asks for the module
+// preset menu, a popup press on the body asks for the context menu.
+//
+// Subclasses lay out their widgets in resized() and draw their sections in
+// paintPanel(); they never override paint(). The panel never reads its module
+// or the processor.
+class PanelBase : public juce::Component
+{
+public:
+    static constexpr int headerHeight = 38;
+
+    PanelBase (juce::String title, juce::String subtitle, juce::String tag);
+    ~PanelBase() override;
+
+    void mouseMove (const juce::MouseEvent& e) override;
+    void mouseExit (const juce::MouseEvent& e) override;
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+    void paint (juce::Graphics& g) override;
+
+    // The panel's own drawing, after the plate and header, before the animation mark.
+    virtual void paintPanel (juce::Graphics& g);
+
+    // One screw head centred on (cx, cy).
+    static void drawScrew (juce::Graphics& g, float cx, float cy);
+
+    // The rounded frame of a panel section, its label knocked out of the top edge.
+    static void sectionBox (juce::Graphics& g, juce::Rectangle<int> r, const juce::String& label);
+
+    // The surface pattern of the current finish at the panel's size, drawn
+    // once and kept until the finish generation or the size changes.
+    juce::Image& surfaceTexture();
+
+    // Draws surface style `style` (unknown styles brush) at w x h.
+    static void drawSurface (juce::Graphics& g, int style, int w, int h);
+
+    // Width of the preset chip on a panel w pixels wide.
+    static int chipWidthFor (int w);
+
+    // The chip's rectangle; empty while no preset menu is installed.
+    juce::Rectangle<int> chipBounds() const;
+
+    // The header text that fits: title, subtitle and tag, or the title and
+    // tag alone when the whole line is wider than `available` pixels.
+    static juce::String fittedHeaderText (const juce::String& title, const juce::String& subtitle,
+                                          const juce::String& tag, const juce::Font& font, int available);
+
+    // Right edge of the header text: before the chip, or 22 from the plate's edge.
+    int headerRightLimit() const;
+
+    static juce::Font headerFont();
+
+    juce::Image surfaceCache;
+    int surfaceGen = -1;
+
+    std::function<void (PanelBase*, int phase, juce::Point<int> screenPos)> onDrag;
+    std::function<void (PanelBase*)> onPresetMenu;
+    std::function<void (PanelBase*)> onContextMenu;
+
+    // What the chip shows while the knobs match no preset.
+    static constexpr const char* customPresetName = "Custom";
+    juce::String presetName { customPresetName };
+    bool dragging = false;
+    bool chipHover = false;
+    juce::String title;
+    juce::String subtitle;
+    juce::String tag;
+    bool showBrand = true;
+    bool animSelected = false;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PanelBase)
+};
+
+} // namespace velunk

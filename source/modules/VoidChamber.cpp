@@ -80,20 +80,41 @@ void readFixed (const DelayLine& line, int32_t writeAt, Tap tap, int count, floa
     interpolate (window, tap.frac, count, out);
 }
 
-// As readFixed, with a delay in samples of its own for each read.
+// As interpolate, with a fraction of its own for each read.
+void interpolateEach (const float* window, const float* f, int count, float* out) noexcept
+{
+    for (int j = 0; j < count; ++j)
+    {
+        const float xm1 = window[j], x0 = window[j + 1], x1 = window[j + 2], x2 = window[j + 3];
+        out[j] = x0 + f[j] * ((x1 - xm1) * 0.5f
+                              + f[j] * ((xm1 - 2.5f * x0 + 2.0f * x1 - 0.5f * x2)
+                                        + f[j] * (0.5f * (x2 - xm1) + 1.5f * (x0 - x1))));
+    }
+}
+
+// As readFixed, with a delay in samples of its own for each read. A slowly
+// moving delay keeps its whole part for long runs; each run is read from one
+// copied window.
 void readMoving (const DelayLine& line, int32_t writeAt, const double* delays, int count, float* out) noexcept
 {
-    const float* ring = line.buffer.data();
-    const int32_t mask = line.mask;
+    int32_t back[chunkSize];
+    float frac[chunkSize];
     for (int j = 0; j < count; ++j)
     {
         const auto tap = tapFor (delays[j]);
-        const int32_t i = writeAt + j - tap.back;
-        const float xm1 = ring[(i - 1) & mask], x0 = ring[i & mask], x1 = ring[(i + 1) & mask], x2 = ring[(i + 2) & mask];
-        const float f = tap.frac;
-        out[j] = x0 + f * ((x1 - xm1) * 0.5f
-                           + f * ((xm1 - 2.5f * x0 + 2.0f * x1 - 0.5f * x2)
-                                  + f * (0.5f * (x2 - xm1) + 1.5f * (x0 - x1))));
+        back[j] = tap.back;
+        frac[j] = tap.frac;
+    }
+
+    float window[chunkSize + 3];
+    for (int first = 0; first < count;)
+    {
+        int end = first + 1;
+        while (end < count && back[end] == back[first])
+            ++end;
+        copyRing (line.buffer.data(), line.mask, writeAt + first - back[first] - 1, end - first + 3, window);
+        interpolateEach (window, frac + first, end - first, out + first);
+        first = end;
     }
 }
 

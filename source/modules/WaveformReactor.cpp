@@ -239,9 +239,13 @@ void WaveformReactor::process (int numSamples)
 
         if (folded)
         {
+            // A local copy: the output's stores cannot then touch the
+            // filter's state, which stays in registers.
+            auto filter = decimator;
             float* finalOut = finalPort.buffer.data() + start;
             for (int j = 0; j < count; ++j)
-                finalOut[j] = 5.0f * decimator.process (p1[j], p2[j]);
+                finalOut[j] = 5.0f * filter.process (p1[j], p2[j]);
+            decimator = filter;
         }
     }
 

@@ -76,7 +76,7 @@ void interpolate (const float* window, float f, int count, float* out) noexcept
 void readFixed (const DelayLine& line, int32_t writeAt, Tap tap, int count, float* out) noexcept
 {
     float window[chunkSize + 3];
-    copyRing (line.buffer.data(), line.mask, writeAt - tap.back - 1, count + 3, window);
+    copyRing (line.data, line.mask, writeAt - tap.back - 1, count + 3, window);
     interpolate (window, tap.frac, count, out);
 }
 
@@ -112,7 +112,7 @@ void readMoving (const DelayLine& line, int32_t writeAt, const double* delays, i
         int end = first + 1;
         while (end < count && back[end] == back[first])
             ++end;
-        copyRing (line.buffer.data(), line.mask, writeAt + first - back[first] - 1, end - first + 3, window);
+        copyRing (line.data, line.mask, writeAt + first - back[first] - 1, end - first + 3, window);
         interpolateEach (window, frac + first, end - first, out + first);
         first = end;
     }
@@ -166,7 +166,7 @@ void pushAll (DelayLine& line, const float* x, int count) noexcept
     while (done < count)
     {
         const int run = juce::jmin (count - done, line.size - line.write);
-        float* memory = line.buffer.data() + line.write;
+        float* memory = line.data + line.write;
         for (int j = 0; j < run; ++j)
             memory[j] = dsp::finiteOrZero (x[done + j]);
         line.write = (line.write + run) & line.mask;
@@ -184,9 +184,16 @@ void VoidChamber::prepare (double newSampleRate, int blockSize)
 {
     Module::prepare (newSampleRate, blockSize);
 
-    preDelay.resize ((int64_t) (0.3 * sampleRate) + 8);
-    for (auto& line : lines)
-        line.resize ((int64_t) (0.25 * sampleRate) + 8);
+    // All the lines in one block: one large enough that the system hands it
+    // over as untouched zero pages, so the pool's reverbs that never run cost
+    // no memory and no time to clear.
+    const auto preSize = DelayLine::sizeFor ((int64_t) (0.3 * sampleRate) + 8);
+    const auto lineSize = DelayLine::sizeFor ((int64_t) (0.25 * sampleRate) + 8);
+    dsp::ZeroedBuffer().swap (lineMemory);
+    lineMemory.resize ((size_t) preSize + (size_t) numLines * (size_t) lineSize);
+    preDelay.place (lineMemory.data(), preSize);
+    for (size_t k = 0; k < lines.size(); ++k)
+        lines[k].place (lineMemory.data() + preSize + k * (size_t) lineSize, lineSize);
     for (size_t i = 0; i < diffusers.size(); ++i)
         diffusers[i].resize ((int32_t) (sampleRate * diffuserSeconds[i]));
 
@@ -377,7 +384,7 @@ void VoidChamber::process (int numSamples)
                 auto& state = damping[(size_t) k];
                 state += ((r[k][j] - mean[j]) - state) * follow;
                 auto& line = lines[(size_t) k];
-                line.buffer[(size_t) ((line.write + j) & line.mask)]
+                line.data[(line.write + j) & line.mask]
                     = dsp::finiteOrZero (state * gains[(size_t) k] + ((k & 1) == 0 ? injection : -injection));
             }
         }

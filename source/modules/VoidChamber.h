@@ -68,6 +68,9 @@ public:
     float smoothedSize = 1.0f;
 
 private:
+    // The samples of the pre-delay and the lines.
+    dsp::ZeroedBuffer lineMemory;
+
     // Per-block values kept with the inputs they were computed from.
     std::array<float, numLines> gains {};
     float gainsSize = -1.0f, gainsDecay = -1.0f;

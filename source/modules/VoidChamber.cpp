@@ -305,7 +305,7 @@ void VoidChamber::process (int numSamples)
     fast::Floats peaks {};
 
     float e[chunkSize], r[numLines][chunkSize], angle[chunkSize], fed[chunkSize], mean[chunkSize];
-    float modulation[2][chunkSize];
+    float modulation[2][chunkSize], written[numLines][chunkSize];
     double delays[chunkSize];
 
     for (int start = 0; start < n; start += chunkLimit)
@@ -376,20 +376,23 @@ void VoidChamber::process (int numSamples)
             mean[j] = sum * 0.25f;
         }
 
+        // The lines' states in locals and the new samples in a block of
+        // their own, so that no store can touch what the next sample reads;
+        // the lines take their samples after the chunk.
+        auto state = damping;
+        const auto gain = gains;
         for (int j = 0; j < m; ++j)
         {
             const float injection = 0.7f * e[j];
             for (int k = 0; k < numLines; ++k)
             {
-                auto& state = damping[(size_t) k];
-                state += ((r[k][j] - mean[j]) - state) * follow;
-                auto& line = lines[(size_t) k];
-                line.data[(line.write + j) & line.mask]
-                    = dsp::finiteOrZero (state * gains[(size_t) k] + ((k & 1) == 0 ? injection : -injection));
+                state[(size_t) k] += ((r[k][j] - mean[j]) - state[(size_t) k]) * follow;
+                written[k][j] = state[(size_t) k] * gain[(size_t) k] + ((k & 1) == 0 ? injection : -injection);
             }
         }
-        for (auto& line : lines)
-            line.write = (line.write + m) & line.mask;
+        damping = state;
+        for (int k = 0; k < numLines; ++k)
+            pushAll (lines[(size_t) k], written[k], m);
 
         // The two sign patterns give left and right.
         for (int j = 0; j < m; ++j)

@@ -221,8 +221,6 @@ inline uint64_t bitsOf (double x) noexcept
 }
 
 inline LongBits bitsOf (Doubles x) noexcept { return (LongBits) x; }
-inline double select (bool condition, double a, double b) noexcept { return condition ? a : b; }
-inline Doubles select (Longs condition, Doubles a, Doubles b) noexcept { return condition ? a : b; }
 inline double floatOfBits (uint64_t bits) noexcept
 {
     double x;
@@ -236,22 +234,23 @@ inline Doubles floatOfBits (LongBits bits) noexcept { return (Doubles) bits; }
 template <typename D>
 inline D sinDouble (D x) noexcept
 {
-    // k = round (x 2/π) by the 1.5 × 2^52 shift, whose low bits then hold k.
+    // k = round (x / π) by the 1.5 × 2^52 shift, whose low bit then holds k's parity.
     constexpr double shifter = 6755399441055744.0;
-    const D shifted = x * 0.63661977236758134 + shifter;
+    const D shifted = x * 0.31830988618379067 + shifter;
     const D k = shifted - shifter;
     const auto q = bitsOf (shifted);
 
-    // π/2 in two parts, the first with 33 bits so that k times it is exact.
-    const D r = (x - k * 1.5707963267341256) - k * 6.077100506506192e-11;
+    // π in two parts, the first with 33 bits so that k times it is exact.
+    const D r = (x - k * 3.1415926534682512) - k * 1.2154201013012384e-10;
+
+    // sin r for |r| <= π/2 by its series to r^17, whose remainder stays below 10^-13.
     const D z = r * r;
     const D s = r + r * z * (-1.0 / 6.0 + z * (1.0 / 120.0 + z * (-1.0 / 5040.0 + z * (1.0 / 362880.0
-                    + z * (-1.0 / 39916800.0 + z * (1.0 / 6227020800.0))))));
-    const D c = 1.0 + z * (-0.5 + z * (1.0 / 24.0 + z * (-1.0 / 720.0 + z * (1.0 / 40320.0
-                    + z * (-1.0 / 3628800.0 + z * (1.0 / 479001600.0 + z * (-1.0 / 87178291200.0)))))));
+                    + z * (-1.0 / 39916800.0 + z * (1.0 / 6227020800.0 + z * (-1.0 / 1307674368000.0
+                    + z * (1.0 / 355687428096000.0))))))));
 
-    const D part = select ((q & 1) != 0, c, s);
-    return floatOfBits (bitsOf (part) ^ ((q & 2) << 62));
+    // sin (r + kπ) = (−1)^k sin r.
+    return floatOfBits (bitsOf (s) ^ ((q & 1) << 63));
 }
 } // namespace detail
 

@@ -1,8 +1,8 @@
 #pragma once
 
 // Transcendental functions for per-sample work, accurate to float precision
-// (within about two units in the last place over their domains; sin and cos
-// within 2^-23 absolute), computed four samples at a time.
+// (within about two units in the last place over their domains, powUnit within
+// five; sin and cos within 2^-23 absolute), computed four samples at a time.
 //
 // Each function takes a float or a `Floats` vector of four and gives the same
 // result for a value either way, so a module may compute one value alone and

@@ -160,7 +160,9 @@ struct ZeroedAllocator
     bool operator!= (const ZeroedAllocator<U>&) const noexcept { return false; }
 };
 
-// A buffer of samples that starts as zeros without being written.
+// A buffer of samples that starts as zeros without being written. Grow it
+// only from empty (swap a fresh one in first): elements that come back after
+// a shrink keep their old values.
 using ZeroedBuffer = std::vector<float, ZeroedAllocator<float>>;
 
 // A power-of-two delay memory read with four-point Catmull-Rom interpolation.

@@ -92,8 +92,7 @@ void Prism::process (int numSamples)
         const float* in = inPort.buffer.data();
         const float* cv = cvPort.buffer.data();
 
-        // The filter's coefficients for a cutoff input in volts;
-        // 1.2 V per octave, NaN on the input falls to the 20 Hz floor.
+        // The filter's coefficients for g = tan (π cutoff / rate).
         auto coefficientsFor = [&] (auto g)
         {
             const auto a1 = 1.0f / (1.0f + g * (g + k));
@@ -102,7 +101,8 @@ void Prism::process (int numSamples)
         };
 
         // With nothing at the cutoff input the coefficients hold for the
-        // block; a patched input moves them at audio rate, four at a time.
+        // block; a patched input moves them at audio rate, four at a time,
+        // 1.2 V per octave, NaN falling to the 20 Hz floor.
         float a1[chunkSize], a2[chunkSize], a3[chunkSize];
         if (! cvPort.patched)
         {

@@ -56,6 +56,12 @@ public:
     // Renders one block; numSamples never exceeds the prepared block size.
     virtual void process (int numSamples) = 0;
 
+    // Large memory a kind leaves as untouched zero pages until it runs is
+    // mapped here, so that the first blocks after the module joins the patch
+    // take no page faults on the audio thread. Called off the audio thread,
+    // only while the module is not processed.
+    virtual void touchMemory() noexcept {}
+
     juce::String id;
     std::vector<Port> inputs;
     std::vector<Port> outputs;

@@ -250,6 +250,13 @@ std::vector<Cable> PatchGraph::copyCables() const
     return cables;
 }
 
+void PatchGraph::touchActiveMemory() noexcept
+{
+    for (size_t i = 0; i < active.size() && i < modules.size(); ++i)
+        if (active[i] != 0)
+            modules[i]->touchMemory();
+}
+
 void PatchGraph::commitCurrent()
 {
     commit (cables);
@@ -286,6 +293,12 @@ void PatchGraph::commit (std::vector<Cable> newCables)
             newActive[i] = 1;
 
     auto newPlan = makePlan (newCables);
+
+    // A module that starts running now is not processed yet: its memory is
+    // mapped here rather than page by page in its first blocks.
+    for (size_t i = 0; i < newActive.size(); ++i)
+        if (newActive[i] != 0 && (i >= active.size() || active[i] == 0))
+            modules[i]->touchMemory();
 
     {
         const juce::SpinLock::ScopedLockType live (liveLock);

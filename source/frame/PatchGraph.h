@@ -56,6 +56,10 @@ public:
     // dropped, so a careless caller cannot break the graph's invariants.
     void commit (std::vector<Cable> newCables);
 
+    // Maps the memory of every running module (Module::touchMemory). Call it
+    // while holding liveLock, after preparing the modules.
+    void touchActiveMemory() noexcept;
+
     // Processing order for a cable list: every module after all its sources
     // where that is possible; modules in or fed from a cycle follow in
     // ascending index.
@@ -121,6 +125,7 @@ private:
     void applyFlagChanges (const Plan& newPlan) noexcept;
 
     void commitCurrent();
+
     void measureCables (int numSamples) noexcept;
 
     Plan plan;

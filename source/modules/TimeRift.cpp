@@ -69,6 +69,12 @@ const std::array<TimeRift::Division, 13>& TimeRift::divisions()
     return table;
 }
 
+void TimeRift::touchMemory() noexcept
+{
+    dsp::touchPages (lineA.data, (size_t) lineA.size);
+    dsp::touchPages (lineB.data, (size_t) lineB.size);
+}
+
 void TimeRift::prepare (double newSampleRate, int blockSize)
 {
     Module::prepare (newSampleRate, blockSize);

@@ -22,6 +22,7 @@ public:
 
     void prepare (double newSampleRate, int blockSize) override;
     void process (int numSamples) override;
+    void touchMemory() noexcept override;
 
     struct Division
     {

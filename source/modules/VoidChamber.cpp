@@ -180,6 +180,13 @@ float VoidChamber::readSize() const noexcept
     return dsp::clampSafe (dsp::read (pSize, 1.0f), 0.5f, 1.5f);
 }
 
+void VoidChamber::touchMemory() noexcept
+{
+    dsp::touchPages (lineMemory.data(), lineMemory.size());
+    for (auto& diffuser : diffusers)
+        dsp::touchPages (diffuser.buffer.data(), diffuser.buffer.size());
+}
+
 void VoidChamber::prepare (double newSampleRate, int blockSize)
 {
     Module::prepare (newSampleRate, blockSize);

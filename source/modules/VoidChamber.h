@@ -50,6 +50,7 @@ public:
 
     void prepare (double newSampleRate, int blockSize) override;
     void process (int numSamples) override;
+    void touchMemory() noexcept override;
 
     static constexpr int numLines = 8;
     static constexpr int numDiffusers = 4;

@@ -111,6 +111,7 @@ void VelunkProcessor::clearSystem()
         const juce::SpinLock::ScopedLockType live (graph.liveLock);
         for (auto& module : graph.modules)
             module->prepare (rate, block);
+        graph.touchActiveMemory();
     }
 
     writeCablesToState();

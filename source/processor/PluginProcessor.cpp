@@ -81,6 +81,7 @@ void VelunkProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 
     for (auto& module : graph.modules)
         module->prepare (sampleRate, samplesPerBlock);
+    graph.touchActiveMemory();
 }
 
 void VelunkProcessor::releaseResources() {}

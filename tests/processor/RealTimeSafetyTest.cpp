@@ -4,10 +4,17 @@
 
 #include "processor/AllocationCounter.h"
 
+#include <frame/Ports.h>
+#include <modules/TimeRift.h>
+#include <modules/VoidChamber.h>
 #include <processor/PluginProcessor.h>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -290,4 +297,65 @@ TEST_F (RealTimeSafety, OddBlocksAndAMonoBusStayOffTheHeap)
             EXPECT_EQ (count.allocations + count.frees, 0u) << "mono bus, " << samples << " samples, block " << b;
         }
     }
+}
+
+// A delay's or reverb's memory comes from the system as untouched zero pages;
+// a module that joins the patch must have them mapped before it runs, or its
+// first blocks would take a page fault per page on the audio thread.
+namespace
+{
+// How many of the pages spanning [data, data + count) are mapped in.
+size_t residentPages (const float* data, size_t count, size_t& total)
+{
+    const auto pageSize = (uintptr_t) sysconf (_SC_PAGESIZE);
+    const auto begin = (uintptr_t) data & ~(pageSize - 1);
+    const auto end = ((uintptr_t) (data + count) + pageSize - 1) & ~(pageSize - 1);
+    std::vector<unsigned char> map ((end - begin) / pageSize);
+    total = map.size();
+    if (mincore ((void*) begin, end - begin, map.data()) != 0)
+        return 0;
+    return (size_t) std::count_if (map.begin(), map.end(), [] (unsigned char c) { return (c & 1) != 0; });
+}
+
+template <typename Kind>
+int firstIdle (const velunk::PatchGraph& graph)
+{
+    for (size_t i = 0; i < graph.modules.size(); ++i)
+        if (graph.active[i] == 0 && dynamic_cast<Kind*> (graph.modules[i].get()) != nullptr)
+            return (int) i;
+    return -1;
+}
+} // namespace
+
+TEST (ModuleMemory, DelaysAndReverbsThatJoinThePatchAreMappedBeforeTheyRun)
+{
+    VelunkProcessor p;
+    p.prepareToPlay (sampleRate, blockSize);
+    auto& graph = p.graph;
+
+    const int rev = firstIdle<velunk::VoidChamber> (graph);
+    const int dly = firstIdle<velunk::TimeRift> (graph);
+    ASSERT_GE (rev, 0);
+    ASSERT_GE (dly, 0);
+    auto& reverb = static_cast<velunk::VoidChamber&> (*graph.modules[(size_t) rev]);
+    auto& delay = static_cast<velunk::TimeRift&> (*graph.modules[(size_t) dly]);
+
+    // Both lines' memory ends where the last line ends; the pre-delay starts it.
+    const auto reverbSpan = [&] { return (size_t) (reverb.lines.back().data + reverb.lines.back().size - reverb.preDelay.data); };
+    size_t pages = 0;
+
+    auto cables = graph.copyCables();
+    cables.push_back ({ dly, velunk::ports::dly::out::outA, rev, velunk::ports::rev::in::inL });
+    graph.commit (cables);
+    ASSERT_NE (graph.active[(size_t) rev], 0);
+    ASSERT_NE (graph.active[(size_t) dly], 0);
+
+    EXPECT_EQ (residentPages (reverb.preDelay.data, reverbSpan(), pages), pages);
+    EXPECT_EQ (residentPages (delay.lineA.data, (size_t) delay.lineA.size, pages), pages);
+    EXPECT_EQ (residentPages (delay.lineB.data, (size_t) delay.lineB.size, pages), pages);
+
+    // A new preparation hands out fresh memory: the running modules map it again.
+    p.prepareToPlay (sampleRate * 2.0, blockSize);
+    EXPECT_EQ (residentPages (reverb.preDelay.data, reverbSpan(), pages), pages);
+    EXPECT_EQ (residentPages (delay.lineA.data, (size_t) delay.lineA.size, pages), pages);
 }

@@ -337,6 +337,9 @@ void VelunkEditor::recallHistory (int direction)
     content.repaint();
 }
 
+// Runs after every patch change. What it changes repaints itself (the two
+// buttons, the badges that flip), so it asks for no repaint of the whole case:
+// patch changes may come in quick succession.
 void VelunkEditor::restoreAnimationState()
 {
     const auto& state = processor.parameters.state;
@@ -353,7 +356,6 @@ void VelunkEditor::restoreAnimationState()
     processor.rebuildAnimation();
 
     refreshAnimationBadges();
-    content.repaint();
 }
 
 void VelunkEditor::refreshAnimationBadges()

@@ -129,6 +129,7 @@ public:
     velunk::Jack* jackAtScreen (juce::Point<int> screenPos, velunk::Jack::Dir dir) const;
     void deleteCable (const velunk::Cable& cable);
     void refreshCables();
+    juce::Point<float> plugPointOf (const velunk::Jack& jack) const;   // in case coordinates
 
     // Menus (EditorMenus.cpp).
     void showSystemMenu();

@@ -229,7 +229,7 @@ VelunkEditor::VelunkEditor (VelunkProcessor& p)
     {
         auto& s = processor.parameters.state;
         s.setProperty (stateKeys::knobHeld, velunk::knobOptOut::toStorage(), nullptr);
-        s.setProperty (options::animKnobMode.key, "custom", nullptr);
+        s.setProperty (options::animKnobMode.key, options::animKnobModes::custom, nullptr);
         processor.syncAnimationSelection();
         refreshAnimationBadges();
     };

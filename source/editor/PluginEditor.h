@@ -140,16 +140,25 @@ public:
     void saveModulePreset (const juce::String& key, const juce::String& type);
     void refreshPresetLabels();
 
-    // Browsers and the quick save (Browsers.cpp).
+    // Browsers and the quick save (Browsers.cpp). The QUICK SAVE button
+    // reads quickSaveText, or "SAVED" until quickSaveRevertAt (0 when no
+    // return is pending), when the display timer puts quickSaveText back.
     void showPresetBrowser();
     void showLibraryBrowser();
     void quickSave();
+    static constexpr const char* quickSaveText = "QUICK SAVE";
+    static constexpr double quickSaveShownMs = 2200.0;
 
     // Option pop-ups (OptionPopups.cpp).
     void showRandomOptions();
     void showRepatchOptions();
     void showReknobOptions();
     void showAnimateOptions();
+
+    // Browsers and option pop-ups open in a call-out box on the case surface,
+    // its arrow at the top-bar button that opened them; the box owns the
+    // component and deletes it when dismissed (OptionPopups.cpp).
+    void launchCallOut (std::unique_ptr<juce::Component> component, juce::Component& button);
 
     //==========================================================================
     // Members in construction order; destruction runs the other way, so the
@@ -176,7 +185,7 @@ public:
     juce::TextButton prevPatchButton { "<" };
     juce::TextButton nextPatchButton { ">" };
     juce::TextButton libraryButton { "LIBRARY" };
-    juce::TextButton quickSaveButton { "QUICK SAVE" };
+    juce::TextButton quickSaveButton { quickSaveText };
     juce::TextButton historyBackButton { juce::String::charToString ((juce::juce_wchar) 0x2190) };
     juce::TextButton historyForwardButton { juce::String::charToString ((juce::juce_wchar) 0x2192) };
     double quickSaveRevertAt = 0.0;

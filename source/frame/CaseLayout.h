@@ -19,6 +19,9 @@ namespace caseLayout
 
     constexpr int slotsPerRow = 6;
     constexpr int defaultSize = 24;
+
+    // The case sizes the system menu offers and a random patch may roll.
+    constexpr int offeredSizes[] = { 4, 6, 12, 18, 24 };
     inline const char* defaultModules() { return "midi,osc1,osc2,osc3,envA,envB,lpgA,lpgB,fltA,spcA,dlyA,revA,souA,out,seq,kbd,rotA"; }
 
     // Sizes from files can be anything; arithmetic and occupancy tables use at

@@ -38,6 +38,9 @@ juce::String readText (const juce::ValueTree& state, const TextOption& option);
 
 namespace stateKeys
 {
+    // The state tree's type: the root element of every patch file and state.
+    constexpr const char* patchRoot = "PARAMS";
+
     // Properties of the root.
     constexpr const char* patchName = "patchName";
     constexpr const char* patchIdea = "patchIdea";
@@ -123,8 +126,14 @@ namespace options
     constexpr FlagOption rkMelodic { "rkMelodic", true };
     constexpr FlagOption rkUseAnimLocks { "rkUseAnimLocks", false };
 
-    // ANIMATE.
-    constexpr TextOption animKnobMode { "animKnobMode", "custom" }; // "all", "none" or "custom"
+    // ANIMATE. Which knobs move: every knob, none, or those the user left in.
+    namespace animKnobModes
+    {
+        constexpr const char* all = "all";
+        constexpr const char* none = "none";
+        constexpr const char* custom = "custom";
+    }
+    constexpr TextOption animKnobMode { "animKnobMode", animKnobModes::custom };
     constexpr NumberOption animSpeed { "animSpeed", 0.5f };
     constexpr NumberOption animAmount { "animAmount", 0.35f };
     constexpr FlagOption animAmountRandom { "animAmountRandom", false };

@@ -82,8 +82,6 @@ constexpr Fill fillTable[] = {
     { "pen", 2, 2 }, { "seq", 2, 2 }, { "mm", 2, 1 },  { "dly", 2, 1 }, { "rev", 2, 1 }, { "mix", 1, 1 },
 };
 
-constexpr int caseSizes[] = { 4, 6, 12, 18, 24 };
-
 // The kinds the wiring plan knows: a Utility Bay or a Flight Computer in the
 // case is never wired by the generator.
 bool isWiredKind (const velunk::ModuleKind& kind)
@@ -385,8 +383,8 @@ public:
     {
         if (! repatch && flag (velunk::options::randCaseSize))
         {
-            const int pick = nextInt ((int) std::size (caseSizes));
-            host.setCaseSize (caseSizes[pick]);
+            const int pick = nextInt ((int) std::size (velunk::caseLayout::offeredSizes));
+            host.setCaseSize (velunk::caseLayout::offeredSizes[pick]);
         }
 
         caseSize = juce::jlimit (1, velunk::caseLayout::maxSize, host.getCaseSize());

@@ -71,7 +71,9 @@ public:
     std::function<void (PanelBase*)> onPresetMenu;
     std::function<void (PanelBase*)> onContextMenu;
 
-    juce::String presetName { "Custom" };
+    // What the chip shows while the knobs match no preset.
+    static constexpr const char* customPresetName = "Custom";
+    juce::String presetName { customPresetName };
     bool dragging = false;
     bool chipHover = false;
     juce::String title;

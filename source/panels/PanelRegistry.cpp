@@ -1,6 +1,12 @@
 #include "panels/PanelRegistry.h"
 
+#include "panels/BridgePanel.h"
+#include "panels/DopplerPanel.h"
+#include "panels/OscillatorPanels.h"
 #include "panels/PlaceholderPanel.h"
+#include "panels/PrismPanel.h"
+#include "panels/TranslatorPanel.h"
+#include "panels/UncertaintyDrivePanel.h"
 
 #include <array>
 
@@ -24,27 +30,27 @@ struct Row
 // One row per module kind. A kind's real panel replaces its placeholder here,
 // with the feed that carries its module's display values.
 const std::array<Row, 21> registry { {
-    { "midi", placeholder, nullptr },
-    { "osc", placeholder, nullptr },
+    { "midi", TranslatorPanel::create, TranslatorPanel::feed },
+    { "osc", makePanel<WaveformReactorPanel>, WaveformReactorPanel::feed },
     { "env", placeholder, nullptr },
     { "lpg", placeholder, nullptr },
     { "dly", placeholder, nullptr },
     { "rev", placeholder, nullptr },
-    { "sou", placeholder, nullptr },
+    { "sou", makePanel<UncertaintyDrivePanel>, UncertaintyDrivePanel::feed },
     { "seq", placeholder, nullptr },
     { "kbd", placeholder, nullptr },
     { "mix", placeholder, nullptr },
     { "rtr", placeholder, nullptr },
     { "loop", placeholder, nullptr },
-    { "tws", placeholder, nullptr },
-    { "shf", placeholder, nullptr },
-    { "flt", placeholder, nullptr },
+    { "tws", makePanel<WarpCorePanel>, WarpCorePanel::feed },
+    { "shf", makePanel<DopplerPanel>, DopplerPanel::feed },
+    { "flt", makePanel<PrismPanel>, PrismPanel::feed },
     { "pen", placeholder, nullptr },
     { "mm", placeholder, nullptr },
     { "prg", placeholder, nullptr },
     { "rot", placeholder, nullptr },
     { "spc", placeholder, nullptr },
-    { "out", placeholder, nullptr },
+    { "out", BridgePanel::create, BridgePanel::feed },
 } };
 
 const Row* rowFor (const juce::String& kindCode)

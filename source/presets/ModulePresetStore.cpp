@@ -51,7 +51,7 @@ juce::StringArray ModulePresetStore::names (const juce::String& kind)
     for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*" + presetExtension))
     {
         const auto name = file.getFileNameWithoutExtension();
-        if (userFiles::isSafeComponent (name) && userFiles::isRegularFile (file)
+        if (fileFor (kind, name) == file && userFiles::isRegularFile (file)
             && file.getSize() <= maxPresetFileBytes && file.hasReadAccess())
             result.add (name);
     }
@@ -61,12 +61,11 @@ juce::StringArray ModulePresetStore::names (const juce::String& kind)
 
 ModulePresetStore::Values ModulePresetStore::load (const juce::String& kind, const juce::String& name)
 {
-    Values values;
     const auto file = fileFor (kind, name);
 
     juce::MemoryBlock data;
     if (! userFiles::readCapped (file, maxPresetFileBytes, data))
-        return values;
+        return {};
 
     auto* bytes = static_cast<const char*> (data.getData());
     auto size = data.getSize();
@@ -76,14 +75,21 @@ ModulePresetStore::Values ModulePresetStore::load (const juce::String& kind, con
         size -= 3;
     }
     if (size == 0 || ! juce::CharPointer_UTF8::isValidString (bytes, (int) size))
-        return values;
+        return {};
+
+    return parse (kind, juce::String::fromUTF8 (bytes, (int) size));
+}
+
+ModulePresetStore::Values ModulePresetStore::parse (const juce::String& kind, const juce::String& text)
+{
+    Values values;
 
     // A suffix that is no parameter of this kind could still name a parameter
     // of another module once appended to a key ("0.coarse" on "osc1" would be
     // "osc10.coarse"), so only the kind's own suffixes are taken.
     const auto tails = velunk::parameterTails (kind);
 
-    for (const auto& rawLine : juce::StringArray::fromLines (juce::String::fromUTF8 (bytes, (int) size)))
+    for (const auto& rawLine : juce::StringArray::fromLines (text))
     {
         const auto line = rawLine.trim();
         const auto eq = line.indexOfChar ('=');
@@ -100,6 +106,15 @@ ModulePresetStore::Values ModulePresetStore::load (const juce::String& kind, con
     return values;
 }
 
+juce::String ModulePresetStore::format (const Values& values, const juce::String& lineBreak)
+{
+    juce::StringArray lines;
+    for (const auto& [key, value] : values)
+        if (isUsableKey (key) && std::isfinite (value))
+            lines.add (key + "=" + juce::String (value, 6));
+    return lines.joinIntoString (lineBreak);
+}
+
 bool ModulePresetStore::save (const juce::String& kind, const juce::String& name, const Values& values)
 {
     const auto folder = dirFor (kind);
@@ -107,14 +122,17 @@ bool ModulePresetStore::save (const juce::String& kind, const juce::String& name
     if (folder == juce::File() || file == juce::File())
         return false;
 
-    juce::StringArray lines;
-    for (const auto& [key, value] : values)
-        if (isUsableKey (key) && std::isfinite (value))
-            lines.add (key + "=" + juce::String (value, 6));
-
     folder.createDirectory();
-    const auto text = lines.joinIntoString ("\r\n");
+    const auto text = format (values, "\r\n");
     return userFiles::writeReplacing (file, text.toRawUTF8(), text.getNumBytesAsUTF8());
+}
+
+bool ModulePresetStore::remove (const juce::String& kind, const juce::String& name)
+{
+    const auto file = fileFor (kind, name);
+    if (file == juce::File() || file.getFileNameWithoutExtension() != name || ! userFiles::isRegularFile (file))
+        return false;
+    return file.deleteFile();
 }
 
 } // namespace qorv

@@ -38,6 +38,9 @@ public:
 
     // The names of the kind's preset files, in natural order ("Pad 2" before
     // "Pad 10"). Empty, and nothing created, when the folder does not exist.
+    // Only names that lead back to their own file are listed: "Pad #2.txt",
+    // made by hand, would name "Pad 2.txt", so it is left out rather than
+    // offered as a preset that loads or deletes another file.
     static juce::StringArray names (const juce::String& kind);
 
     // The pairs of the preset file in file order. Lines that are blank, hold no
@@ -50,6 +53,19 @@ public:
     // folder when missing. Pairs whose value is not finite, or whose suffix
     // would break the line format, are left out. False when nothing was written.
     static bool save (const juce::String& kind, const juce::String& name, const Values& values);
+
+    // Deletes the preset of exactly this name, as names() lists it. False,
+    // deleting nothing, when the name is not its own file's name or there is
+    // no such preset file.
+    static bool remove (const juce::String& kind, const juce::String& name);
+
+    // The settings lines of text (a preset file's, or the clipboard's without
+    // its first line), read as load() reads a file.
+    static Values parse (const juce::String& kind, const juce::String& text);
+
+    // The lines save() writes, joined by lineBreak: suffix, "=" and the value
+    // with six decimals. Pairs load would skip are left out.
+    static juce::String format (const Values& values, const juce::String& lineBreak);
 };
 
 } // namespace qorv

@@ -11,7 +11,6 @@ namespace qorv
 namespace
 {
 const juce::String patchExtension { ".qzp" };
-const juce::String myPatches { "My Patches" };
 
 // A cheap look at the start of a file, so that a listing can leave out files
 // that are plainly not patch files without parsing every one of them.
@@ -70,7 +69,7 @@ juce::File PatchLibrary::root()
 const juce::StringArray& PatchLibrary::standardCategories()
 {
     static const juce::StringArray names { "Melodic", "Sequences", "Songlines", "Rhythmic",
-                                           "Atmospheric", "FX", "Spectral", "My Patches" };
+                                           "Atmospheric", "FX", "Spectral", myPatches };
     return names;
 }
 
@@ -128,7 +127,7 @@ juce::File PatchLibrary::save (const juce::String& category, const juce::String&
         return {};
 
     const auto trimmedCategory = category.trim();
-    const auto folderName = trimmedCategory.isEmpty() ? myPatches : userFiles::safeComponent (trimmedCategory, false, false);
+    const auto folderName = trimmedCategory.isEmpty() ? juce::String (myPatches) : userFiles::safeComponent (trimmedCategory, false, false);
     if (folderName.isEmpty())
         return {};
 
@@ -166,7 +165,18 @@ std::unique_ptr<juce::XmlElement> PatchLibrary::load (const juce::File& file)
     juce::MemoryBlock data;
     if (! userFiles::readCapped (file, maxPatchFileBytes, data))
         return {};
-    return velunk::safeXml::parse (data.getData(), data.getSize());
+
+    // Any other document would replace the patch state with a tree of
+    // another type.
+    auto xml = velunk::safeXml::parse (data.getData(), data.getSize());
+    if (xml == nullptr || xml->getTagName() != velunk::stateKeys::patchRoot)
+        return {};
+    return xml;
+}
+
+bool PatchLibrary::moveToTrash (const juce::File& file)
+{
+    return isLibraryFile (file, root()) && userFiles::moveToTrash (file);
 }
 
 } // namespace qorv

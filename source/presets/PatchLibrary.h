@@ -23,6 +23,10 @@ public:
     // Patch files above this size are not listed and not read.
     static constexpr int64_t maxPatchFileBytes = 16 * 1024 * 1024;
 
+    // The category of the user's own saves: the quick save's folder, and a
+    // save's when no category is given.
+    static constexpr const char* myPatches = "My Patches";
+
     // "…/VELUNK/Patches" in the user's data folder (not created).
     static juce::File root();
 
@@ -54,9 +58,13 @@ public:
     static juce::File saveNew (const juce::File& root, const juce::String& name, juce::XmlElement& xml);
 
     // Reads a patch file of the library through the safe XML reader. Null when
-    // the file lies outside root(), is not a ".qzp" file, is too large or does
-    // not parse.
+    // the file lies outside root(), is not a ".qzp" file, is too large, does
+    // not parse, or holds another document than a patch state.
     static std::unique_ptr<juce::XmlElement> load (const juce::File& file);
+
+    // Moves a patch file of the library to the user's trash. False, touching
+    // nothing, for any file that is not one of the library's patch files.
+    static bool moveToTrash (const juce::File& file);
 };
 
 } // namespace qorv

@@ -1,9 +1,12 @@
 #include "UserFiles.h"
 
+#include <cerrno>
 #include <cstdlib>
 
 #if ! JUCE_WINDOWS
+ #include <fcntl.h>
  #include <sys/stat.h>
+ #include <unistd.h>
 #endif
 
 namespace qorv::userFiles
@@ -27,6 +30,67 @@ juce::File homeFolder()
     const auto home = absoluteFromEnvironment ("HOME");
     return home != juce::File() ? home : juce::File::getSpecialLocation (juce::File::userHomeDirectory);
 }
+
+#if ! JUCE_MAC && ! JUCE_WINDOWS
+// One of the user's base folders: the variable's path when it is absolute,
+// else the fallback below the home folder.
+juce::File xdgFolder (const char* variable, const char* belowHome)
+{
+    const auto xdg = absoluteFromEnvironment (variable);
+    return xdg != juce::File() ? xdg : homeFolder().getChildFile (belowHome);
+}
+
+// A private folder, made when missing; true when it is a folder now.
+bool makePrivateFolder (const juce::File& folder)
+{
+    if (! folder.isDirectory())
+        ::mkdir (folder.getFullPathName().toRawUTF8(), 0700);
+    return folder.isDirectory();
+}
+
+// A path as a trash record holds it: every byte outside the unreserved
+// characters and "/" percent-escaped.
+juce::String escapedPath (const juce::String& path)
+{
+    juce::String out;
+    for (auto* p = path.toRawUTF8(); *p != 0; ++p)
+    {
+        const auto c = (unsigned char) *p;
+        if (juce::CharacterFunctions::isLetterOrDigit ((char) c) && c < 0x80)
+            out << (char) c;
+        else if (c == '/' || c == '-' || c == '_' || c == '.' || c == '~')
+            out << (char) c;
+        else
+            out << "%" << juce::String::toHexString ((int) c).paddedLeft ('0', 2).toUpperCase();
+    }
+    return out;
+}
+
+// Takes a name in the trash that neither a trashed file nor its record
+// holds yet: the record is made first, exclusively, so two trashings never
+// share a name. The record's file, or an empty file.
+juce::File claimTrashRecord (const juce::File& files, const juce::File& info, const juce::File& file,
+                             juce::String& trashedName)
+{
+    const auto stem = file.getFileNameWithoutExtension(), extension = file.getFileExtension();
+    for (int n = 1; n < 10000; ++n)
+    {
+        trashedName = n == 1 ? file.getFileName() : stem + "." + juce::String (n) + extension;
+        if (files.getChildFile (trashedName).exists())
+            continue;
+
+        const auto record = info.getChildFile (trashedName + ".trashinfo");
+        const int fd = ::open (record.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        if (fd < 0 && errno == EEXIST)
+            continue;
+        if (fd < 0)
+            return {};
+        ::close (fd);
+        return record;
+    }
+    return {};
+}
+#endif
 } // namespace
 
 juce::File dataFolder()
@@ -36,9 +100,16 @@ juce::File dataFolder()
 #elif JUCE_WINDOWS
     return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("VELUNK");
 #else
-    const auto xdg = absoluteFromEnvironment ("XDG_DATA_HOME");
-    const auto base = xdg != juce::File() ? xdg : homeFolder().getChildFile (".local").getChildFile ("share");
-    return base.getChildFile ("VELUNK");
+    return xdgFolder ("XDG_DATA_HOME", ".local/share").getChildFile ("VELUNK");
+#endif
+}
+
+juce::File settingsFolder()
+{
+#if JUCE_MAC || JUCE_WINDOWS
+    return dataFolder();
+#else
+    return xdgFolder ("XDG_CONFIG_HOME", ".config").getChildFile ("VELUNK");
 #endif
 }
 
@@ -136,6 +207,37 @@ bool writeReplacing (const juce::File& target, const void* data, size_t numBytes
 
     // A rename in the same folder: the target is replaced whole or not at all.
     return temp.getFile().replaceFileIn (target);
+}
+
+bool moveToTrash (const juce::File& file)
+{
+    if (! isRegularFile (file))
+        return false;
+
+#if JUCE_MAC || JUCE_WINDOWS
+    return file.moveToTrash();
+#else
+    // The framework's own trash on Linux gives up when the folder is missing,
+    // as on a fresh account, and leaves no record to restore the file by.
+    const auto trash = xdgFolder ("XDG_DATA_HOME", ".local/share").getChildFile ("Trash");
+    const auto files = trash.getChildFile ("files"), info = trash.getChildFile ("info");
+    trash.getParentDirectory().createDirectory();
+    if (! makePrivateFolder (trash) || ! makePrivateFolder (files) || ! makePrivateFolder (info))
+        return false;
+
+    juce::String trashedName;
+    const auto record = claimTrashRecord (files, info, file, trashedName);
+    if (record == juce::File())
+        return false;
+
+    const auto text = "[Trash Info]\nPath=" + escapedPath (file.getFullPathName())
+                    + "\nDeletionDate=" + juce::Time::getCurrentTime().formatted ("%Y-%m-%dT%H:%M:%S") + "\n";
+    if (record.replaceWithText (text, false, false, "\n") && file.moveFileTo (files.getChildFile (trashedName)))
+        return true;
+
+    record.deleteFile();
+    return false;
+#endif
 }
 
 } // namespace qorv::userFiles

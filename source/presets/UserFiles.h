@@ -17,6 +17,11 @@ namespace userFiles
     // $HOME/.local/share/VELUNK.
     juce::File dataFolder();
 
+    // "…/VELUNK" where the user's settings live, resolved the same way: on
+    // macOS the data folder above, elsewhere $XDG_CONFIG_HOME/VELUNK when that
+    // is an absolute path, else $HOME/.config/VELUNK.
+    juce::File settingsFolder();
+
     // One path component made from a name: trimmed when asked, made a legal
     // file name when asked (which drops separators and other forbidden
     // characters), then refused (empty result) when it is empty, holds a
@@ -40,6 +45,13 @@ namespace userFiles
     // target only when every byte reached the disk, so a failed or short write
     // leaves any existing target as it was. False on any failure.
     bool writeReplacing (const juce::File& target, const void* data, size_t numBytes);
+
+    // Moves a regular file to the user's trash, where it can be restored from.
+    // Elsewhere than on Linux the system's own trash; on Linux the home trash
+    // ($XDG_DATA_HOME/Trash, else $HOME/.local/share/Trash), made when missing,
+    // with the record a file manager restores it by. False when the file is
+    // no regular file or could not be moved; nothing is deleted outright.
+    bool moveToTrash (const juce::File& file);
 }
 
 } // namespace qorv

@@ -1,5 +1,6 @@
 #include "processor/PluginProcessor.h"
 
+#include "frame/StateKeys.h"
 #include "processor/Animator.h"
 #include "processor/Morpher.h"
 
@@ -30,7 +31,7 @@ void addInstances (velunk::PatchGraph& graph,
 //==============================================================================
 VelunkProcessor::VelunkProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      parameters (*this, nullptr, "PARAMS", createLayout())
+      parameters (*this, nullptr, velunk::stateKeys::patchRoot, createLayout())
 {
     // The pool, in the kind table's order: a module's graph index is its place here.
     for (const auto& kind : velunk::kinds::table)

@@ -129,3 +129,44 @@ TEST_F (ModulePresetStoreTest, FailedWritesReportFailureAndKeepTheOldPreset)
     EXPECT_EQ (ModulePresetStore::dirFor ("osc").getNumberOfChildFiles (juce::File::findFiles), 1);
 #endif
 }
+
+TEST_F (ModulePresetStoreTest, ListedNamesLeadBackToTheirOwnFilesAndRemoveDeletesExactlyThatOne)
+{
+    const Values mine { { "1.attack", 0.2f } };
+    ASSERT_TRUE (ModulePresetStore::save ("env", "Pad 2", mine));
+    const auto dir = ModulePresetStore::dirFor ("env");
+    const auto hashed = dir.getChildFile ("Pad #2.txt");
+    ASSERT_TRUE (write (hashed, "1.attack=0.7"));
+
+    // "Pad #2" would load and delete "Pad 2.txt": it is not offered at all.
+    EXPECT_EQ (ModulePresetStore::names ("env"), juce::StringArray ({ "Pad 2" }));
+
+    // Saving under that name writes the file its legal name makes.
+    ASSERT_TRUE (ModulePresetStore::save ("env", "Pad #2", mine));
+    EXPECT_EQ (dir.getNumberOfChildFiles (juce::File::findFiles), 2);
+
+    // Only the exact listed name deletes, and only its own file.
+    for (auto refused : { "Pad #2", "pad 2", "Missing", "///", "", ".." })
+        EXPECT_FALSE (ModulePresetStore::remove ("env", refused)) << refused;
+    EXPECT_TRUE (dir.getChildFile ("Pad 2.txt").existsAsFile());
+    EXPECT_TRUE (ModulePresetStore::remove ("env", "Pad 2"));
+    EXPECT_FALSE (dir.getChildFile ("Pad 2.txt").exists());
+    EXPECT_EQ (hashed.loadFileAsString(), "1.attack=0.7");
+    EXPECT_TRUE (ModulePresetStore::names ("env").isEmpty());
+    EXPECT_FALSE (ModulePresetStore::remove ("env", "Pad 2")); // already gone
+
+    // A folder named like a preset is no preset to delete.
+    ASSERT_TRUE (dir.getChildFile ("Folder.txt").createDirectory().wasOk());
+    EXPECT_FALSE (ModulePresetStore::remove ("env", "Folder"));
+    EXPECT_TRUE (dir.getChildFile ("Folder.txt").isDirectory());
+}
+
+TEST_F (ModulePresetStoreTest, ParseAndFormatAreTheFileLinesWithAnyLineBreak)
+{
+    const Values values { { ".timbre", 2.5f }, { ".fine", -12.0f } };
+    EXPECT_EQ (ModulePresetStore::format (values, "\n"), ".timbre=2.500000\n.fine=-12.000000");
+    EXPECT_EQ (ModulePresetStore::parse ("osc", ModulePresetStore::format (values, "\n")), values);
+    EXPECT_EQ (ModulePresetStore::parse ("osc", ".sym=1\r\n0.coarse=5\n.timbre=x\n.sym=2"),
+               Values ({ { ".sym", 1.0f }, { ".timbre", 0.0f }, { ".sym", 2.0f } }));
+    EXPECT_TRUE (ModulePresetStore::parse ("env", ".timbre=1").empty()); // not a Thruster Array setting
+}

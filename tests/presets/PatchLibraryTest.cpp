@@ -252,3 +252,55 @@ TEST_F (PatchLibraryTest, FailedWritesReportFailureAndKeepExistingFiles)
     EXPECT_EQ (loaded->getNumChildElements(), 4001);
 #endif
 }
+
+TEST_F (PatchLibraryTest, OnlyPatchStatesLoad)
+{
+    const auto fx = category ("FX");
+    ASSERT_TRUE (write (fx.getChildFile ("Settings.qzp"), "<PROPERTIES><VALUE name=\"x\" val=\"1\"/></PROPERTIES>"));
+    ASSERT_TRUE (write (fx.getChildFile ("Lower.qzp"), "<params/>"));
+    ASSERT_TRUE (write (fx.getChildFile ("Patch.qzp"), "<PARAMS patchName=\"P\"/>"));
+
+    EXPECT_EQ (PatchLibrary::load (fx.getChildFile ("Settings.qzp")), nullptr);
+    EXPECT_EQ (PatchLibrary::load (fx.getChildFile ("Lower.qzp")), nullptr);
+    EXPECT_NE (PatchLibrary::load (fx.getChildFile ("Patch.qzp")), nullptr);
+}
+
+#if JUCE_LINUX
+TEST_F (PatchLibraryTest, DeletingMovesToTheTrashEvenOnAFreshAccount)
+{
+    const auto trash = home.getChildFile (".local/share/Trash");
+    ASSERT_FALSE (trash.exists());
+
+    const auto first = PatchLibrary::save ("FX", "Lead", *makePatch ("one"));
+    ASSERT_NE (first, juce::File());
+    const auto text = first.loadFileAsString();
+    EXPECT_TRUE (PatchLibrary::moveToTrash (first));
+    EXPECT_FALSE (first.exists());
+    EXPECT_EQ (trash.getChildFile ("files/Lead.qzp").loadFileAsString(), text);
+
+    // The record a file manager restores from, with the old path escaped.
+    const auto record = trash.getChildFile ("info/Lead.qzp.trashinfo").loadFileAsString();
+    EXPECT_TRUE (record.startsWith ("[Trash Info]\nPath=/")) << record;
+    EXPECT_TRUE (record.contains ("/FX/Lead.qzp\n")) << record;
+    EXPECT_TRUE (record.contains ("\nDeletionDate=")) << record;
+    struct stat info {};
+    ASSERT_EQ (::stat (trash.getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_EQ (info.st_mode & 0777, 0700u);
+
+    // A second patch of that name gets a name of its own in the trash.
+    const auto second = PatchLibrary::save ("My Patches", "Lead", *makePatch ("two"));
+    EXPECT_TRUE (PatchLibrary::moveToTrash (second));
+    EXPECT_EQ (trash.getChildFile ("files/Lead.qzp").loadFileAsString(), text);
+    EXPECT_TRUE (trash.getChildFile ("files/Lead.2.qzp").existsAsFile());
+    EXPECT_TRUE (trash.getChildFile ("info/Lead.2.qzp.trashinfo").existsAsFile());
+    EXPECT_TRUE (trash.getChildFile ("info/Lead.2.qzp.trashinfo").loadFileAsString().contains ("/My%20Patches/Lead.qzp"));
+
+    // Nothing outside the library's patch files, and nothing that is gone.
+    ASSERT_TRUE (write (home.getChildFile ("Outside.qzp"), "<PARAMS/>"));
+    ASSERT_TRUE (category ("FX").getChildFile ("Folder.qzp").createDirectory().wasOk());
+    for (auto file : { home.getChildFile ("Outside.qzp"), category ("FX").getChildFile ("Folder.qzp"), first })
+        EXPECT_FALSE (PatchLibrary::moveToTrash (file)) << file.getFullPathName();
+    EXPECT_TRUE (home.getChildFile ("Outside.qzp").existsAsFile());
+    EXPECT_TRUE (category ("FX").getChildFile ("Folder.qzp").isDirectory());
+}
+#endif

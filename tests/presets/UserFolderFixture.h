@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iterator>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #if ! JUCE_WINDOWS
  #include <csignal>
@@ -17,28 +20,75 @@
 namespace velunk::test
 {
 
-// Points HOME at a fresh temporary folder (and clears XDG_DATA_HOME) for the
-// length of one test, then puts both back and removes the folder.
+// Writes text to f, making its folder first.
+inline bool writeText (const juce::File& f, const juce::String& text)
+{
+    return f.getParentDirectory().createDirectory().wasOk() && f.replaceWithText (text, false, false, nullptr);
+}
+
+// Points HOME at a fresh temporary folder (and clears XDG_DATA_HOME and
+// XDG_CONFIG_HOME, so the user's data and settings follow it) while it lives,
+// then puts all three back and removes the folder. For fixtures that have a
+// base of their own (the GUI tests); the others use UserFolderFixture.
+class TemporaryHome
+{
+public:
+    TemporaryHome()
+    {
+        for (auto* name : names)
+            saved.push_back (read (name));
+        // CTest runs tests in parallel processes: each needs a home of its own.
+        folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                     .getChildFile ("velunk-home-" + juce::Uuid().toString());
+        folder.createDirectory();
+        ::setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
+        ::unsetenv ("XDG_DATA_HOME");
+        ::unsetenv ("XDG_CONFIG_HOME");
+    }
+
+    ~TemporaryHome()
+    {
+        for (size_t i = 0; i < std::size (names); ++i)
+            restore (names[i], saved[i]);
+        folder.deleteRecursively();
+    }
+
+    juce::File folder;
+
+private:
+    static constexpr const char* names[] = { "HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME" };
+
+    static std::optional<std::string> read (const char* name)
+    {
+        const char* v = std::getenv (name);
+        return v != nullptr ? std::optional<std::string> (v) : std::nullopt;
+    }
+
+    static void restore (const char* name, const std::optional<std::string>& value)
+    {
+        if (value) ::setenv (name, value->c_str(), 1);
+        else       ::unsetenv (name);
+    }
+
+    std::vector<std::optional<std::string>> saved;
+
+    JUCE_DECLARE_NON_COPYABLE (TemporaryHome)
+};
+
+// A temporary home (see TemporaryHome) for the length of one test.
 class UserFolderFixture : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        savedHome = read ("HOME");
-        savedXdg = read ("XDG_DATA_HOME");
-        // CTest runs tests in parallel processes: each needs a home of its own.
-        home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                   .getChildFile ("velunk-home-" + juce::Uuid().toString());
-        ASSERT_TRUE (home.createDirectory().wasOk());
-        ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-        ::unsetenv ("XDG_DATA_HOME");
+        temporary = std::make_unique<TemporaryHome>();
+        home = temporary->folder;
+        ASSERT_TRUE (home.isDirectory());
     }
 
     void TearDown() override
     {
-        restore ("HOME", savedHome);
-        restore ("XDG_DATA_HOME", savedXdg);
-        home.deleteRecursively();
+        temporary.reset();
     }
 
     // Every file and folder under home with its content, so a test can prove
@@ -53,25 +103,13 @@ protected:
 
     static bool write (const juce::File& f, const juce::String& text)
     {
-        return f.getParentDirectory().createDirectory().wasOk() && f.replaceWithText (text, false, false, nullptr);
+        return writeText (f, text);
     }
 
     juce::File home;
 
 private:
-    static std::optional<std::string> read (const char* name)
-    {
-        const char* v = std::getenv (name);
-        return v != nullptr ? std::optional<std::string> (v) : std::nullopt;
-    }
-
-    static void restore (const char* name, const std::optional<std::string>& value)
-    {
-        if (value) ::setenv (name, value->c_str(), 1);
-        else       ::unsetenv (name);
-    }
-
-    std::optional<std::string> savedHome, savedXdg;
+    std::unique_ptr<TemporaryHome> temporary;
 };
 
 #if ! JUCE_WINDOWS

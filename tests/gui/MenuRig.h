@@ -1,0 +1,152 @@
+#pragma once
+
+// What the menu and browser tests share: an editor on the desktop over a
+// processor, in a temporary home (so the patch library, the module presets
+// and the settings file are the test's own), and ways to look into menus,
+// call-out boxes and alert windows.
+
+#include "gui/GuiRig.h"
+
+#include "look/PaletteGuard.h"
+#include "presets/UserFolderFixture.h"
+
+#include <editor/PluginEditor.h>
+#include <generation/KnobSets.h>
+#include <processor/PluginProcessor.h>
+
+#include <memory>
+#include <vector>
+
+namespace velunk::test
+{
+
+struct EditorMenuFixture : rig::GuiTest
+{
+    TemporaryHome temporaryHome;
+    PaletteGuard palette;
+    VelunkProcessor processor;
+    std::unique_ptr<VelunkEditor> editor;
+    std::unique_ptr<rig::OnDesktop> shown;
+
+    juce::File home() const { return temporaryHome.folder; }
+
+    void open()
+    {
+        // An opened state: no first-open roll in the way.
+        processor.parameters.state.setProperty ("opened", true, nullptr);
+        editor = std::make_unique<VelunkEditor> (processor);
+        shown = std::make_unique<rig::OnDesktop> (*editor);
+        dispatch();
+    }
+
+    void close()
+    {
+        shown.reset();
+        editor.reset();
+    }
+
+    void TearDown() override
+    {
+        juce::PopupMenu::dismissAllActiveMenus();
+        juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+        dispatch();
+        close();
+        dispatch();
+        knobOptOut::setAll (true, {});
+        rig::GuiTest::TearDown();
+    }
+
+    void click (juce::Component& c, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
+    {
+        mouseOn (c).click (c.getLocalBounds().getCentre().toFloat(), mods);
+        dispatch();
+    }
+
+    // The panel of a pool entry, made and shown.
+    PanelBase& panelOf (const juce::String& key)
+    {
+        auto& entry = editor->pool[(size_t) editor->poolIndex.at (key)];
+        auto* panel = editor->ensurePanel (entry);
+        EXPECT_NE (panel, nullptr) << key;
+        panel->setVisible (true);
+        return *panel;
+    }
+
+    float value (const juce::String& id) const
+    {
+        auto* p = processor.parameters.getParameter (id);
+        return p->convertFrom0to1 (p->getValue());
+    }
+
+    void set (const juce::String& id, float plain)
+    {
+        auto* p = processor.parameters.getParameter (id);
+        p->setValueNotifyingHost (p->convertTo0to1 (plain));
+    }
+
+    // The browser of the call-out box open on the case surface, or null.
+    template <typename Browser>
+    Browser* openBrowser() const
+    {
+        for (auto* child : editor->content.getChildren())
+            if (auto* box = dynamic_cast<juce::CallOutBox*> (child))
+                if (box->isVisible())
+                    for (auto* inner : box->getChildren())
+                        if (auto* browser = dynamic_cast<Browser*> (inner))
+                            return browser;
+        return nullptr;
+    }
+
+    static juce::Component* topModal()
+    {
+        auto& modal = *juce::ModalComponentManager::getInstance();
+        return modal.getNumModalComponents() > 0 ? modal.getModalComponent (0) : nullptr;
+    }
+
+    static juce::AlertWindow* openAlert()
+    {
+        return dynamic_cast<juce::AlertWindow*> (topModal());
+    }
+
+    // Picks an entry of the pop-up menu that is open now, from the keyboard:
+    // down `steps` times from no selection, then Return.
+    void pickFromOpenMenu (int steps)
+    {
+        auto* menu = topModal();
+        ASSERT_NE (menu, nullptr);
+        for (int i = 0; i < steps; ++i)
+            menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
+        menu->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+        dispatch();
+    }
+};
+
+// The items of a menu (and its submenus when deep), in order.
+inline std::vector<const juce::PopupMenu::Item*> itemsOf (const juce::PopupMenu& menu, bool deep = false)
+{
+    std::vector<const juce::PopupMenu::Item*> items;
+    for (juce::PopupMenu::MenuItemIterator it (menu, deep); it.next();)
+        items.push_back (&it.getItem());
+    return items;
+}
+
+// The first item with this text, searched through the submenus; null when none.
+inline const juce::PopupMenu::Item* findItem (const juce::PopupMenu& menu, const juce::String& text)
+{
+    for (auto* item : itemsOf (menu, true))
+        if (item->text == text && ! item->isSectionHeader)
+            return item;
+    return nullptr;
+}
+
+// Runs the action of the item with this text, as picking it does.
+inline bool pick (const juce::PopupMenu& menu, const juce::String& text)
+{
+    auto* item = findItem (menu, text);
+    if (item == nullptr || ! item->isEnabled || ! item->action)
+        return false;
+    item->action();
+    return true;
+}
+
+} // namespace velunk::test

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <panels/CableHost.h>
+
+namespace velunk::test
+{
+
+// A cable host that ignores every gesture: for panels that a test only builds,
+// lays out, paints or feeds.
+struct NullCableHost : CableHost
+{
+    void jackDragStart (Jack*) override {}
+    void jackDragMove (juce::Point<int>) override {}
+    void jackDragEnd (juce::Point<int>) override {}
+    void jackRightClicked (Jack*) override {}
+};
+
+} // namespace velunk::test

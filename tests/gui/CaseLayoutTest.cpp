@@ -106,7 +106,7 @@ TEST_F (CaseFixture, DefaultCasePutsEachModuleInItsSlotAndBlanksInTheRest)
         { "midi", { 198, 40, 300, 432 } },    { "osc1", { 498, 40, 300, 432 } },
         { "envB", { 1698, 40, 300, 432 } },   { "lpgA", { 198, 484, 300, 432 } },
         { "spcA", { 1098, 484, 600, 432 } },  { "dlyA", { 1698, 484, 300, 432 } },
-        { "out", { 998, 928, 300, 432 } },    { "seq", { 1298, 928, 600, 432 } },
+        { "out", { 798, 928, 300, 432 } },    { "seq", { 1098, 928, 600, 432 } },
         { "kbd", { 198, 1372, 600, 432 } },   { "rotA", { 798, 1372, 600, 432 } },
     };
     for (const auto& [key, bounds] : expected)
@@ -198,7 +198,8 @@ TEST_F (CaseFixture, ModuleListedTwiceIsShownOnceAndUnknownKeysNowhere)
     open();
     EXPECT_EQ (panelOf ("osc1")->getBounds().getPosition(), juce::Point<int> (198, 40));
     EXPECT_EQ (panelOf ("midi")->getBounds().getPosition(), juce::Point<int> (1098, 40));
-    EXPECT_EQ (visibleBlanks().size(), 21u);
+    // Slot 1 (the unknown key's) and slot 2 (the repeat's) take blank plates.
+    EXPECT_EQ (visibleBlanks().size(), 22u);
     EXPECT_EQ (tileIds().indexOf ("osc1"), -1);
 }
 
@@ -217,8 +218,9 @@ TEST_F (CaseFixture, SideBandsMoveTheGridAndTheColumn)
     EXPECT_EQ (editor->columnHolder.getBounds(), juce::Rectangle<int> (1850, 66, 310, 1742));
     EXPECT_EQ (editor->computerButton.getBounds(), juce::Rectangle<int> (1850, 42, 310, 20));
     EXPECT_EQ (editor->computerButton.getButtonText(), "COMPUTER");
-    if (editor->flightComputerPanel != nullptr)
-        EXPECT_EQ (editor->flightComputerPanel->getBounds(), juce::Rectangle<int> (0, 0, 300, 660));
+    ASSERT_NE (editor->flightComputerPanel, nullptr);
+    EXPECT_EQ (editor->flightComputerPanel->getBounds(), juce::Rectangle<int> (0, 0, 300, 660));
+    EXPECT_TRUE (editor->flightComputerPanel->isVisible());
 
     // The buttons flip the bands, write them and lay the case out again.
     editor->modulesButton.triggerClick();
@@ -244,9 +246,9 @@ TEST_F (CaseFixture, SurfacePaintsSeamsDrawerBandAndName)
     const auto gap = rig::pixelAt (image, { 1000, 474 });
     EXPECT_LT (seam.getBrightness(), gap.getBrightness());
 
-    // The drawer band darkens the case below the tiles; the grid's left
+    // The drawer band darkens the case left of the tiles; the grid's left
     // margin keeps the case colour.
-    const auto band = rig::pixelAt (image, { 100, 1800 });
+    const auto band = rig::pixelAt (image, { 2, 1800 });
     const auto margin = rig::pixelAt (image, { 192, 1800 });
     EXPECT_LT (band.getBrightness(), margin.getBrightness());
 
@@ -299,33 +301,52 @@ TEST_F (CaseFixture, ZoomButtonsStepAndStopAtTheEnds)
     EXPECT_DOUBLE_EQ (editor->zoom, 3.0);
 }
 
-TEST_F (CaseFixture, EditorTakesTheZoomedSizeWithinTheScreen)
+// The editor in a window that draws its own title bar inside itself, as the
+// stand-alone host's does on Linux: the window, title bar and border
+// included, stays on the screen whatever the zoom.
+TEST_F (CaseFixture, WindowTakesTheZoomedSizeWithinTheScreen)
 {
-    open (true);
+    open();
+    juce::DocumentWindow window ("VELUNK", juce::Colours::black, juce::DocumentWindow::closeButton, false);
+    window.setUsingNativeTitleBar (false);
+    window.setContentNonOwned (editor.get(), true);
+    window.setResizable (true, false);
+    rig::OnDesktop onDesktop (window);
+
     const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
     ASSERT_NE (display, nullptr);
     const auto area = display->userArea;
+    const auto frameW = window.getWidth() - editor->getWidth();
+    const auto frameH = window.getHeight() - editor->getHeight();
+    ASSERT_GE (frameH, window.getTitleBarHeight());
 
     // Small: exactly the zoomed size.
     EXPECT_EQ (editor->getWidth(), 1018);
     EXPECT_EQ (editor->getHeight(), 915);
 
-    // Too big for the screen: the screen less the window's frame, and the
+    // Too big for the screen: the window fills the screen at most and the
     // viewport scrolls the rest.
     editor->setZoom (3.0);
-    EXPECT_LE (editor->getWidth(), area.getWidth() - 8);
-    EXPECT_LE (editor->getHeight(), area.getHeight() - 34);
+    dispatch();
+    EXPECT_TRUE (area.contains (window.getBounds())) << window.getBounds().toString();
     EXPECT_GT (editor->zoomHolder.getWidth(), editor->getWidth());
     EXPECT_EQ (editor->viewport.getBounds(), editor->getLocalBounds());
 
-    // FIT: the largest zoom at which the whole case fits, above 1 if need be.
+    // FIT counts the title bar: the whole case shows, the window stays on the
+    // screen, and one side of it reaches the screen's.
+    window.setTopLeftPosition (300, 200);
     editor->fitButton.triggerClick();
     dispatch();
-    const double fit = editor->fitZoom();
-    EXPECT_DOUBLE_EQ (editor->zoom, juce::jlimit (0.25, 3.0, fit));
-    EXPECT_LE (editor->getWidth() + 8, area.getWidth());
-    EXPECT_LE (editor->getHeight() + 34, area.getHeight());
-    EXPECT_TRUE (editor->getWidth() + 8 == area.getWidth() || editor->getHeight() + 34 >= area.getHeight() - 1);
+    const double fit = juce::jmin ((double) (area.getWidth() - frameW) / 2036.0,
+                                   (double) (area.getHeight() - frameH) / 1830.0);
+    EXPECT_NEAR (editor->zoom, fit, 1.0e-9);
+    EXPECT_TRUE (area.contains (window.getBounds())) << window.getBounds().toString();
+    EXPECT_EQ (editor->getWidth(), editor->zoomHolder.getWidth());
+    EXPECT_EQ (editor->getHeight(), editor->zoomHolder.getHeight());
+    EXPECT_TRUE (std::abs (window.getWidth() - area.getWidth()) <= 1 || std::abs (window.getHeight() - area.getHeight()) <= 1)
+        << window.getBounds().toString();
+
+    window.clearContentComponent();
 }
 
 } // namespace

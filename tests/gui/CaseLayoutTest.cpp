@@ -2,15 +2,9 @@
 // tiles for a case's size and list, what the case surface paints, and the
 // zoom the editor applies and stores.
 
-#include "gui/GuiRig.h"
+#include "gui/CaseRig.h"
 
-#include "look/PaletteGuard.h"
-
-#include <editor/PluginEditor.h>
-#include <frame/CaseLayout.h>
-#include <generation/KnobSets.h>
 #include <look/Palette.h>
-#include <processor/PluginProcessor.h>
 
 #include <cmath>
 
@@ -19,52 +13,8 @@ namespace rig = velunk::rig;
 namespace
 {
 
-// A processor whose state an editor has opened before, so that opening one
-// shows the stored case instead of rolling a patch; the default case unless
-// a test changes it.
-struct CaseFixture : rig::GuiTest
+struct CaseLayout : velunk::test::CaseFixture
 {
-    velunk::test::PaletteGuard palette;
-    VelunkProcessor processor;
-    std::unique_ptr<VelunkEditor> editor;
-    std::unique_ptr<rig::OnDesktop> shown;
-
-    CaseFixture()
-    {
-        processor.parameters.state.setProperty ("opened", true, nullptr);
-        processor.parameters.state.setProperty ("zoom", 0.5, nullptr);
-    }
-
-    juce::ValueTree cabinet() { return processor.parameters.state.getChildWithName ("CABINET"); }
-
-    void setCase (int size, const juce::String& modules)
-    {
-        processor.ensureCabinetDefaults();
-        cabinet().setProperty ("size", size, nullptr);
-        cabinet().setProperty ("modules", modules, nullptr);
-    }
-
-    void open (bool onDesktop = false)
-    {
-        editor = std::make_unique<VelunkEditor> (processor);
-        if (onDesktop)
-            shown = std::make_unique<rig::OnDesktop> (*editor);
-    }
-
-    void TearDown() override
-    {
-        shown.reset();
-        editor.reset();
-        velunk::knobOptOut::setAll (true, {});
-        rig::GuiTest::TearDown();
-    }
-
-    velunk::PanelBase* panelOf (const juce::String& key)
-    {
-        const auto found = editor->poolIndex.find (key);
-        return found == editor->poolIndex.end() ? nullptr : editor->pool[(size_t) found->second].panel.get();
-    }
-
     // Every plate on show: the module panels and the blank plates.
     std::vector<juce::Component*> visiblePlates()
     {
@@ -86,17 +36,9 @@ struct CaseFixture : rig::GuiTest
                 result.push_back (blank->getBounds());
         return result;
     }
-
-    juce::StringArray tileIds()
-    {
-        juce::StringArray ids;
-        for (auto& tile : editor->tiles)
-            ids.add (tile->id);
-        return ids;
-    }
 };
 
-TEST_F (CaseFixture, DefaultCasePutsEachModuleInItsSlotAndBlanksInTheRest)
+TEST_F (CaseLayout, DefaultCasePutsEachModuleInItsSlotAndBlanksInTheRest)
 {
     open();
 
@@ -142,7 +84,7 @@ TEST_F (CaseFixture, DefaultCasePutsEachModuleInItsSlotAndBlanksInTheRest)
     EXPECT_EQ (editor->drawerContent.getHeight(), 18 * 98);
 }
 
-TEST_F (CaseFixture, ACaseSmallerThanFourShowsNoModuleOnTopOfAnother)
+TEST_F (CaseLayout, ACaseSmallerThanFourShowsNoModuleOnTopOfAnother)
 {
     setCase (2, velunk::caseLayout::defaultModules());
     open();
@@ -164,7 +106,7 @@ TEST_F (CaseFixture, ACaseSmallerThanFourShowsNoModuleOnTopOfAnother)
     EXPECT_EQ (unracked, processor.getPlacedModules().size() - 2);
 }
 
-TEST_F (CaseFixture, ShrinkingTheCaseSendsTheLastRowsToTheDrawerAsUnrackedTiles)
+TEST_F (CaseLayout, ShrinkingTheCaseSendsTheLastRowsToTheDrawerAsUnrackedTiles)
 {
     open();
     processor.setCaseSize (12);
@@ -192,7 +134,7 @@ TEST_F (CaseFixture, ShrinkingTheCaseSendsTheLastRowsToTheDrawerAsUnrackedTiles)
     EXPECT_EQ (tileIds().indexOf ("rotA"), -1);
 }
 
-TEST_F (CaseFixture, ModuleListedTwiceIsShownOnceAndUnknownKeysNowhere)
+TEST_F (CaseLayout, ModuleListedTwiceIsShownOnceAndUnknownKeysNowhere)
 {
     setCase (24, "osc1@0,nosuch@1,osc1@2,midi@3");
     open();
@@ -203,7 +145,7 @@ TEST_F (CaseFixture, ModuleListedTwiceIsShownOnceAndUnknownKeysNowhere)
     EXPECT_EQ (tileIds().indexOf ("osc1"), -1);
 }
 
-TEST_F (CaseFixture, SideBandsMoveTheGridAndTheColumn)
+TEST_F (CaseLayout, SideBandsMoveTheGridAndTheColumn)
 {
     processor.parameters.state.setProperty ("shelfOpen", false, nullptr);
     processor.parameters.state.setProperty ("sysOpen", true, nullptr);
@@ -235,7 +177,7 @@ TEST_F (CaseFixture, SideBandsMoveTheGridAndTheColumn)
     EXPECT_EQ (editor->computerButton.getButtonText(), juce::String::charToString ((juce::juce_wchar) 0x25C2));
 }
 
-TEST_F (CaseFixture, SurfacePaintsSeamsDrawerBandAndName)
+TEST_F (CaseLayout, SurfacePaintsSeamsDrawerBandAndName)
 {
     open();
     const auto image = rig::paintToImage (editor->content);
@@ -263,7 +205,7 @@ TEST_F (CaseFixture, SurfacePaintsSeamsDrawerBandAndName)
     EXPECT_LT (name.getRight(), 200);
 }
 
-TEST_F (CaseFixture, ZoomReadsUnreadableAsOneAndClampsTheRest)
+TEST_F (CaseLayout, ZoomReadsUnreadableAsOneAndClampsTheRest)
 {
     processor.parameters.state.setProperty ("zoom", "nan", nullptr);
     open();
@@ -279,7 +221,7 @@ TEST_F (CaseFixture, ZoomReadsUnreadableAsOneAndClampsTheRest)
     EXPECT_EQ (processor.parameters.state.getProperty ("zoom").toString(), "5");
 }
 
-TEST_F (CaseFixture, ZoomButtonsStepAndStopAtTheEnds)
+TEST_F (CaseLayout, ZoomButtonsStepAndStopAtTheEnds)
 {
     processor.parameters.state.setProperty ("zoom", 1.0, nullptr);
     open();
@@ -304,7 +246,7 @@ TEST_F (CaseFixture, ZoomButtonsStepAndStopAtTheEnds)
 // The editor in a window that draws its own title bar inside itself, as the
 // stand-alone host's does on Linux: the window, title bar and border
 // included, stays on the screen whatever the zoom.
-TEST_F (CaseFixture, WindowTakesTheZoomedSizeWithinTheScreen)
+TEST_F (CaseLayout, WindowTakesTheZoomedSizeWithinTheScreen)
 {
     open();
     juce::DocumentWindow window ("VELUNK", juce::Colours::black, juce::DocumentWindow::closeButton, false);

@@ -40,8 +40,9 @@ juce::Colour dragColourFor (velunk::Port::Kind kind)
     {
         case velunk::Port::pulse: return velunk::colours::jackOrange;
         case velunk::Port::audio: return audioDragColour;
-        default:                  return controlDragColour;
+        case velunk::Port::cv:    return controlDragColour;
     }
+    return controlDragColour;
 }
 } // namespace
 

@@ -4,10 +4,12 @@
 #include "look/Palette.h"
 #include "look/UiHelpers.h"
 #include "frame/ModuleKinds.h"
+#include "frame/StateKeys.h"
 #include "panels/PanelRegistry.h"
 #include "presets/ModulePresets.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -152,21 +154,29 @@ velunk::PanelBase* VelunkEditor::ensurePanel (PoolEntry& entry)
 void VelunkEditor::layoutCabinet()
 {
     const int size = processor.getCaseSize();
+
+    // Case changes come in bursts (a host restoring its state, notifications
+    // from other threads), most with nothing moved. The same case list, size
+    // and side bands lay out the same, so then only the zoom is applied again.
+    const auto inputs = juce::String (size) + "|" + (shelfOpen ? "1" : "0") + (sysOpen ? "1" : "0") + "|"
+                      + processor.parameters.state.getChildWithName (velunk::stateKeys::cabinet)[velunk::stateKeys::caseModules].toString();
+    if (inputs == laidOutCase)
+    {
+        applyZoom();
+        return;
+    }
+    laidOutCase = inputs;
+
     const auto d = geometry::design (size, shelfOpen, sysOpen);
     const int drawable = geometry::drawableSlots (size);
     const auto placed = processor.getPlacedModules();
-
-    for (auto& entry : pool)
-        if (entry.panel != nullptr)
-            entry.panel->setVisible (false);
-    for (auto& blank : blanks)
-        blank->setVisible (false);
 
     // Modules that end within the stored size take their slots; the others
     // stay listed in the case but wait in the drawer. A key listed twice is
     // shown at its first place only.
     std::vector<bool> occupied ((size_t) d.slots, false);
     std::set<juce::String> shownKeys, unracked;
+    std::map<const velunk::PanelBase*, juce::Rectangle<int>> shownPanels;
     for (const auto& [key, slot] : processor.getPlacements())
     {
         const auto found = poolIndex.find (key);
@@ -180,12 +190,22 @@ void VelunkEditor::layoutCabinet()
             continue;
         }
         if (auto* panel = ensurePanel (entry))
-        {
-            panel->setBounds (geometry::slotBounds (slot, entry.width, d.left));
-            panel->setVisible (true);
-        }
+            shownPanels[panel] = geometry::slotBounds (slot, entry.width, d.left);
         for (int s = slot; s < slot + entry.width; ++s)
             occupied[(size_t) s] = true;
+    }
+
+    // Layouts follow every case change, often with nothing moved: a plate
+    // is only touched where its place or visibility changes, so an
+    // unchanged case repaints nothing.
+    for (auto& entry : pool)
+    {
+        if (entry.panel == nullptr)
+            continue;
+        const auto shown = shownPanels.find (entry.panel.get());
+        if (shown != shownPanels.end())
+            entry.panel->setBounds (shown->second);
+        entry.panel->setVisible (shown != shownPanels.end());
     }
 
     size_t nextBlank = 0;
@@ -197,6 +217,8 @@ void VelunkEditor::layoutCabinet()
         blank.setBounds (geometry::slotBounds (s, 1, d.left));
         blank.setVisible (true);
     }
+    for (; nextBlank < blanks.size(); ++nextBlank)
+        blanks[nextBlank]->setVisible (false);
 
     designW = d.designW;
     designH = d.designH;

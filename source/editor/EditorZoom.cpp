@@ -122,15 +122,15 @@ void VelunkEditor::applyZoom()
 
     // Setting the limits re-attaches the corner resizer, so only a change is written.
     const int minW = juce::jmin (width, 320), minH = juce::jmin (height, 200);
-    auto* constrainer = getConstrainer();
-    if (constrainer == nullptr || constrainer->getMinimumWidth() != minW || constrainer->getMinimumHeight() != minH
-        || constrainer->getMaximumWidth() != maxEditorWidth || constrainer->getMaximumHeight() != maxEditorHeight)
+    auto* limits = getConstrainer();
+    if (limits == nullptr || limits->getMinimumWidth() != minW || limits->getMinimumHeight() != minH
+        || limits->getMaximumWidth() != maxEditorWidth || limits->getMaximumHeight() != maxEditorHeight)
     {
         setResizeLimits (minW, minH, maxEditorWidth, maxEditorHeight);
-        constrainer = getConstrainer();
+        limits = getConstrainer();
     }
-    if (constrainer != nullptr)
-        constrainer->setFixedAspectRatio (0.0);
+    if (limits != nullptr)
+        limits->setFixedAspectRatio (0.0);
 
     // A full-screen window keeps the screen: the editor fills it and the
     // viewport shows the case at the new zoom.

@@ -32,7 +32,9 @@
 //   Browsers.cpp       factory patch browser, patch library browser, quick save
 //   OptionPopups.cpp   RANDOM, REPATCH, REKNOB and ANIMATE option pop-ups
 // and its parts in their own: CableOverlay (the cables and drag marks),
-// PatchAdvisor (suggested destinations), ShelfTile (the drawer's tiles).
+// PatchAdvisor (suggested destinations), ShelfTile (the drawer's tiles),
+// CaseGeometry (the case's slot arithmetic and the zoom rule, apart from
+// any component).
 // Panels come from panels/PanelRegistry, one factory per module kind.
 class VelunkEditor : public juce::AudioProcessorEditor,
                      public velunk::CableHost,
@@ -207,6 +209,7 @@ public:
     velunk::Jack* dragOther = nullptr;
     std::optional<velunk::Cable> dragCable;
     juce::String moduleDragId;
+    juce::String laidOutCase;   // what the last case layout was made from
     int designW = 1824;
     int designH = 936;
     int contentH = 0;

@@ -74,12 +74,30 @@ TEST (CaseGeometry, ModulesAreDrawnOnlyWithinTheStoredSize)
         EXPECT_EQ (geometry::drawableSlots (size), drawable) << "size " << size;
 }
 
-TEST (CaseGeometry, SlotRectanglesRunSixToARow)
+// Slots run six to a row; a wide module dropped on the last column is shown
+// over the last two, where the processor will fit it.
+TEST (CaseGeometry, SlotRectanglesAndDropTargets)
 {
-    EXPECT_EQ (geometry::slotBounds (0, 1, 198), juce::Rectangle<int> (198, 40, 300, 432));
-    EXPECT_EQ (geometry::slotBounds (7, 1, 198), juce::Rectangle<int> (498, 484, 300, 432));
-    EXPECT_EQ (geometry::slotBounds (23, 1, 38), juce::Rectangle<int> (1538, 1372, 300, 432));
-    EXPECT_EQ (geometry::slotBounds (4, 2, 38), juce::Rectangle<int> (1238, 40, 600, 432));
+    struct Case
+    {
+        int slot, width, left;
+        juce::Rectangle<int> bounds, target;
+    };
+    const Case table[] = {
+        { 0, 1, 198, { 198, 40, 300, 432 }, { 198, 40, 300, 432 } },
+        { 7, 1, 198, { 498, 484, 300, 432 }, { 498, 484, 300, 432 } },
+        { 23, 1, 38, { 1538, 1372, 300, 432 }, { 1538, 1372, 300, 432 } },
+        { 4, 2, 38, { 1238, 40, 600, 432 }, { 1238, 40, 600, 432 } },
+        { 5, 1, 198, { 1698, 40, 300, 432 }, { 1698, 40, 300, 432 } },
+        { 5, 2, 198, { 1698, 40, 600, 432 }, { 1398, 40, 600, 432 } },
+        { 11, 2, 38, { 1538, 484, 600, 432 }, { 1238, 484, 600, 432 } },
+        { 6, 2, 198, { 198, 484, 600, 432 }, { 198, 484, 600, 432 } },
+    };
+    for (const auto& c : table)
+    {
+        EXPECT_EQ (geometry::slotBounds (c.slot, c.width, c.left), c.bounds) << "slot " << c.slot << " width " << c.width;
+        EXPECT_EQ (geometry::dropTarget (c.slot, c.width, c.left), c.target.toFloat()) << "slot " << c.slot << " width " << c.width;
+    }
 }
 
 TEST (CaseGeometry, PointsFindTheirSlot)
@@ -109,14 +127,6 @@ TEST (CaseGeometry, PointsFindTheirSlot)
     for (const auto& c : table)
         EXPECT_EQ (geometry::slotAt ({ c.x, c.y }, c.left, c.contentH, c.caseSize), c.slot)
             << "(" << c.x << ", " << c.y << ") in a case of " << c.caseSize;
-}
-
-TEST (CaseGeometry, AWideModuleOverTheLastColumnShowsOverTheLastTwo)
-{
-    EXPECT_EQ (geometry::dropTarget (5, 2, 198), juce::Rectangle<float> (1398.0f, 40.0f, 600.0f, 432.0f));
-    EXPECT_EQ (geometry::dropTarget (11, 2, 38), juce::Rectangle<float> (1238.0f, 484.0f, 600.0f, 432.0f));
-    EXPECT_EQ (geometry::dropTarget (5, 1, 198), juce::Rectangle<float> (1698.0f, 40.0f, 300.0f, 432.0f));
-    EXPECT_EQ (geometry::dropTarget (6, 2, 198), juce::Rectangle<float> (198.0f, 484.0f, 600.0f, 432.0f));
 }
 
 TEST (CaseGeometry, GhostBoxFollowsThePointer)

@@ -11,6 +11,7 @@
 namespace rig = velunk::rig;
 namespace ports = velunk::ports;
 using velunk::Jack;
+using velunk::rig::GuiTest;
 
 namespace
 {
@@ -206,6 +207,40 @@ TEST_F (CableDrag, RightClickOnACableBodyOrDeleteOnTheSelectedOneUnplugsIt)
     mouseOn (*editor).rightClick (inEditor (editor->overlay, editor->overlay.curve (second.a, second.b).at (0.5f)));
     dispatch();
     EXPECT_TRUE (cables().empty());
+}
+
+// The overlay alone: which plug a press grabs.
+TEST_F (GuiTest, OverlayGrabsTheLaterPlugWhereTheyOverlapAndTheSourceEndOnATie)
+{
+    velunk::CableOverlay overlay;
+    overlay.setSize (800, 600);
+    const auto addCable = [&overlay] (juce::Point<float> a, juce::Point<float> b, velunk::Cable cable)
+    {
+        velunk::CableOverlay::DrawnCable d;
+        d.a = a;
+        d.b = b;
+        d.cable = cable;
+        overlay.drawn.push_back (d);
+    };
+    addCable ({ 100, 100 }, { 500, 100 }, { 1, 0, 2, 0 });
+    addCable ({ 104, 100 }, { 500, 300 }, { 3, 0, 4, 0 });
+    addCable ({ 300, 400 }, { 310, 400 }, { 5, 0, 6, 0 });
+
+    std::vector<std::pair<velunk::Cable, bool>> grabs;
+    overlay.onGrabEnd = [&grabs] (velunk::Cable cable, bool sourceEnd) { grabs.emplace_back (cable, sourceEnd); };
+    showOnDesktop (overlay);
+    auto mouse = mouseOn (overlay);
+
+    mouse.click ({ 102, 100 });
+    mouse.click ({ 305, 400 });
+    dispatch();
+
+    ASSERT_EQ (grabs.size(), 2u);
+    EXPECT_EQ (grabs[0].first, (velunk::Cable { 3, 0, 4, 0 })) << "the cable drawn last";
+    EXPECT_TRUE (grabs[0].second);
+    EXPECT_EQ (grabs[1].first, (velunk::Cable { 5, 0, 6, 0 }));
+    EXPECT_TRUE (grabs[1].second) << "a tie grabs the source end";
+    EXPECT_EQ (overlay.hovered, (velunk::Cable { 5, 0, 6, 0 }));
 }
 
 } // namespace

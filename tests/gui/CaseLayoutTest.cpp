@@ -13,6 +13,28 @@ namespace rig = velunk::rig;
 namespace
 {
 
+// The editor in a window that draws its own title bar inside itself, as the
+// stand-alone host's does on Linux.
+struct HostWindow
+{
+    juce::DocumentWindow window { "VELUNK", juce::Colours::black, juce::DocumentWindow::closeButton, false };
+    std::unique_ptr<rig::OnDesktop> shown;
+
+    explicit HostWindow (VelunkEditor& editor)
+    {
+        window.setUsingNativeTitleBar (false);
+        window.setContentNonOwned (&editor, true);
+        window.setResizable (true, false);
+        shown = std::make_unique<rig::OnDesktop> (window);
+    }
+
+    ~HostWindow()
+    {
+        shown.reset();
+        window.clearContentComponent();
+    }
+};
+
 struct CaseLayout : velunk::test::CaseFixture
 {
     // Every plate on show: the module panels and the blank plates.
@@ -243,17 +265,13 @@ TEST_F (CaseLayout, ZoomButtonsStepAndStopAtTheEnds)
     EXPECT_DOUBLE_EQ (editor->zoom, 3.0);
 }
 
-// The editor in a window that draws its own title bar inside itself, as the
-// stand-alone host's does on Linux: the window, title bar and border
-// included, stays on the screen whatever the zoom.
+// The window, title bar and border included, stays on the screen whatever
+// the zoom.
 TEST_F (CaseLayout, WindowTakesTheZoomedSizeWithinTheScreen)
 {
     open();
-    juce::DocumentWindow window ("VELUNK", juce::Colours::black, juce::DocumentWindow::closeButton, false);
-    window.setUsingNativeTitleBar (false);
-    window.setContentNonOwned (editor.get(), true);
-    window.setResizable (true, false);
-    rig::OnDesktop onDesktop (window);
+    HostWindow host (*editor);
+    auto& window = host.window;
 
     const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
     ASSERT_NE (display, nullptr);
@@ -288,7 +306,31 @@ TEST_F (CaseLayout, WindowTakesTheZoomedSizeWithinTheScreen)
     EXPECT_TRUE (std::abs (window.getWidth() - area.getWidth()) <= 1 || std::abs (window.getHeight() - area.getHeight()) <= 1)
         << window.getBounds().toString();
 
-    window.clearContentComponent();
+}
+
+// Full screen refits the zoom once the window has the screen; leaving it
+// brings back the zoom from before, whatever changed it meanwhile.
+TEST_F (CaseLayout, LeavingFullScreenBringsBackTheZoomFromBefore)
+{
+    open();
+    HostWindow host (*editor);
+    auto& window = host.window;
+    ASSERT_DOUBLE_EQ (editor->zoom, 0.5);
+
+    editor->setFullScreen (true);
+    EXPECT_TRUE (window.isFullScreen());
+    EXPECT_DOUBLE_EQ (editor->zoomBeforeFullScreen, 0.5);
+    ASSERT_TRUE (dispatchUntil ([this] { return editor->zoom != 0.5; })) << "no refit after entering full screen";
+    EXPECT_NEAR (editor->zoom, juce::jlimit (0.25, 3.0, editor->fitZoom()), 1.0e-9);
+
+    editor->zoomInButton.triggerClick();
+    dispatch();
+    editor->setFullScreen (false);
+    EXPECT_FALSE (window.isFullScreen());
+    EXPECT_DOUBLE_EQ (editor->zoom, 0.5);
+    EXPECT_DOUBLE_EQ ((double) processor.parameters.state.getProperty ("zoom"), 0.5);
+    EXPECT_DOUBLE_EQ (editor->zoomBeforeFullScreen, 0.0);
+
 }
 
 } // namespace

@@ -240,11 +240,14 @@ rig_open_host_menu()
 
 # The host's "Reset to default state": the last item of its Options menu,
 # reached from the keyboard (up from no selection lands on the last item).
+# Returns once the window has its new size.
 rig_host_reset_to_default()
 {
   rig_open_host_menu
   rig_key Up Return
   rig_wait_popup_gone
+  # The fresh editor fits its window to the screen, which resizes it.
+  rig_wait_for "window at rest after the reset" rig_window_at_rest
 }
 
 # Saves the whole screen as $RIG_DIR/NAME.png, to look at.

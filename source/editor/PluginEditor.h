@@ -23,6 +23,7 @@
 //
 // Its operations live in one file per concern:
 //   PluginEditor.cpp   construction, destruction, top bar, history, animation, keys
+//   HistoryButtons.cpp the history buttons' state, refreshed after every recorded change
 //   EditorCase.cpp     the case surface, the module pool, panels, the case layout
 //   EditorZoom.cpp     zoom, full screen, resized
 //   EditorDrawer.cpp   module drags from the drawer and panel headers
@@ -95,7 +96,8 @@ public:
     void pushLiveValues();
 
     //==========================================================================
-    // Top bar, history and animation (PluginEditor.cpp).
+    // Top bar, history and animation (PluginEditor.cpp; the history buttons
+    // in HistoryButtons.cpp).
     void updateHistoryButtons();
     void recallHistory (int direction);
     void restoreAnimationState();

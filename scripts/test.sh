@@ -26,13 +26,15 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release
 cmake --build "$build" --parallel "$jobs"
 
 
-# The patch graph's hand-over between the message and audio threads, run
-# under ThreadSanitizer in a build of its own. Only the graph, the module
-# frame and their suite are compiled (velunk_graph_tests). VELUNK_TSAN=0 skips it.
+# The patch graph's hand-over between the message and audio threads, and the
+# loop recorder's take cleared from its panel while it plays, run under
+# ThreadSanitizer in a build of its own. Only what those suites use is
+# compiled (velunk_graph_tests, velunk_take_tests). VELUNK_TSAN=0 skips it.
 if [ "${VELUNK_TSAN:-1}" != "0" ]; then
   cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Release -DVELUNK_SANITIZE=thread -DVELUNK_BUILD_BENCHMARKS=OFF
-  cmake --build build-tsan --parallel "$jobs" --target velunk_graph_tests
+  cmake --build build-tsan --parallel "$jobs" --target velunk_graph_tests velunk_take_tests
   ./build-tsan/tests/velunk_graph_tests
+  ./build-tsan/tests/velunk_take_tests
 fi
 
 # Building, running and destroying processors (timers firing in between),

@@ -114,7 +114,7 @@ void VelunkEditor::quickSave()
     if (file == juce::File())
     {
         quickSaveButton.setButtonText (quickSaveText);
-        quickSaveRevertAt = 0.0;
+        quickSaveTicksLeft = 0;
         quickSaveButton.setTooltip ("Save failed. Click to try saving to My Patches again.");
         juce::AlertWindow::showAsync (juce::MessageBoxOptions()
                                           .withIconType (juce::MessageBoxIconType::WarningIcon)
@@ -126,6 +126,6 @@ void VelunkEditor::quickSave()
     }
 
     quickSaveButton.setButtonText ("SAVED");
-    quickSaveRevertAt = juce::Time::getMillisecondCounterHiRes() + quickSaveShownMs;
+    quickSaveTicksLeft = quickSaveShownTicks;
     quickSaveButton.setTooltip ("Saved to My Patches: " + file.getFileNameWithoutExtension());
 }

@@ -1,16 +1,33 @@
 #include "editor/PluginEditor.h"
 
+#include "editor/DisplayTick.h"
+#include "look/Palette.h"
 #include "panels/PanelRegistry.h"
 
-// The 30 Hz display timer: the history buttons, and every shown panel's live
-// values carried from its module by the panel's own feed. The remaining
-// duties (quick-save text, title, cable recovery, chips, animated finish,
-// flow) follow with the pieces they serve.
+// The 30 Hz display timer carries to the screen what changes without the user
+// touching anything: the modules' lamps and meters, the Flight Computer
+// column's lit slot, the cable meters, the patch title, the quick-save
+// button's return and the animated finish. It runs whether or not anything
+// moved, so every step compares before it writes and repaints only what it
+// changed; a tick over a still patch repaints nothing.
 
 void VelunkEditor::timerCallback()
 {
     updateHistoryButtons();
+    revertQuickSaveText();
     pushLiveValues();
+    followCurrentSlot();
+    updatePatchTitle();
+    recoverCables();
+    tickPresetChips();
+    animateFinish();
+    updateFlow();
+}
+
+void VelunkEditor::revertQuickSaveText()
+{
+    if (quickSaveTicksLeft > 0 && --quickSaveTicksLeft == 0)
+        quickSaveButton.setButtonText (quickSaveText);
 }
 
 void VelunkEditor::pushLiveValues()
@@ -22,4 +39,76 @@ void VelunkEditor::pushLiveValues()
         if (auto feed = velunk::liveFeedFor (entry.kindCode))
             feed (*entry.panel, *processor.graph.modules[(size_t) entry.graphIndex]);
     }
+}
+
+void VelunkEditor::followCurrentSlot()
+{
+    if (flightComputerPanel != nullptr && processor.prgModules[0] != nullptr)
+        velunk::FlightComputerPanel::feed (*flightComputerPanel, *processor.prgModules[0]);
+}
+
+void VelunkEditor::updatePatchTitle()
+{
+    const auto title = velunk::display::patchTitle (processor.parameters.state, processor.getCurrentProgram());
+    if (title.isEmpty() || title == patchNameButton.getButtonText())
+        return;
+    patchNameButton.setButtonText (title);
+    patchNameButton.setTooltip (title);
+}
+
+// Cables can miss their drawing when they arrive before the jacks they join
+// are laid out or shown; while none is drawn and the patch has some, this
+// draws them again. A list that still draws nothing (its modules are not in
+// the case) is remembered, so the overlay is not rebuilt and repainted on
+// every tick for it.
+void VelunkEditor::recoverCables()
+{
+    if (! overlay.drawn.empty())
+    {
+        undrawnCables.clear();
+        return;
+    }
+
+    auto cables = processor.graph.copyCables();
+    if (cables.empty() || ! isShowing())
+    {
+        undrawnCables.clear();
+        return;
+    }
+    if (cables == undrawnCables)
+        return;
+
+    refreshCables();
+    if (overlay.drawn.empty())
+        undrawnCables = std::move (cables);
+}
+
+// The chips follow the knobs twice a second: every 15th tick.
+void VelunkEditor::tickPresetChips()
+{
+    if (presetLabelTicks++ < 14)
+        return;
+    presetLabelTicks = 0;
+    refreshPresetLabels();
+}
+
+void VelunkEditor::animateFinish()
+{
+    if (velunk::gThemeIndex != velunk::auroraTheme)
+        return;
+    velunk::display::stepAurora();
+    content.repaint();
+}
+
+// FLOW: the cable meters, read without a lock, into the drawn cables. Only
+// the cables whose display changed are repainted, each within the area its
+// flow display may cover. With FLOW off nothing is copied.
+void VelunkEditor::updateFlow()
+{
+    if (! overlay.flowOn)
+        return;
+
+    for (auto& cable : overlay.drawn)
+        if (velunk::display::copyMeters (processor.graph, cable))
+            overlay.repaint (velunk::display::flowArea (cable.a, cable.b));
 }

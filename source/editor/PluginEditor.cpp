@@ -73,15 +73,14 @@ VelunkEditor::VelunkEditor (VelunkProcessor& p)
     content.addAndMakeVisible (computerButton);
     content.addAndMakeVisible (columnHolder);
 
-    // The first Flight Computer has the column of its own. Its slot clicks
-    // open the program slot menu once its panel takes them.
+    // The first Flight Computer has the column of its own; a click on one of
+    // its slots opens that slot's menu.
     {
         const int index = processor.prgIndex[0];
-        velunk::PanelArgs args { processor.parameters, *this, "prg", index, processor.keyForIndex (index), {},
-                                 *processor.graph.modules[(size_t) index] };
-        flightComputerPanel = velunk::createPanel (args);
-        if (flightComputerPanel != nullptr)
-            columnHolder.addAndMakeVisible (*flightComputerPanel);
+        flightComputerPanel = std::make_unique<velunk::FlightComputerPanel> (
+            processor.parameters, *this, index, processor.keyForIndex (index), processor.prgModules[0], juce::String());
+        flightComputerPanel->onSlotClick = [this] (int slot) { showSlotMenu (slot); };
+        columnHolder.addAndMakeVisible (*flightComputerPanel);
     }
 
     content.addAndMakeVisible (overlay);
@@ -253,7 +252,7 @@ VelunkEditor::VelunkEditor (VelunkProcessor& p)
         setZoom (juce::jmin (fitZoom(), 1.0));
 
     setResizable (true, true);
-    startTimerHz (30);
+    startTimerHz (displayTickHz);
 }
 
 // Everything that may call back into this editor is disconnected first; the

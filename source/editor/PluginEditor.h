@@ -5,6 +5,7 @@
 #include "editor/ShelfTile.h"
 #include "panels/BlankPanel.h"
 #include "panels/CableHost.h"
+#include "panels/FlightComputerPanel.h"
 #include "panels/Jack.h"
 #include "panels/PanelBase.h"
 #include "processor/PluginProcessor.h"
@@ -91,9 +92,22 @@ public:
     void jackDragEnd (juce::Point<int> screenPos) override;
     void jackRightClicked (velunk::Jack* jack) override;
 
+    // The display tick, in this order: history buttons, the quick-save
+    // button's text, live values, the Flight Computer column's slot, the
+    // patch title, cable recovery, preset chips, the animated finish, FLOW.
+    // Each step repaints only what it changed (EditorTimer.cpp).
+    static constexpr int displayTickHz = 30;
     void timerCallback() override;
+    void revertQuickSaveText();
     // Step 3 of the tick: each shown panel's feed carries its module's values.
     void pushLiveValues();
+    // Step 4: the column lights the slot the morpher reached.
+    void followCurrentSlot();
+    void updatePatchTitle();
+    void recoverCables();
+    void tickPresetChips();
+    void animateFinish();
+    void updateFlow();
 
     //==========================================================================
     // Top bar, history and animation (PluginEditor.cpp; the history buttons
@@ -145,13 +159,17 @@ public:
     void refreshPresetLabels();
 
     // Browsers and the quick save (Browsers.cpp). The QUICK SAVE button
-    // reads quickSaveText, or "SAVED" until quickSaveRevertAt (0 when no
-    // return is pending), when the display timer puts quickSaveText back.
+    // reads quickSaveText, or "SAVED" for quickSaveShownMs: the display tick
+    // counts quickSaveTicksLeft down (0 when no return is pending) and puts
+    // quickSaveText back when it reaches 0. Counting ticks rather than
+    // reading the clock keeps SAVED up for as many frames as the user could
+    // see, however late the ticks come.
     void showPresetBrowser();
     void showLibraryBrowser();
     void quickSave();
     static constexpr const char* quickSaveText = "QUICK SAVE";
     static constexpr double quickSaveShownMs = 2200.0;
+    static constexpr int quickSaveShownTicks = (int) ((quickSaveShownMs * displayTickHz + 999.0) / 1000.0);
 
     // Option pop-ups (OptionPopups.cpp).
     void showRandomOptions();
@@ -181,7 +199,7 @@ public:
     bool shelfOpen = true;
     juce::Component columnHolder;
     juce::TextButton computerButton { "COMPUTER" };
-    std::unique_ptr<velunk::PanelBase> flightComputerPanel;
+    std::unique_ptr<velunk::FlightComputerPanel> flightComputerPanel;
     bool sysOpen = false;
     velunk::CableOverlay overlay;
     juce::TextButton patchNameButton;
@@ -192,7 +210,7 @@ public:
     juce::TextButton quickSaveButton { quickSaveText };
     juce::TextButton historyBackButton { juce::String::charToString ((juce::juce_wchar) 0x2190) };
     juce::TextButton historyForwardButton { juce::String::charToString ((juce::juce_wchar) 0x2192) };
-    double quickSaveRevertAt = 0.0;
+    int quickSaveTicksLeft = 0;
     juce::TextButton flowButton { "FLOW" };
     juce::TextButton hintsButton { "HINTS" };
     juce::TextButton themeButton { "THEME" };
@@ -210,6 +228,9 @@ public:
     velunk::Jack* dragFrom = nullptr;
     velunk::Jack* dragOther = nullptr;
     std::optional<velunk::Cable> dragCable;
+    // The cable list the last recovery could not draw: not tried again until
+    // it changes or the editor is shown anew.
+    std::vector<velunk::Cable> undrawnCables;
     juce::String moduleDragId;
     juce::String laidOutCase;   // what the last case layout was made from
     int designW = 1824;

@@ -22,6 +22,12 @@ struct Port
     juce::String name;
     Kind kind = cv;
     std::vector<float> buffer;
+
+    // Whether a cable joins this jack. The patch graph keeps it at every
+    // commit, under its live lock; a module may skip work for an input that
+    // reads 0 or an output that nobody reads. A module outside a graph keeps
+    // true, so it computes everything.
+    bool patched = true;
 };
 
 // A port as a kind's port list names it (frame/Ports.h).

@@ -23,7 +23,6 @@ const char* const bayTypeTexts[] = { "Atten", "Slew", "AR", "VCA", "LFO" };
 const char* const slotOrderTexts[] = { "FORWARD", "PING-PONG", "RANDOM" };
 const char* const barsTexts[] = { "1 bar", "2 bars", "4 bars", "8 bars", "16 bars" };
 const char* const loopQuantTexts[] = { "Off", "1/4", "1/8", "1/16", "1/32" };
-const char* const rootTexts[] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
 const char* const scaleTexts[] = { "CHROMATIC", "MAJOR", "MINOR", "HARM MINOR", "MEL MINOR", "DORIAN",
                                    "PHRYGIAN", "LYDIAN", "MIXOLYDIAN", "LOCRIAN", "MAJ PENT", "MIN PENT",
                                    "BLUES", "WHOLE TONE", "HIRAJOSHI", "PHRYG DOM" };
@@ -251,7 +250,7 @@ std::vector<ParameterDefinition> makeDefinitions()
         stepped ("rot", ".steps", "Stages", 1.0f, 12.0f, 8.0f),
         linear ("rot", ".glide", "Glide", 0.0f, 0.5f, 0.0f),
         toggle ("rot", ".run", "Run", false),
-        choice ("rot", ".root", "Root", rootTexts, 0),
+        choice ("rot", ".root", "Root", noteNames, 0),
         choice ("rot", ".scale", "Scale", scaleTexts, 2),
         toggle ("rot", ".quant", "Quantize", true),
         staged (linear ("rot", ".s", "Stage", 0.0f, 10.0f, 0.0f), 12),
@@ -274,7 +273,7 @@ std::vector<ParameterDefinition> makeDefinitions()
         stepped ("seq", ".steps", "Stages", 1.0f, 16.0f, 8.0f),
         linear ("seq", ".glide", "Glide", 0.0f, 0.5f, 0.0f),
         toggle ("seq", ".run", "Run", false),
-        choice ("seq", ".root", "Root", rootTexts, 0),
+        choice ("seq", ".root", "Root", noteNames, 0),
         choice ("seq", ".scale", "Scale", scaleTexts, 2),
         toggle ("seq", ".quant", "Quantize", true),
         staged (linear ("seq", ".s", "Stage", 0.0f, 10.0f, 0.0f), 16),

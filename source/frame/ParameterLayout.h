@@ -69,6 +69,10 @@ struct ParameterDefinition
     }
 };
 
+// The twelve note names from C: the sequencers' root choices and the names
+// of the touch keyboard's pads.
+inline constexpr const char* noteNames[12] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
+
 // Builds the whole set, 4149 parameters, in the fixed layout order.
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 

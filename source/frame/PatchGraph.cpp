@@ -285,6 +285,8 @@ void PatchGraph::commit (std::vector<Cable> newCables)
         if (alwaysOn[i] != 0 || placed[i] != 0)
             newActive[i] = 1;
 
+    auto newPlan = makePlan (newCables);
+
     {
         const juce::SpinLock::ScopedLockType live (liveLock);
 
@@ -295,11 +297,80 @@ void PatchGraph::commit (std::vector<Cable> newCables)
                 for (auto& port : modules[i]->outputs)
                     std::fill (port.buffer.begin(), port.buffer.end(), 0.0f);
 
+        applyFlagChanges (newPlan);
+
         cables.swap (newCables);
         order.swap (newOrder);
         active.swap (newActive);
+        std::swap (plan, newPlan);
     }
-    // The old list, order and flags are freed here, after the audio thread is free to run.
+    // The old list, order, flags and plan are freed here, after the audio thread is free to run.
+}
+
+PatchGraph::Plan PatchGraph::makePlan (const std::vector<Cable>& cableList) const
+{
+    Plan result;
+    const auto moduleCount = modules.size();
+
+    // A counting sort by destination keeps the list order within each module.
+    result.feedStart.assign (moduleCount + 1, 0);
+    for (const auto& cable : cableList)
+        ++result.feedStart[(size_t) cable.dstModule + 1];
+    for (size_t i = 0; i < moduleCount; ++i)
+        result.feedStart[i + 1] += result.feedStart[i];
+
+    // Per jack, flattened: module i's inputs start at inFirst[i], its outputs at outFirst[i].
+    std::vector<size_t> inFirst (moduleCount + 1, 0), outFirst (moduleCount + 1, 0);
+    for (size_t i = 0; i < moduleCount; ++i)
+    {
+        inFirst[i + 1] = inFirst[i] + modules[i]->inputs.size();
+        outFirst[i + 1] = outFirst[i] + modules[i]->outputs.size();
+    }
+    std::vector<uint8_t> inPatched (inFirst.back(), 0), outPatched (outFirst.back(), 0);
+
+    result.feeds.resize (cableList.size());
+    auto next = result.feedStart;
+    for (const auto& cable : cableList)
+    {
+        auto& into = inPatched[inFirst[(size_t) cable.dstModule] + (size_t) cable.dstPort];
+        result.feeds[(size_t) next[(size_t) cable.dstModule]++] = { cable.srcModule, cable.srcPort, cable.dstPort, into == 0 };
+        into = 1;
+        outPatched[outFirst[(size_t) cable.srcModule] + (size_t) cable.srcPort] = 1;
+    }
+
+    // The flags are written only under editLock, which the caller holds, so reading them here is safe.
+    for (size_t i = 0; i < moduleCount; ++i)
+    {
+        const auto& module = *modules[i];
+        for (size_t p = 0; p < module.inputs.size(); ++p)
+        {
+            const auto now = inPatched[inFirst[i] + p];
+            if (module.inputs[p].patched != (now != 0))
+                result.flagChanges.push_back ({ (int32_t) i, (int32_t) p, 1, now });
+        }
+        for (size_t p = 0; p < module.outputs.size(); ++p)
+        {
+            const auto now = outPatched[outFirst[i] + p];
+            if (module.outputs[p].patched != (now != 0))
+                result.flagChanges.push_back ({ (int32_t) i, (int32_t) p, 0, now });
+        }
+    }
+    return result;
+}
+
+void PatchGraph::applyFlagChanges (const Plan& newPlan) noexcept
+{
+    for (const auto& [module, port, input, patched] : newPlan.flagChanges)
+    {
+        auto& ports = input != 0 ? modules[(size_t) module]->inputs : modules[(size_t) module]->outputs;
+        auto& jack = ports[(size_t) port];
+        jack.patched = patched != 0;
+
+        // A module may leave an output that nobody reads unwritten, so one
+        // that gains a cable starts from silence rather than an old block.
+        if (input == 0 && jack.patched)
+            std::fill (jack.buffer.begin(), jack.buffer.end(), 0.0f);
+    }
 }
 
 std::vector<int32_t> PatchGraph::computeOrder (const std::vector<Cable>& cableList) const
@@ -364,18 +435,26 @@ void PatchGraph::processLocked (int numSamples)
 
         auto& module = *modules[(size_t) index];
         for (auto& port : module.inputs)
-            std::fill (port.buffer.begin(), port.buffer.end(), 0.0f);
+            if (! port.patched)
+                std::fill (port.buffer.begin(), port.buffer.end(), 0.0f);
 
-        for (const auto& cable : cables)
+        // Each input is the sum of its cables over the block, 0 beyond it.
+        const auto end = plan.feedStart[(size_t) index + 1];
+        for (auto f = plan.feedStart[(size_t) index]; f < end; ++f)
         {
-            if (cable.dstModule != index)
-                continue;
-
-            auto& destination = module.inputs[(size_t) cable.dstPort].buffer;
-            const auto& source = modules[(size_t) cable.srcModule]->outputs[(size_t) cable.srcPort].buffer;
-            const auto m = juce::jmin ((int) destination.size(), (int) source.size(), numSamples);
-            if (m >= 1)
+            const auto& feed = plan.feeds[(size_t) f];
+            auto& destination = module.inputs[(size_t) feed.dstPort].buffer;
+            const auto& source = modules[(size_t) feed.srcModule]->outputs[(size_t) feed.srcPort].buffer;
+            const auto m = juce::jmax (0, juce::jmin ((int) destination.size(), (int) source.size(), numSamples));
+            if (feed.first)
+            {
+                std::copy_n (source.begin(), m, destination.begin());
+                std::fill (destination.begin() + m, destination.end(), 0.0f);
+            }
+            else if (m >= 1)
+            {
                 juce::FloatVectorOperations::add (destination.data(), source.data(), m);
+            }
         }
 
         module.process (numSamples);

@@ -4,6 +4,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -95,8 +96,34 @@ public:
     juce::CriticalSection editLock;
 
 private:
+    // One cable as a block uses it: grouped by destination module, in list
+    // order within the module; the first into each input copies, the rest add.
+    struct Feed
+    {
+        int32_t srcModule = 0;
+        int32_t srcPort = 0;
+        int32_t dstPort = 0;
+        bool first = false;
+    };
+
+    // What a block needs of the cables, built with the order at every
+    // commit: the feeds (module i's are feeds [feedStart[i], feedStart[i + 1])),
+    // and the jacks whose patched flag changes, as { module, port, input (1)
+    // or output (0), new flag }.
+    struct Plan
+    {
+        std::vector<Feed> feeds;
+        std::vector<int32_t> feedStart;
+        std::vector<std::array<int32_t, 4>> flagChanges;
+    };
+
+    Plan makePlan (const std::vector<Cable>& cableList) const;
+    void applyFlagChanges (const Plan& newPlan) noexcept;
+
     void commitCurrent();
     void measureCables (int numSamples) noexcept;
+
+    Plan plan;
 
     JUCE_DECLARE_NON_COPYABLE (PatchGraph)
 };

@@ -1,5 +1,6 @@
 #include "Bridge.h"
 
+#include "FloatMath.h"
 #include "ModuleDsp.h"
 #include "frame/Ports.h"
 
@@ -38,6 +39,8 @@ void Bridge::prepare (double newSampleRate, int blockSize)
 
 void Bridge::process (int numSamples)
 {
+    namespace fast = dsp::fast;
+
     const int n = juce::jmin (numSamples, (int) left.size());
     if (n < 1)
         return;
@@ -47,16 +50,19 @@ void Bridge::process (int numSamples)
     std::fill_n (l, n, 0.0f);
     std::fill_n (r, n, 0.0f);
 
+    // A channel adds nothing when its level is down or no cable feeds it.
+    bool any = false;
     for (int c = 0; c < 4; ++c)
     {
         const float g = dsp::clampTo (dsp::read (levelParams[c]), levelRange) * 0.1f;
-        if (! (g > 0.0001f))
+        const auto& port = inputs[(size_t) (ports::out::in::in1 + c)];
+        if (! (g > 0.0001f) || ! port.patched)
             continue;
 
         const float a = (dsp::clampTo (dsp::read (panParams[c]), panRange) + 1.0f) * juce::MathConstants<float>::pi * 0.25f;
         const float gl = g * std::cos (a);
         const float gr = g * std::sin (a);
-        const float* in = inputs[(size_t) (ports::out::in::in1 + c)].buffer.data();
+        const float* in = port.buffer.data();
 
         for (int i = 0; i < n; ++i)
         {
@@ -64,26 +70,49 @@ void Bridge::process (int numSamples)
             l[i] += x * gl;
             r[i] += x * gr;
         }
+        any = true;
+    }
+
+    if (! any)
+    {
+        meterL.store (0.0f);
+        meterR.store (0.0f);
+        return;
     }
 
     const float m = dsp::clampTo (dsp::read (masterParam), masterRange) * 0.1f;
     const float drive = m * m * 1.4f;
 
-    double sumL = 0.0, sumR = 0.0;
-    for (int i = 0; i < n; ++i)
+    // Nothing but finite samples may reach the audio device, whatever a
+    // feedback patch produced upstream.
+    auto softClip = [drive] (fast::Floats x)
     {
-        // Nothing but finite samples may reach the audio device, whatever a
-        // feedback patch produced upstream.
-        const float yl = dsp::finiteOrZero (std::tanh (drive * l[i]));
-        const float yr = dsp::finiteOrZero (std::tanh (drive * r[i]));
-        l[i] = yl;
-        r[i] = yr;
-        sumL += (double) yl * (double) yl;
-        sumR += (double) yr * (double) yr;
+        const auto y = fast::tanh (drive * x);
+        const auto exponent = fast::bitsOf (y) & 0x7f800000u;
+        return fast::select ((fast::Ints) (exponent != 0x7f800000u), y, fast::Floats {});
+    };
+    fast::apply (l, l, n, softClip);
+    fast::apply (r, r, n, softClip);
+
+    // The meters' sums in four lanes each, added up at the end.
+    double sumL[4] {}, sumR[4] {};
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        for (int k = 0; k < 4; ++k)
+        {
+            sumL[k] += (double) l[i + k] * (double) l[i + k];
+            sumR[k] += (double) r[i + k] * (double) r[i + k];
+        }
+    }
+    for (; i < n; ++i)
+    {
+        sumL[0] += (double) l[i] * (double) l[i];
+        sumR[0] += (double) r[i] * (double) r[i];
     }
 
-    meterL.store (std::min (1.0f, 3.0f * (float) std::sqrt (sumL / n)));
-    meterR.store (std::min (1.0f, 3.0f * (float) std::sqrt (sumR / n)));
+    meterL.store (std::min (1.0f, 3.0f * (float) std::sqrt (((sumL[0] + sumL[1]) + (sumL[2] + sumL[3])) / n)));
+    meterR.store (std::min (1.0f, 3.0f * (float) std::sqrt (((sumR[0] + sumR[1]) + (sumR[2] + sumR[3])) / n)));
 }
 
 } // namespace velunk

@@ -3,6 +3,8 @@
 #include "ModuleDsp.h"
 #include "frame/Ports.h"
 
+#include <algorithm>
+
 namespace velunk
 {
 
@@ -64,12 +66,25 @@ void ContactPlate::process (int numSamples)
     float* press = outputs[ports::kbd::out::press].buffer.data();
 
     float glided = pitchOut, smoothed = pressOut;
-    for (int i = 0; i < n; ++i)
+
+    // Once a step moves neither glide, no later step does: both hold their
+    // value for the block (the usual case between touches).
+    const bool settled = glided + (pitchTarget - glided) * k == glided
+                         && smoothed + (pressTarget - smoothed) * 0.002f == smoothed;
+    if (settled)
     {
-        glided += (pitchTarget - glided) * k;
-        smoothed += (pressTarget - smoothed) * 0.002f;
-        pitch[i] = glided;
-        press[i] = smoothed;
+        std::fill_n (pitch, n, glided);
+        std::fill_n (press, n, smoothed);
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            glided += (pitchTarget - glided) * k;
+            smoothed += (pressTarget - smoothed) * 0.002f;
+            pitch[i] = glided;
+            press[i] = smoothed;
+        }
     }
     pitchOut = glided;
     pressOut = smoothed;

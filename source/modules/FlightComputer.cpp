@@ -3,6 +3,8 @@
 #include "frame/Ports.h"
 #include "modules/ModuleDsp.h"
 
+#include <algorithm>
+
 namespace velunk
 {
 
@@ -118,6 +120,20 @@ void FlightComputer::process (int numSamples)
     const auto& adv = inputs[ports::prg::in::advIn].buffer;
     auto& chg = outputs[ports::prg::out::chg].buffer;
     const int n = juce::jmin (blockLength (numSamples), (int) adv.size());
+
+    // Stopped and with nothing at its advance input (the usual case), nothing
+    // can step it: only a pulse already started runs out.
+    if (! run && ! inputs[ports::prg::in::advIn].patched)
+    {
+        const int high = juce::jlimit (0, juce::jmax (0, n), (int) pulseLeft);
+        std::fill_n (chg.begin(), high, dsp::pulseHigh);
+        std::fill (chg.begin() + high, chg.begin() + juce::jmax (high, n), 0.0f);
+        pulseLeft -= high;
+        if (n > 0)
+            lastAdv = false;
+        dsp::resetIfNotFinite (phase, 0.0);
+        return;
+    }
 
     for (int i = 0; i < n; ++i)
     {

@@ -1,5 +1,6 @@
 #include "IrisGate.h"
 
+#include "FloatMath.h"
 #include "ModuleDsp.h"
 #include "frame/Ports.h"
 
@@ -49,36 +50,22 @@ void IrisGate::process (int numSamples)
         processChannel (c, numSamples);
 }
 
-void IrisGate::processChannel (int c, int numSamples) noexcept
+namespace
 {
-    auto& ch = channels[c];
-    const int mode = dsp::readChoice (modeParams[c]);
-    const float offset = dsp::readKnob (levelParams[c], levelRange) * 0.1f;
+// The work goes in chunks of at most this many samples, each pass over a
+// chunk in a loop of its own: the serial recurrences one sample at a time,
+// the per-sample functions four at a time.
+constexpr int chunkSize = 128;
 
-    const int n = juce::jmax (0, juce::jmin (numSamples, (int) outputs[(size_t) (ports::lpg::out::out1 + c)].buffer.size()));
-    if (n < 1)
+// The two vactrol stages.
+struct Vactrol
+{
+    float fast, slow;
+    IrisGate::Coefficients co;
+
+    // One sample towards the target.
+    void step (float target) noexcept
     {
-        lamps[c].store (0.0f);
-        return;
-    }
-
-    const float* in = inputs[(size_t) (ports::lpg::in::in1 + c)].buffer.data();
-    const float* cv = inputs[(size_t) (ports::lpg::in::cv1 + c)].buffer.data();
-    float* out = outputs[(size_t) (ports::lpg::out::out1 + c)].buffer.data();
-
-    const auto sr = (float) sampleRate;
-    const float maxCutoff = 0.45f * sr;
-    const float piOverRate = juce::MathConstants<float>::pi / sr;
-    const auto co = coefficients;
-
-    float fast = ch.fast, slow = ch.slow, z1 = ch.z1, z2 = ch.z2;
-    float b = 0.0f;
-    float lastB = -1.0f, G = 0.0f, comboGain = 1.0f;
-
-    for (int i = 0; i < n; ++i)
-    {
-        const float target = dsp::clampSafe (cv[i] * 0.1f + offset, 0.0f, 1.0f);
-
         // The lamp lights fast; the cell darkens more slowly the darker it gets.
         if (target > fast)
             fast += (target - fast) * co.fastRise;
@@ -89,51 +76,153 @@ void IrisGate::processChannel (int c, int numSamples) noexcept
             slow += (fast - slow) * co.slowRise;
         else
             slow += (fast - slow) * (1.7f * slow + 0.3f) * co.slowFall;
+    }
 
-        b = 0.65f * fast + 0.35f * slow;
+    float opening() const noexcept { return 0.65f * fast + 0.35f * slow; }
+};
+} // namespace
 
-        float x;
-        if (mode == gateMode)
+void IrisGate::processChannel (int c, int numSamples) noexcept
+{
+    namespace fast = dsp::fast;
+
+    auto& ch = channels[c];
+    const int mode = dsp::readChoice (modeParams[c]);
+    const float offset = dsp::readKnob (levelParams[c], levelRange) * 0.1f;
+
+    const auto& inPort = inputs[(size_t) (ports::lpg::in::in1 + c)];
+    const auto& cvPort = inputs[(size_t) (ports::lpg::in::cv1 + c)];
+    auto& outPort = outputs[(size_t) (ports::lpg::out::out1 + c)];
+
+    const int n = juce::jmax (0, juce::jmin (numSamples, (int) outPort.buffer.size()));
+    if (n < 1)
+    {
+        lamps[c].store (0.0f);
+        return;
+    }
+
+    const float* in = inPort.buffer.data();
+    const float* cv = cvPort.buffer.data();
+    float* out = outPort.buffer.data();
+
+    Vactrol vactrol { ch.fast, ch.slow, coefficients };
+    auto target = [offset] (float volts) { return dsp::clampSafe (volts * 0.1f + offset, 0.0f, 1.0f); };
+
+    // With no cable at the control input the target holds still; once a step
+    // towards it changes neither stage, no later step does, and the opening
+    // stays as it is for the whole block.
+    bool settled = false;
+    if (! cvPort.patched)
+    {
+        auto probe = vactrol;
+        probe.step (target (0.0f));
+        settled = probe.fast == vactrol.fast && probe.slow == vactrol.slow;
+    }
+
+    float z1 = ch.z1, z2 = ch.z2;
+
+    if (! outPort.patched)
+    {
+        // Nobody hears this channel: only the opening moves on (its lamp
+        // shows it), and the filter waits empty for a cable.
+        if (! settled)
+            for (int i = 0; i < n; ++i)
+                vactrol.step (target (cv[i]));
+        z1 = z2 = 0.0f;
+    }
+    else
+    {
+        const auto sr = (float) sampleRate;
+        const float maxCutoff = 0.45f * sr;
+        const float piOverRate = juce::MathConstants<float>::pi / sr;
+        const bool filtered = mode != gateMode;
+        const bool combo = mode == comboMode;
+
+        // The filter's coefficient for an opening b.
+        auto coefficientFor = [maxCutoff, piOverRate] (auto b)
         {
-            x = in[i] * b * b;
+            using F = decltype (b);
+            const F fc = 18.0f * fast::exp2 (9.3f * b);
+            const F g = fast::tan (piOverRate * fast::select (maxCutoff < fc, F {} + maxCutoff, fc));
+            return g / (1.0f + g);
+        };
+        auto gainFor = [] (auto b) { return fast::powUnit (b, 1.6f); };
+
+        float openings[chunkSize], coefficient[chunkSize], gain[chunkSize], x[chunkSize];
+        if (settled)
+        {
+            const float b = vactrol.opening();
+            std::fill_n (openings, chunkSize, b);
+            std::fill_n (coefficient, chunkSize, coefficientFor (b));
+            std::fill_n (gain, chunkSize, combo ? gainFor (b) : 1.0f);
         }
-        else
+        else if (! combo)
         {
-            // A settled gate keeps the same opening for long stretches; its
-            // filter coefficient and gain only change when the opening does.
-            if (b != lastB)
+            std::fill_n (gain, chunkSize, 1.0f);
+        }
+
+        for (int start = 0; start < n; start += chunkSize)
+        {
+            const int m = juce::jmin (chunkSize, n - start);
+            const float* inChunk = in + start;
+
+            if (! settled)
             {
-                const float fc = std::min (18.0f * std::exp2 (9.3f * b), maxCutoff);
-                const float g = std::tan (piOverRate * fc);
-                G = g / (1.0f + g);
-                comboGain = mode == comboMode ? std::pow (b, 1.6f) : 1.0f;
-                lastB = b;
+                for (int i = 0; i < m; ++i)
+                {
+                    vactrol.step (target (cv[start + i]));
+                    openings[i] = vactrol.opening();
+                }
             }
 
-            const float u1 = (in[i] - z1) * G;
-            const float lp1 = z1 + u1;
-            z1 = lp1 + u1;
+            if (! filtered)
+            {
+                for (int i = 0; i < m; ++i)
+                    x[i] = inChunk[i] * openings[i] * openings[i];
+            }
+            else if (! inPort.patched && z1 == 0.0f && z2 == 0.0f)
+            {
+                // An empty filter with nothing coming in stays empty.
+                std::fill_n (x, m, 0.0f);
+            }
+            else
+            {
+                if (! settled)
+                {
+                    fast::apply (coefficient, openings, m, coefficientFor);
+                    if (combo)
+                        fast::apply (gain, openings, m, gainFor);
+                }
 
-            const float u2 = (lp1 - z2) * G;
-            const float lp2 = z2 + u2;
-            z2 = lp2 + u2;
+                // Two trapezoidal one-pole low-passes in series.
+                for (int i = 0; i < m; ++i)
+                {
+                    const float u1 = (inChunk[i] - z1) * coefficient[i];
+                    const float lp1 = z1 + u1;
+                    z1 = lp1 + u1;
 
-            x = lp2 * comboGain;
+                    const float u2 = (lp1 - z2) * coefficient[i];
+                    const float lp2 = z2 + u2;
+                    z2 = lp2 + u2;
+
+                    x[i] = lp2 * gain[i];
+                }
+            }
+
+            fast::apply (out + start, x, m, [] (auto v) { return 6.0f * fast::tanh (v / 6.0f); });
         }
-
-        out[i] = 6.0f * std::tanh (x / 6.0f);
     }
 
     // A non-finite input must not leave the filter stuck for good.
-    dsp::resetIfNotFinite (fast, 0.0f);
-    dsp::resetIfNotFinite (slow, 0.0f);
+    dsp::resetIfNotFinite (vactrol.fast, 0.0f);
+    dsp::resetIfNotFinite (vactrol.slow, 0.0f);
     dsp::resetIfNotFinite (z1, 0.0f);
     dsp::resetIfNotFinite (z2, 0.0f);
-    ch.fast = fast;
-    ch.slow = slow;
+    ch.fast = vactrol.fast;
+    ch.slow = vactrol.slow;
     ch.z1 = z1;
     ch.z2 = z2;
-    lamps[c].store (b);
+    lamps[c].store (vactrol.opening());
 }
 
 } // namespace velunk

@@ -20,6 +20,8 @@ public:
     void prepare (double newSampleRate, int blockSize) override;
     void process (int numSamples) override;
 
+    static constexpr int numChannels = 4;
+
     enum Mode : int
     {
         gateMode = 0,
@@ -44,8 +46,8 @@ public:
         float slowFall = 0.0f;
     };
 
-    std::atomic<float> lamps[4] {};
-    Channel channels[4] {};
+    std::atomic<float> lamps[numChannels] {};
+    Channel channels[numChannels] {};
 
 private:
     void processChannel (int c, int n) noexcept;

@@ -12,6 +12,9 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <type_traits>
 #include <vector>
 
 namespace velunk::dsp
@@ -116,41 +119,111 @@ inline int32_t pulseLengthFor (double sampleRate, double seconds) noexcept
     return (int32_t) (sampleRate * seconds);
 }
 
+// Gives zeroed memory straight from the system (calloc) and leaves
+// default-constructed elements as they come, so a large, fresh buffer is not
+// written at all until it is used: the system maps its pages on first touch.
+// Most of the pool's delay memory belongs to modules that never run.
+template <typename T>
+struct ZeroedAllocator
+{
+    using value_type = T;
+
+    ZeroedAllocator() = default;
+    template <typename U>
+    ZeroedAllocator (const ZeroedAllocator<U>&) noexcept {}
+
+    T* allocate (size_t n)
+    {
+        if (auto* p = static_cast<T*> (std::calloc (n, sizeof (T))))
+            return p;
+        throw std::bad_alloc();
+    }
+
+    void deallocate (T* p, size_t) noexcept { std::free (p); }
+
+    // Value-initialising a T that is all zero bits is a no-op here: calloc did it.
+    template <typename U>
+    void construct (U*) noexcept
+    {
+        static_assert (std::is_trivial_v<U>, "only trivial elements start as zero bits");
+    }
+
+    template <typename U, typename... Args>
+    void construct (U* p, Args&&... args)
+    {
+        ::new ((void*) p) U (std::forward<Args> (args)...);
+    }
+
+    template <typename U>
+    bool operator== (const ZeroedAllocator<U>&) const noexcept { return true; }
+    template <typename U>
+    bool operator!= (const ZeroedAllocator<U>&) const noexcept { return false; }
+};
+
+// A buffer of samples that starts as zeros without being written. Grow it
+// only from empty (swap a fresh one in first): elements that come back after
+// a shrink keep their old values.
+using ZeroedBuffer = std::vector<float, ZeroedAllocator<float>>;
+
 // A power-of-two delay memory read with four-point Catmull-Rom interpolation.
+// It holds its own samples after resize, or a share of a larger block after
+// place, so that a module can keep all its lines in one allocation.
 struct DelayLine
 {
-    std::vector<float> buffer = std::vector<float> (8, 0.0f);
+    ZeroedBuffer own = ZeroedBuffer (8);
+    float* data = own.data();
     int32_t size = 8;
     int32_t mask = 7;
     int32_t write = 0;
 
-    // Sizes the line to the smallest power of two, starting from 8, that holds
-    // at least minimumLength samples, and clears it.
-    void resize (int64_t minimumLength)
+    DelayLine() = default;
+    // A copy would share or lose the samples it points to.
+    DelayLine (const DelayLine&) = delete;
+    DelayLine& operator= (const DelayLine&) = delete;
+
+    // The smallest power of two, starting from 8, that holds at least
+    // minimumLength samples.
+    static int32_t sizeFor (int64_t minimumLength) noexcept
     {
         int32_t newSize = 8;
         while ((int64_t) newSize < minimumLength && newSize < (1 << 30))
             newSize <<= 1;
+        return newSize;
+    }
+
+    // Sizes the line to sizeFor (minimumLength) samples of its own, and clears it.
+    void resize (int64_t minimumLength)
+    {
+        const auto newSize = sizeFor (minimumLength);
+        ZeroedBuffer().swap (own);
+        own.resize ((size_t) newSize);
+        place (own.data(), newSize);
+    }
+
+    // Uses newSize zeroed samples at memory (a power of two of them, owned
+    // and kept by the caller) and starts writing at the first.
+    void place (float* memory, int32_t newSize) noexcept
+    {
+        data = memory;
         size = newSize;
         mask = newSize - 1;
-        buffer.assign ((size_t) newSize, 0.0f);
         write = 0;
     }
 
     void clear() noexcept
     {
-        std::fill (buffer.begin(), buffer.end(), 0.0f);
+        std::fill_n (data, size, 0.0f);
         write = 0;
     }
 
     // Writes at the write index and advances it; a non-finite sample is stored as 0.
     void push (float x) noexcept
     {
-        buffer[(size_t) write] = finiteOrZero (x);
+        data[write] = finiteOrZero (x);
         write = (write + 1) & mask;
     }
 
-    float at (int32_t index) const noexcept { return buffer[(size_t) (index & mask)]; }
+    float at (int32_t index) const noexcept { return data[index & mask]; }
 
     // Catmull-Rom read at integer index i plus fraction f (0 <= f < 1).
     float read (int32_t i, float f) const noexcept

@@ -1,8 +1,11 @@
 #include "Prism.h"
 
 #include "frame/Ports.h"
+#include "modules/FloatMath.h"
 #include "modules/ModuleDsp.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace velunk
@@ -15,6 +18,10 @@ const ParameterRange freqRange = parameterRange ("flt", ".freq");
 const ParameterRange qRange = parameterRange ("flt", ".q");
 const ParameterRange levelRange = parameterRange ("flt", ".lev");
 const ParameterRange morphRange = parameterRange ("flt", ".morph");
+
+// The block is worked in chunks of at most this many samples (a multiple of
+// four), each pass over a chunk in a loop of its own.
+constexpr int chunkSize = 128;
 } // namespace
 
 Prism::Prism (juce::AudioProcessorValueTreeState& params, const juce::String& key) : Module (key)
@@ -46,6 +53,7 @@ void Prism::prepare (double newSampleRate, int blockSize)
 
 void Prism::process (int numSamples)
 {
+    namespace fast = dsp::fast;
     const float sr = (float) sampleRate;
     const float maxCutoff = 0.45f * sr;
     const float piOverRate = juce::MathConstants<float>::pi / sr;
@@ -61,6 +69,8 @@ void Prism::process (int numSamples)
 
         const float k = 1.0f / (0.5f * std::exp2 (q * 0.1f * 4.0f));
 
+        const auto& inPort = inputs[(size_t) (ports::flt::in::in1 + c)];
+        const auto& cvPort = inputs[(size_t) (ports::flt::in::cv1 + c)];
         auto& out = outputs[(size_t) (ports::flt::out::out1 + c)].buffer;
         const int n = juce::jmax (0, juce::jmin (numSamples, (int) out.size()));
         if (n < 1)
@@ -69,48 +79,99 @@ void Prism::process (int numSamples)
             continue;
         }
 
-        const float* in = inputs[(size_t) (ports::flt::in::in1 + c)].buffer.data();
-        const float* cv = inputs[(size_t) (ports::flt::in::cv1 + c)].buffer.data();
         float* y = out.data();
-        float peak = 0.0f;
 
-        // The coefficients follow the cutoff input at audio rate; a steady
-        // input (the usual case, or none) reuses them.
-        float lastCv = 0.0f, a1 = 0.0f, a2 = 0.0f, a3 = 0.0f;
-        bool fresh = false;
-
-        for (int i = 0; i < n; ++i)
+        // An empty filter with nothing coming in stays empty and silent.
+        if (! inPort.patched && ch.ic1eq == 0.0f && ch.ic2eq == 0.0f)
         {
-            if (! fresh || cv[i] != lastCv)
+            std::fill_n (y, n, 0.0f);
+            lamps[c].store (0.0f);
+            continue;
+        }
+
+        const float* in = inPort.buffer.data();
+        const float* cv = cvPort.buffer.data();
+
+        // The filter's coefficients for g = tan (π cutoff / rate).
+        auto coefficientsFor = [&] (auto g)
+        {
+            const auto a1 = 1.0f / (1.0f + g * (g + k));
+            const auto a2 = g * a1;
+            return std::array<decltype (g), 3> { a1, a2, g * a2 };
+        };
+
+        // With nothing at the cutoff input the coefficients hold for the
+        // block; a patched input moves them at audio rate, four at a time,
+        // 1.2 V per octave, NaN falling to the 20 Hz floor.
+        float a1[chunkSize], a2[chunkSize], a3[chunkSize];
+        if (! cvPort.patched)
+        {
+            const float f = dsp::clampSafe (std::exp2 (cv[0] / dsp::voltsPerOctave) * cutoff, 20.0f, maxCutoff);
+            const auto a = coefficientsFor (std::tan (piOverRate * f));
+            std::fill_n (a1, chunkSize, a[0]);
+            std::fill_n (a2, chunkSize, a[1]);
+            std::fill_n (a3, chunkSize, a[2]);
+        }
+
+        float s[chunkSize];
+        fast::Floats peaks {};
+
+        for (int start = 0; start < n; start += chunkSize)
+        {
+            const int count = juce::jmin (chunkSize, n - start);
+
+            if (cvPort.patched)
             {
-                // 1.2 V per octave; NaN on the input falls to the 20 Hz floor.
-                const float f = dsp::clampSafe (std::exp2 (cv[i] / dsp::voltsPerOctave) * cutoff, 20.0f, maxCutoff);
-                const float g = std::tan (piOverRate * f);
-                a1 = 1.0f / (1.0f + g * (g + k));
-                a2 = g * a1;
-                a3 = g * a2;
-                lastCv = cv[i];
-                fresh = true;
+                for (int i = 0; i < count; i += fast::lanes)
+                {
+                    float volts[fast::lanes] {};
+                    std::copy_n (cv + start + i, juce::jmin (fast::lanes, count - i), volts);
+                    const auto f = fast::exp2 (fast::load (volts) / dsp::voltsPerOctave) * cutoff;
+                    // NaN fails the first test and lands on the floor.
+                    const auto floored = fast::select (f > 20.0f, f, fast::broadcast (20.0f));
+                    const auto bounded = fast::select (floored < maxCutoff, floored, fast::broadcast (maxCutoff));
+                    const auto a = coefficientsFor (fast::tan (piOverRate * bounded));
+                    fast::store (a1 + i, a[0]);
+                    fast::store (a2 + i, a[1]);
+                    fast::store (a3 + i, a[2]);
+                }
             }
 
-            const float x = in[i] * 0.2f;
-            const float d = x - ch.ic2eq;
-            const float band = a1 * ch.ic1eq + a2 * d;
-            const float low = ch.ic2eq + a2 * ch.ic1eq + a3 * d;
-            ch.ic1eq = 2.0f * band - ch.ic1eq;
-            ch.ic2eq = 2.0f * low - ch.ic2eq;
-            const float high = x - k * band - low;
+            // The state-variable filter, one sample at a time.
+            float ic1eq = ch.ic1eq, ic2eq = ch.ic2eq;
+            for (int i = 0; i < count; ++i)
+            {
+                const float x = in[start + i] * 0.2f;
+                const float d = x - ic2eq;
+                const float band = a1[i] * ic1eq + a2[i] * d;
+                const float low = ic2eq + a2[i] * ic1eq + a3[i] * d;
+                ic1eq = 2.0f * band - ic1eq;
+                ic2eq = 2.0f * low - ic2eq;
+                const float high = x - k * band - low;
 
-            const float shaped = m < 5.0f ? low + (band - low) * (m * 0.2f)
-                                          : band + (high - band) * ((m - 5.0f) * 0.2f);
+                const float shaped = m < 5.0f ? low + (band - low) * (m * 0.2f)
+                                              : band + (high - band) * ((m - 5.0f) * 0.2f);
+                s[i] = shaped * level * 1.4f;
+            }
+            ch.ic1eq = ic1eq;
+            ch.ic2eq = ic2eq;
 
-            const float s = std::tanh (shaped * level * 1.4f);
-            y[i] = s * 5.0f;
-            peak = juce::jmax (peak, std::abs (s));
+            // The soft clip and the lamp's peak, four at a time.
+            fast::apply (s, s, count, [] (auto v) { return fast::tanh (v); });
+            std::fill (s + count, s + juce::jmin (chunkSize, count + fast::lanes), 0.0f);
+            for (int i = 0; i < count; i += fast::lanes)
+            {
+                const auto v = fast::load (s + i);
+                const auto magnitude = fast::floatOf (fast::bitsOf (v) & 0x7fffffffu);
+                peaks = fast::select (peaks < magnitude, magnitude, peaks);
+            }
+            for (int i = 0; i < count; ++i)
+                y[start + i] = s[i] * 5.0f;
         }
 
         dsp::resetIfNotFinite (ch.ic1eq, 0.0f);
         dsp::resetIfNotFinite (ch.ic2eq, 0.0f);
+        const float peak = juce::jmax (peaks[0], peaks[1], peaks[2], peaks[3]);
         lamps[c].store (juce::jmin (1.0f, peak * 1.6f));
     }
 }

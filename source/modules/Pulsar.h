@@ -43,7 +43,8 @@ public:
     void advanceRule (int rule, int limit) noexcept;
 
     // Tick, divider A, divider B and ratchet activity: 1 while that pulse is high at the block's end.
-    std::atomic<float> lamps[4] { { 0.0f }, { 0.0f }, { 0.0f }, { 0.0f } };
+    static constexpr int numLamps = 4;
+    std::atomic<float> lamps[numLamps] { { 0.0f }, { 0.0f }, { 0.0f }, { 0.0f } };
     float clockPhase = 0.0f;
     float swingPhase = 0.0f;
     int32_t countA = 0, countB = 0;

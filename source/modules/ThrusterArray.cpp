@@ -3,6 +3,7 @@
 #include "ModuleDsp.h"
 #include "frame/Ports.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace velunk
@@ -60,7 +61,17 @@ void ThrusterArray::processChannel (int c, int numSamples) noexcept
     float level = ch.level;
     bool prevGate = ch.prevGate;
 
-    for (int i = 0; i < n; ++i)
+    // An idle one-shot envelope with nothing at its trigger and no manual
+    // gate (the usual state of the unused ones) holds its level all block.
+    const bool held = mode != cyclic && stage == idle && ! manual && ! inputs[(size_t) (ports::env::in::trig1 + c)].patched;
+    if (held)
+    {
+        std::fill_n (out, n, level * 10.0f);
+        prevGate = false;
+    }
+    const int steps = held ? 0 : n;
+
+    for (int i = 0; i < steps; ++i)
     {
         const bool gate = manual || trig[i] > dsp::pulseThreshold;
         const bool rising = gate && ! prevGate;

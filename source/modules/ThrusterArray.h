@@ -18,6 +18,8 @@ public:
 
     void process (int numSamples) override;
 
+    static constexpr int numChannels = 4;
+
     enum Stage : int32_t
     {
         idle = 0,
@@ -40,9 +42,9 @@ public:
         bool prevGate = false;
     };
 
-    std::atomic<float> lamps[4] {};
-    Channel channels[4] {};
-    std::atomic<bool> manualGate[4] {}; // held by the panel's PULSE buttons
+    std::atomic<float> lamps[numChannels] {};
+    Channel channels[numChannels] {};
+    std::atomic<bool> manualGate[numChannels] {}; // held by the panel's PULSE buttons
 
 private:
     void processChannel (int c, int n) noexcept;

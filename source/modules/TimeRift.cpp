@@ -1,8 +1,10 @@
 #include "TimeRift.h"
 
 #include "frame/Ports.h"
+#include "modules/FloatMath.h"
 #include "modules/ModuleDsp.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace velunk
@@ -10,6 +12,10 @@ namespace velunk
 
 namespace
 {
+// The block is worked in chunks of at most this many samples (a multiple of
+// four), each pass over a chunk in a loop of its own.
+constexpr int chunkSize = 64;
+
 // The knobs' ranges, from their layout rows.
 const ParameterRange timeARange = parameterRange ("dly", ".timeA");
 const ParameterRange timeBRange = parameterRange ("dly", ".timeB");
@@ -86,6 +92,7 @@ void TimeRift::prepare (double newSampleRate, int blockSize)
 
 void TimeRift::process (int numSamples)
 {
+    namespace fast = dsp::fast;
     const double sr = sampleRate;
 
     double baseTime[2];
@@ -133,57 +140,111 @@ void TimeRift::process (int numSamples)
     const float twoPi = juce::MathConstants<float>::twoPi;
     const double maxDelayA = (double) (lineA.size - 6);
     const double maxDelayB = (double) (lineB.size - 6);
-    float peakA = 0.0f, peakB = 0.0f;
+    fast::Floats peaksA {}, peaksB {};
 
-    for (int i = 0; i < n; ++i)
+    // A chunk's reads come before its writes: the shortest delay keeps every
+    // read of a chunk behind the samples the chunk writes.
+    const double shortest = juce::jmin (juce::jmax (0.002 * sr, 2.0), maxDelayA, maxDelayB);
+    const int chunkLimit = juce::jlimit (1, chunkSize, (int) shortest - 2);
+
+    float yA[chunkSize], yB[chunkSize], pushA[chunkSize], pushB[chunkSize], angle[chunkSize];
+    float sine[chunkSize], cosine[chunkSize];
+
+    for (int start = 0; start < n; start += chunkLimit)
     {
-        // Time inputs scale the time by 10 % a volt.
-        const double targetA = dsp::clampSafe (baseTime[0] * (1.0 + 0.1 * (double) tcvA[i]), 0.005, 2.6);
-        const double targetB = dsp::clampSafe (baseTime[1] * (1.0 + 0.1 * (double) tcvB[i]), 0.005, 2.6);
-        smoothedTime[0] += (targetA - smoothedTime[0]) * (double) smoothing;
-        smoothedTime[1] += (targetB - smoothedTime[1]) * (double) smoothing;
+        const int m = juce::jmin (chunkLimit, n - start);
 
-        lfoPhase += phaseStep;
-        if (lfoPhase >= 1.0f)
-            lfoPhase -= 1.0f;
-
-        // Delays stay in double up to the read, so a slowly moving time moves
-        // the read position smoothly rather than in steps of a float index.
-        const float angle = twoPi * lfoPhase;
-        const double dA = dsp::clampSafe (juce::jmax (smoothedTime[0] + depthSeconds * (double) std::sin (angle), 0.002) * sr, 2.0, maxDelayA);
-        const double dB = dsp::clampSafe (juce::jmax (smoothedTime[1] + depthSeconds * (double) std::cos (angle), 0.002) * sr, 2.0, maxDelayB);
-
-        const float yA = lineA.readDelayed (1.0 + dA);
-        const float yB = lineB.readDelayed (1.0 + dB);
-
-        const float fA = fb * (ping ? yB : (1.0f - x) * yA + x * yB);
-        const float fB = fb * (ping ? yA : (1.0f - x) * yB + x * yA);
-
-        damping[0] += (fA - damping[0]) * dampFollow;
-        damping[1] += (fB - damping[1]) * dampFollow;
-        lowCut[0] += (damping[0] - lowCut[0]) * lowCutFollow;
-        lowCut[1] += (damping[1] - lowCut[1]) * lowCutFollow;
-        const float backA = damping[0] - lowCut[0];
-        const float backB = damping[1] - lowCut[1];
-
-        // Inputs enter at a fifth of their voltage; the saturation bounds the
-        // repeats even with feedback above 1.
-        if (ping)
+        // The modulation's phase moves on every sample; its sine and cosine
+        // go four at a time.
+        for (int i = 0; i < m; ++i)
         {
-            lineA.push (std::tanh (0.2f * inA[i] + 0.2f * inB[i] + backA));
-            lineB.push (std::tanh (backB));
+            lfoPhase += phaseStep;
+            if (lfoPhase >= 1.0f)
+                lfoPhase -= 1.0f;
+            angle[i] = twoPi * lfoPhase;
         }
-        else
+        std::fill (angle + m, angle + juce::jmin (chunkSize, m + fast::lanes), 0.0f);
+        for (int i = 0; i < m; i += fast::lanes)
         {
-            lineA.push (std::tanh (0.2f * inA[i] + backA));
-            lineB.push (std::tanh (0.2f * inB[i] + backB));
+            const auto sc = fast::sinCos (fast::load (angle + i));
+            fast::store (sine + i, sc.sin);
+            fast::store (cosine + i, sc.cos);
         }
 
-        outA[i] = inA[i] * (1.0f - mix) + 5.0f * yA * mix;
-        outB[i] = inB[i] * (1.0f - mix) + 5.0f * yB * mix;
-        peakA = juce::jmax (peakA, std::abs (yA));
-        peakB = juce::jmax (peakB, std::abs (yB));
+        // The reads, with the times gliding towards their targets.
+        for (int i = 0; i < m; ++i)
+        {
+            // Time inputs scale the time by 10 % a volt.
+            const double targetA = dsp::clampSafe (baseTime[0] * (1.0 + 0.1 * (double) tcvA[start + i]), 0.005, 2.6);
+            const double targetB = dsp::clampSafe (baseTime[1] * (1.0 + 0.1 * (double) tcvB[start + i]), 0.005, 2.6);
+            smoothedTime[0] += (targetA - smoothedTime[0]) * (double) smoothing;
+            smoothedTime[1] += (targetB - smoothedTime[1]) * (double) smoothing;
+
+            // Delays stay in double up to the read, so a slowly moving time moves
+            // the read position smoothly rather than in steps of a float index.
+            const double dA = dsp::clampSafe (juce::jmax (smoothedTime[0] + depthSeconds * (double) sine[i], 0.002) * sr, 2.0, maxDelayA);
+            const double dB = dsp::clampSafe (juce::jmax (smoothedTime[1] + depthSeconds * (double) cosine[i], 0.002) * sr, 2.0, maxDelayB);
+
+            // The write index the read sees is this sample's.
+            yA[i] = lineA.readAt ((double) ((lineA.write + i) & lineA.mask) - (1.0 + dA));
+            yB[i] = lineB.readAt ((double) ((lineB.write + i) & lineB.mask) - (1.0 + dB));
+        }
+
+        // Feedback through the damping and the low cut.
+        for (int i = 0; i < m; ++i)
+        {
+            const float fA = fb * (ping ? yB[i] : (1.0f - x) * yA[i] + x * yB[i]);
+            const float fB = fb * (ping ? yA[i] : (1.0f - x) * yB[i] + x * yA[i]);
+
+            damping[0] += (fA - damping[0]) * dampFollow;
+            damping[1] += (fB - damping[1]) * dampFollow;
+            lowCut[0] += (damping[0] - lowCut[0]) * lowCutFollow;
+            lowCut[1] += (damping[1] - lowCut[1]) * lowCutFollow;
+            const float backA = damping[0] - lowCut[0];
+            const float backB = damping[1] - lowCut[1];
+
+            // Inputs enter at a fifth of their voltage; the saturation bounds the
+            // repeats even with feedback above 1.
+            if (ping)
+            {
+                pushA[i] = 0.2f * inA[start + i] + 0.2f * inB[start + i] + backA;
+                pushB[i] = backB;
+            }
+            else
+            {
+                pushA[i] = 0.2f * inA[start + i] + backA;
+                pushB[i] = 0.2f * inB[start + i] + backB;
+            }
+        }
+
+        auto saturate = [] (auto v) { return fast::tanh (v); };
+        fast::apply (pushA, pushA, m, saturate);
+        fast::apply (pushB, pushB, m, saturate);
+        for (int i = 0; i < m; ++i)
+        {
+            lineA.push (pushA[i]);
+            lineB.push (pushB[i]);
+        }
+
+        for (int i = 0; i < m; ++i)
+        {
+            outA[start + i] = inA[start + i] * (1.0f - mix) + 5.0f * yA[i] * mix;
+            outB[start + i] = inB[start + i] * (1.0f - mix) + 5.0f * yB[i] * mix;
+        }
+
+        std::fill (yA + m, yA + juce::jmin (chunkSize, m + fast::lanes), 0.0f);
+        std::fill (yB + m, yB + juce::jmin (chunkSize, m + fast::lanes), 0.0f);
+        for (int i = 0; i < m; i += fast::lanes)
+        {
+            const auto a = fast::floatOf (fast::bitsOf (fast::load (yA + i)) & 0x7fffffffu);
+            const auto b = fast::floatOf (fast::bitsOf (fast::load (yB + i)) & 0x7fffffffu);
+            peaksA = fast::select (peaksA < a, a, peaksA);
+            peaksB = fast::select (peaksB < b, b, peaksB);
+        }
     }
+
+    const float peakA = juce::jmax (peaksA[0], peaksA[1], peaksA[2], peaksA[3]);
+    const float peakB = juce::jmax (peaksB[0], peaksB[1], peaksB[2], peaksB[3]);
 
     for (int k = 0; k < 2; ++k)
     {

@@ -1,6 +1,7 @@
 #include "VoidChamber.h"
 
 #include "frame/Ports.h"
+#include "modules/FloatMath.h"
 
 #include <cmath>
 
@@ -31,15 +32,146 @@ struct Tap
     float frac;
 };
 
+// The ceiling of a positive delay (the library's, without a call).
+double ceilOfPositive (double delay) noexcept
+{
+    const auto whole = (double) (int64_t) delay;
+    return whole < delay ? whole + 1.0 : whole;
+}
+
 Tap tapFor (double delay) noexcept
 {
-    const double whole = std::ceil (delay);
+    const double whole = ceilOfPositive (delay);
     return { (int32_t) whole, (float) (whole - delay) };
 }
 
-float readTap (const DelayLine& line, Tap tap) noexcept
+// The block is worked in chunks of at most this many samples; each stage
+// runs over a whole chunk before the next.
+constexpr int chunkSize = 128;
+
+// Copies `count` samples of a ring buffer, starting at `first` (masked), into out.
+void copyRing (const float* ring, int32_t mask, int32_t first, int count, float* out) noexcept
 {
-    return line.read (line.write - tap.back, tap.frac);
+    const int32_t start = first & mask;
+    const int head = juce::jmin (count, mask + 1 - start);
+    std::copy_n (ring + start, head, out);
+    std::copy_n (ring, count - head, out + head);
+}
+
+// The Catmull-Rom read of DelayLine::read over consecutive windows: out[j]
+// interpolates window[j … j + 3] at fraction f[j] (or one fraction for all).
+void interpolate (const float* window, float f, int count, float* out) noexcept
+{
+    for (int j = 0; j < count; ++j)
+    {
+        const float xm1 = window[j], x0 = window[j + 1], x1 = window[j + 2], x2 = window[j + 3];
+        out[j] = x0 + f * ((x1 - xm1) * 0.5f
+                           + f * ((xm1 - 2.5f * x0 + 2.0f * x1 - 0.5f * x2)
+                                  + f * (0.5f * (x2 - xm1) + 1.5f * (x0 - x1))));
+    }
+}
+
+// Reads `count` samples of a line at a fixed tap, the first with the write
+// index at writeAt; none of them may be written in the meantime.
+void readFixed (const DelayLine& line, int32_t writeAt, Tap tap, int count, float* out) noexcept
+{
+    float window[chunkSize + 3];
+    copyRing (line.data, line.mask, writeAt - tap.back - 1, count + 3, window);
+    interpolate (window, tap.frac, count, out);
+}
+
+// As interpolate, with a fraction of its own for each read.
+void interpolateEach (const float* window, const float* f, int count, float* out) noexcept
+{
+    for (int j = 0; j < count; ++j)
+    {
+        const float xm1 = window[j], x0 = window[j + 1], x1 = window[j + 2], x2 = window[j + 3];
+        out[j] = x0 + f[j] * ((x1 - xm1) * 0.5f
+                              + f[j] * ((xm1 - 2.5f * x0 + 2.0f * x1 - 0.5f * x2)
+                                        + f[j] * (0.5f * (x2 - xm1) + 1.5f * (x0 - x1))));
+    }
+}
+
+// As readFixed, with a delay in samples of its own for each read. A slowly
+// moving delay keeps its whole part for long runs; each run is read from one
+// copied window.
+void readMoving (const DelayLine& line, int32_t writeAt, const double* delays, int count, float* out) noexcept
+{
+    int32_t back[chunkSize];
+    float frac[chunkSize];
+    for (int j = 0; j < count; ++j)
+    {
+        const auto tap = tapFor (delays[j]);
+        back[j] = tap.back;
+        frac[j] = tap.frac;
+    }
+
+    float window[chunkSize + 3];
+    for (int first = 0; first < count;)
+    {
+        int end = first + 1;
+        while (end < count && back[end] == back[first])
+            ++end;
+        copyRing (line.data, line.mask, writeAt + first - back[first] - 1, end - first + 3, window);
+        interpolateEach (window, frac + first, end - first, out + first);
+        first = end;
+    }
+}
+
+// finiteOrZero, four at a time.
+dsp::fast::Floats finiteOrZero (dsp::fast::Floats v) noexcept
+{
+    const auto exponent = dsp::fast::bitsOf (v) & 0x7f800000u;
+    return dsp::fast::select ((dsp::fast::Ints) (exponent != 0x7f800000u), v, dsp::fast::Floats {});
+}
+
+// Runs an allpass over a chunk no longer than its memory, in place: no
+// sample it reads is one it writes in the same chunk.
+void diffuse (Allpass& allpass, float g, float* x, int count) noexcept
+{
+    namespace fast = dsp::fast;
+    int done = 0;
+    while (done < count)
+    {
+        const int run = juce::jmin (count - done, allpass.size - allpass.index);
+        float* memory = allpass.buffer.data() + allpass.index;
+        float* in = x + done;
+
+        int j = 0;
+        for (; j + fast::lanes <= run; j += fast::lanes)
+        {
+            const auto input = fast::load (in + j);
+            const auto y = fast::load (memory + j) - g * input;
+            fast::store (memory + j, finiteOrZero (input + g * y));
+            fast::store (in + j, y);
+        }
+        for (; j < run; ++j)
+        {
+            const float y = memory[j] - g * in[j];
+            memory[j] = dsp::finiteOrZero (in[j] + g * y);
+            in[j] = y;
+        }
+
+        allpass.index += run;
+        if (allpass.index >= allpass.size)
+            allpass.index = 0;
+        done += run;
+    }
+}
+
+// Writes `count` samples into a line at its write index, each finite or 0, and advances it.
+void pushAll (DelayLine& line, const float* x, int count) noexcept
+{
+    int done = 0;
+    while (done < count)
+    {
+        const int run = juce::jmin (count - done, line.size - line.write);
+        float* memory = line.data + line.write;
+        for (int j = 0; j < run; ++j)
+            memory[j] = dsp::finiteOrZero (x[done + j]);
+        line.write = (line.write + run) & line.mask;
+        done += run;
+    }
 }
 } // namespace
 
@@ -52,9 +184,16 @@ void VoidChamber::prepare (double newSampleRate, int blockSize)
 {
     Module::prepare (newSampleRate, blockSize);
 
-    preDelay.resize ((int64_t) (0.3 * sampleRate) + 8);
-    for (auto& line : lines)
-        line.resize ((int64_t) (0.25 * sampleRate) + 8);
+    // All the lines in one block: one large enough that the system hands it
+    // over as untouched zero pages, so the pool's reverbs that never run cost
+    // no memory and no time to clear.
+    const auto preSize = DelayLine::sizeFor ((int64_t) (0.3 * sampleRate) + 8);
+    const auto lineSize = DelayLine::sizeFor ((int64_t) (0.25 * sampleRate) + 8);
+    dsp::ZeroedBuffer().swap (lineMemory);
+    lineMemory.resize ((size_t) preSize + (size_t) numLines * (size_t) lineSize);
+    preDelay.place (lineMemory.data(), preSize);
+    for (size_t k = 0; k < lines.size(); ++k)
+        lines[k].place (lineMemory.data() + preSize + k * (size_t) lineSize, lineSize);
     for (size_t i = 0; i < diffusers.size(); ++i)
         diffusers[i].resize ((int32_t) (sampleRate * diffuserSeconds[i]));
 
@@ -66,6 +205,7 @@ void VoidChamber::prepare (double newSampleRate, int blockSize)
 
 void VoidChamber::process (int numSamples)
 {
+    namespace fast = dsp::fast;
     const double sr = sampleRate;
 
     // Every value that reaches the network's state is clamped to its knob's
@@ -85,17 +225,33 @@ void VoidChamber::process (int numSamples)
     // position (a click) at every block boundary.
     std::array<double, numLines> startDelay {};
     std::array<double, numLines> baseDelay {};
-    std::array<float, numLines> gain {};
     for (int k = 0; k < numLines; ++k)
     {
         const double seconds = (double) smoothedSize * lineSeconds[(size_t) k];
-        gain[(size_t) k] = (float) std::pow (10.0, -3.0 * seconds / (double) decay);
         baseDelay[(size_t) k] = seconds * sr;
         startDelay[(size_t) k] = (double) previousSize * lineSeconds[(size_t) k] * sr;
     }
     const bool gliding = previousSize != smoothedSize;
 
-    const float follow = dsp::dampingCoefficient (dsp::clampSafe (dsp::read (pDamp, 5500.0f), 1000.0f, 16000.0f), sr);
+    // The gains change only with the size and the decay.
+    if (smoothedSize != gainsSize || decay != gainsDecay)
+    {
+        for (int k = 0; k < numLines; ++k)
+        {
+            const double seconds = (double) smoothedSize * lineSeconds[(size_t) k];
+            gains[(size_t) k] = (float) std::pow (10.0, -3.0 * seconds / (double) decay);
+        }
+        gainsSize = smoothedSize;
+        gainsDecay = decay;
+    }
+
+    const float dampHz = dsp::clampSafe (dsp::read (pDamp, 5500.0f), 1000.0f, 16000.0f);
+    if (dampHz != followHz || sr != followRate)
+    {
+        follow = dsp::dampingCoefficient (dampHz, sr);
+        followHz = dampHz;
+        followRate = sr;
+    }
 
     // Delays stay in double up to the read, so a modulated line glides
     // smoothly instead of stepping by the float resolution of a large index.
@@ -105,11 +261,14 @@ void VoidChamber::process (int numSamples)
     };
     const Tap preTap = tapFor (1.0 + clampDelay (juce::jmax (2.0, (double) pre * sr), preDelay));
 
-    // Unless the size glides, only lines 0 and 3 move within a block; the
-    // others keep one read tap.
+    // Unless the size glides, only lines 0 and 3 move within a block, and
+    // only with some modulation depth; the others keep one read tap.
     std::array<Tap, numLines> fixedTaps {};
     for (int k = 0; k < numLines; ++k)
         fixedTaps[(size_t) k] = tapFor (1.0 + clampDelay (baseDelay[(size_t) k], lines[(size_t) k]));
+    std::array<bool, numLines> moving {};
+    for (int k = 0; k < numLines; ++k)
+        moving[(size_t) k] = gliding || ((k == 0 || k == 3) && depth != 0.0f);
 
     const int n = blockLength (numSamples);
     if (n < 1)
@@ -118,66 +277,143 @@ void VoidChamber::process (int numSamples)
         return;
     }
 
+    // A chunk reads nothing that it writes: no line read reaches the newest
+    // chunk's samples, no diffuser holds fewer samples than a chunk, and the
+    // pre-delay's writes leave its reads alone.
+    int chunkLimit = chunkSize;
+    for (const auto& allpass : diffusers)
+        chunkLimit = juce::jmin (chunkLimit, allpass.size);
+    chunkLimit = juce::jmin (chunkLimit, preDelay.size - preTap.back - 1);
+    for (int k = 0; k < numLines; ++k)
+    {
+        const auto& line = lines[(size_t) k];
+        const double shortest = juce::jmin (baseDelay[(size_t) k], gliding ? startDelay[(size_t) k] : baseDelay[(size_t) k])
+                              - (k == 0 ? 14.0 : k == 3 ? 10.0 : 0.0);
+        chunkLimit = juce::jmin (chunkLimit, (int) (1.0 + clampDelay (shortest, line)) - 2);
+    }
+    chunkLimit = juce::jmax (1, chunkLimit);
+
     const float* inL = inputs[ports::rev::in::inL].buffer.data();
     const float* inR = inputs[ports::rev::in::inR].buffer.data();
-    float* outL = outputs[ports::rev::out::outL].buffer.data();
-    float* outR = outputs[ports::rev::out::outR].buffer.data();
+    auto& portL = outputs[ports::rev::out::outL];
+    auto& portR = outputs[ports::rev::out::outR];
+    float* outL = portL.buffer.data();
+    float* outR = portR.buffer.data();
 
-    std::array<double, numLines> delay = baseDelay;
     const float phaseStep = (float) (0.9 / sr);
     const float twoPi = juce::MathConstants<float>::twoPi;
-    float peak = 0.0f;
+    fast::Floats peaks {};
 
-    for (int i = 0; i < n; ++i)
+    float e[chunkSize], r[numLines][chunkSize], angle[chunkSize], fed[chunkSize], mean[chunkSize];
+    float modulation[2][chunkSize], written[numLines][chunkSize];
+    double delays[chunkSize];
+
+    for (int start = 0; start < n; start += chunkLimit)
     {
-        preDelay.push ((inL[i] + inR[i]) * 0.1f);
-        float e = readTap (preDelay, preTap);
+        const int m = juce::jmin (chunkLimit, n - start);
 
-        for (auto& d : diffusers)
-            e = d.process (e, g);
+        // Pre-delay, then the diffusers in turn.
+        for (int j = 0; j < m; ++j)
+            fed[j] = (inL[start + j] + inR[start + j]) * 0.1f;
+        pushAll (preDelay, fed, m);
+        readFixed (preDelay, preDelay.write - m + 1, preTap, m, e);
+        for (auto& allpass : diffusers)
+            diffuse (allpass, g, e, m);
 
-        lfoPhase += phaseStep;
-        if (lfoPhase >= 1.0f)
-            lfoPhase -= 1.0f;
-
-        const float angle = twoPi * lfoPhase;
-        std::array<float, numLines> r;
-        if (gliding)
+        // The modulation's phase moves on every sample.
+        for (int j = 0; j < m; ++j)
         {
-            // Weighted so that the last sample lands exactly on this block's delay.
-            const double t = (double) (i + 1) / (double) n;
-            for (int k = 0; k < numLines; ++k)
+            lfoPhase += phaseStep;
+            if (lfoPhase >= 1.0f)
+                lfoPhase -= 1.0f;
+            angle[j] = twoPi * lfoPhase;
+        }
+        std::fill (angle + m, angle + juce::jmin (chunkSize, m + fast::lanes), 0.0f); // the last group's spare lanes
+        if (moving[0] || moving[3])
+        {
+            for (int j = 0; j < m; j += fast::lanes)
             {
-                delay[(size_t) k] = baseDelay[(size_t) k] * t + startDelay[(size_t) k] * (1.0 - t);
-                r[(size_t) k] = readTap (lines[(size_t) k], tapFor (1.0 + clampDelay (delay[(size_t) k], lines[(size_t) k])));
+                const auto sc = fast::sinCos (fast::load (angle + j));
+                fast::store (modulation[0] + j, 14.0f * depth * sc.sin);
+                fast::store (modulation[1] + j, 10.0f * depth * sc.cos);
             }
         }
-        else
-        {
-            for (int k = 0; k < numLines; ++k)
-                r[(size_t) k] = readTap (lines[(size_t) k], fixedTaps[(size_t) k]);
-        }
-        r[0] = readTap (lines[0], tapFor (1.0 + clampDelay (delay[0] + (double) (14.0f * depth * std::sin (angle)), lines[0])));
-        r[3] = readTap (lines[3], tapFor (1.0 + clampDelay (delay[3] + (double) (10.0f * depth * std::cos (angle)), lines[3])));
 
-        float sum = 0.0f;
-        for (float v : r)
-            sum += v;
-        const float m = sum * 0.25f;
-
-        const float injection = 0.7f * e;
+        // The reads of every line.
         for (int k = 0; k < numLines; ++k)
         {
-            auto& state = damping[(size_t) k];
-            state += ((r[(size_t) k] - m) - state) * follow;
-            lines[(size_t) k].push (state * gain[(size_t) k] + ((k & 1) == 0 ? injection : -injection));
+            auto& line = lines[(size_t) k];
+            if (! moving[(size_t) k])
+            {
+                readFixed (line, line.write, fixedTaps[(size_t) k], m, r[k]);
+                continue;
+            }
+
+            for (int j = 0; j < m; ++j)
+            {
+                double d = baseDelay[(size_t) k];
+                if (gliding)
+                {
+                    // Weighted so that the last sample lands exactly on this block's delay.
+                    const double t = (double) (start + j + 1) / (double) n;
+                    d = baseDelay[(size_t) k] * t + startDelay[(size_t) k] * (1.0 - t);
+                }
+                if (k == 0)
+                    d += (double) modulation[0][j];
+                else if (k == 3)
+                    d += (double) modulation[1][j];
+                delays[j] = 1.0 + clampDelay (d, line);
+            }
+            readMoving (line, line.write, delays, m, r[k]);
         }
 
-        const float wetL = 0.35f * (r[0] - r[2] + r[4] - r[6]);
-        const float wetR = 0.35f * (r[1] - r[3] + r[5] - r[7]);
-        outL[i] = inL[i] * (1.0f - mix) + 5.0f * wetL * mix;
-        outR[i] = inR[i] * (1.0f - mix) + 5.0f * wetR * mix;
-        peak = juce::jmax (peak, std::abs (wetL), std::abs (wetR));
+        // Householder mixing, damping, feedback and the injection.
+        for (int j = 0; j < m; ++j)
+        {
+            float sum = 0.0f;
+            for (int k = 0; k < numLines; ++k)
+                sum += r[k][j];
+            mean[j] = sum * 0.25f;
+        }
+
+        // The lines' states in locals and the new samples in a block of
+        // their own, so that no store can touch what the next sample reads;
+        // the lines take their samples after the chunk.
+        auto state = damping;
+        const auto gain = gains;
+        for (int j = 0; j < m; ++j)
+        {
+            const float injection = 0.7f * e[j];
+            for (int k = 0; k < numLines; ++k)
+            {
+                state[(size_t) k] += ((r[k][j] - mean[j]) - state[(size_t) k]) * follow;
+                written[k][j] = state[(size_t) k] * gain[(size_t) k] + ((k & 1) == 0 ? injection : -injection);
+            }
+        }
+        damping = state;
+        for (int k = 0; k < numLines; ++k)
+            pushAll (lines[(size_t) k], written[k], m);
+
+        // The two sign patterns give left and right.
+        for (int j = 0; j < m; ++j)
+        {
+            const float wetL = 0.35f * (r[0][j] - r[2][j] + r[4][j] - r[6][j]);
+            const float wetR = 0.35f * (r[1][j] - r[3][j] + r[5][j] - r[7][j]);
+            outL[start + j] = inL[start + j] * (1.0f - mix) + 5.0f * wetL * mix;
+            outR[start + j] = inR[start + j] * (1.0f - mix) + 5.0f * wetR * mix;
+            r[0][j] = std::abs (wetL);
+            r[1][j] = std::abs (wetR);
+        }
+        for (int j = 0; j + fast::lanes <= m; j += fast::lanes)
+        {
+            peaks = fast::select (peaks < fast::load (r[0] + j), fast::load (r[0] + j), peaks);
+            peaks = fast::select (peaks < fast::load (r[1] + j), fast::load (r[1] + j), peaks);
+        }
+        for (int j = m - m % fast::lanes; j < m; ++j)
+        {
+            peaks[0] = juce::jmax (peaks[0], r[0][j]);
+            peaks[1] = juce::jmax (peaks[1], r[1][j]);
+        }
     }
 
     for (auto& state : damping)
@@ -185,6 +421,7 @@ void VoidChamber::process (int numSamples)
     dsp::resetIfNotFinite (lfoPhase, 0.0f);
     dsp::resetIfNotFinite (smoothedSize, readSize());
 
+    const float peak = juce::jmax (peaks[0], peaks[1], peaks[2], peaks[3]);
     lamp.store (juce::jmin (1.0f, 2.0f * peak));
 }
 

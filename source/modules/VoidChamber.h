@@ -18,14 +18,15 @@ using DelayLine = dsp::DelayLine;
 // diffuser lengths never move).
 struct Allpass
 {
-    std::vector<float> buffer = std::vector<float> (1, 0.0f);
+    dsp::ZeroedBuffer buffer = dsp::ZeroedBuffer (1);
     int32_t size = 1;
     int32_t index = 0;
 
     void resize (int32_t length)
     {
         size = juce::jmax (1, length);
-        buffer.assign ((size_t) size, 0.0f);
+        dsp::ZeroedBuffer().swap (buffer);
+        buffer.resize ((size_t) size);
         index = 0;
     }
 
@@ -67,6 +68,15 @@ public:
     float smoothedSize = 1.0f;
 
 private:
+    // The samples of the pre-delay and the lines.
+    dsp::ZeroedBuffer lineMemory;
+
+    // Per-block values kept with the inputs they were computed from.
+    std::array<float, numLines> gains {};
+    float gainsSize = -1.0f, gainsDecay = -1.0f;
+    float follow = 0.0f, followHz = -1.0f;
+    double followRate = 0.0;
+
     const std::atomic<float>* pPre = nullptr;
     const std::atomic<float>* pSize = nullptr;
     const std::atomic<float>* pDecay = nullptr;

@@ -1,8 +1,10 @@
 #include "WaveformReactor.h"
 
+#include "FloatMath.h"
 #include "ModuleDsp.h"
 #include "frame/Ports.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace velunk
@@ -86,6 +88,7 @@ float WaveformReactor::modWaveform (int shape, float t, float dt) noexcept
 
 void WaveformReactor::process (int numSamples)
 {
+    namespace fast = dsp::fast;
     constexpr float twoPi = juce::MathConstants<float>::twoPi;
     constexpr float pi = juce::MathConstants<float>::pi;
 
@@ -115,43 +118,135 @@ void WaveformReactor::process (int numSamples)
 
     const float* pitchIn = inputs[ports::osc::in::pitch].buffer.data();
     const float* timbreIn = inputs[ports::osc::in::timbre].buffer.data();
-    float* finalOut = outputs[ports::osc::out::final].buffer.data();
-    float* sineOut = outputs[ports::osc::out::sine].buffer.data();
-    float* modOut = outputs[ports::osc::out::modosc].buffer.data();
+    auto& finalPort = outputs[ports::osc::out::final];
+    auto& sinePort = outputs[ports::osc::out::sine];
+    auto& modPort = outputs[ports::osc::out::modosc];
+
+    // The modulation oscillator's value is needed for its output, for its
+    // destination, and for the lamp (the block's last one).
+    const bool modulates = dest == destPitch || dest == destTimbre || dest == destAmp;
+    const bool modulationNeeded = modPort.patched || modulates;
+    // A folded output nobody takes is not made; its decimator waits empty.
+    const bool folded = finalPort.patched;
+    if (! folded)
+        decimator.reset();
 
     const float transposeOctaves = semitones / 12.0f;
     float m = 0.0f;
 
-    for (int i = 0; i < n; ++i)
+    // The pitch input mostly holds still: the exponential is taken again
+    // only when it moves.
+    bool havePitch = false;
+    float lastPitch = 0.0f, lastFrequency = 0.0f;
+
+    constexpr int chunkSize = 128;
+    float mod[chunkSize], depth[chunkSize], amp[chunkSize], p1[chunkSize], p2[chunkSize];
+
+    for (int start = 0; start < n; start += chunkSize)
     {
-        modPhase = wrap (modPhase + modInc);
-        m = modWaveform (shape, modPhase, modInc);
-        modOut[i] = 5.0f * m;
+        const int count = juce::jmin (chunkSize, n - start);
+        const int padded = juce::jmin (chunkSize, (count + fast::lanes - 1) / fast::lanes * fast::lanes);
 
-        float f = coarse * std::exp2 (pitchIn[i] / dsp::voltsPerOctave + transposeOctaves);
-        if (dest == destPitch)
-            f *= std::exp2 (0.2f * m * modIndex);
+        // The modulation oscillator.
+        for (int j = 0; j < count; ++j)
+        {
+            modPhase = wrap (modPhase + modInc);
+            mod[j] = modPhase;
+        }
+        std::fill (mod + count, mod + padded, 0.0f);
+        if (modulationNeeded)
+        {
+            // A sine that bends the pitch keeps the library's sine: the
+            // phase sums the frequency, and with it any bias of a faster form.
+            if (shape == 1 || shape == 2 || shape == 3 || dest == destPitch)
+                for (int j = 0; j < count; ++j)
+                    mod[j] = modWaveform (shape, mod[j], modInc);
+            else
+                for (int j = 0; j < padded; j += fast::lanes)
+                    fast::store (mod + j, fast::sin (twoPi * fast::load (mod + j)));
 
-        float v = timbreIn[i] + timbreKnob;
-        if (dest == destTimbre)
-            v += m * modIndex;
-        const float depth = dsp::clampSafe (v, 0.0f, 10.0f) / 10.0f * gain + 0.35f;
+            if (modPort.patched)
+                for (int j = 0; j < count; ++j)
+                    modPort.buffer[(size_t) (start + j)] = 5.0f * mod[j];
+            m = mod[count - 1];
+        }
+        else
+        {
+            m = modWaveform (shape, mod[count - 1], modInc);
+        }
 
-        // A NaN frequency falls to the bottom of the range rather than into the phase.
-        const float inc = dsp::clampSafe (f, 0.01f, fMax) * dt * 0.5f;
+        // Frequency, fold depth and amplitude per sample.
+        for (int j = 0; j < count; ++j)
+        {
+            const float pitch = pitchIn[start + j];
+            if (! havePitch || ! (pitch == lastPitch))
+            {
+                lastFrequency = coarse * std::exp2 (pitch / dsp::voltsPerOctave + transposeOctaves);
+                lastPitch = pitch;
+                havePitch = true;
+            }
 
-        const float amp = dest == destAmp ? 1.0f - 0.05f * modIndex * (1.0f - m) : 1.0f;
+            float f = lastFrequency;
+            if (dest == destPitch)
+                f *= std::exp2 (0.2f * mod[j] * modIndex);
 
-        const float p1 = wrap (phase + inc);
-        const float y1 = amp * std::sin (depth * pi * std::sin (twoPi * p1) + sym);
+            // A NaN frequency falls to the bottom of the range rather than into the phase.
+            const float inc = dsp::clampSafe (f, 0.01f, fMax) * dt * 0.5f;
 
-        const float p2 = wrap (p1 + inc);
-        const float s = std::sin (twoPi * p2);
-        const float y2 = amp * std::sin (depth * pi * s + sym);
-        phase = p2;
-        sineOut[i] = 5.0f * s;
+            // The main phase, twice per sample.
+            p1[j] = wrap (phase + inc);
+            p2[j] = wrap (p1[j] + inc);
+            phase = p2[j];
+        }
+        std::fill (p1 + count, p1 + padded, 0.0f);
+        std::fill (p2 + count, p2 + padded, 0.0f);
 
-        finalOut[i] = 5.0f * decimator.process (y1, y2);
+        if (! folded && ! sinePort.patched)
+            continue;
+
+        for (int j = 0; j < count; ++j)
+        {
+            float v = timbreIn[start + j] + timbreKnob;
+            if (dest == destTimbre)
+                v += mod[j] * modIndex;
+            depth[j] = dsp::clampSafe (v, 0.0f, 10.0f) / 10.0f * gain + 0.35f;
+            amp[j] = dest == destAmp ? 1.0f - 0.05f * modIndex * (1.0f - mod[j]) : 1.0f;
+        }
+        std::fill (depth + count, depth + padded, 0.0f);
+        std::fill (amp + count, amp + padded, 0.0f);
+
+        // The sine core and its fold, four samples at a time; the folded
+        // pair overwrites the phases. The fold multiplies the core's error
+        // by up to 3.35 π, so the core is rounded to the nearest float.
+        for (int j = 0; j < padded; j += fast::lanes)
+        {
+            const auto s2 = fast::sinNearest (twoPi * fast::load (p2 + j));
+            if (sinePort.patched)
+            {
+                float sine[fast::lanes];
+                fast::store (sine, 5.0f * s2);
+                std::copy_n (sine, juce::jmin (fast::lanes, count - j), sinePort.buffer.data() + start + j);
+            }
+            if (folded)
+            {
+                const auto d = fast::load (depth + j) * pi;
+                const auto a = fast::load (amp + j);
+                const auto s1 = fast::sinNearest (twoPi * fast::load (p1 + j));
+                fast::store (p1 + j, a * fast::sinNearest (d * s1 + sym));
+                fast::store (p2 + j, a * fast::sinNearest (d * s2 + sym));
+            }
+        }
+
+        if (folded)
+        {
+            // A local copy: the output's stores cannot then touch the
+            // filter's state, which stays in registers.
+            auto filter = decimator;
+            float* finalOut = finalPort.buffer.data() + start;
+            for (int j = 0; j < count; ++j)
+                finalOut[j] = 5.0f * filter.process (p1[j], p2[j]);
+            decimator = filter;
+        }
     }
 
     // A stray non-finite value must not silence the oscillator for good.

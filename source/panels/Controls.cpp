@@ -99,4 +99,30 @@ void HoldButton::buttonStateChanged()
         onHold (isDown());
 }
 
+//==============================================================================
+ToggleSwitch::ToggleSwitch (juce::AudioProcessorValueTreeState& apvts, const juce::String& id,
+                            const juce::String& text)
+    : juce::TextButton (text),
+      paramId (id)
+{
+    setClickingTogglesState (true);
+    if (apvts.getParameter (paramId) != nullptr)
+        attachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (apvts, paramId, *this);
+}
+
+ToggleSwitch::~ToggleSwitch() = default;
+
+//==============================================================================
+Fader::Fader (juce::AudioProcessorValueTreeState& apvts, const juce::String& id)
+    : juce::Slider (juce::Slider::LinearVertical, juce::Slider::NoTextBox),
+      paramId (id)
+{
+    // The bubble floats on the desktop, not on the panel, and goes 2 s after the last change.
+    setPopupDisplayEnabled (true, false, nullptr, 2000);
+    if (apvts.getParameter (paramId) != nullptr)
+        attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (apvts, paramId, *this);
+}
+
+Fader::~Fader() = default;
+
 } // namespace velunk

@@ -80,4 +80,37 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HoldButton)
 };
 
+// A latching push button bound to a two-state parameter: a click flips the
+// parameter, and the button follows the parameter from wherever it changes.
+// A switch whose ID names no parameter is built unbound and only latches.
+class ToggleSwitch : public juce::TextButton
+{
+public:
+    ToggleSwitch (juce::AudioProcessorValueTreeState& apvts, const juce::String& paramId,
+                  const juce::String& text);
+    ~ToggleSwitch() override;
+
+    const juce::String paramId;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> attachment;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ToggleSwitch)
+};
+
+// A plain vertical slider bound to a parameter (the band levels of a filter
+// bank): a value bubble while dragged, a double-click back to the default, and
+// no part in knob animation. A fader whose ID names no parameter is unbound.
+class Fader : public juce::Slider
+{
+public:
+    Fader (juce::AudioProcessorValueTreeState& apvts, const juce::String& paramId);
+    ~Fader() override;
+
+    const juce::String paramId;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Fader)
+};
+
 } // namespace velunk

@@ -51,14 +51,13 @@ PanelBuilder::PanelBuilder (PanelBase& p, CableHost& cableHost, int index, const
 
 PanelBuilder::~PanelBuilder() = default;
 
-void PanelBuilder::add (const PanelPiece* table, size_t count, std::initializer_list<Led*> lamps, PanelRepeat repeat)
+void PanelBuilder::add (const PanelPiece* table, size_t count, const std::vector<Led*>& lampList, PanelRepeat repeat)
 {
-    const std::vector<Led*> lampList (lamps);
     for (int c = 0; c < repeat.count; ++c)
         for (size_t i = 0; i < count; ++i)
         {
             const auto& piece = table[i];
-            if (auto* component = make (piece, lampList, c))
+            if (auto* component = make (piece, lampList, c, repeat))
             {
                 panel.addAndMakeVisible (*component);
                 placed.push_back ({ component,
@@ -68,11 +67,12 @@ void PanelBuilder::add (const PanelPiece* table, size_t count, std::initializer_
         }
 }
 
-juce::Component* PanelBuilder::make (const PanelPiece& piece, const std::vector<Led*>& lamps, int channel)
+juce::Component* PanelBuilder::make (const PanelPiece& piece, const std::vector<Led*>& lamps, int channel,
+                                     const PanelRepeat& repeat)
 {
     const auto id = prefix + withChannel (piece.suffix, channel);
-    const bool binds = piece.type == PanelPiece::knob || piece.type == PanelPiece::modeBox
-                    || piece.type == PanelPiece::stepper;
+    const bool binds = piece.type != PanelPiece::jack && piece.type != PanelPiece::lamp
+                    && piece.type != PanelPiece::holdButton;
     jassert (! binds || parameters != nullptr); // a bound widget on a panel built without the tree
     if (binds && parameters == nullptr)
         return nullptr;
@@ -86,7 +86,8 @@ juce::Component* PanelBuilder::make (const PanelPiece& piece, const std::vector<
 
         case PanelPiece::jack:
         {
-            const int port = piece.index + channel;
+            const int stride = piece.dir == Jack::input ? repeat.inputStride : repeat.outputStride;
+            const int port = piece.index + channel * stride;
             const auto kindPorts = ports::portsOf (kindCode);
             const auto& list = piece.dir == Jack::input ? kindPorts.inputs : kindPorts.outputs;
             jassert (port >= 0 && port < list.size); // a table names a port its kind lacks
@@ -107,11 +108,12 @@ juce::Component* PanelBuilder::make (const PanelPiece& piece, const std::vector<
 
         case PanelPiece::modeBox:
         {
-            const auto items = juce::StringArray::fromTokens (piece.text, "|", "");
+            auto items = juce::StringArray::fromTokens (piece.text, "|", "");
             if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (parameters->getParameter (id)))
             {
+                if (items.isEmpty())
+                    items = choice->choices;
                 jassert (choice->choices.size() == items.size()); // the box must list every choice
-                juce::ignoreUnused (choice);
             }
             owned.push_back (std::make_unique<ModeBox> (*parameters, id, items));
             return owned.back().get();
@@ -119,6 +121,30 @@ juce::Component* PanelBuilder::make (const PanelPiece& piece, const std::vector<
 
         case PanelPiece::stepper:
             owned.push_back (std::make_unique<SemitoneStepper> (*parameters, id));
+            return owned.back().get();
+
+        case PanelPiece::toggle:
+        {
+            auto toggle = std::make_unique<ToggleSwitch> (*parameters, id, withChannel (piece.text, channel));
+            toggles.push_back (toggle.get());
+            owned.push_back (std::move (toggle));
+            return owned.back().get();
+        }
+
+        case PanelPiece::holdButton:
+        {
+            auto button = std::make_unique<HoldButton> (withChannel (piece.text, channel));
+            holdButtons.push_back (button.get());
+            owned.push_back (std::move (button));
+            return owned.back().get();
+        }
+
+        case PanelPiece::miniKnob:
+            owned.push_back (std::make_unique<MiniKnob> (*parameters, id, piece.capRole));
+            return owned.back().get();
+
+        case PanelPiece::fader:
+            owned.push_back (std::make_unique<Fader> (*parameters, id));
             return owned.back().get();
     }
     return nullptr;

@@ -10,6 +10,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <cstddef>
 #include <initializer_list>
 #include <memory>
@@ -24,6 +25,9 @@
 namespace velunk
 {
 
+class HoldButton;
+class ToggleSwitch;
+
 // One widget of a panel table. Tables list widgets in the order they are
 // added to the panel: that order decides which stands on top and the order in
 // which the editor collects the jacks.
@@ -35,27 +39,35 @@ struct PanelPiece
         jack,
         lamp,
         modeBox,
-        stepper
+        stepper,
+        toggle,     // a latching switch bound to a two-state parameter
+        miniKnob,   // an unlabelled knob (the sequencers' stages)
+        fader,      // a plain vertical slider (a filter bank's bands)
+        holdButton  // a momentary button; the panel gives it its action
     };
 
     Type type;
     int x, y, w, h;       // a jack takes only its top-left corner: its size is its own
-    const char* suffix;   // knob, box, stepper: appended to the panel's parameter prefix
-    const char* text;     // knob or jack legend; a mode box's items, separated by "|"
+    const char* suffix;   // bound widgets: appended to the panel's parameter prefix
+    const char* text;     // knob or jack legend, button text; a mode box's items, separated by "|"
     Jack::Dir dir;        // jack
     int index;            // jack: port index; lamp: index into the panel's lamps
     int capRole;          // knob
 };
 
 // Where a table is stamped more than once, channel by channel: channel c
-// (from 0) is moved by c times (dx, dy), its jacks' ports and its lamp
-// indices advance by c, and "#" in a suffix, legend or label reads as the
-// channel number c + 1 (".lev#" becomes ".lev2", "#.freq" becomes "2.freq").
+// (from 0) is moved by c times (dx, dy), its lamp indices advance by c, its
+// input ports by c times inputStride and its output ports by c times
+// outputStride (a kind whose channels own two inputs each has a stride of 2),
+// and "#" in a suffix, legend or label reads as the channel number c + 1
+// (".lev#" becomes ".lev2", "#.freq" becomes "2.freq").
 struct PanelRepeat
 {
     int count = 1;
     int dx = 0;
     int dy = 0;
+    int inputStride = 1;
+    int outputStride = 1;
 };
 
 namespace piece
@@ -80,7 +92,8 @@ namespace piece
         return { PanelPiece::lamp, x, y, w, h, "", "", Jack::input, index, 0 };
     }
 
-    // items: the choice parameter's choices in order, as the panel shows them.
+    // items: the choice parameter's choices in order, as the panel shows them;
+    // empty where the panel shows the parameter's own names for them.
     constexpr PanelPiece modeBox (const char* suffix, const char* items, int x, int y, int w, int h)
     {
         return { PanelPiece::modeBox, x, y, w, h, suffix, items, Jack::input, 0, 0 };
@@ -89,6 +102,26 @@ namespace piece
     constexpr PanelPiece stepper (const char* suffix, int x, int y, int w, int h)
     {
         return { PanelPiece::stepper, x, y, w, h, suffix, "", Jack::input, 0, 0 };
+    }
+
+    constexpr PanelPiece toggle (const char* suffix, const char* text, int x, int y, int w, int h)
+    {
+        return { PanelPiece::toggle, x, y, w, h, suffix, text, Jack::input, 0, 0 };
+    }
+
+    constexpr PanelPiece miniKnob (const char* suffix, int x, int y, int w, int h, int capRole = 0)
+    {
+        return { PanelPiece::miniKnob, x, y, w, h, suffix, "", Jack::input, 0, capRole };
+    }
+
+    constexpr PanelPiece fader (const char* suffix, int x, int y, int w, int h)
+    {
+        return { PanelPiece::fader, x, y, w, h, suffix, "", Jack::input, 0, 0 };
+    }
+
+    constexpr PanelPiece holdButton (const char* text, int x, int y, int w, int h)
+    {
+        return { PanelPiece::holdButton, x, y, w, h, "", text, Jack::input, 0, 0 };
     }
 } // namespace piece
 
@@ -127,10 +160,10 @@ void paintLegends (juce::Graphics& g, const PanelLegend (&legends)[N], PanelRepe
     paintLegends (g, legends, N, repeat);
 }
 
-// Makes a panel's widgets from its tables and owns them. Knobs, boxes and
-// steppers bind the parameter prefix followed by their suffix; jacks carry
-// the panel's graph index and take their signal kind from the kind's port
-// list; lamps are the panel's own members, named by index.
+// Makes a panel's widgets from its tables and owns them. Knobs, boxes,
+// steppers, switches and faders bind the parameter prefix followed by their
+// suffix; jacks carry the panel's graph index and take their signal kind from
+// the kind's port list; lamps are the panel's own members, named by index.
 class PanelBuilder
 {
 public:
@@ -143,7 +176,12 @@ public:
 
     // Makes the table's widgets in order, channel by channel, adding each to
     // the panel and making it visible at once.
-    void add (const PanelPiece* table, size_t count, std::initializer_list<Led*> lamps = {}, PanelRepeat repeat = {});
+    void add (const PanelPiece* table, size_t count, const std::vector<Led*>& lamps, PanelRepeat repeat = {});
+
+    void add (const PanelPiece* table, size_t count, std::initializer_list<Led*> lamps = {}, PanelRepeat repeat = {})
+    {
+        add (table, count, std::vector<Led*> (lamps), repeat);
+    }
 
     template <size_t N>
     void add (const PanelPiece (&table)[N], std::initializer_list<Led*> lamps = {}, PanelRepeat repeat = {})
@@ -151,11 +189,23 @@ public:
         add (table, N, lamps, repeat);
     }
 
+    // A row of lamps, lamp i named by index i.
+    template <size_t N, size_t L>
+    void add (const PanelPiece (&table)[N], std::array<Led, L>& lamps, PanelRepeat repeat = {})
+    {
+        std::vector<Led*> row;
+        for (auto& lamp : lamps)
+            row.push_back (&lamp);
+        add (table, N, row, repeat);
+    }
+
     // Gives every widget made so far its table bounds (a jack its corner).
     void layout() const;
 
-    // The jacks made, in the order they were added.
+    // The jacks, switches and hold buttons made, each in the order they were added.
     std::vector<Jack*> jacks;
+    std::vector<ToggleSwitch*> toggles;
+    std::vector<HoldButton*> holdButtons;
 
     // Every widget made, in the order it was added, with its table bounds.
     struct Placed
@@ -167,7 +217,8 @@ public:
     std::vector<Placed> placed;
 
 private:
-    juce::Component* make (const PanelPiece& piece, const std::vector<Led*>& lamps, int channel);
+    juce::Component* make (const PanelPiece& piece, const std::vector<Led*>& lamps, int channel,
+                           const PanelRepeat& repeat);
 
     PanelBase& panel;
     juce::AudioProcessorValueTreeState* const parameters;
@@ -232,6 +283,19 @@ template <typename PanelClass>
 std::unique_ptr<PanelBase> makePanel (const PanelArgs& args)
 {
     return std::make_unique<PanelClass> (args.parameters, args.host, args.graphIndex, args.key, args.tag);
+}
+
+// The factory of a panel class that also acts on its module (plays it or
+// clears it), made from the standard arguments followed by the module; none
+// when the module is not of that class.
+template <typename PanelClass, typename ModuleClass>
+std::unique_ptr<PanelBase> makePanelOn (const PanelArgs& args)
+{
+    auto* module = dynamic_cast<ModuleClass*> (&args.module);
+    jassert (module != nullptr); // a registry row names the wrong module class
+    if (module == nullptr)
+        return nullptr;
+    return std::make_unique<PanelClass> (args.parameters, args.host, args.graphIndex, args.key, args.tag, *module);
 }
 
 // Runs fn (panel, module) when the panel and the module are of the given

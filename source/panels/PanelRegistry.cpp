@@ -1,12 +1,24 @@
 #include "panels/PanelRegistry.h"
 
 #include "panels/BridgePanel.h"
+#include "panels/BulkheadPanel.h"
+#include "panels/ConfluxPanel.h"
+#include "panels/ContactPlatePanel.h"
+#include "panels/DelayAndReverbPanels.h"
 #include "panels/DopplerPanel.h"
+#include "panels/EnvelopeAndGatePanels.h"
+#include "panels/FlightComputerPanel.h"
+#include "panels/FlightPathPanel.h"
+#include "panels/MemoryCorePanel.h"
+#include "panels/OrbitPanel.h"
 #include "panels/OscillatorPanels.h"
 #include "panels/PlaceholderPanel.h"
 #include "panels/PrismPanel.h"
+#include "panels/PulsarPanel.h"
+#include "panels/SpectraPanel.h"
 #include "panels/TranslatorPanel.h"
 #include "panels/UncertaintyDrivePanel.h"
+#include "panels/VectorFieldPanel.h"
 
 #include <array>
 
@@ -32,24 +44,24 @@ struct Row
 const std::array<Row, 21> registry { {
     { "midi", TranslatorPanel::create, TranslatorPanel::feed },
     { "osc", makePanel<WaveformReactorPanel>, WaveformReactorPanel::feed },
-    { "env", placeholder, nullptr },
-    { "lpg", placeholder, nullptr },
-    { "dly", placeholder, nullptr },
-    { "rev", placeholder, nullptr },
+    { "env", ThrusterArrayPanel::create, ThrusterArrayPanel::feed },
+    { "lpg", makePanel<IrisGatePanel>, IrisGatePanel::feed },
+    { "dly", makePanel<TimeRiftPanel>, TimeRiftPanel::feed },
+    { "rev", makePanel<VoidChamberPanel>, VoidChamberPanel::feed },
     { "sou", makePanel<UncertaintyDrivePanel>, UncertaintyDrivePanel::feed },
-    { "seq", placeholder, nullptr },
-    { "kbd", placeholder, nullptr },
-    { "mix", placeholder, nullptr },
-    { "rtr", placeholder, nullptr },
-    { "loop", placeholder, nullptr },
+    { "seq", makePanel<FlightPathPanel>, FlightPathPanel::feed },
+    { "kbd", makePanelOn<ContactPlatePanel, ContactPlate>, ContactPlatePanel::feed },
+    { "mix", makePanel<ConfluxPanel>, ConfluxPanel::feed },
+    { "rtr", makePanel<VectorFieldPanel>, VectorFieldPanel::feed },
+    { "loop", makePanelOn<MemoryCorePanel, MemoryCore>, MemoryCorePanel::feed },
     { "tws", makePanel<WarpCorePanel>, WarpCorePanel::feed },
     { "shf", makePanel<DopplerPanel>, DopplerPanel::feed },
     { "flt", makePanel<PrismPanel>, PrismPanel::feed },
-    { "pen", placeholder, nullptr },
-    { "mm", placeholder, nullptr },
-    { "prg", placeholder, nullptr },
-    { "rot", placeholder, nullptr },
-    { "spc", placeholder, nullptr },
+    { "pen", makePanel<PulsarPanel>, PulsarPanel::feed },
+    { "mm", makePanel<BulkheadPanel>, BulkheadPanel::feed },
+    { "prg", FlightComputerPanel::create, FlightComputerPanel::feed },
+    { "rot", makePanel<OrbitPanel>, OrbitPanel::feed },
+    { "spc", makePanel<SpectraPanel>, SpectraPanel::feed },
     { "out", BridgePanel::create, BridgePanel::feed },
 } };
 

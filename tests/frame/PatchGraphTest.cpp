@@ -292,6 +292,57 @@ TEST (PatchGraphProcess, RunsOnlyActiveModulesAndSilencesThoseThatStop)
     EXPECT_EQ (idle->runs, 3);
 }
 
+// The graph tells each jack whether a cable joins it, so a module can skip
+// work nobody hears; an output that gains a cable starts from silence, not
+// from a block its module wrote before it stopped writing it.
+TEST (PatchGraphProcess, JacksKnowWhetherTheyArePatched)
+{
+    // A module that writes its output only while someone reads it.
+    struct Lazy : velunk::Module
+    {
+        Lazy() : Module ("lazy") { addOutput ("out", Port::audio); }
+
+        void process (int numSamples) override
+        {
+            if (outputs[0].patched)
+                for (int i = 0; i < blockLength (numSamples); ++i)
+                    outputs[0].buffer[(size_t) i] = 3.0f;
+        }
+    };
+
+    auto alone = std::make_unique<Lazy>();
+    EXPECT_TRUE (alone->outputs[0].patched); // outside a graph everything is computed
+
+    PatchGraph g;
+    auto* lazy = add (g, std::move (alone));
+    auto* r = addRecorder (g);
+    auto flags = [&]
+    {
+        return std::vector<bool> { lazy->outputs[0].patched, r->inputs[0].patched, r->inputs[1].patched, r->outputs[0].patched };
+    };
+    EXPECT_EQ (flags(), (std::vector<bool> { false, false, false, false }));
+
+    g.setAlwaysOn (0);
+    ASSERT_TRUE (g.addCable ({ 0, 0, 1, 1 }));
+    EXPECT_EQ (flags(), (std::vector<bool> { true, false, true, false }));
+    g.process (8);
+    EXPECT_EQ (r->seen[1], constant (8, 3.0f));
+
+    // Unpatched, the lazy module leaves its last block behind; patched again,
+    // its output reads silence until it runs.
+    ASSERT_TRUE (g.removeCable ({ 0, 0, 1, 1 }));
+    EXPECT_EQ (flags(), (std::vector<bool> { false, false, false, false }));
+    g.process (8);
+    EXPECT_EQ (lazy->outputs[0].buffer, constant (8, 3.0f));
+    ASSERT_TRUE (g.addCable ({ 0, 0, 1, 0 }));
+    ASSERT_TRUE (g.addCable ({ 1, 0, 1, 1 }));
+    EXPECT_EQ (flags(), (std::vector<bool> { true, true, true, true }));
+    EXPECT_EQ (lazy->outputs[0].buffer, constant (8, 0.0f));
+    g.process (8);
+    EXPECT_EQ (r->seen[0], constant (8, 3.0f));
+    EXPECT_EQ (r->seen[1], constant (8, 0.0f)); // its own output, of the block before it ran again
+}
+
 //==============================================================================
 TEST (PatchGraphCables, KindRuleAndIndexChecks)
 {

@@ -109,6 +109,8 @@ TEST_F (BrowserTest, AClickOutsideEveryRowKeepsTheFactoryBrowserOpen)
 
 TEST_F (BrowserTest, QuickSaveWritesIntoMyPatchesWhereTheBrowserListsIt)
 {
+    // The display ticks are run by hand below, each counted.
+    editor->stopTimer();
     click (editor->quickSaveButton);
     const auto saved = PatchLibrary::patches (PatchLibrary::myPatches);
     ASSERT_EQ (saved.size(), 1);
@@ -117,8 +119,15 @@ TEST_F (BrowserTest, QuickSaveWritesIntoMyPatchesWhereTheBrowserListsIt)
     EXPECT_EQ (state ("patchName"), name);
     EXPECT_EQ (editor->quickSaveButton.getButtonText(), "SAVED");
     EXPECT_EQ (editor->quickSaveButton.getTooltip(), "Saved to My Patches: " + name);
-    EXPECT_GT (editor->quickSaveRevertAt, juce::Time::getMillisecondCounterHiRes() + 1000.0);
+    EXPECT_EQ (editor->quickSaveTicksLeft, VelunkEditor::quickSaveShownTicks);
     EXPECT_TRUE (processor.history.entries.empty());
+
+    // SAVED stays for its ticks, then the button is ready again.
+    for (int i = 1; i < VelunkEditor::quickSaveShownTicks; ++i)
+        editor->timerCallback();
+    EXPECT_EQ (editor->quickSaveButton.getButtonText(), "SAVED");
+    editor->timerCallback();
+    EXPECT_EQ (editor->quickSaveButton.getButtonText(), VelunkEditor::quickSaveText);
 
     auto& browser = openLibrary();
     EXPECT_EQ (browser.files[(size_t) browser.categories.indexOf (PatchLibrary::myPatches)], saved);
@@ -145,7 +154,7 @@ TEST_F (BrowserTest, QuickSaveIntoAReadOnlyFolderWarnsAndKeepsThePatchOpen)
     EXPECT_TRUE (PatchLibrary::patches (PatchLibrary::myPatches).isEmpty());
     EXPECT_EQ (state ("patchName"), "Open Patch");
     EXPECT_EQ (editor->quickSaveButton.getButtonText(), "QUICK SAVE");
-    EXPECT_EQ (editor->quickSaveRevertAt, 0.0);
+    EXPECT_EQ (editor->quickSaveTicksLeft, 0);
     EXPECT_EQ (editor->quickSaveButton.getTooltip(), "Save failed. Click to try saving to My Patches again.");
 
     auto* warning = openAlert();

@@ -1,6 +1,5 @@
-// The Translator, Bridge, oscillator, Prism, Uncertainty Drive and Doppler
-// panels painted into images: their section frames stand where the plates
-// put them, their labels knocked out of the frames' top edges.
+// The table panels painted into images: their section frames stand where the
+// plates put them, their labels knocked out of the frames' top edges.
 
 #include "gui/GuiRig.h"
 
@@ -50,6 +49,16 @@ const Plate plates[] = {
     { "souA", { { 8, 46, 284, 64, "NOISE" }, { 8, 116, 284, 140, "SMOOTH RANDOM" },
                 { 8, 262, 284, 80, "STEPPED RANDOM" }, { 8, 348, 284, 80, "HELD RANDOM" } } },
     { "shfX", { { 8, 46, 284, 232, "SHIFT  (HZ, ALL PARTIALS)" }, { 8, 286, 284, 142, "SIGNAL" } } },
+    { "envX", { { 8, 46, 284, 92, "CH 1" }, { 8, 142, 284, 92, "CH 2" }, { 8, 238, 284, 92, "CH 3" },
+                { 8, 334, 284, 92, "CH 4" } } },
+    { "lpgA", { { 8, 46, 284, 92, "CH 1" }, { 8, 142, 284, 92, "CH 2" }, { 8, 238, 284, 92, "CH 3" },
+                { 8, 334, 284, 92, "CH 4" } } },
+    { "dlyX", { { 8, 46, 284, 158, "DELAY" }, { 8, 204, 284, 110, "CHARACTER" }, { 8, 322, 284, 104, "SIGNAL" } } },
+    { "revA", { { 8, 46, 284, 160, "SPACE" }, { 8, 214, 284, 102, "COLOR" }, { 8, 326, 284, 100, "SIGNAL" } } },
+    { "penX", { { 8, 46, 284, 148, "PENDULUM" }, { 8, 200, 284, 100, "DIVIDERS" }, { 8, 306, 284, 104, "RATCHET" } } },
+    { "mmX", { { 8, 46, 284, 92, "BAY 1  CV" }, { 8, 142, 284, 92, "BAY 2  CV" }, { 8, 238, 284, 92, "BAY 3  AUDIO" },
+               { 8, 334, 284, 92, "BAY 4  AUDIO" } } },
+    { "mixA", { { 8, 40, 284, 324, "INPUTS" }, { 8, 372, 284, 56, "MAIN OUT" } } },
 };
 
 // The frames are painted in a colour nothing else on these plates uses.
@@ -66,6 +75,17 @@ const juce::Point<int> lensPoint { 100, 56 };
 const juce::Colour darkLens { 0xFF33100C };
 const juce::Colour litLens { 0xFFD8402E };
 
+// The panel of a module key on its plate, as the editor makes it.
+std::unique_ptr<PanelBase> plateOf (VelunkProcessor& processor, CableHost& host, const juce::String& key)
+{
+    const int index = processor.indexForKey (key);
+    PanelArgs args { processor.parameters, host, kinds::codeOfKey (key), index, key, "A",
+                     *processor.graph.modules[(size_t) index] };
+    auto panel = createPanel (args);
+    panel->setSize (300, 432);
+    return panel;
+}
+
 TEST_F (GuiTest, SectionFramesStandAtTheirPlacesOnEachPlate)
 {
     test::PaletteGuard palette;
@@ -78,11 +98,7 @@ TEST_F (GuiTest, SectionFramesStandAtTheirPlacesOnEachPlate)
     {
         SCOPED_TRACE (plate.key);
         const juce::String key (plate.key);
-        const int index = processor.indexForKey (key);
-        PanelArgs args { processor.parameters, host, kinds::codeOfKey (key), index, key, "A",
-                         *processor.graph.modules[(size_t) index] };
-        auto panel = createPanel (args);
-        panel->setSize (300, 432);
+        auto panel = plateOf (processor, host, key);
         const auto image = rig::paintToImage (*panel);
         rig::saveForInspection (image, "panel-" + key);
 
@@ -136,6 +152,75 @@ TEST_F (GuiTest, SectionFramesStandAtTheirPlacesOnEachPlate)
             EXPECT_FALSE (isFrame (rig::pixelAt (image, { b.labelBox().getX() + 2, r.getY() })));
         }
         EXPECT_GE (probes, 8 * (int) plate.boxes.size()) << "too few edge probes were free";
+    }
+}
+
+// The legends a plate prints in textDim, and whether it prints the brand line
+// at its foot.
+struct Legends
+{
+    const char* key;
+    std::vector<juce::Rectangle<int>> legends;
+    bool brand;
+};
+
+const Legends legendPlates[] = {
+    { "envA", {}, true },
+    { "lpgX", {}, true },
+    { "dlyA", { { 84, 368, 72, 9 } }, true },   // TIME CV
+    { "revX", {}, true },
+    { "penA", { { 14, 314, 94, 9 }, { 134, 214, 62, 9 } }, false },   // RULE, SET
+    { "mmA", {}, false },
+    { "mixX", { { 186, 44, 80, 8 }, { 232, 110, 60, 8 } }, false },   // PAN CV 1-2, CH 1 GAIN
+};
+
+// Legends and the brand line are printed in textDim, here a colour nothing
+// else on the plates uses; the jacks print theirs in it too, inside their own
+// bounds, which the probes leave out.
+TEST_F (GuiTest, LegendsAndTheBrandLineStandWhereThePlatesPutThem)
+{
+    test::PaletteGuard palette;
+    colours::textDim = juce::Colour (0xFFFF00FF);
+    const auto isInk = [] (juce::Colour c)
+    { return c.getRed() > c.getGreen() + 80 && c.getBlue() > c.getGreen() + 80; };
+
+    VelunkProcessor processor;
+    test::NullCableHost host;
+
+    for (const auto& plate : legendPlates)
+    {
+        SCOPED_TRACE (plate.key);
+        const juce::String key (plate.key);
+        auto panel = plateOf (processor, host, key);
+        const auto image = rig::paintToImage (*panel);
+        rig::saveForInspection (image, "legends-" + key);
+
+        // Ink inside area that no widget painted.
+        juce::RectangleList<int> widgets;
+        for (auto* child : panel->getChildren())
+            widgets.add (child->getBounds().expanded (1));
+        const auto plateInk = [&] (juce::Rectangle<int> area)
+        {
+            int n = 0;
+            for (int y = area.getY(); y < area.getBottom(); ++y)
+                for (int x = area.getX(); x < area.getRight(); ++x)
+                    if (! widgets.containsPoint ({ x, y }) && isInk (rig::pixelAt (image, { x, y })))
+                        ++n;
+            return n;
+        };
+
+        const juce::Rectangle<int> brandLine { 0, 419, 300, 8 };
+        int printed = 0;
+        for (const auto& legend : plate.legends)
+        {
+            EXPECT_GT (plateInk (legend), 0) << "no legend in " << legend.toString();
+            printed += plateInk (legend.expanded (2));
+        }
+        const int brandInk = plateInk (brandLine.expanded (2));
+        EXPECT_EQ (brandInk > 0, plate.brand) << brandInk << " brand pixels";
+
+        const int stray = plateInk (image.getBounds()) - printed - brandInk;
+        EXPECT_EQ (stray, 0) << "textDim ink away from every legend";
     }
 }
 

@@ -224,4 +224,32 @@ TEST_F (ControlsTest, HoldButtonDestroyedWhileHeldLetsGo)
     EXPECT_TRUE (reports.empty());
 }
 
+//==============================================================================
+TEST_F (ControlsTest, ToggleSwitchFlipsItsParameterAndFollowsIt)
+{
+    const juce::String run = "penA.run"; // off by default
+    ToggleSwitch toggle (host.params, run, "RUN");
+    toggle.setBounds (0, 0, 40, 16);
+    toggle.setVisible (true);
+    EXPECT_EQ (toggle.getButtonText(), "RUN");
+    EXPECT_FALSE (toggle.getToggleState());
+
+    click (toggle);
+    EXPECT_EQ (host.get (run), 1.0f);
+    EXPECT_TRUE (toggle.getToggleState());
+    click (toggle);
+    EXPECT_EQ (host.get (run), 0.0f);
+
+    host.set (run, 1.0f);
+    EXPECT_TRUE (toggle.getToggleState());
+
+    // Unbound: it latches and writes nothing.
+    ToggleSwitch stray (host.params, "pen99.run", "RUN");
+    stray.setBounds (0, 0, 40, 16);
+    stray.setVisible (true);
+    EXPECT_EQ (stray.attachment, nullptr);
+    click (stray);
+    EXPECT_TRUE (stray.getToggleState());
+}
+
 } // namespace

@@ -1,22 +1,34 @@
-// The lamps of the Translator, Bridge, oscillator, Prism, Uncertainty Drive
-// and Doppler panels as the display timer drives them: a prepared processor
-// renders blocks with MIDI, and after each block the kind's registered live
-// feed carries the module's published values into the panel.
+// The lamps of the table panels as the display timer drives them: a prepared
+// processor renders blocks with MIDI, and after each block the kind's
+// registered live feed carries the module's published values into the panel.
 
 #include "frame/ModuleKinds.h"
 #include "frame/Ports.h"
 #include "modules/Bridge.h"
+#include "modules/Bulkhead.h"
+#include "modules/Conflux.h"
 #include "modules/Doppler.h"
+#include "modules/IrisGate.h"
 #include "modules/Prism.h"
+#include "modules/Pulsar.h"
+#include "modules/ThrusterArray.h"
+#include "modules/TimeRift.h"
 #include "modules/Translator.h"
 #include "modules/UncertaintyDrive.h"
+#include "modules/VoidChamber.h"
 #include "modules/WarpCore.h"
 #include "modules/WaveformReactor.h"
 #include "panels/BridgePanel.h"
+#include "panels/BulkheadPanel.h"
+#include "panels/ConfluxPanel.h"
+#include "panels/Controls.h"
+#include "panels/DelayAndReverbPanels.h"
 #include "panels/DopplerPanel.h"
+#include "panels/EnvelopeAndGatePanels.h"
 #include "panels/OscillatorPanels.h"
 #include "panels/PanelRegistry.h"
 #include "panels/PrismPanel.h"
+#include "panels/PulsarPanel.h"
 #include "panels/TranslatorPanel.h"
 #include "panels/UncertaintyDrivePanel.h"
 #include "processor/PluginProcessor.h"
@@ -129,6 +141,24 @@ const M& as (const Module& module)
     return dynamic_cast<const M&> (module);
 }
 
+template <typename Lamps>
+std::vector<const Led*> lampRow (const Lamps& lamps)
+{
+    std::vector<const Led*> row;
+    for (const auto& lamp : lamps)
+        row.push_back (&lamp);
+    return row;
+}
+
+template <typename Levels>
+std::vector<float> levelRow (const Levels& levels)
+{
+    std::vector<float> row;
+    for (const auto& level : levels)
+        row.push_back (level.load());
+    return row;
+}
+
 const LampCase lampCases[] = {
     // The default patch sounds through The Bridge while a note is held.
     { "out", [] (Shown&) {},
@@ -187,6 +217,96 @@ const LampCase lampCases[] = {
       [] (PanelBase& p) { return std::vector<const Led*> { &as<DopplerPanel> (p).led }; },
       [] (const Module& m) { return std::vector<float> { as<Doppler> (m).lamp.load() }; },
       { true } },
+    // Channel 2's PULSE held down on the panel plays its envelope alone.
+    { "envX",
+      [] (Shown& s)
+      {
+          s.patch ("envX", ports::env::out::env2, "osc1", ports::osc::in::timbre);
+          int channel = 0;
+          for (auto* child : s.panel->getChildren())
+              if (auto* pulse = dynamic_cast<HoldButton*> (child); pulse != nullptr && channel++ == 1)
+                  pulse->setState (juce::Button::buttonDown);
+      },
+      [] (PanelBase& p) { return lampRow (as<ThrusterArrayPanel> (p).leds); },
+      [] (const Module& m) { return levelRow (as<ThrusterArray> (m).lamps); },
+      { false, true, false, false } },
+    // LEVEL opens gate 3 with nothing at its control input.
+    { "lpgX",
+      [] (Shown& s)
+      {
+          s.patch ("osc1", ports::osc::out::final, "lpgX", ports::lpg::in::in3);
+          s.set ("lpgX3.level", 10.0f);
+      },
+      [] (PanelBase& p) { return lampRow (as<IrisGatePanel> (p).leds); },
+      [] (const Module& m) { return levelRow (as<IrisGate> (m).lamps); },
+      { false, false, true, false } },
+    // Only line B has an input, and nothing crosses over to A.
+    { "dlyX",
+      [] (Shown& s)
+      {
+          s.patch ("osc1", ports::osc::out::final, "dlyX", ports::dly::in::inB);
+          s.set ("dlyX.xfeed", 0.0f);
+          s.set ("dlyX.fb", 0.0f);
+          s.set ("dlyX.timeB", 0.05f);
+      },
+      [] (PanelBase& p)
+      {
+          auto& panel = as<TimeRiftPanel> (p);
+          return std::vector<const Led*> { &panel.ledA, &panel.ledB };
+      },
+      [] (const Module& m) { return levelRow (as<TimeRift> (m).lamps); },
+      { false, true } },
+    { "revX", [] (Shown& s) { s.patch ("osc1", ports::osc::out::final, "revX", ports::rev::in::inL); },
+      [] (PanelBase& p) { return std::vector<const Led*> { &as<VoidChamberPanel> (p).led }; },
+      [] (const Module& m) { return std::vector<float> { as<VoidChamber> (m).lamp.load() }; },
+      { true } },
+    // A fast clock whose divider A waits 128 ticks and divider B none: the
+    // tick, divider B and the ratchets that follow each tick light.
+    { "penX",
+      [] (Shown& s)
+      {
+          s.patch ("penX", ports::pen::out::tick, "osc1", ports::osc::in::timbre);
+          s.set ("penX.run", 1.0f);
+          s.set ("penX.rate", 20.0f);
+          s.set ("penX.divA", 10.0f);
+          s.set ("penX.divB", 0.0f);
+      },
+      [] (PanelBase& p) { return lampRow (as<PulsarPanel> (p).lamps); },
+      [] (const Module& m) { return levelRow (as<Pulsar> (m).lamps); },
+      { true, false, true, true } },
+    // Stopped, but fired at its ratchet input by another clock: only the ratchet lights.
+    { "penB",
+      [] (Shown& s)
+      {
+          s.patch ("penA", ports::pen::out::tick, "penB", ports::pen::in::ratIn);
+          s.set ("penA.run", 1.0f);
+          s.set ("penA.rate", 20.0f);
+      },
+      [] (PanelBase& p) { return lampRow (as<PulsarPanel> (p).lamps); },
+      [] (const Module& m) { return levelRow (as<Pulsar> (m).lamps); },
+      { false, false, false, true } },
+    // Bay 2 runs an LFO; the other bays have nothing to pass.
+    { "mmX",
+      [] (Shown& s)
+      {
+          s.patch ("mmX", ports::mm::out::out2, "osc1", ports::osc::in::timbre);
+          s.set ("mmX2.type", (float) Bulkhead::lfo);
+      },
+      [] (PanelBase& p) { return lampRow (as<BulkheadPanel> (p).lamps); },
+      [] (const Module& m) { return levelRow (as<Bulkhead> (m).lamps); },
+      { false, true, false, false } },
+    // Only channel 3 has an input; both outputs carry it.
+    { "mixX", [] (Shown& s) { s.patch ("osc1", ports::osc::out::final, "mixX", ports::mix::in::in3); },
+      [] (PanelBase& p)
+      {
+          auto& panel = as<ConfluxPanel> (p);
+          auto row = lampRow (panel.channelLamps);
+          row.push_back (&panel.leftLamp);
+          row.push_back (&panel.rightLamp);
+          return row;
+      },
+      [] (const Module& m) { return levelRow (as<Conflux> (m).lamps); },
+      { false, false, true, false, false, false, true, true } },
 };
 
 TEST (PanelLiveFeeds, LampsFollowTheirModulesPublishedValuesBlockByBlock)

@@ -1,3 +1,4 @@
+#include "NullCableHost.h"
 #include "frame/ModuleKinds.h"
 #include "panels/Controls.h"
 #include "panels/Jack.h"
@@ -14,13 +15,7 @@ using namespace velunk;
 namespace
 {
 
-struct NullHost : CableHost
-{
-    void jackDragStart (Jack*) override {}
-    void jackDragMove (juce::Point<int>) override {}
-    void jackDragEnd (juce::Point<int>) override {}
-    void jackRightClicked (Jack*) override {}
-};
+using NullHost = velunk::test::NullCableHost;
 
 // The parameter a bound widget turns, or nothing for other components.
 std::optional<juce::String> boundParameter (juce::Component& c)
@@ -33,6 +28,10 @@ std::optional<juce::String> boundParameter (juce::Component& c)
         return stepper->paramId;
     if (auto* box = dynamic_cast<ModeBox*> (&c))
         return box->paramId;
+    if (auto* toggle = dynamic_cast<ToggleSwitch*> (&c))
+        return toggle->paramId;
+    if (auto* fader = dynamic_cast<Fader*> (&c))
+        return fader->paramId;
     return std::nullopt;
 }
 

@@ -1,16 +1,20 @@
-// Where the Translator, Bridge, oscillator, Prism, Uncertainty Drive and
-// Doppler panels put their jacks, knobs, boxes and lamps, what they bind, and
-// the order the editor meets their jacks in.
+// Where the table panels put their jacks, knobs, boxes and lamps, what they
+// bind, and the order the editor meets their jacks in.
 
 #include "frame/ModuleKinds.h"
 #include "frame/Ports.h"
 #include "panels/BridgePanel.h"
+#include "panels/BulkheadPanel.h"
+#include "panels/ConfluxPanel.h"
 #include "panels/Controls.h"
+#include "panels/DelayAndReverbPanels.h"
 #include "panels/DopplerPanel.h"
+#include "panels/EnvelopeAndGatePanels.h"
 #include "panels/Knobs.h"
 #include "panels/OscillatorPanels.h"
 #include "panels/PanelRegistry.h"
 #include "panels/PrismPanel.h"
+#include "panels/PulsarPanel.h"
 #include "panels/TranslatorPanel.h"
 #include "panels/UncertaintyDrivePanel.h"
 #include "processor/PluginProcessor.h"
@@ -19,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -129,6 +134,67 @@ const JackOrder jackOrders[] = {
                 { "UP", out, ports::shf::out::up, 120, 372 },
                 { "DOWN", out, ports::shf::out::down, 164, 372 },
                 { "RING", out, ports::shf::out::ring, 208, 372 } } },
+    { "envX", { { "TRIG", in, ports::env::in::trig1, 14, 84 },
+                { "OUT", out, ports::env::out::env1, 248, 84 },
+                { "TRIG", in, ports::env::in::trig2, 14, 180 },
+                { "OUT", out, ports::env::out::env2, 248, 180 },
+                { "TRIG", in, ports::env::in::trig3, 14, 276 },
+                { "OUT", out, ports::env::out::env3, 248, 276 },
+                { "TRIG", in, ports::env::in::trig4, 14, 372 },
+                { "OUT", out, ports::env::out::env4, 248, 372 } } },
+    { "lpgX", { { "IN", in, ports::lpg::in::in1, 14, 82 },
+                { "CV", in, ports::lpg::in::cv1, 52, 82 },
+                { "OUT", out, ports::lpg::out::out1, 248, 82 },
+                { "IN", in, ports::lpg::in::in2, 14, 178 },
+                { "CV", in, ports::lpg::in::cv2, 52, 178 },
+                { "OUT", out, ports::lpg::out::out2, 248, 178 },
+                { "IN", in, ports::lpg::in::in3, 14, 274 },
+                { "CV", in, ports::lpg::in::cv3, 52, 274 },
+                { "OUT", out, ports::lpg::out::out3, 248, 274 },
+                { "IN", in, ports::lpg::in::in4, 14, 370 },
+                { "CV", in, ports::lpg::in::cv4, 52, 370 },
+                { "OUT", out, ports::lpg::out::out4, 248, 370 } } },
+    { "dlyX", { { "IN A", in, ports::dly::in::inA, 84, 332 },
+                { "IN B", in, ports::dly::in::inB, 122, 332 },
+                { "CV A", in, ports::dly::in::tcvA, 84, 378 },
+                { "CV B", in, ports::dly::in::tcvB, 122, 378 },
+                { "OUT A", out, ports::dly::out::outA, 206, 332 },
+                { "OUT B", out, ports::dly::out::outB, 244, 332 } } },
+    { "revX", { { "IN L", in, ports::rev::in::inL, 96, 344 },
+                { "IN R", in, ports::rev::in::inR, 134, 344 },
+                { "OUT L", out, ports::rev::out::outL, 206, 344 },
+                { "OUT R", out, ports::rev::out::outR, 244, 344 } } },
+    { "penX", { { "CLK", in, ports::pen::in::clkIn, 202, 94 },
+                { "RAT IN", in, ports::pen::in::ratIn, 182, 320 },
+                { "TICK", out, ports::pen::out::tick, 240, 94 },
+                { "TOCK", out, ports::pen::out::tock, 240, 140 },
+                { "DIV A", out, ports::pen::out::divA, 202, 210 },
+                { "DIV B", out, ports::pen::out::divB, 242, 210 },
+                { "RATCHET", out, ports::pen::out::ratchet, 222, 320 } } },
+    // A bay's input and modulation input stand side by side in the port list.
+    { "mmX", { { "IN", in, ports::mm::in::in1, 210, 50 },
+               { "MOD", in, ports::mm::in::mod1, 210, 92 },
+               { "OUT", out, ports::mm::out::out1, 248, 50 },
+               { "IN", in, ports::mm::in::in2, 210, 146 },
+               { "MOD", in, ports::mm::in::mod2, 210, 188 },
+               { "OUT", out, ports::mm::out::out2, 248, 146 },
+               { "IN", in, ports::mm::in::in3, 210, 242 },
+               { "MOD", in, ports::mm::in::mod3, 210, 284 },
+               { "OUT", out, ports::mm::out::out3, 248, 242 },
+               { "IN", in, ports::mm::in::in4, 210, 338 },
+               { "MOD", in, ports::mm::in::mod4, 210, 380 },
+               { "OUT", out, ports::mm::out::out4, 248, 338 } } },
+    { "mixX", { { "1", in, ports::mix::in::in1, 12, 54 },
+                { "2", in, ports::mix::in::in2, 12, 106 },
+                { "3", in, ports::mix::in::in3, 12, 158 },
+                { "4", in, ports::mix::in::in4, 12, 210 },
+                { "5", in, ports::mix::in::in5, 12, 262 },
+                { "6", in, ports::mix::in::in6, 12, 314 },
+                { "PAN 1", in, ports::mix::in::panCv1, 190, 54 },
+                { "PAN 2", in, ports::mix::in::panCv2, 190, 100 },
+                { "L", out, ports::mix::out::outL, 20, 384 },
+                { "R", out, ports::mix::out::outR, 60, 384 },
+                { "ENV", out, ports::mix::out::env, 238, 118 } } },
 };
 
 TEST_F (Panels, JacksStandInTheirOrderAtTheirCorners)
@@ -150,16 +216,22 @@ TEST_F (Panels, JacksStandInTheirOrderAtTheirCorners)
     }
 }
 
-// Only the Translator prints the brand line; the two single-instance panels
-// show no tag whatever the editor hands them.
+// Keys of one instance of every table panel's kind.
+const char* const tablePanelKeys[] = { "midi", "out", "osc1", "twsA", "fltA", "souA", "shfA",
+                                       "envA", "lpgA", "dlyA", "revA", "penA", "mmA", "mixA" };
+
+// Only the Translator and the envelope, gate, delay and reverb panels print
+// the brand line; the two single-instance panels show no tag whatever the
+// editor hands them.
 TEST_F (Panels, BrandLineAndTag)
 {
-    for (const auto* key : { "midi", "out", "osc1", "twsA", "fltA", "souA", "shfA" })
+    const juce::StringArray branded { "midi", "envA", "lpgA", "dlyA", "revA" };
+    for (const auto* key : tablePanelKeys)
     {
         SCOPED_TRACE (key);
         auto& panel = show (key);
         const bool single = juce::String (key) == "midi" || juce::String (key) == "out";
-        EXPECT_EQ (panel.showBrand, juce::String (key) == "midi");
+        EXPECT_EQ (panel.showBrand, branded.contains (key));
         EXPECT_EQ (panel.tag, single ? "" : "C");
         EXPECT_EQ (panel.title, kinds::find (kinds::codeOfKey (key))->title);
     }
@@ -203,23 +275,29 @@ TEST_F (Panels, OscillatorsShareALegendButNotTheParameter)
     EXPECT_EQ (bound<ModeBox> (warp, "twsC.moddest").getBounds(), juce::Rectangle<int> (152, 300, 130, 22));
 }
 
-// A destination box's first item is the parameter's first choice; picking
-// the last item selects the last choice.
-TEST_F (Panels, DestinationBoxesPickTheChoiceOfTheirPlace)
+// A mode box's first item is the parameter's first choice; picking the last
+// item selects the last choice.
+TEST_F (Panels, ModeBoxesPickTheChoiceOfTheirPlace)
 {
     struct Case
     {
         const char* key;
+        const char* suffix;
         juce::StringArray items;
     };
     const Case cases[] = {
-        { "osc2", { "OFF", "> PITCH", "> TIMBRE", "> AMP" } },
-        { "twsB", { "OFF", "> PITCH", "> TWIST", "> CRUSH" } },
+        { "osc2", ".moddest", { "OFF", "> PITCH", "> TIMBRE", "> AMP" } },
+        { "twsB", ".moddest", { "OFF", "> PITCH", "> TWIST", "> CRUSH" } },
+        { "envX", "4.mode", { "TRANSIENT", "SUSTAINED", "CYCLIC" } },
+        { "lpgB", "3.mode", { "GATE", "COMBO", "FILTER" } },
+        { "penC", ".rule", { "UP", "DOWN", "UP/DOWN", "RANDOM", "DRUNK" } },
+        { "penC", ".set", { "ALL", "ODD", "EVEN", "PRIME", "TRIPLET", "FIB", "POW2" } },
+        { "mmX", "2.type", { "ATTEN", "SLEW", "AR", "VCA", "LFO" } },
     };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.key);
-        const auto id = juce::String (c.key) + ".moddest";
+        const auto id = juce::String (c.key) + c.suffix;
+        SCOPED_TRACE (id);
         auto& box = bound<ModeBox> (show (c.key), id).box;
         ASSERT_EQ (box.getNumItems(), c.items.size());
         for (int i = 0; i < c.items.size(); ++i)
@@ -227,8 +305,8 @@ TEST_F (Panels, DestinationBoxesPickTheChoiceOfTheirPlace)
 
         auto* choice = dynamic_cast<juce::AudioParameterChoice*> (processor.parameters.getParameter (id));
         ASSERT_NE (choice, nullptr);
-        box.setSelectedId (4, juce::sendNotificationSync);
-        EXPECT_EQ (choice->getIndex(), 3);
+        box.setSelectedId (c.items.size(), juce::sendNotificationSync);
+        EXPECT_EQ (choice->getIndex(), c.items.size() - 1);
         box.setSelectedId (1, juce::sendNotificationSync);
         EXPECT_EQ (choice->getIndex(), 0);
     }
@@ -264,19 +342,276 @@ TEST_F (Panels, UncertaintyDriveRowsAndDopplerKnob)
     EXPECT_EQ (translator.gateLed.getBounds(), juce::Rectangle<int> (87, 49, 24, 24));
 }
 
-// The lamps lie on top of everything else of their panel and never take a click.
+TEST_F (Panels, EnvelopeAndGateStripsStand96Apart)
+{
+    auto& envelopes = dynamic_cast<ThrusterArrayPanel&> (show ("envX"));
+    auto& gates = dynamic_cast<IrisGatePanel&> (show ("lpgX"));
+    for (int c = 0; c < 4; ++c)
+    {
+        SCOPED_TRACE (c);
+        const int y0 = 96 * c;
+        const auto channel = juce::String (c + 1);
+        EXPECT_EQ (envelopes.leds[c].getBounds(), juce::Rectangle<int> (261, 51 + y0, 24, 24));
+        EXPECT_EQ (gates.leds[c].getBounds(), juce::Rectangle<int> (261, 51 + y0, 24, 24));
+        EXPECT_EQ (bound<LabeledKnob> (envelopes, "envX" + channel + ".attack").getBounds(),
+                   juce::Rectangle<int> (64, 54 + y0, 56, 80));
+        EXPECT_EQ (bound<LabeledKnob> (envelopes, "envX" + channel + ".decay").getBounds(),
+                   juce::Rectangle<int> (122, 54 + y0, 56, 80));
+        EXPECT_EQ (bound<ModeBox> (envelopes, "envX" + channel + ".mode").getBounds(),
+                   juce::Rectangle<int> (182, 86 + y0, 64, 20));
+        EXPECT_EQ (bound<LabeledKnob> (gates, "lpgX" + channel + ".level").getBounds(),
+                   juce::Rectangle<int> (96, 52 + y0, 64, 84));
+        EXPECT_EQ (bound<ModeBox> (gates, "lpgX" + channel + ".mode").getBounds(),
+                   juce::Rectangle<int> (166, 86 + y0, 76, 20));
+    }
+
+    // One PULSE button per strip, above its trigger jack.
+    std::vector<HoldButton*> pulses;
+    for (auto* child : envelopes.getChildren())
+        if (auto* button = dynamic_cast<HoldButton*> (child))
+            pulses.push_back (button);
+    ASSERT_EQ (pulses.size(), 4u);
+    for (int c = 0; c < 4; ++c)
+    {
+        EXPECT_EQ (pulses[(size_t) c]->getButtonText(), "PULSE");
+        EXPECT_EQ (pulses[(size_t) c]->getBounds(), juce::Rectangle<int> (16, 56 + 96 * c, 46, 20));
+    }
+}
+
+TEST_F (Panels, DelayAndReverbSignalSections)
+{
+    auto& delay = dynamic_cast<TimeRiftPanel&> (show ("dlyX"));
+    EXPECT_EQ (delay.ledA.getBounds(), juce::Rectangle<int> (167, 331, 22, 22));
+    EXPECT_EQ (delay.ledB.getBounds(), juce::Rectangle<int> (167, 377, 22, 22));
+    EXPECT_EQ (delay.syncButton().getBounds(), juce::Rectangle<int> (14, 160, 54, 20));
+    EXPECT_EQ (delay.pingPongButton().getBounds(), juce::Rectangle<int> (72, 160, 78, 20));
+    EXPECT_EQ (bound<LabeledKnob> (delay, "dlyX.mix").getBounds(), juce::Rectangle<int> (14, 332, 56, 78));
+    EXPECT_EQ (bound<LabeledKnob> (delay, "dlyX.moddepth").getBounds(), juce::Rectangle<int> (218, 214, 64, 84));
+    // The tempo knob fits the gap right of the switches; each synced knob takes its free twin's place.
+    EXPECT_EQ (bound<LabeledKnob> (delay, "dlyX.tempo").getBounds(), juce::Rectangle<int> (200, 146, 78, 54));
+    EXPECT_EQ (bound<LabeledKnob> (delay, "dlyX.divA").getBounds(), juce::Rectangle<int> (14, 58, 86, 96));
+    EXPECT_EQ (bound<LabeledKnob> (delay, "dlyX.timeA").getBounds(), juce::Rectangle<int> (14, 58, 86, 96));
+    EXPECT_EQ (bound<LabeledKnob> (delay, "dlyX.divB").getBounds(), juce::Rectangle<int> (104, 58, 86, 96));
+    EXPECT_EQ (bound<LabeledKnob> (delay, "dlyX.timeB").getBounds(), juce::Rectangle<int> (104, 58, 86, 96));
+
+    auto& reverb = dynamic_cast<VoidChamberPanel&> (show ("revX"));
+    EXPECT_EQ (reverb.led.getBounds(), juce::Rectangle<int> (263, 217, 24, 24));
+    EXPECT_EQ (bound<LabeledKnob> (reverb, "revX.decay").getBounds(), juce::Rectangle<int> (14, 58, 96, 104));
+    EXPECT_EQ (bound<LabeledKnob> (reverb, "revX.mod").getBounds(), juce::Rectangle<int> (162, 224, 64, 82));
+}
+
+TEST_F (Panels, ClockBayAndMixerLamps)
+{
+    auto& clock = dynamic_cast<PulsarPanel&> (show ("penX"));
+    const juce::Rectangle<int> clockLamps[] = { { 206, 146, 22, 22 }, { 206, 254, 22, 22 },
+                                                { 246, 254, 22, 22 }, { 258, 326, 22, 22 } };
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ (clock.lamps[i].getBounds(), clockLamps[i]) << i;
+    EXPECT_EQ (bound<ToggleSwitch> (clock, "penX.run").getBounds(), juce::Rectangle<int> (202, 64, 44, 22));
+    EXPECT_EQ (bound<ModeBox> (clock, "penX.rule").getBounds(), juce::Rectangle<int> (14, 326, 94, 22));
+
+    auto& bays = dynamic_cast<BulkheadPanel&> (show ("mmX"));
+    for (int b = 0; b < 4; ++b)
+    {
+        EXPECT_EQ (bays.lamps[b].getBounds(), juce::Rectangle<int> (252, 98 + 96 * b, 22, 22)) << b;
+        EXPECT_EQ (bound<ModeBox> (bays, "mmX" + juce::String (b + 1) + ".type").getBounds(),
+                   juce::Rectangle<int> (14, 56 + 96 * b, 76, 20));
+    }
+
+    auto& mixer = dynamic_cast<ConfluxPanel&> (show ("mixX"));
+    for (int c = 0; c < 6; ++c)
+        EXPECT_EQ (mixer.channelLamps[c].getBounds(), juce::Rectangle<int> (162, 56 + 52 * c, 20, 20)) << c;
+    EXPECT_EQ (mixer.leftLamp.getBounds(), juce::Rectangle<int> (104, 388, 20, 20));
+    EXPECT_EQ (mixer.rightLamp.getBounds(), juce::Rectangle<int> (128, 388, 20, 20));
+    // The preamp is module-wide although it serves channel 1 only.
+    EXPECT_EQ (bound<LabeledKnob> (mixer, "mixX.gain").getBounds(), juce::Rectangle<int> (232, 48, 52, 60));
+    EXPECT_EQ (bound<LabeledKnob> (mixer, "mixX.master").getBounds(), juce::Rectangle<int> (190, 370, 56, 60));
+    EXPECT_EQ (bound<LabeledKnob> (mixer, "mixX6.pan").getBounds(), juce::Rectangle<int> (108, 308, 48, 52));
+}
+
+// Every child of a panel, named: a bound widget by its parameter ID without
+// the module key, a jack by its legend, a lamp and a PULSE button by what
+// they are.
+juce::String describe (juce::Component& child, const juce::String& key)
+{
+    const auto bound = [&key] (const juce::String& id) { return id.substring (key.length()); };
+    if (auto* knob = dynamic_cast<LabeledKnob*> (&child))
+        return bound (knob->paramId);
+    if (auto* box = dynamic_cast<ModeBox*> (&child))
+        return bound (box->paramId);
+    if (auto* toggle = dynamic_cast<ToggleSwitch*> (&child))
+        return bound (toggle->paramId);
+    if (auto* jack = dynamic_cast<Jack*> (&child))
+        return "jack " + jack->label;
+    if (dynamic_cast<Led*> (&child) != nullptr)
+        return "lamp";
+    if (auto* hold = dynamic_cast<HoldButton*> (&child))
+        return "hold " + hold->getButtonText();
+    return "other";
+}
+
+// The children of one channel strip, "#" standing for the channel number,
+// repeated for each channel.
+juce::StringArray strips (int count, std::initializer_list<const char*> strip)
+{
+    juce::StringArray all;
+    for (int c = 0; c < count; ++c)
+        for (auto* name : strip)
+            all.add (withChannel (name, c));
+    return all;
+}
+
+juce::StringArray operator+ (juce::StringArray a, const juce::StringArray& b)
+{
+    a.addArray (b);
+    return a;
+}
+
+// What stands on top of what: the children in the order they are added.
+TEST_F (Panels, WidgetsAreAddedInTheirPlatesOrder)
+{
+    const std::pair<const char*, juce::StringArray> orders[] = {
+        { "envX", strips (4, { "#.attack", "#.decay", "#.mode", "hold PULSE", "jack TRIG", "jack OUT", "lamp" }) },
+        { "lpgB", strips (4, { "#.level", "#.mode", "jack IN", "jack CV", "jack OUT", "lamp" }) },
+        { "dlyX", { ".timeA", ".timeB", ".fb", ".xfeed", ".damp", ".modrate", ".moddepth", ".mix", ".divA",
+                    ".divB", ".tempo", ".sync", ".pingpong", "jack IN A", "jack IN B", "jack CV A", "jack CV B",
+                    "jack OUT A", "jack OUT B", "lamp", "lamp" } },
+        { "revA", { ".decay", ".size", ".pre", ".damp", ".diff", ".mod", ".mix", "jack IN L", "jack IN R",
+                    "jack OUT L", "jack OUT R", "lamp" } },
+        { "penX", { ".rate", ".swing", ".divA", ".divB", ".limit", ".density", ".rule", ".set", ".run", "jack CLK",
+                    "jack RAT IN", "jack TICK", "jack TOCK", "jack DIV A", "jack DIV B", "jack RATCHET", "lamp",
+                    "lamp", "lamp", "lamp" } },
+        { "mmX", strips (4, { "#.type", "#.k1", "#.k2", "jack IN", "jack MOD", "jack OUT", "lamp" }) },
+        { "mixC", juce::StringArray { ".gain", ".master" }
+                      + strips (6, { "#.level", "#.pan", "jack #", "lamp" })
+                      + juce::StringArray { "jack PAN 1", "jack PAN 2", "jack L", "jack R", "jack ENV", "lamp",
+                                            "lamp" } },
+    };
+    for (const auto& [key, order] : orders)
+    {
+        SCOPED_TRACE (key);
+        juce::StringArray children;
+        for (auto* child : show (key).getChildren())
+            children.add (describe (*child, key));
+        EXPECT_EQ (children.joinIntoString (", "), order.joinIntoString (", "));
+    }
+}
+
+// Every knob, box and switch of a panel at its place, with its legend (a
+// mode box has none), at the first and the last channel of a strip panel.
+TEST_F (Panels, BoundWidgetsStandAtTheirPlacesWithTheirLegends)
+{
+    struct Place
+    {
+        const char* id;
+        const char* legend;
+        int x, y, w, h;
+    };
+    const Place places[] = {
+        { "envX1.attack", "ATTACK", 64, 54, 56, 80 },
+        { "envX4.decay", "DECAY", 122, 342, 56, 80 },
+        { "envX4.mode", "", 182, 374, 64, 20 },
+        { "lpgA1.level", "LEVEL", 96, 52, 64, 84 },
+        { "lpgA4.mode", "", 166, 374, 76, 20 },
+        { "dlyA.timeA", "TIME A", 14, 58, 86, 96 },
+        { "dlyA.timeB", "TIME B", 104, 58, 86, 96 },
+        { "dlyA.divA", "DIV A", 14, 58, 86, 96 },
+        { "dlyA.divB", "DIV B", 104, 58, 86, 96 },
+        { "dlyA.fb", "FEEDBACK", 196, 52, 86, 90 },
+        { "dlyA.sync", "SYNC", 14, 160, 54, 20 },
+        { "dlyA.pingpong", "PING-PONG", 72, 160, 78, 20 },
+        { "dlyA.tempo", "TEMPO", 200, 146, 78, 54 },
+        { "dlyA.xfeed", "X-FEED", 14, 214, 64, 84 },
+        { "dlyA.damp", "DAMP", 82, 214, 64, 84 },
+        { "dlyA.modrate", "RATE", 150, 214, 64, 84 },
+        { "dlyA.moddepth", "DEPTH", 218, 214, 64, 84 },
+        { "dlyA.mix", "MIX", 14, 332, 56, 78 },
+        { "revX.decay", "DECAY", 14, 58, 96, 104 },
+        { "revX.size", "SIZE", 118, 62, 76, 96 },
+        { "revX.pre", "PRE-DLY", 200, 62, 76, 96 },
+        { "revX.damp", "DAMP", 14, 224, 70, 82 },
+        { "revX.diff", "DIFFUSE", 88, 224, 70, 82 },
+        { "revX.mod", "MOD", 162, 224, 64, 82 },
+        { "revX.mix", "MIX", 14, 336, 56, 78 },
+        { "penA.rate", "RATE", 14, 58, 62, 86 },
+        { "penA.swing", "SWING", 80, 60, 56, 82 },
+        { "penA.density", "DENSITY", 140, 60, 56, 82 },
+        { "penA.run", "RUN", 202, 64, 44, 22 },
+        { "penA.divA", "DIV A", 14, 210, 56, 80 },
+        { "penA.divB", "DIV B", 74, 210, 56, 80 },
+        { "penA.set", "", 134, 226, 62, 20 },
+        { "penA.rule", "", 14, 326, 94, 22 },
+        { "penA.limit", "LIMIT", 116, 314, 58, 78 },
+        { "mmA1.type", "", 14, 56, 76, 20 },
+        { "mmA1.k1", "K1", 96, 50, 52, 76 },
+        { "mmA1.k2", "K2", 152, 50, 52, 76 },
+        { "mmA4.type", "", 14, 344, 76, 20 },
+        { "mmA4.k1", "K1", 96, 338, 52, 76 },
+        { "mmA4.k2", "K2", 152, 338, 52, 76 },
+        { "mixA1.level", "LEVEL", 52, 46, 52, 56 },
+        { "mixA1.pan", "PAN", 108, 48, 48, 52 },
+        { "mixA6.level", "LEVEL", 52, 306, 52, 56 },
+        { "mixA6.pan", "PAN", 108, 308, 48, 52 },
+        { "mixA.gain", "PREAMP", 232, 48, 52, 60 },
+        { "mixA.master", "MASTER", 190, 370, 56, 60 },
+    };
+    std::map<juce::String, PanelBase*> shown;
+    for (const auto& place : places)
+    {
+        SCOPED_TRACE (place.id);
+        const auto key = juce::String (place.id).upToFirstOccurrenceOf (".", false, false)
+                             .trimCharactersAtEnd ("0123456789");
+        auto& panel = shown.count (key) != 0 ? *shown[key] : *(shown[key] = &show (key));
+
+        juce::Component* widget = nullptr;
+        juce::String legend;
+        for (auto* child : panel.getChildren())
+        {
+            if (auto* knob = dynamic_cast<LabeledKnob*> (child); knob != nullptr && knob->paramId == place.id)
+                widget = knob, legend = knob->label.getText();
+            if (auto* box = dynamic_cast<ModeBox*> (child); box != nullptr && box->paramId == place.id)
+                widget = box;
+            if (auto* toggle = dynamic_cast<ToggleSwitch*> (child); toggle != nullptr && toggle->paramId == place.id)
+                widget = toggle, legend = toggle->getButtonText();
+        }
+        ASSERT_NE (widget, nullptr);
+        EXPECT_EQ (widget->getBounds(), juce::Rectangle<int> (place.x, place.y, place.w, place.h))
+            << widget->getBounds().toString();
+        EXPECT_EQ (legend, place.legend);
+    }
+}
+
+// Bays 3 and 4 pass audio through their IN and OUT but take control voltages
+// at MOD, so the editor's kind test agrees with the module's ports.
+TEST_F (Panels, BayJacksTakeTheKindOfTheirBay)
+{
+    for (auto* jack : jacksOf (show ("mmB")))
+    {
+        const int bay = jack->dir == Jack::input ? jack->port / 2 : jack->port;
+        const bool audio = bay >= 2 && jack->label != "MOD";
+        EXPECT_EQ (jack->kind, audio ? Port::audio : Port::cv) << jack->label << " " << jack->port;
+    }
+}
+
+// A panel's last widget is a lamp (a strip's lamp comes last in its strip),
+// and no lamp ever takes a click.
 TEST_F (Panels, LampsAreAddedLastAndLetClicksThrough)
 {
-    for (const auto* key : { "midi", "out", "osc1", "twsA", "fltA", "souA", "shfA" })
+    for (const auto* key : tablePanelKeys)
     {
         SCOPED_TRACE (key);
         auto& panel = show (key);
         auto* last = panel.getChildComponent (panel.getNumChildComponents() - 1);
         ASSERT_NE (dynamic_cast<Led*> (last), nullptr);
-        bool self = true, children = true;
-        last->getInterceptsMouseClicks (self, children);
-        EXPECT_FALSE (self);
-        EXPECT_FALSE (children);
+        for (auto* child : panel.getChildren())
+        {
+            if (dynamic_cast<Led*> (child) == nullptr)
+                continue;
+            bool self = true, children = true;
+            child->getInterceptsMouseClicks (self, children);
+            EXPECT_FALSE (self);
+            EXPECT_FALSE (children);
+        }
     }
 }
 

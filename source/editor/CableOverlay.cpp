@@ -1,11 +1,111 @@
 #include "editor/CableOverlay.h"
 
-// The cable drawing and the overlay's own gestures are not built yet: the
-// overlay draws nothing and lets every click through.
+#include "look/Palette.h"
+#include "look/UiHelpers.h"
+
+#include <cmath>
 
 namespace velunk
 {
 
+namespace
+{
+constexpr float plugReach = 12.0f;     // a press this close to a plug takes the plug
+constexpr float cableReach = 8.0f;     // a press this close to a cable takes the cable
+constexpr int findSegments = 24;
+constexpr int flowSegments = 24;
+const juce::Colour invalidRed { 0xFFB43A32 };
+const juce::Colour suggestionBack { 0xFF15151A };
+const juce::Colour suggestionText { 0xFFEEEEF3 };
+const juce::Colour plugHole { 0xFF141416 };
+
+float distance (juce::Point<float> a, juce::Point<float> b)
+{
+    return a.getDistanceFrom (b);
+}
+
+juce::PathStrokeType roundStroke (float width)
+{
+    return juce::PathStrokeType (width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+}
+
+// The curve sampled from t0 to t1 in n straight pieces; empty for a negative n.
+juce::Path curvePoints (const CableOverlay::Curve& curve, float t0, float t1, int n)
+{
+    juce::Path path;
+    if (n < 0)
+        return path;
+    for (int k = 0; k <= n; ++k)
+    {
+        const float t = juce::jlimit (0.0f, 1.0f, t0 + (t1 - t0) * (float) k / (float) juce::jmax (n, 1));
+        const auto p = curve.at (t);
+        if (k == 0)
+            path.startNewSubPath (p);
+        else
+            path.lineTo (p);
+    }
+    return path;
+}
+
+// The nearest point of the segment s0 s1 to p, measured.
+float distanceToSegment (juce::Point<float> p, juce::Point<float> s0, juce::Point<float> s1)
+{
+    const auto d = s1 - s0;
+    const float lengthSquared = d.x * d.x + d.y * d.y;
+    if (lengthSquared <= 0.0001f)
+        return distance (p, s0);
+    const float t = juce::jlimit (0.0f, 1.0f, ((p.x - s0.x) * d.x + (p.y - s0.y) * d.y) / lengthSquared);
+    return distance (p, s0 + d * t);
+}
+} // namespace
+
+//==============================================================================
+juce::Point<float> CableOverlay::Curve::at (float t) const
+{
+    const float u = 1.0f - t;
+    return a * (u * u * u) + c1 * (3.0f * u * u * t) + c2 * (3.0f * u * t * t) + b * (t * t * t);
+}
+
+CableOverlay::Curve CableOverlay::curveIn (juce::Point<float> a, juce::Point<float> b, float height)
+{
+    const float bottom = juce::jmax (a.y, b.y);
+    const float room = height - 12.0f - bottom;
+    float sag = juce::jmin (distance (a, b) * 0.16f + 26.0f, room);
+    if (room < 8.0f)
+        sag = 8.0f;
+
+    Curve curve;
+    curve.a = a;
+    curve.b = b;
+    curve.c1 = { a.x + 0.25f * (b.x - a.x), bottom + sag };
+    curve.c2 = { a.x + 0.75f * (b.x - a.x), bottom + sag };
+    return curve;
+}
+
+CableOverlay::Curve CableOverlay::curve (juce::Point<float> a, juce::Point<float> b) const
+{
+    return curveIn (a, b, (float) getHeight());
+}
+
+juce::Rectangle<int> CableOverlay::cableBox (juce::Point<float> a, juce::Point<float> b)
+{
+    const float sag = distance (a, b) * 0.16f + 26.0f;
+    const float left = juce::jmin (a.x, b.x) - 14.0f;
+    const float top = juce::jmin (a.y, b.y) - 14.0f;
+    const float width = juce::jmax (0.0f, std::abs (a.x - b.x) + 28.0f);
+    const float height = juce::jmax (0.0f, juce::jmax (a.y, b.y) + sag - juce::jmin (a.y, b.y) + 28.0f);
+    return juce::Rectangle<float> (left, top, width, height).getSmallestIntegerContainer();
+}
+
+juce::Colour CableOverlay::cableColour (const Cable& cable)
+{
+    const int64_t mix = (int64_t) cable.srcModule * 31 + (int64_t) cable.srcPort * 7
+                      + (int64_t) cable.dstModule * 13 + (int64_t) cable.dstPort;
+    const auto n = (size_t) (((mix % 6) + 6) % 6);
+    return colours::cables[n];
+}
+
+//==============================================================================
 CableOverlay::CableOverlay()
 {
     setInterceptsMouseClicks (true, false);
@@ -14,7 +114,63 @@ CableOverlay::CableOverlay()
 
 CableOverlay::~CableOverlay() = default;
 
-void CableOverlay::mouseDown (const juce::MouseEvent&) {}
+void CableOverlay::mouseDown (const juce::MouseEvent& e)
+{
+    grabKeyboardFocus();
+    const auto p = e.position;
+
+    // The plug of the cable drawn last wins where plugs overlap.
+    const DrawnCable* plugHit = nullptr;
+    bool sourceEnd = true;
+    for (auto it = drawn.rbegin(); it != drawn.rend(); ++it)
+    {
+        const float d1 = distance (p, it->a), d2 = distance (p, it->b);
+        if (d1 <= plugReach || d2 <= plugReach)
+        {
+            plugHit = &*it;
+            sourceEnd = d1 <= d2;
+            break;
+        }
+    }
+
+    if (isPopupPress (e))
+    {
+        Cable found;
+        if (plugHit != nullptr)
+        {
+            const auto cable = plugHit->cable;
+            if (onRemoveCable)
+                onRemoveCable (cable);
+        }
+        else if (findCable (p, found) && onRemoveCable)
+        {
+            onRemoveCable (found);
+        }
+        return;
+    }
+
+    if (plugHit != nullptr)
+    {
+        // The callbacks may rebuild `drawn`: the cable is copied first.
+        const auto cable = plugHit->cable;
+        hovered = cable;
+        if ((e.mods.isShiftDown() || e.mods.isAltDown()) && onGrabNewCable)
+            onGrabNewCable (cable, sourceEnd);
+        else if (onGrabEnd)
+            onGrabEnd (cable, sourceEnd);
+        repaint();
+        return;
+    }
+
+    Cable found;
+    if (findCable (p, found))
+    {
+        hovered = found;
+        if (onSelectCable)
+            onSelectCable (found);
+        repaint();
+    }
+}
 
 void CableOverlay::mouseDrag (const juce::MouseEvent& e)
 {
@@ -28,34 +184,267 @@ void CableOverlay::mouseUp (const juce::MouseEvent& e)
         onDragEnd (e.getScreenPosition());
 }
 
-bool CableOverlay::hitTest (int, int)
+bool CableOverlay::hitTest (int x, int y)
 {
-    return false;
+    const juce::Point<float> p ((float) x, (float) y);
+    for (auto it = drawn.rbegin(); it != drawn.rend(); ++it)
+        if (distance (p, it->a) <= plugReach || distance (p, it->b) <= plugReach)
+            return true;
+    Cable found;
+    return findCable (p, found);
 }
 
-void CableOverlay::paint (juce::Graphics&) {}
-
-bool CableOverlay::keyPressed (const juce::KeyPress&)
+bool CableOverlay::keyPressed (const juce::KeyPress& key)
 {
-    return false;
+    const bool deleting = key.isKeyCode (juce::KeyPress::deleteKey) || key.isKeyCode (juce::KeyPress::backspaceKey);
+    if (! deleting || hovered.srcModule < 0)
+        return false;
+    if (onRemoveCable)
+        onRemoveCable (hovered);
+    return true;
 }
 
-bool CableOverlay::findCable (juce::Point<float>, Cable&) const
+bool CableOverlay::findCable (juce::Point<float> p, Cable& out) const
 {
-    return false;
+    float best = 9999.0f;
+    const DrawnCable* found = nullptr;
+
+    for (const auto& d : drawn)
+    {
+        // The box holds the whole curve with a margin wider than the reach:
+        // a cable whose box misses the point cannot be the one found.
+        if (! cableBox (d.a, d.b).toFloat().contains (p))
+            continue;
+
+        const auto path = cablePath (d.a, d.b);
+        const float length = path.getLength();
+        for (int i = 1; i <= findSegments + 1; ++i)
+        {
+            const auto s0 = path.getPointAlongPath (juce::jmin ((float) (i - 1) / (float) findSegments, 1.0f) * length);
+            const auto s1 = path.getPointAlongPath (juce::jmin ((float) i / (float) findSegments, 1.0f) * length);
+            const float dist = distanceToSegment (p, s0, s1);
+            if (best > dist)
+                found = &d;
+            best = juce::jmin (best, dist);
+        }
+    }
+
+    if (found == nullptr || best > cableReach)
+        return false;
+    out = found->cable;
+    return true;
 }
 
-juce::Path CableOverlay::cablePath (juce::Point<float>, juce::Point<float>) const
+juce::Path CableOverlay::cablePath (juce::Point<float> a, juce::Point<float> b) const
 {
-    return {};
+    const auto c = curve (a, b);
+    juce::Path path;
+    path.startNewSubPath (c.a);
+    path.cubicTo (c.c1, c.c2, c.b);
+    return path;
 }
 
-void CableOverlay::strokeCable (juce::Graphics&, juce::Point<float>, juce::Point<float>, juce::Colour, float, float) const {}
+void CableOverlay::strokeCable (juce::Graphics& g, juce::Point<float> a, juce::Point<float> b,
+                                juce::Colour colour, float width, float drop) const
+{
+    g.setColour (colour);
+    g.strokePath (cablePath (a, b), roundStroke (width), juce::AffineTransform::translation (0.0f, drop));
+}
 
-void CableOverlay::drawCable (juce::Graphics&, juce::Point<float>, juce::Point<float>, juce::Colour, float) const {}
+void CableOverlay::drawCable (juce::Graphics& g, juce::Point<float> a, juce::Point<float> b,
+                              juce::Colour colour, float alpha) const
+{
+    const auto path = cablePath (a, b);
+    g.setColour (colour.darker (0.5f).withAlpha (alpha));
+    g.strokePath (path, roundStroke (5.6f));
+    g.setColour (colour.withAlpha (alpha));
+    g.strokePath (path, roundStroke (4.0f));
+    g.setColour (colour.brighter (0.6f).withAlpha (0.8f * alpha));
+    g.strokePath (path, roundStroke (1.4f), juce::AffineTransform::translation (-0.5f, -1.1f));
 
-void CableOverlay::drawPlug (juce::Graphics&, juce::Point<float>, juce::Colour, float) {}
+    drawPlug (g, a, colour, alpha);
+    drawPlug (g, b, colour, alpha);
+}
 
-void CableOverlay::drawSuggestions (juce::Graphics&) const {}
+void CableOverlay::drawPlug (juce::Graphics& g, juce::Point<float> p, juce::Colour colour, float alpha)
+{
+    const juce::Rectangle<float> body (p.x - 8.0f, p.y - 8.0f, 16.0f, 16.0f);
+
+    g.setColour (juce::Colours::black.withAlpha (0.3f * alpha));
+    g.fillEllipse (body.translated (0.0f, 1.6f));
+
+    g.setGradientFill (juce::ColourGradient (colour.brighter (0.5f).withAlpha (alpha), p.x - 3.0f, p.y - 4.0f,
+                                             colour.darker (0.4f).withAlpha (alpha), p.x + 4.0f, p.y + 5.0f, true));
+    g.fillEllipse (body);
+
+    g.setColour (colour.darker (0.65f).withAlpha (alpha));
+    g.drawEllipse (body, 1.3f);
+
+    g.setColour (plugHole.withAlpha (alpha));
+    g.fillEllipse (p.x - 2.7f, p.y - 2.7f, 5.4f, 5.4f);
+
+    g.setColour (juce::Colours::white.withAlpha (0.55f * alpha));
+    g.fillEllipse (p.x - 4.6f, p.y - 5.2f, 2.8f, 2.1f);
+}
+
+void CableOverlay::drawSuggestions (juce::Graphics& g) const
+{
+    if (suggestions.empty())
+        return;
+
+    const float top = (float) getHeight() - 218.0f;
+    const juce::Rectangle<float> box (14.0f, top, 520.0f, 204.0f);
+    g.setColour (suggestionBack.withAlpha (0.92f));
+    g.fillRoundedRectangle (box, 6.0f);
+    g.setColour (colours::accent.withAlpha (0.8f));
+    g.drawRoundedRectangle (box, 6.0f, 1.4f);
+
+    g.setColour (suggestionText);
+    g.setFont (uiFont (12.0f, juce::Font::bold));
+    g.drawText ("Suggested patch points", juce::Rectangle<float> (26.0f, top + 12.0f, 496.0f, 18.0f),
+                juce::Justification::centredLeft, true);
+
+    auto rows = juce::Rectangle<float> (26.0f, top + 38.0f, 496.0f, 154.0f);
+    for (const auto& s : suggestions)
+    {
+        g.setColour (colours::accent);
+        g.fillEllipse (s.position.x - 4.0f, s.position.y - 4.0f, 8.0f, 8.0f);
+
+        const float rowH = juce::jmin (rows.getHeight(), 50.0f);
+        const float labelH = juce::jmin (rowH, 15.0f);
+        g.setColour (suggestionText);
+        g.setFont (uiFont (11.0f, juce::Font::bold));
+        g.drawText (s.label, rows.withHeight (labelH), juce::Justification::centredLeft, true);
+
+        g.setFont (uiFont (10.5f));
+        const auto textArea = juce::Rectangle<float> (rows.getX(), rows.getY() + labelH + 2.0f, rows.getWidth(),
+                                                      juce::jmax (0.0f, rowH - labelH - 4.0f)).toNearestInt();
+        g.drawFittedText (s.text, textArea, juce::Justification::topLeft, 2);
+
+        rows.removeFromTop (rowH);
+    }
+}
+
+//==============================================================================
+void CableOverlay::paint (juce::Graphics& g)
+{
+    for (const auto& d : drawn)
+        strokeCable (g, d.a, d.b, juce::Colours::black.withAlpha (0.26f), 6.5f, 3.0f);
+
+    for (const auto& d : drawn)
+        drawCable (g, d.a, d.b, d.colour, 1.0f);
+
+    for (const auto& d : drawn)
+    {
+        if (d.cable != hovered)
+            continue;
+        g.setColour (colours::accent.withAlpha (0.95f));
+        g.strokePath (cablePath (d.a, d.b), roundStroke (8.0f));
+        drawCable (g, d.a, d.b, d.colour, 1.0f);
+        break;
+    }
+
+    if (flowOn)
+        paintFlow (g);
+
+    if (dragging)
+    {
+        for (const auto& mark : targets)
+        {
+            const float r = mark.suggested ? 15.0f : 11.0f;
+            const auto c = mark.valid ? colours::accent : invalidRed;
+            const juce::Rectangle<float> circle (mark.position.x - r, mark.position.y - r, 2.0f * r, 2.0f * r);
+            g.setColour (c.withAlpha (mark.suggested ? 0.24f : 0.12f));
+            g.fillEllipse (circle);
+            g.setColour (c.withAlpha (mark.suggested ? 0.95f : 0.55f));
+            g.drawEllipse (circle, mark.suggested ? 2.4f : 1.4f);
+        }
+
+        strokeCable (g, dragFixed, dragLoose, juce::Colours::black.withAlpha (0.18f), 6.5f, 3.0f);
+        drawCable (g, dragFixed, dragLoose, dragColour, 0.8f);
+        drawSuggestions (g);
+    }
+
+    if (moduleDragOn)
+    {
+        if (targetBounds.getWidth() > 0.0f && targetBounds.getHeight() > 0.0f)
+        {
+            g.setColour (colours::accent.withAlpha (0.15f));
+            g.fillRoundedRectangle (targetBounds, 4.0f);
+            g.setColour (colours::accent);
+            g.drawRoundedRectangle (targetBounds, 4.0f, 2.5f);
+        }
+
+        g.setColour (overRemove ? invalidRed.withAlpha (0.88f) : colours::panel.withAlpha (0.85f));
+        g.fillRoundedRectangle (ghostBounds, 4.0f);
+        g.setColour (overRemove ? juce::Colours::white : colours::text);
+        g.drawRoundedRectangle (ghostBounds, 4.0f, 1.5f);
+
+        g.setFont (uiFont (12.0f, juce::Font::bold));
+        g.drawText (overRemove ? juce::String ("REMOVE") : ghostLabel, ghostBounds, juce::Justification::centred, true);
+    }
+}
+
+// The live signal on the cables, from the meter values the display timer
+// copies into each drawn cable: a glow and the waveform on audio, travelling
+// sparks on pulses, a glow as strong as the voltage on control cables.
+void CableOverlay::paintFlow (juce::Graphics& g) const
+{
+    for (const auto& d : drawn)
+    {
+        const auto c = curve (d.a, d.b);
+
+        if (d.audio)
+        {
+            const float level = juce::jmin (d.peak * 0.25f, 1.0f);
+            if (! (level >= 0.02f))
+                continue;
+            const auto k = colours::sigLow.interpolatedWith (colours::sigHigh, juce::jlimit (0.0f, 1.0f, d.wiggle));
+            g.setColour (k.withAlpha (level * 0.4f + 0.1f));
+            g.strokePath (curvePoints (c, 0.0f, 1.0f, flowSegments), roundStroke (3.6f));
+
+            juce::Path trace;
+            const int points = (int) d.wave.size();
+            for (int j = 0; j < points; ++j)
+            {
+                const float t = (float) j / (float) (points - 1);
+                const auto here = c.at (t);
+                const auto ahead = c.at (juce::jmin (t + 0.02f, 1.0f)) - here;
+                const float len = juce::jmax (std::hypot (ahead.x, ahead.y), 0.001f);
+                const juce::Point<float> normal (-ahead.y / len, ahead.x / len);
+                const float v = std::isfinite (d.wave[(size_t) j]) ? d.wave[(size_t) j] : 0.0f;
+                const auto p = here + normal * juce::jlimit (-14.0f, 14.0f, v * 2.4f);
+                if (j == 0)
+                    trace.startNewSubPath (p);
+                else
+                    trace.lineTo (p);
+            }
+            g.setColour (k.brighter (0.3f).withAlpha (level * 0.55f + 0.35f));
+            g.strokePath (trace, juce::PathStrokeType (1.6f, juce::PathStrokeType::curved, juce::PathStrokeType::butt));
+        }
+        else if (d.pulse)
+        {
+            for (const float s : d.sparks)
+            {
+                const auto spark = curvePoints (c, s - 0.05f, s + 0.05f, 6);
+                g.setColour (d.colour.withAlpha (0.95f));
+                g.strokePath (spark, roundStroke (8.2f));
+                g.setColour (d.colour.brighter (0.55f));
+                g.strokePath (spark, roundStroke (4.6f));
+                const auto p = c.at (juce::jlimit (0.0f, 1.0f, s));
+                g.setColour (juce::Colours::white.withAlpha (0.85f));
+                g.fillEllipse (p.x - 2.2f, p.y - 2.2f, 4.4f, 4.4f);
+            }
+        }
+        else
+        {
+            const float level = juce::jmin (d.peak * 0.1f, 1.0f);
+            if (! (level >= 0.02f))
+                continue;
+            g.setColour (d.colour.brighter (0.45f).withAlpha (level * 0.45f + 0.12f));
+            g.strokePath (curvePoints (c, 0.0f, 1.0f, flowSegments), roundStroke (level * 3.5f + 4.0f));
+        }
+    }
+}
 
 } // namespace velunk

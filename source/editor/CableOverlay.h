@@ -49,6 +49,25 @@ public:
         juce::String text;
     };
 
+    // A cable's curve: one cubic from a to b whose control points hang below
+    // the lower end, a quarter and three quarters of the way across.
+    struct Curve
+    {
+        juce::Point<float> a, c1, c2, b;
+        juce::Point<float> at (float t) const;
+    };
+
+    // The curve on an overlay `height` high: the sag is 0.16 of the distance
+    // plus 26, kept 12 above the bottom edge unless that leaves less than 8.
+    static Curve curveIn (juce::Point<float> a, juce::Point<float> b, float height);
+
+    // The smallest whole-pixel box that holds a cable from a to b with the
+    // largest sag it can have, plug margins included: what a drag repaints.
+    static juce::Rectangle<int> cableBox (juce::Point<float> a, juce::Point<float> b);
+
+    // The colour a cable wears, from its four numbers and the cable set.
+    static juce::Colour cableColour (const Cable& cable);
+
     CableOverlay();
     ~CableOverlay() override;
 
@@ -60,6 +79,7 @@ public:
     bool keyPressed (const juce::KeyPress& key) override;
 
     bool findCable (juce::Point<float> p, Cable& out) const;
+    Curve curve (juce::Point<float> a, juce::Point<float> b) const;
     juce::Path cablePath (juce::Point<float> a, juce::Point<float> b) const;
     void strokeCable (juce::Graphics& g, juce::Point<float> a, juce::Point<float> b,
                       juce::Colour colour, float width, float drop) const;
@@ -92,6 +112,8 @@ public:
     bool flowOn = false;
 
 private:
+    void paintFlow (juce::Graphics& g) const;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CableOverlay)
 };
 

@@ -1,18 +1,78 @@
 #include "editor/PluginEditor.h"
 
+#include "editor/CaseGeometry.h"
 #include "look/Palette.h"
+#include "look/UiHelpers.h"
 #include "frame/ModuleKinds.h"
+#include "frame/StateKeys.h"
 #include "panels/PanelRegistry.h"
 #include "presets/ModulePresets.h"
 
 #include <algorithm>
+#include <map>
+#include <set>
 #include <vector>
 
 // The case surface, the module pool, the panels and the case layout.
 
+namespace geometry = velunk::caseGeometry;
+
+namespace
+{
+struct TileText
+{
+    juce::String id, title, subtitle;
+};
+
+bool sameTiles (const std::vector<std::unique_ptr<velunk::ShelfTile>>& tiles, const std::vector<TileText>& wanted)
+{
+    if (tiles.size() != wanted.size())
+        return false;
+    for (size_t i = 0; i < tiles.size(); ++i)
+        if (tiles[i]->id != wanted[i].id || tiles[i]->title != wanted[i].title || tiles[i]->subtitle != wanted[i].subtitle)
+            return false;
+    return true;
+}
+} // namespace
+
 void VelunkEditor::Content::paint (juce::Graphics& g)
 {
-    g.fillAll (velunk::colours::cabinet);
+    namespace colours = velunk::colours;
+    const int w = getWidth(), h = getHeight();
+
+    g.setGradientFill (juce::ColourGradient (colours::cabinet.brighter (0.08f), 0.0f, 0.0f,
+                                             colours::cabinet.darker (0.25f), 0.0f, (float) h, false));
+    g.fillAll();
+
+    // Seams between the rows, just above each row's plates.
+    g.setColour (juce::Colours::black.withAlpha (0.35f));
+    for (int i = 1; i < rows; ++i)
+        g.fillRect (0, geometry::gridTop - 6 + geometry::rowPitch * i, w, 3);
+
+    g.setColour (juce::Colours::black.withAlpha (0.3f));
+    g.fillRect (0, 36, drawerWidth, h - 36);
+    g.setColour (juce::Colours::black.withAlpha (0.45f));
+    g.fillRect (drawerWidth - 1, 36, 1, h - 36);
+
+    if (drawerWidth == geometry::drawerWidthClosed)
+    {
+        juce::Graphics::ScopedSaveState saved (g);
+        g.setColour (colours::headerLight.withAlpha (0.5f));
+        g.setFont (velunk::uiFont (8.5f, juce::Font::plain, 0.2f));
+        g.addTransform (juce::AffineTransform::rotation (-juce::MathConstants<float>::halfPi,
+                                                         (float) drawerWidth * 0.5f, 200.0f));
+        g.drawText ("MODULES", (int) ((float) drawerWidth * 0.5f) - 80, 192, 160, 14,
+                    juce::Justification::centred, true);
+    }
+
+    g.setColour (colours::headerLight);
+    g.setFont (velunk::uiFont (16.0f, juce::Font::bold));
+    g.drawText ("VELUNK", 14, 8, 340, 22, juce::Justification::centredLeft, false);
+
+    g.setColour (colours::headerLight.withAlpha (0.65f));
+    g.setFont (velunk::uiFont (10.0f));
+    g.drawText ("drag modules from the drawer   -   drag jacks or cable plugs to patch   -   right-click/Delete: unpatch",
+                w - 664, 12, 650, 16, juce::Justification::centredRight, true);
 }
 
 void VelunkEditor::buildPool()
@@ -91,10 +151,129 @@ velunk::PanelBase* VelunkEditor::ensurePanel (PoolEntry& entry)
     return panel;
 }
 
-// Until the case grid is laid out here, a layout only sizes the surface and
-// the overlay and applies the zoom.
 void VelunkEditor::layoutCabinet()
 {
+    const int size = processor.getCaseSize();
+
+    // Case changes come in bursts (a host restoring its state, notifications
+    // from other threads), most with nothing moved. The same case list, size
+    // and side bands lay out the same, so then only the zoom is applied again.
+    const auto inputs = juce::String (size) + "|" + (shelfOpen ? "1" : "0") + (sysOpen ? "1" : "0") + "|"
+                      + processor.parameters.state.getChildWithName (velunk::stateKeys::cabinet)[velunk::stateKeys::caseModules].toString();
+    if (inputs == laidOutCase)
+    {
+        applyZoom();
+        return;
+    }
+    laidOutCase = inputs;
+
+    const auto d = geometry::design (size, shelfOpen, sysOpen);
+    const int drawable = geometry::drawableSlots (size);
+    const auto placed = processor.getPlacedModules();
+
+    // Modules that end within the stored size take their slots; the others
+    // stay listed in the case but wait in the drawer. A key listed twice is
+    // shown at its first place only.
+    std::vector<bool> occupied ((size_t) d.slots, false);
+    std::set<juce::String> shownKeys, unracked;
+    std::map<const velunk::PanelBase*, juce::Rectangle<int>> shownPanels;
+    for (const auto& [key, slot] : processor.getPlacements())
+    {
+        const auto found = poolIndex.find (key);
+        if (found == poolIndex.end() || ! shownKeys.insert (key).second)
+            continue;
+
+        auto& entry = pool[(size_t) found->second];
+        if (slot < 0 || slot > drawable - entry.width)
+        {
+            unracked.insert (key);
+            continue;
+        }
+        if (auto* panel = ensurePanel (entry))
+            shownPanels[panel] = geometry::slotBounds (slot, entry.width, d.left);
+        for (int s = slot; s < slot + entry.width; ++s)
+            occupied[(size_t) s] = true;
+    }
+
+    // Layouts follow every case change, often with nothing moved: a plate
+    // is only touched where its place or visibility changes, so an
+    // unchanged case repaints nothing.
+    for (auto& entry : pool)
+    {
+        if (entry.panel == nullptr)
+            continue;
+        const auto shown = shownPanels.find (entry.panel.get());
+        if (shown != shownPanels.end())
+            entry.panel->setBounds (shown->second);
+        entry.panel->setVisible (shown != shownPanels.end());
+    }
+
+    size_t nextBlank = 0;
+    for (int s = 0; s < d.slots && nextBlank < blanks.size(); ++s)
+    {
+        if (occupied[(size_t) s])
+            continue;
+        auto& blank = *blanks[nextBlank++];
+        blank.setBounds (geometry::slotBounds (s, 1, d.left));
+        blank.setVisible (true);
+    }
+    for (; nextBlank < blanks.size(); ++nextBlank)
+        blanks[nextBlank]->setVisible (false);
+
+    designW = d.designW;
+    designH = d.designH;
+    contentH = d.contentH;
+    content.rows = d.rows;
+    content.drawerWidth = d.drawerWidth;
+
+    // The drawer: one tile per kind with a free instance (its first free
+    // instance stands for the kind) and one per unracked module, in pool
+    // order. Tiles are made anew only when the list changed.
+    std::vector<TileText> wanted;
+    std::set<juce::String> shownKinds;
+    for (const auto& entry : pool)
+    {
+        if (unracked.count (entry.key) > 0)
+            wanted.push_back ({ entry.key, entry.title, entry.subtitle + "  (unracked)" });
+        else if (! placed.contains (entry.key) && shownKinds.insert (entry.kindCode).second)
+            wanted.push_back ({ "type:" + entry.kindCode, entry.title, entry.subtitle });
+    }
+    if (! sameTiles (tiles, wanted))
+    {
+        tiles.clear();
+        drawerContent.removeAllChildren();
+        int n = 0;
+        for (const auto& text : wanted)
+        {
+            auto tile = std::make_unique<velunk::ShelfTile> (text.id, text.title, text.subtitle);
+            tile->onDrag = [this, identity = text.id, title = text.title] (velunk::ShelfTile*, int phase, juce::Point<int> screenPos)
+            {
+                moduleDragEvent (identity, title, phase, screenPos);
+            };
+            tile->setTopLeftPosition (6, n++ * geometry::tilePitch);
+            drawerContent.addAndMakeVisible (*tile);
+            tiles.push_back (std::move (tile));
+        }
+    }
+    const int n = (int) tiles.size();
+
+    drawerContent.setSize (shelfOpen ? 170 : 10, juce::jmax (n * geometry::tilePitch, 1));
+    drawerViewport.setBounds (4, 66, shelfOpen ? 178 : 18, juce::jmax (designH, 114) - 74);
+    drawerViewport.setVisible (shelfOpen);
+    modulesButton.setBounds (4, 42, shelfOpen ? 178 : 18, 20);
+    modulesButton.setButtonText (shelfOpen ? "MODULES" : juce::String::charToString ((juce::juce_wchar) 0x25B8));
+
+    const int columnX = designW - d.columnWidth;
+    computerButton.setBounds (columnX, 42, d.columnWidth - 8, 20);
+    computerButton.setButtonText (sysOpen ? "COMPUTER" : juce::String::charToString ((juce::juce_wchar) 0x25C2));
+    columnHolder.setBounds (columnX, 66, sysOpen ? 310 : 18, juce::jmax (contentH, 114) - 74);
+    columnHolder.setVisible (sysOpen);
+    if (flightComputerPanel != nullptr)
+    {
+        flightComputerPanel->setBounds (0, 0, 300, juce::jmin (columnHolder.getHeight(), 660));
+        flightComputerPanel->setVisible (sysOpen);
+    }
+
     content.setBounds (0, 0, designW, designH);
     overlay.setBounds (0, 0, designW, designH);
     overlay.toFront (false);

@@ -1,11 +1,104 @@
 #include "editor/PluginEditor.h"
 
-// Module drags from the drawer tiles and the panel headers: not built yet, a
-// drag moves nothing.
+#include "editor/CaseGeometry.h"
 
-void VelunkEditor::moduleDragEvent (const juce::String&, const juce::String&, int, juce::Point<int>) {}
+// Module drags: a drawer tile or a panel's header reports press, drag and
+// release; the overlay shows a ghost and the slot that would take the module,
+// and the release asks the processor to place the module or to take it out
+// of the case. The case itself changes only through the processor, whose
+// case-changed callback lays it out again.
 
-int VelunkEditor::slotFromPoint (juce::Point<float>) const
+namespace geometry = velunk::caseGeometry;
+
+namespace
 {
-    return -1;
+constexpr const char* kindPrefix = "type:";
+}
+
+int VelunkEditor::slotFromPoint (juce::Point<float> p) const
+{
+    return geometry::slotAt (p, geometry::gridLeft (shelfOpen), contentH, processor.getCaseSize());
+}
+
+void VelunkEditor::moduleDragEvent (const juce::String& dragId, const juce::String& dragTitle, int phase,
+                                    juce::Point<int> screenPos)
+{
+    // A drop lays the case out again, which deletes the drawer tile that
+    // called here, and with it the texts the references point into: work
+    // on copies, and touch nothing of the caller's after the drop.
+    const juce::String id = dragId;
+    const juce::String title = dragTitle;
+
+    const auto p = content.getLocalPoint (nullptr, screenPos.toFloat());
+
+    if (phase == 0)
+    {
+        moduleDragId = id;
+        overlay.moduleDragOn = true;
+        overlay.ghostLabel = title;
+    }
+    if (id != moduleDragId)
+        return;
+
+    const bool isKind = id.startsWith (kindPrefix);
+    const auto kind = id.fromFirstOccurrenceOf (":", false, false);
+
+    int width = 1;
+    if (isKind)
+    {
+        for (const auto& entry : pool)
+        {
+            if (entry.kindCode == kind)
+            {
+                width = entry.width;
+                break;
+            }
+        }
+    }
+    else if (const auto found = poolIndex.find (id); found != poolIndex.end())
+    {
+        width = pool[(size_t) found->second].width;
+    }
+
+    overlay.ghostBounds = geometry::ghostBox (p, width);
+    const int slot = slotFromPoint (p);
+    const int left = geometry::gridLeft (shelfOpen);
+
+    // Only a module in the case can leave it: over the drawer band or off the case.
+    const bool overRemove = ! isKind
+                         && (p.x < (float) left || p.y < 0.0f || p.y >= (float) contentH || p.x > (float) designW);
+    overlay.overRemove = overRemove;
+    overlay.targetBounds = slot < 0 ? juce::Rectangle<float>() : geometry::dropTarget (slot, width, left);
+
+    if (phase == 2)
+    {
+        // The marks go first: a drop that places nothing still leaves them clean.
+        overlay.moduleDragOn = false;
+        overlay.overRemove = false;
+        overlay.targetBounds = {};
+        moduleDragId.clear();
+
+        if (! isKind)
+        {
+            if (overRemove)
+                processor.removeFromCase (id);
+            else if (slot >= 0)
+                processor.placeModuleAt (id, slot);
+        }
+        else if (slot >= 0)
+        {
+            const auto placed = processor.getPlacedModules();
+            for (const auto& entry : pool)
+            {
+                if (entry.kindCode == kind && ! placed.contains (entry.key))
+                {
+                    const auto key = entry.key;
+                    processor.placeModuleAt (key, slot);
+                    break;
+                }
+            }
+        }
+    }
+
+    overlay.repaint();
 }

@@ -1,39 +1,109 @@
 #include "editor/PluginEditor.h"
 
+#include "editor/CaseGeometry.h"
 #include "frame/StateKeys.h"
 
 #include <cmath>
 
-// Zoom and full screen. The fit to the screen, the screen limits of the window
-// and the refit after entering full screen are not built yet.
+// Zoom and full screen: the whole case surface is drawn at one factor, kept
+// in the patch state; the editor takes the zoomed size, as far as the screen
+// has room for it and the window around it.
+
+namespace zoomRule = velunk::zoomRule;
 
 namespace
 {
-// A missing zoom reads as 1.
-constexpr velunk::NumberOption zoomOption { velunk::stateKeys::zoom, 1.0f };
-constexpr double minZoom = 0.25;
-constexpr double maxZoom = 3.0;
+constexpr int maxEditorWidth = 7680;
+constexpr int maxEditorHeight = 4320;
 
-double clampZoom (double z)
+struct Frame
 {
-    return std::isfinite (z) ? juce::jlimit (minZoom, maxZoom, z) : 1.0;
+    int width = zoomRule::fallbackFrameWidth;
+    int height = zoomRule::fallbackFrameHeight;
+};
+
+// The room the window takes around the editor: the window system's frame,
+// and whatever the top-level window holds besides the editor. On Linux the
+// window draws its title bar and borders inside itself, so they are counted
+// here; before the editor sits in a window on screen nothing is known and
+// the fallback stands in.
+Frame windowFrame (const juce::Component& editor)
+{
+    auto* top = editor.getTopLevelComponent();
+    auto* peer = top != nullptr ? top->getPeer() : nullptr;
+    if (peer == nullptr)
+        return {};
+
+    Frame frame;
+    if (const auto border = peer->getFrameSizeIfPresent())
+    {
+        frame.width = border->getLeftAndRight();
+        frame.height = border->getTopAndBottom();
+    }
+    else if (top != &editor)
+    {
+        frame.width = frame.height = 0;
+    }
+
+    if (top != &editor)
+    {
+        const auto inTop = top->getLocalArea (&editor, editor.getLocalBounds());
+        frame.width += juce::jmax (0, top->getWidth() - inTop.getWidth());
+        frame.height += juce::jmax (0, top->getHeight() - inTop.getHeight());
+    }
+    return frame;
+}
+
+const juce::Displays::Display* mainDisplay()
+{
+    return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+}
+
+// After the editor changed its size, the window that holds it is moved back
+// onto the main display where it passes an edge (a fitted window must never
+// leave the screen).
+void keepWindowOnScreen (juce::Component& editor)
+{
+    auto* top = editor.getTopLevelComponent();
+    if (top == nullptr || top == &editor || ! top->isOnDesktop())
+        return;
+    if (auto* window = dynamic_cast<juce::ResizableWindow*> (top); window != nullptr && window->isFullScreen())
+        return;
+    const auto* display = mainDisplay();
+    if (display == nullptr)
+        return;
+
+    juce::BorderSize<int> border;
+    if (auto* peer = top->getPeer())
+        if (const auto frame = peer->getFrameSizeIfPresent())
+            border = *frame;
+
+    const auto area = border.subtractedFrom (display->userArea);
+    const auto bounds = top->getBounds();
+    const auto onScreen = bounds.constrainedWithin (area);
+    if (onScreen != bounds)
+        top->setBounds (onScreen);
 }
 } // namespace
 
 void VelunkEditor::setZoom (double z)
 {
-    processor.parameters.state.setProperty (zoomOption.key, clampZoom (z), nullptr);
+    processor.parameters.state.setProperty (velunk::stateKeys::zoom, zoomRule::clamp (z), nullptr);
     applyZoom();
 }
 
 double VelunkEditor::fitZoom() const
 {
-    return 1.0;
+    const auto* display = mainDisplay();
+    if (display == nullptr)
+        return 1.0;
+    const auto frame = windowFrame (*this);
+    return zoomRule::fit (display->userArea, frame.width, frame.height, designW, designH);
 }
 
 void VelunkEditor::applyZoom()
 {
-    zoom = clampZoom (velunk::readOption (processor.parameters.state, zoomOption));
+    zoom = zoomRule::read (processor.parameters.state);
 
     content.setTransform (juce::AffineTransform::scale ((float) zoom));
     content.setTopLeftPosition (0, 0);
@@ -42,10 +112,37 @@ void VelunkEditor::applyZoom()
     const int h = (int) std::lround (designH * zoom);
     zoomHolder.setSize (w, h);
 
-    if (getWidth() == w && getHeight() == h)
+    int width = w, height = h;
+    if (const auto* display = mainDisplay())
+    {
+        const auto frame = windowFrame (*this);
+        width = juce::jlimit (1, w, display->userArea.getWidth() - frame.width);
+        height = juce::jlimit (1, h, display->userArea.getHeight() - frame.height);
+    }
+
+    // Setting the limits re-attaches the corner resizer, so only a change is written.
+    const int minW = juce::jmin (width, 320), minH = juce::jmin (height, 200);
+    auto* limits = getConstrainer();
+    if (limits == nullptr || limits->getMinimumWidth() != minW || limits->getMinimumHeight() != minH
+        || limits->getMaximumWidth() != maxEditorWidth || limits->getMaximumHeight() != maxEditorHeight)
+    {
+        setResizeLimits (minW, minH, maxEditorWidth, maxEditorHeight);
+        limits = getConstrainer();
+    }
+    if (limits != nullptr)
+        limits->setFixedAspectRatio (0.0);
+
+    // A full-screen window keeps the screen: the editor fills it and the
+    // viewport shows the case at the new zoom.
+    auto* window = dynamic_cast<juce::ResizableWindow*> (getTopLevelComponent());
+    const bool fullScreen = window != nullptr && window->isFullScreen();
+    if (fullScreen || (getWidth() == width && getHeight() == height))
+    {
         resized();
-    else
-        setSize (w, h);
+        return;
+    }
+    setSize (width, height);
+    keepWindowOnScreen (*this);
 }
 
 void VelunkEditor::setFullScreen (bool on)
@@ -53,7 +150,31 @@ void VelunkEditor::setFullScreen (bool on)
     auto* window = dynamic_cast<juce::ResizableWindow*> (getTopLevelComponent());
     if (window == nullptr)
         return;
+
     window->setFullScreen (on);
+
+    if (on)
+    {
+        zoomBeforeFullScreen = zoom;
+        // The window takes the screen only once the window system has done
+        // it; the fit waits for that, and for nothing once the editor is gone
+        // or the window has left full screen again.
+        juce::Component::SafePointer<VelunkEditor> editor (this);
+        juce::Timer::callAfterDelay (60, [editor]
+        {
+            if (editor == nullptr)
+                return;
+            auto* w = dynamic_cast<juce::ResizableWindow*> (editor->getTopLevelComponent());
+            if (w != nullptr && w->isFullScreen())
+                editor->setZoom (editor->fitZoom());
+        });
+    }
+    else if (zoomBeforeFullScreen > 0.0)
+    {
+        setZoom (zoomBeforeFullScreen);
+        zoomBeforeFullScreen = 0.0;
+    }
+
     resized();
 }
 

@@ -13,16 +13,6 @@
 namespace options = velunk::options;
 namespace stateKeys = velunk::stateKeys;
 
-namespace
-{
-juce::String positionText (int count, int cursor)
-{
-    if (count == 0)
-        return "No rolls yet";
-    return juce::String (cursor + 1) + " / " + juce::String (count);
-}
-} // namespace
-
 //==============================================================================
 VelunkEditor::Content::~Content() = default;
 
@@ -297,24 +287,6 @@ void VelunkEditor::rollRandomPatch()
     processor.randomizePatch (rng.nextInt(), false);
 }
 
-void VelunkEditor::updateHistoryButtons()
-{
-    const int n = (int) processor.history.entries.size();
-    const int c = processor.history.cursor;
-
-    historyBackButton.setEnabled (c >= 1 && c <= n);
-    historyForwardButton.setEnabled (c + 1 < n);
-
-    // Runs on every timer tick: only a changed text is written.
-    const auto position = positionText (n, c);
-    const auto back = "Previous patch in history (" + position + "). Keeps up to 100 patches this session.";
-    const auto forward = "Next patch in history (" + position + "). A new roll replaces the forward history.";
-    if (historyBackButton.getTooltip() != back)
-        historyBackButton.setTooltip (back);
-    if (historyForwardButton.getTooltip() != forward)
-        historyForwardButton.setTooltip (forward);
-}
-
 void VelunkEditor::recallHistory (int direction)
 {
     if (! processor.stepPatchHistory (direction))
@@ -336,6 +308,9 @@ void VelunkEditor::recallHistory (int direction)
     content.repaint();
 }
 
+// Runs after every patch change. What it changes repaints itself (the two
+// buttons, the badges that flip), so it asks for no repaint of the whole case:
+// patch changes may come in quick succession.
 void VelunkEditor::restoreAnimationState()
 {
     const auto& state = processor.parameters.state;
@@ -352,7 +327,6 @@ void VelunkEditor::restoreAnimationState()
     processor.rebuildAnimation();
 
     refreshAnimationBadges();
-    content.repaint();
 }
 
 void VelunkEditor::refreshAnimationBadges()

@@ -24,6 +24,7 @@
 //
 // Its operations live in one file per concern:
 //   PluginEditor.cpp   construction, destruction, top bar, history, animation, keys
+//   HistoryButtons.cpp the history buttons' state, refreshed after every recorded change
 //   EditorCase.cpp     the case surface, the module pool, panels, the case layout
 //   EditorZoom.cpp     zoom, full screen, resized
 //   EditorDrawer.cpp   module drags from the drawer and panel headers
@@ -33,7 +34,9 @@
 //   Browsers.cpp       factory patch browser, patch library browser, quick save
 //   OptionPopups.cpp   RANDOM, REPATCH, REKNOB and ANIMATE option pop-ups
 // and its parts in their own: CableOverlay (the cables and drag marks),
-// PatchAdvisor (suggested destinations), ShelfTile (the drawer's tiles).
+// PatchAdvisor (suggested destinations), ShelfTile (the drawer's tiles),
+// CaseGeometry (the case's slot arithmetic and the zoom rule, apart from
+// any component).
 // Panels come from panels/PanelRegistry, one factory per module kind.
 class VelunkEditor : public juce::AudioProcessorEditor,
                      public velunk::CableHost,
@@ -107,7 +110,8 @@ public:
     void updateFlow();
 
     //==========================================================================
-    // Top bar, history and animation (PluginEditor.cpp).
+    // Top bar, history and animation (PluginEditor.cpp; the history buttons
+    // in HistoryButtons.cpp).
     void updateHistoryButtons();
     void recallHistory (int direction);
     void restoreAnimationState();
@@ -143,6 +147,7 @@ public:
     velunk::Jack* jackAtScreen (juce::Point<int> screenPos, velunk::Jack::Dir dir) const;
     void deleteCable (const velunk::Cable& cable);
     void refreshCables();
+    juce::Point<float> plugPointOf (const velunk::Jack& jack) const;   // in case coordinates
 
     // Menus (EditorMenus.cpp).
     void showSystemMenu();
@@ -227,6 +232,7 @@ public:
     // it changes or the editor is shown anew.
     std::vector<velunk::Cable> undrawnCables;
     juce::String moduleDragId;
+    juce::String laidOutCase;   // what the last case layout was made from
     int designW = 1824;
     int designH = 936;
     int contentH = 0;

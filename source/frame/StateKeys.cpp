@@ -7,14 +7,19 @@
 namespace velunk
 {
 
-float readOption (const juce::ValueTree& state, const NumberOption& option)
+double readOptionPrecise (const juce::ValueTree& state, const NumberOption& option)
 {
     if (! state.hasProperty (option.key))
         return option.defaultValue;
     const auto& property = state.getProperty (option.key);
     const auto v = property.isString() ? safeXml::readNumber (property.toString().toRawUTF8())
                                        : std::optional<double> ((double) property);
-    return v.has_value() && std::isfinite (*v) ? (float) *v : option.defaultValue;
+    return v.has_value() && std::isfinite (*v) ? *v : option.defaultValue;
+}
+
+float readOption (const juce::ValueTree& state, const NumberOption& option)
+{
+    return (float) readOptionPrecise (state, option);
 }
 
 bool readFlag (const juce::ValueTree& state, const FlagOption& option)

@@ -31,6 +31,8 @@ struct TextOption
 };
 
 float readOption (const juce::ValueTree& state, const NumberOption& option);
+// The same in double precision, for values the editor keeps as doubles (the zoom).
+double readOptionPrecise (const juce::ValueTree& state, const NumberOption& option);
 bool readFlag (const juce::ValueTree& state, const FlagOption& option);
 juce::String readText (const juce::ValueTree& state, const TextOption& option);
 

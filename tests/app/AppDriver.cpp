@@ -6,10 +6,11 @@
 //   velunk_app_driver settings-path
 //       The host's settings file under the current HOME.
 //   velunk_app_driver seed [--preset N] [--patch-name NAME] [--window-x X] [--window-y Y]
-//                          [--zoom Z] [--reference FILE]
+//                          [--zoom Z] [--default-case] [--reference FILE]
 //       Writes a fresh settings file: the window position and, as the last
 //       plug-in state, factory patch N with "opened" true and a zoom of Z (1
-//       unless given).
+//       unless given). With --default-case, the patch has the default case
+//       (its list in a case of 24) and no cables.
 //       With --reference, also keeps that state as XML in FILE.
 //   velunk_app_driver facts
 //       Decodes the saved settings and prints one fact per line: the window
@@ -26,11 +27,18 @@
 //       Where to click the host's Options button, relative to its window.
 //   velunk_app_driver editor-origin
 //       Where the editor's top-left corner lies, relative to the window: "X Y".
+//   velunk_app_driver plug KEY PORT in|out
+//       Where the plug point of that jack of module KEY lies in the editor
+//       that opens on the saved state (as seeded), relative to the editor's
+//       top-left corner: "X Y".
 //
 // Exit codes: 0 done, 1 a difference or a missing/unreadable state, 2 usage.
 
+#include "editor/PluginEditor.h"
 #include "processor/PluginProcessor.h"
+#include "frame/CaseLayout.h"
 #include "frame/SafeXml.h"
+#include "frame/StateKeys.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -72,7 +80,7 @@ int usage()
 {
     std::cerr << "usage: velunk_app_driver settings-path | seed [options] | facts | compare REFERENCE"
                  " | close-button WIDTH HEIGHT"
-                 " | options-button | editor-origin\n";
+                 " | options-button | editor-origin | plug KEY PORT in|out\n";
     return 2;
 }
 
@@ -105,6 +113,16 @@ int seed (const juce::StringArray& args)
     state.setProperty (zoomKey, zoom, nullptr);
     if (patchName.isNotEmpty())
         state.setProperty (patchNameKey, patchName, nullptr);
+    if (args.contains ("--default-case"))
+    {
+        for (const auto& cable : processor.graph.copyCables())
+            processor.removeCableAndPersist (cable);
+        processor.ensureCabinetDefaults();
+        auto cabinet = state.getChildWithName (velunk::stateKeys::cabinet);
+        cabinet.setProperty (velunk::stateKeys::caseSize, 24, nullptr);
+        cabinet.setProperty (velunk::stateKeys::caseModules, velunk::caseLayout::defaultModules(), nullptr);
+        processor.refreshPlacedHints();
+    }
 
     juce::MemoryBlock block;
     processor.getStateInformation (block);
@@ -354,6 +372,46 @@ int editorOrigin()
     std::cout << border.getLeft() << " " << border.getTop() << "\n";
     return 0;
 }
+
+// The editor is made exactly as the app makes it on the saved state, but
+// never shown: the layout alone places the panels and their jacks.
+int plug (const juce::String& key, int port, const juce::String& direction)
+{
+    if (direction != "in" && direction != "out")
+        return usage();
+
+    juce::MemoryBlock block;
+    const auto options = hostSettingsOptions();
+    juce::PropertiesFile settings (options);
+    if (! block.fromBase64Encoding (settings.getValue (filterStateKey)) || block.getSize() == 0)
+    {
+        std::cerr << "the settings hold no plug-in state\n";
+        return 1;
+    }
+
+    VelunkProcessor processor;
+    processor.setStateInformation (block.getData(), (int) block.getSize());
+    const int module = processor.indexForKey (key);
+    if (module < 0)
+    {
+        std::cerr << "no module " << key << "\n";
+        return 1;
+    }
+
+    VelunkEditor editor (processor);
+    const auto* jack = editor.findJack (module, port, direction == "in" ? velunk::Jack::input : velunk::Jack::output);
+    bool shown = jack != nullptr;
+    for (const juce::Component* c = jack; shown && c != nullptr && c != &editor; c = c->getParentComponent())
+        shown = c->isVisible();
+    if (! shown)
+    {
+        std::cerr << "no jack of " << key << " shown at port " << port << "\n";
+        return 1;
+    }
+    const auto at = editor.getLocalPoint (jack, jack->plugPoint());
+    std::cout << (int) std::lround (at.x) << " " << (int) std::lround (at.y) << "\n";
+    return 0;
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -384,5 +442,7 @@ int main (int argc, char** argv)
         return optionsButton();
     if (command == "editor-origin")
         return editorOrigin();
+    if (command == "plug" && args.size() == 4)
+        return plug (args[1], args[2].getIntValue(), args[3]);
     return usage();
 }

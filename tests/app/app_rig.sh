@@ -11,6 +11,8 @@
 #   rig_start_app                              # own X server; waits for the window
 #   rig_click 300 40                           # window coordinates
 #   rig_click_editor 1118 19                   # editor coordinates
+#   rig_drag_editor 375 222 121 280            # press, move, release
+#   rig_capture; rig_editor_brightness 101 100 # pixel probes, 0 to 100
 #   rig_host_reset_to_default                  # the host's own Options menu
 #   rig_close_app                              # through the title bar's close button
 #   rig_expect_seeded_patch                    # or rig_expect_other_patch
@@ -238,11 +240,14 @@ rig_open_host_menu()
 
 # The host's "Reset to default state": the last item of its Options menu,
 # reached from the keyboard (up from no selection lands on the last item).
+# Returns once the window has its new size.
 rig_host_reset_to_default()
 {
   rig_open_host_menu
   rig_key Up Return
   rig_wait_popup_gone
+  # The fresh editor fits its window to the screen, which resizes it.
+  rig_wait_for "window at rest after the reset" rig_window_at_rest
 }
 
 # Saves the whole screen as $RIG_DIR/NAME.png, to look at.
@@ -253,6 +258,32 @@ rig_screenshot()
   elif command -v xwd >/dev/null; then
     xwd -root -silent -out "$RIG_DIR/$1.xwd" 2>/dev/null || true
   fi
+}
+
+# Takes a picture of the whole screen, for rig_editor_brightness.
+rig_capture()
+{
+  RIG_CAPTURE=$RIG_DIR/${1:-capture}.png
+  import -window root "$RIG_CAPTURE" 2>/dev/null || rig_fail "no picture of the screen"
+  rig_window_geometry
+}
+
+# Brightness (0 to 100) of the captured pixel at the editor's coordinates X Y.
+rig_editor_brightness()
+{
+  local origin
+  origin=$("$VELUNK_APP_DRIVER" editor-origin) || rig_fail "no editor origin"
+  convert "$RIG_CAPTURE" -crop "1x1+$(( RIG_WIN_X + ${origin% *} + $1 ))+$(( RIG_WIN_Y + ${origin#* } + $2 ))" +repage \
+    -format '%[fx:int(100*intensity)]' info: || rig_fail "no pixel at $1,$2"
+}
+
+# A drag at the editor's coordinates, from X1 Y1 to X2 Y2.
+rig_drag_editor()
+{
+  local origin ox oy
+  origin=$("$VELUNK_APP_DRIVER" editor-origin) || rig_fail "no editor origin"
+  ox=${origin% *} oy=${origin#* }
+  rig_drag $(( ox + $1 )) $(( oy + $2 )) $(( ox + $3 )) $(( oy + $4 ))
 }
 
 # Closes the app as a user does, through the close button in the title bar

@@ -1,0 +1,33 @@
+#include "editor/PluginEditor.h"
+
+// The history buttons' state. Kept apart from the rest of the top bar: every
+// recorded change refreshes them, from whichever file made the change, and
+// they call back into nothing.
+
+namespace
+{
+juce::String positionText (int count, int cursor)
+{
+    if (count == 0)
+        return "No rolls yet";
+    return juce::String (cursor + 1) + " / " + juce::String (count);
+}
+} // namespace
+
+void VelunkEditor::updateHistoryButtons()
+{
+    const int n = (int) processor.history.entries.size();
+    const int c = processor.history.cursor;
+
+    historyBackButton.setEnabled (c >= 1 && c <= n);
+    historyForwardButton.setEnabled (c + 1 < n);
+
+    // Runs on every timer tick: only a changed text is written.
+    const auto position = positionText (n, c);
+    const auto back = "Previous patch in history (" + position + "). Keeps up to 100 patches this session.";
+    const auto forward = "Next patch in history (" + position + "). A new roll replaces the forward history.";
+    if (historyBackButton.getTooltip() != back)
+        historyBackButton.setTooltip (back);
+    if (historyForwardButton.getTooltip() != forward)
+        historyForwardButton.setTooltip (forward);
+}

@@ -67,7 +67,7 @@ struct DragHints : rig::ShownCaseTest
 
 // Waits for jack drags to start cable drags (EditorCables.cpp: a press on a
 // jack changes nothing yet); drop the DISABLED_ prefix when they do.
-TEST_F (DragHints, DISABLED_ACableFromAnOscillatorIsOfferedTheGateTheFilterAndTheBank)
+TEST_F (DragHints, ACableFromAnOscillatorIsOfferedTheGateTheFilterAndTheBank)
 {
     ASSERT_TRUE (editor->hintsButton.getToggleState());
     const auto cablesBefore = processor.graph.copyCables();

@@ -366,10 +366,14 @@ TEST_F (MenuTest, MenusShownAndPickedFromTheKeyboardRunTheirActionsAndNothingOnc
     editor->showModulePresetMenu ("osc1", "osc", &panelOf ("osc1"));
     dispatch();
     ASSERT_NE (topModal(), nullptr);
-    auto* menu = topModal();
+    // The framework may also close a menu whose window lost the focus, at any
+    // moment after: the menu is held safely and picked from only while it lasts.
+    juce::Component::SafePointer<juce::Component> menu (topModal());
     close();
-    menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
-    menu->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    if (menu != nullptr)
+        menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
+    if (menu != nullptr)
+        menu->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
     dispatch();
     EXPECT_TRUE (velunk::moduleSettings::settingsMatch (processor, "osc1", VelunkProcessor().captureModule ("osc1")));
 }

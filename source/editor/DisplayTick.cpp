@@ -86,17 +86,10 @@ bool copyMeters (const PatchGraph& graph, CableOverlay::DrawnCable& cable)
 
 juce::Rectangle<int> flowArea (juce::Point<float> a, juce::Point<float> b)
 {
-    // The curve never sags more than this below its lower end; the waveform
-    // trace swings up to 14 px to either side of it, and strokes and their
-    // antialiasing add a few more.
-    const auto sag = a.getDistanceFrom (b) * 0.16f + 26.0f;
-    constexpr float margin = 18.0f;
-
-    const auto left = std::min (a.x, b.x) - margin;
-    const auto right = std::max (a.x, b.x) + margin;
-    const auto top = std::min (a.y, b.y) - margin;
-    const auto bottom = std::max (a.y, b.y) + sag + margin;
-    return juce::Rectangle<float>::leftTopRightBottom (left, top, right, bottom).getSmallestIntegerContainer();
+    // The cable's own box already holds the waveform trace, which swings up
+    // to 14 px to either side of the curve; strokes and their antialiasing
+    // add a few more.
+    return CableOverlay::cableBox (a, b).expanded (4);
 }
 
 void stepAurora()

@@ -250,8 +250,10 @@ std::vector<Cable> PatchGraph::copyCables() const
     return cables;
 }
 
-void PatchGraph::touchActiveMemory() noexcept
+void PatchGraph::prepareModules (double sampleRate, int blockSize)
 {
+    for (auto& module : modules)
+        module->prepare (sampleRate, blockSize);
     for (size_t i = 0; i < active.size() && i < modules.size(); ++i)
         if (active[i] != 0)
             modules[i]->touchMemory();

@@ -56,9 +56,9 @@ public:
     // dropped, so a careless caller cannot break the graph's invariants.
     void commit (std::vector<Cable> newCables);
 
-    // Maps the memory of every running module (Module::touchMemory). Call it
-    // while holding liveLock, after preparing the modules.
-    void touchActiveMemory() noexcept;
+    // Prepares every module, then maps the memory of the running ones
+    // (Module::touchMemory). The caller holds liveLock.
+    void prepareModules (double sampleRate, int blockSize);
 
     // Processing order for a cable list: every module after all its sources
     // where that is possible; modules in or fed from a cycle follow in

@@ -109,9 +109,7 @@ void VelunkProcessor::clearSystem()
     {
         const int block = preparedBlockSize.load();
         const juce::SpinLock::ScopedLockType live (graph.liveLock);
-        for (auto& module : graph.modules)
-            module->prepare (rate, block);
-        graph.touchActiveMemory();
+        graph.prepareModules (rate, block);
     }
 
     writeCablesToState();

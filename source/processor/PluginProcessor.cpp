@@ -79,9 +79,7 @@ void VelunkProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     preparedSampleRate.store (sampleRate);
     preparedBlockSize.store (samplesPerBlock);
 
-    for (auto& module : graph.modules)
-        module->prepare (sampleRate, samplesPerBlock);
-    graph.touchActiveMemory();
+    graph.prepareModules (sampleRate, samplesPerBlock);
 }
 
 void VelunkProcessor::releaseResources() {}

@@ -110,9 +110,13 @@ TEST_F (DragHints, ACableFromAnOscillatorIsOfferedTheGateTheFilterAndTheBank)
     // Exactly the suggested jacks' marks are marked.
     EXPECT_EQ (suggestedMarks(), (int) suggestions.size());
     for (const auto& mark : editor->overlay.targets)
+    {
         if (mark.suggested)
+        {
             EXPECT_TRUE (std::any_of (suggestions.begin(), suggestions.end(),
                                       [&mark] (const auto& s) { return s.position == mark.position; }));
+        }
+    }
 
     // HINTS off in the middle of the drag: the marks stay, the suggestions go,
     // and the choice is kept with the patch state.

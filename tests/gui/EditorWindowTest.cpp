@@ -227,7 +227,9 @@ TEST_F (EditorFixture, TopBarPlacesEveryControlAndNamesTheHistoryButtons)
         EXPECT_EQ (c.control->getBounds(), juce::Rectangle<int> (c.x, 8, c.width, 22)) << c.text;
         EXPECT_EQ (c.control->getParentComponent(), &e.content) << c.text;
         if (c.control != &e.patchNameButton)
+        {
             EXPECT_EQ (dynamic_cast<juce::Button*> (c.control)->getButtonText(), juce::String::fromUTF8 (c.text));
+        }
     }
     // The title is the display tick's to write, whenever it runs.
     e.timerCallback();

@@ -8,10 +8,25 @@ void Module::prepare (double newSampleRate, int blockSize)
     sampleRate = newSampleRate;
     const auto size = (size_t) juce::jmax (0, blockSize);
 
+    // The old buffers go first, so that a new preparation never holds both.
     for (auto& port : inputs)
-        port.buffer.assign (size, 0.0f);
+        port.buffer = {};
     for (auto& port : outputs)
-        port.buffer.assign (size, 0.0f);
+        port.buffer = {};
+    portMemory = PageMemory();
+    portMemory = PageMemory ((inputs.size() + outputs.size()) * size);
+
+    float* next = portMemory.data();
+    for (auto& port : inputs)
+    {
+        port.buffer = PortBuffer (next, size);
+        next += size;
+    }
+    for (auto& port : outputs)
+    {
+        port.buffer = PortBuffer (next, size);
+        next += size;
+    }
 }
 
 } // namespace velunk

@@ -1,11 +1,44 @@
 #pragma once
 
+#include "PageMemory.h"
+#include "WideLoops.h"
+
 #include <juce_core/juce_core.h>
 
 #include <vector>
 
 namespace velunk
 {
+
+// A port's samples: one block's worth, a window onto its module's port
+// memory (Module::prepare).
+class PortBuffer
+{
+public:
+    PortBuffer() = default;
+    PortBuffer (float* first, size_t count) noexcept : samples (first), length (count) {}
+
+    float* data() noexcept { return samples; }
+    const float* data() const noexcept { return samples; }
+    size_t size() const noexcept { return length; }
+    bool empty() const noexcept { return length == 0; }
+
+    float& operator[] (size_t i) noexcept { return samples[i]; }
+    const float& operator[] (size_t i) const noexcept { return samples[i]; }
+    float& front() noexcept { return samples[0]; }
+    const float& front() const noexcept { return samples[0]; }
+    float& back() noexcept { return samples[length - 1]; }
+    const float& back() const noexcept { return samples[length - 1]; }
+
+    float* begin() noexcept { return samples; }
+    float* end() noexcept { return samples + length; }
+    const float* begin() const noexcept { return samples; }
+    const float* end() const noexcept { return samples + length; }
+
+private:
+    float* samples = nullptr;
+    size_t length = 0;
+};
 
 // One jack of a module. Its index (position in the owner's input or output
 // list) is stored in patches, so the creation order of ports is part of the
@@ -21,7 +54,7 @@ struct Port
 
     juce::String name;
     Kind kind = cv;
-    std::vector<float> buffer;
+    PortBuffer buffer;
 
     // Whether a cable joins this jack. The patch graph keeps it at every
     // commit, under its live lock; a module may skip work for an input that
@@ -51,6 +84,8 @@ public:
 
     // Stores the rate and gives every port a zeroed buffer of one block.
     // Kinds that keep running state override this, call it first, then reset.
+    // The buffers are fresh zero pages, mapped only once written or touched
+    // (mapMemory), so that the pool's idle modules cost no memory.
     virtual void prepare (double newSampleRate, int blockSize);
 
     // Renders one block; numSamples never exceeds the prepared block size.
@@ -61,6 +96,14 @@ public:
     // take no page faults on the audio thread. Called off the audio thread,
     // only while the module is not processed.
     virtual void touchMemory() noexcept {}
+
+    // The port buffers and then touchMemory: everything the module will
+    // write once it runs. Same terms as touchMemory.
+    void mapMemory() noexcept
+    {
+        portMemory.touch();
+        touchMemory();
+    }
 
     juce::String id;
     std::vector<Port> inputs;
@@ -95,6 +138,8 @@ protected:
     }
 
 private:
+    PageMemory portMemory;
+
     JUCE_DECLARE_NON_COPYABLE (Module)
 };
 

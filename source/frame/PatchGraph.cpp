@@ -55,10 +55,41 @@ struct Lanes
     }
 };
 
-// The block's measures, its first change taken from the last sample before it.
-BlockMeasure measureBlock (const float* x, int m, float previous) noexcept
+// Whether all m samples equal the first; NaN never does.
+VELUNK_LOOP_HELPER bool holdsStill (const float* x, int m) noexcept
+{
+    const float first = x[0];
+    const Floats same { first, first, first, first };
+    int i = 0;
+    // In runs of 32, so that a moving signal is found out early.
+    for (; i + 32 <= m; i += 32)
+    {
+        Ints differs {};
+        for (int k = 0; k < 32; k += 4)
+            differs |= load (x + i + k) != same;
+        if ((differs[0] | differs[1] | differs[2] | differs[3]) != 0)
+            return false;
+    }
+    for (; i < m; ++i)
+        if (! (x[i] == first))
+            return false;
+    return true;
+}
+
+// The measures of a block's samples after the first, each change taken
+// from the sample before it. The first sample's own share, whose change
+// reaches back into the last block, is added by takeFirst.
+VELUNK_LOOP_HELPER BlockMeasure measureAfterFirst (const float* x, int m) noexcept
 {
     BlockMeasure result;
+    if (holdsStill (x, m))
+    {
+        const float level = std::abs (x[0]);
+        result.levels = (float) (m - 1) * level;
+        result.peak = m > 1 ? level : 0.0f;
+        return result;
+    }
+
     auto takeOne = [&result] (float before, float sample)
     {
         const float level = std::abs (sample);
@@ -67,8 +98,6 @@ BlockMeasure measureBlock (const float* x, int m, float previous) noexcept
         result.peak = result.peak < level ? level : result.peak;
         result.crossings += (before < 5.0f && sample >= 5.0f) ? 1 : 0;
     };
-
-    takeOne (previous, x[0]);
 
     Lanes low, high;
     int i = 1;
@@ -90,6 +119,17 @@ BlockMeasure measureBlock (const float* x, int m, float previous) noexcept
         takeOne (x[i - 1], x[i]);
 
     return result;
+}
+
+// Adds the first sample's share, its change taken from the last block's last sample.
+inline BlockMeasure takeFirst (BlockMeasure rest, float previous, float first) noexcept
+{
+    const float level = std::abs (first);
+    rest.changes += std::abs (first - previous);
+    rest.levels += level;
+    rest.peak = rest.peak < level ? level : rest.peak;
+    rest.crossings += (previous < 5.0f && first >= 5.0f) ? 1 : 0;
+    return rest;
 }
 } // namespace
 
@@ -256,7 +296,7 @@ void PatchGraph::prepareModules (double sampleRate, int blockSize)
         module->prepare (sampleRate, blockSize);
     for (size_t i = 0; i < active.size() && i < modules.size(); ++i)
         if (active[i] != 0)
-            modules[i]->touchMemory();
+            modules[i]->mapMemory();
 }
 
 void PatchGraph::commitCurrent()
@@ -300,7 +340,7 @@ void PatchGraph::commit (std::vector<Cable> newCables)
     // mapped here rather than page by page in its first blocks.
     for (size_t i = 0; i < newActive.size(); ++i)
         if (newActive[i] != 0 && (i >= active.size() || active[i] == 0))
-            modules[i]->touchMemory();
+            modules[i]->mapMemory();
 
     {
         const juce::SpinLock::ScopedLockType live (liveLock);
@@ -482,6 +522,12 @@ void PatchGraph::processLocked (int numSamples)
 void PatchGraph::measureCables (int numSamples) noexcept
 {
     const auto count = juce::jmin ((int) cables.size(), meteredCables);
+
+    // Cables from one jack often stand together (one output to several
+    // inputs): such a cable takes its neighbour's measures of the block.
+    const Cable* measured = nullptr;
+    BlockMeasure rest;
+
     for (int j = 0; j < count; ++j)
     {
         const auto& cable = cables[(size_t) j];
@@ -491,7 +537,12 @@ void PatchGraph::measureCables (int numSamples) noexcept
             continue;
 
         const float* x = port.buffer.data();
-        const auto block = measureBlock (x, m, lastSample[j]);
+        if (measured == nullptr || measured->srcModule != cable.srcModule || measured->srcPort != cable.srcPort)
+        {
+            rest = measureAfterFirst (x, m);
+            measured = &cable;
+        }
+        const auto block = takeFirst (rest, lastSample[j], x[0]);
         lastSample[j] = x[m - 1];
         peak[j].store (block.peak, std::memory_order_relaxed);
 

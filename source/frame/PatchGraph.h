@@ -57,7 +57,7 @@ public:
     void commit (std::vector<Cable> newCables);
 
     // Prepares every module, then maps the memory of the running ones
-    // (Module::touchMemory). The caller holds liveLock.
+    // (Module::mapMemory). The caller holds liveLock.
     void prepareModules (double sampleRate, int blockSize);
 
     // Processing order for a cable list: every module after all its sources
@@ -126,7 +126,7 @@ private:
 
     void commitCurrent();
 
-    void measureCables (int numSamples) noexcept;
+    VELUNK_WIDE_LOOPS void measureCables (int numSamples) noexcept;
 
     Plan plan;
 

@@ -39,6 +39,11 @@ void Bridge::prepare (double newSampleRate, int blockSize)
 
 void Bridge::process (int numSamples)
 {
+    render (numSamples);
+}
+
+void Bridge::render (int numSamples)
+{
     namespace fast = dsp::fast;
 
     const int n = juce::jmin (numSamples, (int) left.size());

@@ -25,6 +25,8 @@ public:
     std::atomic<float> meterR { 0.0f };
 
 private:
+    VELUNK_WIDE_LOOPS void render (int numSamples);
+
     const std::atomic<float>* levelParams[4] {};
     const std::atomic<float>* panParams[4] {};
     const std::atomic<float>* masterParam = nullptr;

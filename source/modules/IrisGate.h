@@ -50,7 +50,7 @@ public:
     Channel channels[numChannels] {};
 
 private:
-    void processChannel (int c, int n) noexcept;
+    VELUNK_WIDE_LOOPS void processChannel (int c, int n) noexcept;
 
     const std::atomic<float>* levelParams[4] {};
     const std::atomic<float>* modeParams[4] {};

@@ -47,7 +47,7 @@ public:
     std::atomic<bool> manualGate[numChannels] {}; // held by the panel's PULSE buttons
 
 private:
-    void processChannel (int c, int n) noexcept;
+    VELUNK_WIDE_LOOPS void processChannel (int c, int n) noexcept;
 
     const std::atomic<float>* attackParams[4] {};
     const std::atomic<float>* decayParams[4] {};

@@ -69,6 +69,8 @@ public:
     float smoothedSize = 1.0f;
 
 private:
+    VELUNK_WIDE_LOOPS void render (int numSamples);
+
     // The samples of the pre-delay and the lines.
     dsp::ZeroedBuffer lineMemory;
 

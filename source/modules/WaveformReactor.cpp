@@ -88,6 +88,11 @@ float WaveformReactor::modWaveform (int shape, float t, float dt) noexcept
 
 void WaveformReactor::process (int numSamples)
 {
+    render (numSamples);
+}
+
+void WaveformReactor::render (int numSamples)
+{
     namespace fast = dsp::fast;
     constexpr float twoPi = juce::MathConstants<float>::twoPi;
     constexpr float pi = juce::MathConstants<float>::pi;
@@ -220,7 +225,7 @@ void WaveformReactor::process (int numSamples)
         // by up to 3.35 π, so the core is rounded to the nearest float.
         for (int j = 0; j < padded; j += fast::lanes)
         {
-            const auto s2 = fast::sinNearest (twoPi * fast::load (p2 + j));
+            const auto s2 = fast::sin (twoPi * fast::load (p2 + j));
             if (sinePort.patched)
             {
                 float sine[fast::lanes];
@@ -231,9 +236,9 @@ void WaveformReactor::process (int numSamples)
             {
                 const auto d = fast::load (depth + j) * pi;
                 const auto a = fast::load (amp + j);
-                const auto s1 = fast::sinNearest (twoPi * fast::load (p1 + j));
-                fast::store (p1 + j, a * fast::sinNearest (d * s1 + sym));
-                fast::store (p2 + j, a * fast::sinNearest (d * s2 + sym));
+                const auto s1 = fast::sin (twoPi * fast::load (p1 + j));
+                fast::store (p1 + j, a * fast::sin (d * s1 + sym));
+                fast::store (p2 + j, a * fast::sin (d * s2 + sym));
             }
         }
 

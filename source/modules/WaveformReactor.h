@@ -31,6 +31,8 @@ public:
     dsp::HalfBandDecimator decimator;
 
 private:
+    VELUNK_WIDE_LOOPS void render (int numSamples);
+
     const std::atomic<float>* coarseParam = nullptr;
     const std::atomic<float>* fineParam = nullptr;
     const std::atomic<float>* transposeParam = nullptr;

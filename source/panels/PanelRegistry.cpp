@@ -12,7 +12,6 @@
 #include "panels/MemoryCorePanel.h"
 #include "panels/OrbitPanel.h"
 #include "panels/OscillatorPanels.h"
-#include "panels/PlaceholderPanel.h"
 #include "panels/PrismPanel.h"
 #include "panels/PulsarPanel.h"
 #include "panels/SpectraPanel.h"
@@ -27,11 +26,6 @@ namespace velunk
 
 namespace
 {
-std::unique_ptr<PanelBase> placeholder (const PanelArgs& args)
-{
-    return std::make_unique<PlaceholderPanel> (args);
-}
-
 struct Row
 {
     const char* code;
@@ -39,8 +33,8 @@ struct Row
     LiveFeed feed;
 };
 
-// One row per module kind. A kind's real panel replaces its placeholder here,
-// with the feed that carries its module's display values.
+// One row per module kind: its panel, and the feed that carries its
+// module's display values.
 const std::array<Row, 21> registry { {
     { "midi", TranslatorPanel::create, TranslatorPanel::feed },
     { "osc", makePanel<WaveformReactorPanel>, WaveformReactorPanel::feed },

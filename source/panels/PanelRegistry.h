@@ -35,11 +35,10 @@ using PanelFactory = std::unique_ptr<PanelBase> (*) (const PanelArgs&);
 // its module. Null for kinds that publish nothing.
 using LiveFeed = void (*) (PanelBase& panel, const Module& module);
 
-// The one place that knows which panel class shows which kind. Kinds whose
-// panel is not built yet get a placeholder plate with their jacks.
+// The one place that knows which panel class shows which kind.
 PanelFactory panelFactoryFor (const juce::String& kindCode);
 
-// The live feed of a kind's panel; null when it has none (yet).
+// The live feed of a kind's panel; null when it has none.
 LiveFeed liveFeedFor (const juce::String& kindCode);
 
 // A new panel for args.kindCode, unsized; null for a code that names no kind.

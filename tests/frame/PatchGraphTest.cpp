@@ -55,7 +55,7 @@ struct Recorder : velunk::Module
         ++runs;
         seen.clear();
         for (auto& port : inputs)
-            seen.push_back (port.buffer);
+            seen.emplace_back (port.buffer.begin(), port.buffer.end());
 
         const int n = blockLength (numSamples);
         for (int i = 0; i < n; ++i)
@@ -130,6 +130,7 @@ bool isPermutation (const std::vector<int32_t>& order, size_t n)
 }
 
 std::vector<float> constant (size_t n, float value) { return std::vector<float> (n, value); }
+std::vector<float> samples (const velunk::PortBuffer& b) { return { b.begin(), b.end() }; }
 } // namespace
 
 //==============================================================================
@@ -259,12 +260,12 @@ TEST (PatchGraphProcess, RunsOnlyActiveModulesAndSilencesThoseThatStop)
     EXPECT_EQ (idle->runs, 0);
     EXPECT_EQ (src->runs, 1);
     EXPECT_EQ (sink->runs, 1);
-    EXPECT_EQ (src->outputs[0].buffer, constant (8, 1.0f));
+    EXPECT_EQ (samples (src->outputs[0].buffer), constant (8, 1.0f));
 
     // Losing its last cable stops it and clears its outputs at once.
     ASSERT_TRUE (g.removeCable ({ 1, 0, 2, 0 }));
-    EXPECT_EQ (src->outputs[0].buffer, constant (8, 0.0f));
-    EXPECT_EQ (sink->outputs[0].buffer, constant (8, 0.0f));
+    EXPECT_EQ (samples (src->outputs[0].buffer), constant (8, 0.0f));
+    EXPECT_EQ (samples (sink->outputs[0].buffer), constant (8, 0.0f));
     g.process (8);
     EXPECT_EQ (src->runs, 1);
     EXPECT_EQ (sink->runs, 1);
@@ -274,10 +275,10 @@ TEST (PatchGraphProcess, RunsOnlyActiveModulesAndSilencesThoseThatStop)
     EXPECT_EQ (g.placed, (std::vector<uint8_t> { 1, 0, 0 }));
     g.process (8);
     EXPECT_EQ (idle->runs, 1);
-    EXPECT_EQ (idle->outputs[0].buffer, constant (8, 1.0f));
+    EXPECT_EQ (samples (idle->outputs[0].buffer), constant (8, 1.0f));
 
     g.setPlacedHints ({});
-    EXPECT_EQ (idle->outputs[0].buffer, constant (8, 0.0f));
+    EXPECT_EQ (samples (idle->outputs[0].buffer), constant (8, 0.0f));
     g.setAlwaysOn (-1);
     g.setAlwaysOn (3);
     g.setAlwaysOn (0);
@@ -333,11 +334,11 @@ TEST (PatchGraphProcess, JacksKnowWhetherTheyArePatched)
     ASSERT_TRUE (g.removeCable ({ 0, 0, 1, 1 }));
     EXPECT_EQ (flags(), (std::vector<bool> { false, false, false, false }));
     g.process (8);
-    EXPECT_EQ (lazy->outputs[0].buffer, constant (8, 3.0f));
+    EXPECT_EQ (samples (lazy->outputs[0].buffer), constant (8, 3.0f));
     ASSERT_TRUE (g.addCable ({ 0, 0, 1, 0 }));
     ASSERT_TRUE (g.addCable ({ 1, 0, 1, 1 }));
     EXPECT_EQ (flags(), (std::vector<bool> { true, true, true, true }));
-    EXPECT_EQ (lazy->outputs[0].buffer, constant (8, 0.0f));
+    EXPECT_EQ (samples (lazy->outputs[0].buffer), constant (8, 0.0f));
     g.process (8);
     EXPECT_EQ (r->seen[0], constant (8, 3.0f));
     EXPECT_EQ (r->seen[1], constant (8, 0.0f)); // its own output, of the block before it ran again

@@ -61,7 +61,7 @@ std::unique_ptr<Module> make (Tree& params, const juce::String& key)
 // Every sample the module hands on: its outputs, or The Bridge's buses.
 bool outputFinite (Module& m, std::string& where)
 {
-    auto check = [&] (const std::vector<float>& x, const juce::String& name) {
+    auto check = [&] (const auto& x, const juce::String& name) {
         for (size_t i = 0; i < x.size(); ++i)
             if (! std::isfinite (x[i]))
             {

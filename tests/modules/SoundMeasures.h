@@ -14,7 +14,9 @@
 namespace velunk::test
 {
 
-inline float peak (const std::vector<float>& x, size_t from = 0, size_t to = SIZE_MAX)
+// Of any run of samples: a rendered vector or a port's buffer.
+template <typename Samples>
+float peak (const Samples& x, size_t from = 0, size_t to = SIZE_MAX)
 {
     float p = 0.0f;
     for (size_t i = from; i < std::min (to, x.size()); ++i)

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -70,7 +71,8 @@ TEST_F (UncertaintyDriveTest, FirstNoiseSamplesAfterPrepareAreFixedBySeed)
         drive.process (block);
         other.process (block);
         for (size_t o = 0; o < drive.outputs.size(); ++o)
-            ASSERT_EQ (drive.outputs[o].buffer, other.outputs[o].buffer) << o;
+            ASSERT_TRUE (std::equal (drive.outputs[o].buffer.begin(), drive.outputs[o].buffer.end(),
+                                     other.outputs[o].buffer.begin(), other.outputs[o].buffer.end())) << o;
     }
 }
 

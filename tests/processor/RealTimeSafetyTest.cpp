@@ -299,9 +299,10 @@ TEST_F (RealTimeSafety, OddBlocksAndAMonoBusStayOffTheHeap)
     }
 }
 
-// A delay's or reverb's memory comes from the system as untouched zero pages;
-// a module that joins the patch must have them mapped before it runs, or its
-// first blocks would take a page fault per page on the audio thread.
+// Port buffers, and a delay's or reverb's lines, come from the system as
+// untouched zero pages; a module that joins the patch must have them mapped
+// before it runs, or its first blocks would take a page fault per page on the
+// audio thread.
 namespace
 {
 // How many of the pages spanning [data, data + count) are mapped in.
@@ -327,7 +328,7 @@ int firstIdle (const velunk::PatchGraph& graph)
 }
 } // namespace
 
-TEST (ModuleMemory, DelaysAndReverbsThatJoinThePatchAreMappedBeforeTheyRun)
+TEST (ModuleMemory, ModulesThatJoinThePatchAreMappedBeforeTheyRun)
 {
     VelunkProcessor p;
     p.prepareToPlay (sampleRate, blockSize);
@@ -353,6 +354,13 @@ TEST (ModuleMemory, DelaysAndReverbsThatJoinThePatchAreMappedBeforeTheyRun)
     EXPECT_EQ (residentPages (reverb.preDelay.data, reverbSpan(), pages), pages);
     EXPECT_EQ (residentPages (delay.lineA.data, (size_t) delay.lineA.size, pages), pages);
     EXPECT_EQ (residentPages (delay.lineB.data, (size_t) delay.lineB.size, pages), pages);
+
+    // Each module's ports share one run of pages, inputs first.
+    for (const velunk::Module* m : { (velunk::Module*) &reverb, (velunk::Module*) &delay })
+    {
+        const auto* first = m->inputs.front().buffer.data();
+        EXPECT_EQ (residentPages (first, (size_t) (m->outputs.back().buffer.end() - first), pages), pages) << m->id;
+    }
 
     // A new preparation hands out fresh memory: the running modules map it again.
     p.prepareToPlay (sampleRate * 2.0, blockSize);

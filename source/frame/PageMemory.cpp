@@ -1,0 +1,107 @@
+#include "PageMemory.h"
+
+#include <juce_core/juce_core.h>
+
+#include <new>
+#include <utility>
+
+#if JUCE_WINDOWS
+ #include <windows.h>
+#else
+ #include <sys/mman.h>
+ #include <unistd.h>
+#endif
+
+namespace velunk
+{
+
+namespace
+{
+size_t pageSize() noexcept
+{
+   #if JUCE_WINDOWS
+    SYSTEM_INFO info;
+    GetSystemInfo (&info);
+    return (size_t) info.dwPageSize;
+   #else
+    const auto size = sysconf (_SC_PAGESIZE);
+    return size > 0 ? (size_t) size : 4096;
+   #endif
+}
+} // namespace
+
+PageMemory::PageMemory (size_t floatCount)
+{
+    if (floatCount == 0)
+        return;
+    if (floatCount > (size_t) -1 / sizeof (float) / 2)
+        throw std::bad_alloc();
+
+    const auto page = pageSize();
+    const auto wanted = floatCount * sizeof (float);
+    const auto rounded = (wanted + page - 1) / page * page;
+
+   #if JUCE_WINDOWS
+    void* memory = VirtualAlloc (nullptr, rounded, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+    if (memory == nullptr)
+        throw std::bad_alloc();
+   #else
+    void* memory = mmap (nullptr, rounded, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED)
+        throw std::bad_alloc();
+   #endif
+
+    floats = static_cast<float*> (memory);
+    count = floatCount;
+    bytes = rounded;
+}
+
+PageMemory::~PageMemory()
+{
+    release();
+}
+
+PageMemory::PageMemory (PageMemory&& other) noexcept
+    : floats (std::exchange (other.floats, nullptr)),
+      count (std::exchange (other.count, 0)),
+      bytes (std::exchange (other.bytes, 0))
+{
+}
+
+PageMemory& PageMemory::operator= (PageMemory&& other) noexcept
+{
+    if (this != &other)
+    {
+        release();
+        floats = std::exchange (other.floats, nullptr);
+        count = std::exchange (other.count, 0);
+        bytes = std::exchange (other.bytes, 0);
+    }
+    return *this;
+}
+
+void PageMemory::release() noexcept
+{
+    if (floats == nullptr)
+        return;
+   #if JUCE_WINDOWS
+    VirtualFree (floats, 0, MEM_RELEASE);
+   #else
+    munmap (floats, bytes);
+   #endif
+    floats = nullptr;
+    count = 0;
+    bytes = 0;
+}
+
+void PageMemory::touch() noexcept
+{
+    if (floats == nullptr)
+        return;
+    const auto step = pageSize() / sizeof (float);
+    auto* pages = reinterpret_cast<volatile float*> (floats);
+    for (size_t i = 0; i < count; i += step)
+        pages[i] = pages[i];
+}
+
+} // namespace velunk

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstddef>
+
+namespace velunk
+{
+
+// Floats in whole pages of their own, straight from the system: they read as
+// zero and take no physical memory until first written. The pool holds many
+// modules that never run, and their buffers then cost neither memory nor the
+// time to clear it. Move-only; an empty one holds nothing.
+class PageMemory
+{
+public:
+    PageMemory() = default;
+    // Throws std::bad_alloc when the system refuses.
+    explicit PageMemory (size_t floatCount);
+    ~PageMemory();
+
+    PageMemory (PageMemory&& other) noexcept;
+    PageMemory& operator= (PageMemory&& other) noexcept;
+    PageMemory (const PageMemory&) = delete;
+    PageMemory& operator= (const PageMemory&) = delete;
+
+    float* data() const noexcept { return floats; }
+    size_t size() const noexcept { return count; }
+
+    // Writes every page once with the value it holds, so that the system
+    // maps it now rather than on a first write from the audio thread.
+    void touch() noexcept;
+
+private:
+    void release() noexcept;
+
+    float* floats = nullptr;
+    size_t count = 0;
+    size_t bytes = 0;
+};
+
+} // namespace velunk

@@ -1,0 +1,24 @@
+#pragma once
+
+// Marks a block-rendering function to be built twice: for any x86-64, and
+// for processors with AVX2, chosen once when the program loads. The
+// compiler's vectorised loops then take eight floats at a time where the
+// processor allows. Both builds do the same operations in the same order
+// (no fused multiply-add: contraction is off), so they render the same
+// samples. A virtual function cannot be built twice: it calls one that is.
+#if defined(__x86_64__) && defined(__ELF__) && defined(__has_attribute)
+ #if __has_attribute(target_clones)
+  #define VELUNK_WIDE_LOOPS __attribute__ ((target_clones ("avx2", "default")))
+ #endif
+#endif
+
+#ifndef VELUNK_WIDE_LOOPS
+ #define VELUNK_WIDE_LOOPS
+#endif
+
+// For a helper of such a function, so that each build takes its own copy.
+#if defined(__GNUC__)
+ #define VELUNK_LOOP_HELPER inline __attribute__ ((always_inline))
+#else
+ #define VELUNK_LOOP_HELPER inline
+#endif

@@ -37,6 +37,12 @@ struct EditorMenuFixture : rig::GuiTest
         editor = std::make_unique<VelunkEditor> (processor);
         shown = std::make_unique<rig::OnDesktop> (*editor);
         dispatch();
+
+        // The framework closes a pop-up menu soon after it opens unless one
+        // of the process's windows holds the keyboard focus; a slow run would
+        // otherwise lose its menu before picking from it.
+        editor->toFront (true);
+        ASSERT_TRUE (rig::dispatchUntil ([] { return juce::Process::isForegroundProcess(); }));
     }
 
     void close()

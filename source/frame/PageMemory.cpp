@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstdint>
 #include <new>
 #include <utility>
 
@@ -96,12 +97,45 @@ void PageMemory::release() noexcept
 
 void PageMemory::touch() noexcept
 {
-    if (floats == nullptr)
+    mapForWriting (floats, count);
+}
+
+void mapForWriting (float* data, size_t count) noexcept
+{
+    if (data == nullptr || count == 0)
         return;
-    const auto step = pageSize() / sizeof (float);
-    auto* pages = reinterpret_cast<volatile float*> (floats);
-    for (size_t i = 0; i < count; i += step)
-        pages[i] = pages[i];
+
+    const auto page = (uintptr_t) pageSize();
+    const auto begin = (uintptr_t) data;
+    const auto end = (uintptr_t) (data + count);
+
+    // Writes the float at each page start within [from, to), and the first
+    // and last, so that every page the range reaches is written once.
+    auto touchRange = [page] (volatile float* first, volatile float* last)
+    {
+        if (first >= last)
+            return;
+        first[0] = first[0];
+        for (auto p = ((uintptr_t) first + page) & ~(page - 1); p < (uintptr_t) last; p += page)
+            *reinterpret_cast<volatile float*> (p) = *reinterpret_cast<volatile float*> (p);
+        last[-1] = last[-1];
+    };
+
+   #if defined(MADV_POPULATE_WRITE)
+    // The whole pages inside the range in one call; the two partial pages at
+    // its ends, which other data may share, by a write of their own.
+    const auto wholeBegin = (begin + page - 1) & ~(page - 1);
+    const auto wholeEnd = end & ~(page - 1);
+    if (wholeEnd > wholeBegin && madvise ((void*) wholeBegin, wholeEnd - wholeBegin, MADV_POPULATE_WRITE) == 0)
+    {
+        touchRange (data, reinterpret_cast<float*> (juce::jmin (wholeBegin, end)));
+        touchRange (reinterpret_cast<float*> (juce::jmax (wholeEnd, begin)), data + count);
+        return;
+    }
+   #endif
+
+    // Older systems, and ranges within one page: a write to each page.
+    touchRange (data, data + count);
 }
 
 } // namespace velunk

@@ -37,4 +37,10 @@ private:
     size_t bytes = 0;
 };
 
+// Maps every page that [data, data + count) reaches, as a write to each
+// would, without changing what they hold: so that later writes from the
+// audio thread take no page faults. One call to the system where it can,
+// rather than a fault per page. Only for memory nobody else writes meanwhile.
+void mapForWriting (float* data, size_t count) noexcept;
+
 } // namespace velunk

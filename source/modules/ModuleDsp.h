@@ -160,19 +160,6 @@ struct ZeroedAllocator
     bool operator!= (const ZeroedAllocator<U>&) const noexcept { return false; }
 };
 
-// Writes each page of a zeroed buffer once (with the value it holds), so the
-// system maps it now instead of on the first write from the audio thread.
-inline void touchPages (float* data, size_t count) noexcept
-{
-    constexpr size_t floatsPerPage = 4096 / sizeof (float);
-    auto* pages = reinterpret_cast<volatile float*> (data);
-    for (size_t i = 0; i < count; i += floatsPerPage)
-        pages[i] = pages[i];
-    // A buffer rarely starts on a page boundary: its tail may reach one more.
-    if (count > 0)
-        pages[count - 1] = pages[count - 1];
-}
-
 // A buffer of samples that starts as zeros without being written. Grow it
 // only from empty (swap a fresh one in first): elements that come back after
 // a shrink keep their old values.

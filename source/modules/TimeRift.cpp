@@ -71,8 +71,8 @@ const std::array<TimeRift::Division, 13>& TimeRift::divisions()
 
 void TimeRift::touchMemory() noexcept
 {
-    dsp::touchPages (lineA.data, (size_t) lineA.size);
-    dsp::touchPages (lineB.data, (size_t) lineB.size);
+    mapForWriting (lineA.data, (size_t) lineA.size);
+    mapForWriting (lineB.data, (size_t) lineB.size);
 }
 
 void TimeRift::prepare (double newSampleRate, int blockSize)

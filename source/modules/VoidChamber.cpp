@@ -182,9 +182,9 @@ float VoidChamber::readSize() const noexcept
 
 void VoidChamber::touchMemory() noexcept
 {
-    dsp::touchPages (lineMemory.data(), lineMemory.size());
+    mapForWriting (lineMemory.data(), lineMemory.size());
     for (auto& diffuser : diffusers)
-        dsp::touchPages (diffuser.buffer.data(), diffuser.buffer.size());
+        mapForWriting (diffuser.buffer.data(), diffuser.buffer.size());
 }
 
 void VoidChamber::prepare (double newSampleRate, int blockSize)

@@ -148,42 +148,57 @@ void IrisGate::processChannel (int c, int numSamples) noexcept
         };
         auto gainFor = [] (auto b) { return fast::powUnit (b, 1.6f); };
 
-        float openings[chunkSize], coefficient[chunkSize], gain[chunkSize], x[chunkSize];
+        // The openings of this chunk and of the next: the next chunk's
+        // vactrol steps run in the same loop as this chunk's filter, so the
+        // two serial recurrences overlap instead of waiting on each other.
+        float openingsA[chunkSize], openingsB[chunkSize];
+        float coefficient[chunkSize], gain[chunkSize], x[chunkSize];
+        float* openings = openingsA;
+        float* nextOpenings = openingsB;
+
+        auto stepVactrol = [&] (const float* cvChunk, float* into, int count)
+        {
+            for (int i = 0; i < count; ++i)
+            {
+                vactrol.step (target (cvChunk[i]));
+                into[i] = vactrol.opening();
+            }
+        };
+
         if (settled)
         {
             const float b = vactrol.opening();
-            std::fill_n (openings, chunkSize, b);
+            std::fill_n (openingsA, chunkSize, b);
+            std::fill_n (openingsB, chunkSize, b);
             std::fill_n (coefficient, chunkSize, coefficientFor (b));
             std::fill_n (gain, chunkSize, combo ? gainFor (b) : 1.0f);
         }
-        else if (! combo)
+        else
         {
-            std::fill_n (gain, chunkSize, 1.0f);
+            if (! combo)
+                std::fill_n (gain, chunkSize, 1.0f);
+            stepVactrol (cv, openings, juce::jmin (chunkSize, n));
         }
 
         for (int start = 0; start < n; start += chunkSize)
         {
             const int m = juce::jmin (chunkSize, n - start);
+            // Every chunk but the last is whole, so the next is never longer.
+            const int mNext = settled ? 0 : juce::jlimit (0, chunkSize, n - start - chunkSize);
             const float* inChunk = in + start;
-
-            if (! settled)
-            {
-                for (int i = 0; i < m; ++i)
-                {
-                    vactrol.step (target (cv[start + i]));
-                    openings[i] = vactrol.opening();
-                }
-            }
+            const float* cvNext = cv + start + chunkSize;
 
             if (! filtered)
             {
                 for (int i = 0; i < m; ++i)
                     x[i] = inChunk[i] * openings[i] * openings[i];
+                stepVactrol (cvNext, nextOpenings, mNext);
             }
             else if (! inPort.patched && z1 == 0.0f && z2 == 0.0f)
             {
                 // An empty filter with nothing coming in stays empty.
                 std::fill_n (x, m, 0.0f);
+                stepVactrol (cvNext, nextOpenings, mNext);
             }
             else
             {
@@ -195,7 +210,7 @@ void IrisGate::processChannel (int c, int numSamples) noexcept
                 }
 
                 // Two trapezoidal one-pole low-passes in series.
-                for (int i = 0; i < m; ++i)
+                auto filterOne = [&] (int i)
                 {
                     const float u1 = (inChunk[i] - z1) * coefficient[i];
                     const float lp1 = z1 + u1;
@@ -206,10 +221,22 @@ void IrisGate::processChannel (int c, int numSamples) noexcept
                     z2 = lp2 + u2;
 
                     x[i] = lp2 * gain[i];
+                };
+
+                int i = 0;
+                for (; i < mNext; ++i)
+                {
+                    filterOne (i);
+                    vactrol.step (target (cvNext[i]));
+                    nextOpenings[i] = vactrol.opening();
                 }
+                for (; i < m; ++i)
+                    filterOne (i);
             }
 
             fast::apply (out + start, x, m, [] (auto v) { return 6.0f * fast::tanh (v / 6.0f); });
+            if (! settled)
+                std::swap (openings, nextOpenings);
         }
     }
 

@@ -144,15 +144,26 @@ void WaveformReactor::render (int numSamples)
     bool havePitch = false;
     float lastPitch = 0.0f, lastFrequency = 0.0f;
 
+    // The block goes in chunks. A chunk's phases come from two serial
+    // recurrences (the modulation's phase and the main one), its output from
+    // a third (the decimator); the next chunk's phases are made in the same
+    // loop as this chunk's output, so the recurrences overlap.
     constexpr int chunkSize = 128;
-    float mod[chunkSize], depth[chunkSize], amp[chunkSize], p1[chunkSize], p2[chunkSize];
-
-    for (int start = 0; start < n; start += chunkSize)
+    struct Phases
     {
-        const int count = juce::jmin (chunkSize, n - start);
-        const int padded = juce::jmin (chunkSize, (count + fast::lanes - 1) / fast::lanes * fast::lanes);
+        float mod[chunkSize], p1[chunkSize], p2[chunkSize];
+        int count = 0;
+    };
+    Phases chunks[2];
+    float depth[chunkSize], amp[chunkSize];
 
-        // The modulation oscillator.
+    // The modulation oscillator of a chunk, and everything made of it but the pitch.
+    auto modulation = [&] (Phases& ch, int start)
+    {
+        const int count = ch.count;
+        const int padded = juce::jmin (chunkSize, (count + fast::lanes - 1) / fast::lanes * fast::lanes);
+        float* mod = ch.mod;
+
         for (int j = 0; j < count; ++j)
         {
             modPhase = wrap (modPhase + modInc);
@@ -179,35 +190,72 @@ void WaveformReactor::render (int numSamples)
         {
             m = modWaveform (shape, mod[count - 1], modInc);
         }
+    };
 
-        // Frequency, fold depth and amplitude per sample.
-        for (int j = 0; j < count; ++j)
+    // One sample of the main phase, twice per sample, at the frequency of the pitch input.
+    auto phaseStep = [&] (Phases& ch, int start, int j)
+    {
+        const float pitch = pitchIn[start + j];
+        if (! havePitch || ! (pitch == lastPitch))
         {
-            const float pitch = pitchIn[start + j];
-            if (! havePitch || ! (pitch == lastPitch))
-            {
-                lastFrequency = coarse * std::exp2 (pitch / dsp::voltsPerOctave + transposeOctaves);
-                lastPitch = pitch;
-                havePitch = true;
-            }
-
-            float f = lastFrequency;
-            if (dest == destPitch)
-                f *= std::exp2 (0.2f * mod[j] * modIndex);
-
-            // A NaN frequency falls to the bottom of the range rather than into the phase.
-            const float inc = dsp::clampSafe (f, 0.01f, fMax) * dt * 0.5f;
-
-            // The main phase, twice per sample.
-            p1[j] = wrap (phase + inc);
-            p2[j] = wrap (p1[j] + inc);
-            phase = p2[j];
+            lastFrequency = coarse * std::exp2 (pitch / dsp::voltsPerOctave + transposeOctaves);
+            lastPitch = pitch;
+            havePitch = true;
         }
-        std::fill (p1 + count, p1 + padded, 0.0f);
-        std::fill (p2 + count, p2 + padded, 0.0f);
+
+        float f = lastFrequency;
+        if (dest == destPitch)
+            f *= std::exp2 (0.2f * ch.mod[j] * modIndex);
+
+        // A NaN frequency falls to the bottom of the range rather than into the phase.
+        const float inc = dsp::clampSafe (f, 0.01f, fMax) * dt * 0.5f;
+
+        ch.p1[j] = wrap (phase + inc);
+        ch.p2[j] = wrap (ch.p1[j] + inc);
+        phase = ch.p2[j];
+    };
+
+    auto padPhases = [] (Phases& ch)
+    {
+        const int padded = juce::jmin (chunkSize, (ch.count + fast::lanes - 1) / fast::lanes * fast::lanes);
+        std::fill (ch.p1 + ch.count, ch.p1 + padded, 0.0f);
+        std::fill (ch.p2 + ch.count, ch.p2 + padded, 0.0f);
+    };
+
+    // The first chunk's phases on their own.
+    chunks[0].count = juce::jmin (chunkSize, n);
+    modulation (chunks[0], 0);
+    for (int j = 0; j < chunks[0].count; ++j)
+        phaseStep (chunks[0], 0, j);
+    padPhases (chunks[0]);
+
+    // A local copy of the decimator: the output's stores cannot then touch
+    // the filter's state, which stays in registers.
+    auto filter = decimator;
+
+    for (int start = 0, c = 0; start < n; start += chunkSize, c ^= 1)
+    {
+        auto& ch = chunks[c];
+        auto& next = chunks[c ^ 1];
+        const int count = ch.count;
+        const int padded = juce::jmin (chunkSize, (count + fast::lanes - 1) / fast::lanes * fast::lanes);
+        const int nextStart = start + chunkSize;
+        // Every chunk but the last is whole, so the next is never longer.
+        next.count = juce::jlimit (0, chunkSize, n - nextStart);
+        if (next.count > 0)
+            modulation (next, nextStart);
 
         if (! folded && ! sinePort.patched)
+        {
+            for (int j = 0; j < next.count; ++j)
+                phaseStep (next, nextStart, j);
+            padPhases (next);
             continue;
+        }
+
+        const float* mod = ch.mod;
+        float* p1 = ch.p1;
+        float* p2 = ch.p2;
 
         for (int j = 0; j < count; ++j)
         {
@@ -222,7 +270,7 @@ void WaveformReactor::render (int numSamples)
 
         // The sine core and its fold, four samples at a time; the folded
         // pair overwrites the phases. The fold multiplies the core's error
-        // by up to 3.35 π, so the core is rounded to the nearest float.
+        // by up to 3.35 π: some ten float steps, still near −120 dB.
         for (int j = 0; j < padded; j += fast::lanes)
         {
             const auto s2 = fast::sin (twoPi * fast::load (p2 + j));
@@ -242,17 +290,22 @@ void WaveformReactor::render (int numSamples)
             }
         }
 
+        float* finalOut = finalPort.buffer.data() + start;
+        int j = 0;
         if (folded)
-        {
-            // A local copy: the output's stores cannot then touch the
-            // filter's state, which stays in registers.
-            auto filter = decimator;
-            float* finalOut = finalPort.buffer.data() + start;
-            for (int j = 0; j < count; ++j)
+            for (; j < next.count; ++j)
+            {
                 finalOut[j] = 5.0f * filter.process (p1[j], p2[j]);
-            decimator = filter;
-        }
+                phaseStep (next, nextStart, j);
+            }
+        for (; j < next.count; ++j)
+            phaseStep (next, nextStart, j);
+        if (folded)
+            for (j = next.count; j < count; ++j)
+                finalOut[j] = 5.0f * filter.process (p1[j], p2[j]);
+        padPhases (next);
     }
+    decimator = filter;
 
     // A stray non-finite value must not silence the oscillator for good.
     dsp::resetIfNotFinite (phase, 0.0f);

@@ -5,10 +5,16 @@
 // compiler's vectorised loops then take eight floats at a time where the
 // processor allows. Both builds do the same operations in the same order
 // (no fused multiply-add: contraction is off), so they render the same
-// samples. A virtual function cannot be built twice: it calls one that is.
-#if defined(__x86_64__) && defined(__ELF__) && defined(__has_attribute)
+// samples. Everything such a function calls is built into it (flatten), so
+// that no vector crosses a call between the two builds, whose ways of
+// passing 256-bit vectors differ. A virtual function cannot be built twice:
+// it calls one that is.
+//
+// Defining VELUNK_NO_WIDE_LOOPS builds the portable copy alone, to compare
+// the two builds' renders.
+#if defined(__x86_64__) && defined(__ELF__) && defined(__has_attribute) && ! defined(VELUNK_NO_WIDE_LOOPS)
  #if __has_attribute(target_clones)
-  #define VELUNK_WIDE_LOOPS __attribute__ ((target_clones ("avx2", "default")))
+  #define VELUNK_WIDE_LOOPS __attribute__ ((target_clones ("avx2", "default"), flatten))
  #endif
 #endif
 

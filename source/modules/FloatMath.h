@@ -2,11 +2,11 @@
 
 // Transcendental functions for per-sample work, accurate to float precision
 // (within about two units in the last place over their domains, powUnit within
-// five; sin and cos within 2^-23 absolute), computed four samples at a time.
+// five; sin and cos within 2^-23 absolute), computed eight samples at a time.
 //
-// Each function takes a float or a `Floats` vector of four and gives the same
+// Each function takes a float or a `Floats` vector of eight and gives the same
 // result for a value either way, so a module may compute one value alone and
-// a block four by four and get the same numbers. Without fast-math the
+// a block eight by eight and get the same numbers. Without fast-math the
 // compiler does not vectorise loops that choose between results, so the
 // block work uses the compiler's vector types (GCC and Clang, any target)
 // rather than waiting for the compiler to do it.
@@ -18,14 +18,23 @@
 #include <cstdint>
 #include <cstring>
 
+// Every function here is inlined where it is used (the wide block loops
+// build everything they call into themselves), so the note that passing a
+// 256-bit vector differs with and without AVX concerns no call.
+#if defined(__GNUC__) && ! defined(__clang__)
+ #pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+
 namespace velunk::dsp::fast
 {
 
-using Floats = float __attribute__ ((vector_size (16)));
-using Ints = int32_t __attribute__ ((vector_size (16)));
-using Bits = uint32_t __attribute__ ((vector_size (16)));
+// Eight lanes: one instruction each where the processor has 256-bit
+// vectors (the AVX2 builds of the block loops), two elsewhere.
+using Floats = float __attribute__ ((vector_size (32)));
+using Ints = int32_t __attribute__ ((vector_size (32)));
+using Bits = uint32_t __attribute__ ((vector_size (32)));
 
-constexpr int lanes = 4;
+constexpr int lanes = 8;
 
 inline Floats load (const float* p) noexcept
 {
@@ -39,9 +48,9 @@ inline void store (float* p, Floats v) noexcept
     std::memcpy (p, &v, sizeof (v));
 }
 
-inline Floats broadcast (float x) noexcept { return Floats { x, x, x, x }; }
+inline Floats broadcast (float x) noexcept { return Floats {} + x; }
 
-// The same small operations for one value and for four.
+// The same small operations for one value and for eight.
 inline uint32_t bitsOf (float x) noexcept
 {
     uint32_t bits;
@@ -264,9 +273,14 @@ inline float sinNearest (float x) noexcept
 
 inline Floats sinNearest (Floats x) noexcept
 {
-    const detail::Doubles low = detail::sinDouble (detail::Doubles { x[0], x[1] });
-    const detail::Doubles high = detail::sinDouble (detail::Doubles { x[2], x[3] });
-    return Floats { (float) low[0], (float) low[1], (float) high[0], (float) high[1] };
+    Floats result;
+    for (int k = 0; k < lanes; k += 2)
+    {
+        const detail::Doubles pair = detail::sinDouble (detail::Doubles { x[k], x[k + 1] });
+        result[k] = (float) pair[0];
+        result[k + 1] = (float) pair[1];
+    }
+    return result;
 }
 
 // tan x for |x| < 12800, away from the poles.
@@ -308,8 +322,8 @@ inline F tanh (F x) noexcept
     return select (x == x, select (a < 0.625f, near, signedFar), x);
 }
 
-// out[i] = fn (in[i]) for n samples, four at a time; fn takes and gives Floats.
-// A last group of fewer than four is padded with zeros.
+// out[i] = fn (in[i]) for n samples, eight at a time; fn takes and gives Floats.
+// A last group of fewer than eight is padded with zeros.
 template <typename Fn>
 inline void apply (float* out, const float* in, int n, Fn&& fn) noexcept
 {

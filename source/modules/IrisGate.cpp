@@ -54,7 +54,7 @@ namespace
 {
 // The work goes in chunks of at most this many samples, each pass over a
 // chunk in a loop of its own: the serial recurrences one sample at a time,
-// the per-sample functions four at a time.
+// the per-sample functions eight at a time.
 constexpr int chunkSize = 128;
 
 // The two vactrol stages.

@@ -101,7 +101,7 @@ void Prism::process (int numSamples)
         };
 
         // With nothing at the cutoff input the coefficients hold for the
-        // block; a patched input moves them at audio rate, four at a time,
+        // block; a patched input moves them at audio rate, eight at a time,
         // 1.2 V per octave, NaN falling to the 20 Hz floor.
         float a1[chunkSize], a2[chunkSize], a3[chunkSize];
         if (! cvPort.patched)
@@ -156,7 +156,7 @@ void Prism::process (int numSamples)
             ch.ic1eq = ic1eq;
             ch.ic2eq = ic2eq;
 
-            // The soft clip and the lamp's peak, four at a time.
+            // The soft clip and the lamp's peak, eight at a time.
             fast::apply (s, s, count, [] (auto v) { return fast::tanh (v); });
             std::fill (s + count, s + juce::jmin (chunkSize, count + fast::lanes), 0.0f);
             for (int i = 0; i < count; i += fast::lanes)

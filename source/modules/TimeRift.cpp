@@ -161,7 +161,7 @@ void TimeRift::process (int numSamples)
         const int m = juce::jmin (chunkLimit, n - start);
 
         // The modulation's phase moves on every sample; its sine and cosine
-        // go four at a time.
+        // go eight at a time.
         for (int i = 0; i < m; ++i)
         {
             lfoPhase += phaseStep;

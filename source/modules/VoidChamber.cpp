@@ -118,7 +118,7 @@ VELUNK_LOOP_HELPER void readMoving (const DelayLine& line, int32_t writeAt, cons
     }
 }
 
-// finiteOrZero, four at a time.
+// finiteOrZero, eight at a time.
 VELUNK_LOOP_HELPER dsp::fast::Floats finiteOrZero (dsp::fast::Floats v) noexcept
 {
     const auto exponent = dsp::fast::bitsOf (v) & 0x7f800000u;
@@ -433,7 +433,9 @@ void VoidChamber::render (int numSamples)
     dsp::resetIfNotFinite (lfoPhase, 0.0f);
     dsp::resetIfNotFinite (smoothedSize, readSize());
 
-    const float peak = juce::jmax (peaks[0], peaks[1], peaks[2], peaks[3]);
+    float peak = 0.0f;
+    for (int k = 0; k < fast::lanes; ++k)
+        peak = juce::jmax (peak, peaks[k]);
     lamp.store (juce::jmin (1.0f, 2.0f * peak));
 }
 

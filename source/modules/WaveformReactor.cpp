@@ -157,18 +157,23 @@ void WaveformReactor::render (int numSamples)
     Phases chunks[2];
     float depth[chunkSize], amp[chunkSize];
 
-    // The modulation oscillator of a chunk, and everything made of it but the pitch.
-    auto modulation = [&] (Phases& ch, int start)
+    // One sample of the modulation oscillator's phase.
+    auto modulationStep = [&] (Phases& ch, int j)
+    {
+        modPhase = wrap (modPhase + modInc);
+        ch.mod[j] = modPhase;
+    };
+
+    // The modulation oscillator's waveform from its phases, and everything
+    // made of it but the pitch.
+    auto modulationShape = [&] (Phases& ch, int start)
     {
         const int count = ch.count;
+        if (count < 1)
+            return;
         const int padded = juce::jmin (chunkSize, (count + fast::lanes - 1) / fast::lanes * fast::lanes);
         float* mod = ch.mod;
 
-        for (int j = 0; j < count; ++j)
-        {
-            modPhase = wrap (modPhase + modInc);
-            mod[j] = modPhase;
-        }
         std::fill (mod + count, mod + padded, 0.0f);
         if (modulationNeeded)
         {
@@ -222,12 +227,34 @@ void WaveformReactor::render (int numSamples)
         std::fill (ch.p2 + ch.count, ch.p2 + padded, 0.0f);
     };
 
+    // The pitch needs the modulation's waveform first; otherwise the two
+    // phases run in one loop and the waveform follows.
+    const bool pitchModulated = dest == destPitch;
+    auto phasesOf = [&] (Phases& ch, int start)
+    {
+        if (pitchModulated)
+        {
+            for (int j = 0; j < ch.count; ++j)
+                modulationStep (ch, j);
+            modulationShape (ch, start);
+            for (int j = 0; j < ch.count; ++j)
+                phaseStep (ch, start, j);
+        }
+        else
+        {
+            for (int j = 0; j < ch.count; ++j)
+            {
+                modulationStep (ch, j);
+                phaseStep (ch, start, j);
+            }
+            modulationShape (ch, start);
+        }
+        padPhases (ch);
+    };
+
     // The first chunk's phases on their own.
     chunks[0].count = juce::jmin (chunkSize, n);
-    modulation (chunks[0], 0);
-    for (int j = 0; j < chunks[0].count; ++j)
-        phaseStep (chunks[0], 0, j);
-    padPhases (chunks[0]);
+    phasesOf (chunks[0], 0);
 
     // A local copy of the decimator: the output's stores cannot then touch
     // the filter's state, which stays in registers.
@@ -242,14 +269,10 @@ void WaveformReactor::render (int numSamples)
         const int nextStart = start + chunkSize;
         // Every chunk but the last is whole, so the next is never longer.
         next.count = juce::jlimit (0, chunkSize, n - nextStart);
-        if (next.count > 0)
-            modulation (next, nextStart);
 
         if (! folded && ! sinePort.patched)
         {
-            for (int j = 0; j < next.count; ++j)
-                phaseStep (next, nextStart, j);
-            padPhases (next);
+            phasesOf (next, nextStart);
             continue;
         }
 
@@ -268,7 +291,7 @@ void WaveformReactor::render (int numSamples)
         std::fill (depth + count, depth + padded, 0.0f);
         std::fill (amp + count, amp + padded, 0.0f);
 
-        // The sine core and its fold, four samples at a time; the folded
+        // The sine core and its fold, eight samples at a time; the folded
         // pair overwrites the phases. The fold multiplies the core's error
         // by up to 3.35 π: some ten float steps, still near −120 dB.
         for (int j = 0; j < padded; j += fast::lanes)
@@ -291,18 +314,30 @@ void WaveformReactor::render (int numSamples)
         }
 
         float* finalOut = finalPort.buffer.data() + start;
+        if (! folded)
+        {
+            phasesOf (next, nextStart);
+            continue;
+        }
+
+        if (pitchModulated)
+        {
+            for (int j = 0; j < next.count; ++j)
+                modulationStep (next, j);
+            modulationShape (next, nextStart);
+        }
         int j = 0;
-        if (folded)
-            for (; j < next.count; ++j)
-            {
-                finalOut[j] = 5.0f * filter.process (p1[j], p2[j]);
-                phaseStep (next, nextStart, j);
-            }
         for (; j < next.count; ++j)
+        {
+            finalOut[j] = 5.0f * filter.process (p1[j], p2[j]);
+            if (! pitchModulated)
+                modulationStep (next, j);
             phaseStep (next, nextStart, j);
-        if (folded)
-            for (j = next.count; j < count; ++j)
-                finalOut[j] = 5.0f * filter.process (p1[j], p2[j]);
+        }
+        for (; j < count; ++j)
+            finalOut[j] = 5.0f * filter.process (p1[j], p2[j]);
+        if (! pitchModulated)
+            modulationShape (next, nextStart);
         padPhases (next);
     }
     decimator = filter;

@@ -17,11 +17,12 @@ struct BlockMeasure
     int32_t crossings = 0;
 };
 
-// Four-float vectors of the compiler (GCC and Clang, on x86 and ARM alike).
+// Eight-float vectors of the compiler (GCC and Clang, on x86 and ARM alike).
 // Without fast-math the compiler may not split a float sum by itself, so the
 // sums run in eight lanes by hand and are added up at the end.
-using Floats = float __attribute__ ((vector_size (16)));
-using Ints = int32_t __attribute__ ((vector_size (16)));
+using Floats = float __attribute__ ((vector_size (32)));
+using Ints = int32_t __attribute__ ((vector_size (32)));
+constexpr int lanes = 8;
 
 inline Floats load (const float* p) noexcept
 {
@@ -46,7 +47,7 @@ struct Lanes
 
     void take (Floats before, Floats sample) noexcept
     {
-        const Floats five { 5.0f, 5.0f, 5.0f, 5.0f };
+        const Floats five = Floats {} + 5.0f;
         const Floats level = absOf (sample);
         changes += absOf (sample - before);
         levels += level;
@@ -59,15 +60,18 @@ struct Lanes
 VELUNK_LOOP_HELPER bool holdsStill (const float* x, int m) noexcept
 {
     const float first = x[0];
-    const Floats same { first, first, first, first };
+    const Floats same = Floats {} + first;
     int i = 0;
     // In runs of 32, so that a moving signal is found out early.
     for (; i + 32 <= m; i += 32)
     {
         Ints differs {};
-        for (int k = 0; k < 32; k += 4)
+        for (int k = 0; k < 32; k += lanes)
             differs |= load (x + i + k) != same;
-        if ((differs[0] | differs[1] | differs[2] | differs[3]) != 0)
+        int any = 0;
+        for (int lane = 0; lane < lanes; ++lane)
+            any |= differs[lane];
+        if (any != 0)
             return false;
     }
     for (; i < m; ++i)
@@ -99,20 +103,17 @@ VELUNK_LOOP_HELPER BlockMeasure measureAfterFirst (const float* x, int m) noexce
         result.crossings += (before < 5.0f && sample >= 5.0f) ? 1 : 0;
     };
 
-    Lanes low, high;
+    Lanes sums;
     int i = 1;
-    for (; i + 8 <= m; i += 8)
-    {
-        low.take (load (x + i - 1), load (x + i));
-        high.take (load (x + i + 3), load (x + i + 4));
-    }
+    for (; i + lanes <= m; i += lanes)
+        sums.take (load (x + i - 1), load (x + i));
 
-    for (int lane = 0; lane < 4; ++lane)
+    for (int lane = 0; lane < lanes; ++lane)
     {
-        result.changes += low.changes[lane] + high.changes[lane];
-        result.levels += low.levels[lane] + high.levels[lane];
-        result.peak = juce::jmax (result.peak, low.peak[lane], high.peak[lane]);
-        result.crossings += low.crossings[lane] + high.crossings[lane];
+        result.changes += sums.changes[lane];
+        result.levels += sums.levels[lane];
+        result.peak = juce::jmax (result.peak, sums.peak[lane]);
+        result.crossings += sums.crossings[lane];
     }
 
     for (; i < m; ++i)

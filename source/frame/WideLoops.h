@@ -22,6 +22,13 @@
  #define VELUNK_WIDE_LOOPS
 #endif
 
+// Block math passes 256-bit vectors only between functions inlined into
+// one build (above), so the compiler's note that their passing differs with
+// and without AVX concerns no call.
+#if defined(__GNUC__) && ! defined(__clang__)
+ #pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+
 // For a helper of such a function, so that each build takes its own copy.
 #if defined(__GNUC__)
  #define VELUNK_LOOP_HELPER inline __attribute__ ((always_inline))

@@ -15,15 +15,10 @@
 // identical to them: where a tiny difference would add up over time (a phase
 // accumulating a frequency), the library's function stays in use.
 
+#include "frame/WideLoops.h"
+
 #include <cstdint>
 #include <cstring>
-
-// Every function here is inlined where it is used (the wide block loops
-// build everything they call into themselves), so the note that passing a
-// 256-bit vector differs with and without AVX concerns no call.
-#if defined(__GNUC__) && ! defined(__clang__)
- #pragma GCC diagnostic ignored "-Wpsabi"
-#endif
 
 namespace velunk::dsp::fast
 {

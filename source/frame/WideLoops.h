@@ -10,23 +10,30 @@
 // passing 256-bit vectors differ. A virtual function cannot be built twice:
 // it calls one that is.
 //
-// Defining VELUNK_NO_WIDE_LOOPS builds the portable copy alone, to compare
-// the two builds' renders.
+// Defining VELUNK_NO_WIDE_LOOPS builds the portable copy alone (everything
+// else the same), to compare the two builds' renders and speed. Sanitizer
+// builds take it alone too: the choice is made while the program loads,
+// before a sanitizer's runtime is ready to watch it.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+ #define VELUNK_NO_WIDE_LOOPS 1
+#elif defined(__has_feature)
+ #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+  #define VELUNK_NO_WIDE_LOOPS 1
+ #endif
+#endif
+
 #if defined(__x86_64__) && defined(__ELF__) && defined(__has_attribute) && ! defined(VELUNK_NO_WIDE_LOOPS)
  #if __has_attribute(target_clones)
   #define VELUNK_WIDE_LOOPS __attribute__ ((target_clones ("avx2", "default"), flatten))
  #endif
 #endif
 
-#ifndef VELUNK_WIDE_LOOPS
- #define VELUNK_WIDE_LOOPS
+#if ! defined(VELUNK_WIDE_LOOPS) && defined(__GNUC__)
+ #define VELUNK_WIDE_LOOPS __attribute__ ((flatten))
 #endif
 
-// Block math passes 256-bit vectors only between functions inlined into
-// one build (above), so the compiler's note that their passing differs with
-// and without AVX concerns no call.
-#if defined(__GNUC__) && ! defined(__clang__)
- #pragma GCC diagnostic ignored "-Wpsabi"
+#ifndef VELUNK_WIDE_LOOPS
+ #define VELUNK_WIDE_LOOPS
 #endif
 
 // For a helper of such a function, so that each build takes its own copy.

@@ -101,8 +101,8 @@ void HoldButton::buttonStateChanged()
 
 //==============================================================================
 ToggleSwitch::ToggleSwitch (juce::AudioProcessorValueTreeState& apvts, const juce::String& id,
-                            const juce::String& text)
-    : juce::TextButton (text),
+                            const juce::String& caption)
+    : juce::TextButton (caption),
       paramId (id)
 {
     setClickingTogglesState (true);

@@ -87,7 +87,7 @@ class ToggleSwitch : public juce::TextButton
 {
 public:
     ToggleSwitch (juce::AudioProcessorValueTreeState& apvts, const juce::String& paramId,
-                  const juce::String& text);
+                  const juce::String& caption);
     ~ToggleSwitch() override;
 
     const juce::String paramId;

@@ -53,6 +53,11 @@ void Prism::prepare (double newSampleRate, int blockSize)
 
 void Prism::process (int numSamples)
 {
+    render (numSamples);
+}
+
+void Prism::render (int numSamples)
+{
     namespace fast = dsp::fast;
     const float sr = (float) sampleRate;
     const float maxCutoff = 0.45f * sr;

@@ -35,6 +35,9 @@ public:
 
     std::atomic<float> lamps[numChannels] { { 0.0f }, { 0.0f }, { 0.0f } };
     std::array<Channel, numChannels> channels;
+
+private:
+    VELUNK_WIDE_LOOPS void render (int numSamples);
 };
 
 } // namespace velunk

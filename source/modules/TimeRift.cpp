@@ -98,6 +98,11 @@ void TimeRift::prepare (double newSampleRate, int blockSize)
 
 void TimeRift::process (int numSamples)
 {
+    render (numSamples);
+}
+
+void TimeRift::render (int numSamples)
+{
     namespace fast = dsp::fast;
     const double sr = sampleRate;
 

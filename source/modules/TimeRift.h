@@ -46,6 +46,8 @@ public:
     float lfoPhase = 0.0f;
 
 private:
+    VELUNK_WIDE_LOOPS void render (int numSamples);
+
     const std::atomic<float>* pTimeA = nullptr;
     const std::atomic<float>* pTimeB = nullptr;
     const std::atomic<float>* pFb = nullptr;

@@ -499,6 +499,26 @@ TEST (PatchGraphMeters, ConstantLevelAndZeroSampleBlocks)
     EXPECT_EQ (g.wave[0][5].load(), -4.0f);
 }
 
+TEST (PatchGraphMeters, CablesFromOneJackShareABlockButEachTakesItsOwnLastSample)
+{
+    MeterRig rig (8);
+    auto& g = rig.graph;
+    g.removeCable ({ 0, 1, 1, 1 }); // slot 0: the pulse cable alone
+    rig.source->signal = [] (int, int) { return 10.0f; };
+    g.process (8);
+    ASSERT_EQ (g.trigCount[0].load(), 1);
+
+    // A second cable from the same jack stands next to the first; its slot
+    // last carried 0 V, so for it the still block rises once.
+    ASSERT_TRUE (g.addCable ({ 0, 0, 1, 1 }));
+    g.process (8);
+    EXPECT_EQ (g.trigCount[0].load(), 1);
+    EXPECT_EQ (g.trigCount[1].load(), 1);
+    EXPECT_EQ (g.wiggle[0].load(), 0.0f);
+    EXPECT_FLOAT_EQ (g.wiggle[1].load(), 1.5f * 10.0f / (10.0f * 8.0f + 0.000001f));
+    EXPECT_EQ (g.peak[1].load(), 10.0f);
+}
+
 TEST (PatchGraphMeters, CountsRisingCrossingsOnPulseSourcesOnly)
 {
     struct Row

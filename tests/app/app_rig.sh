@@ -49,6 +49,9 @@ rig_note()
 }
 
 # Polls a command until it succeeds; fails the test after the hang limit.
+# The app may leave an event it was sent (a key, a click) unread until the
+# next event from the X server arrives, now and then on a busy machine; so
+# each second of waiting nudges the pointer one pixel and back, such an event.
 rig_wait_for()
 {
   local what=$1
@@ -57,6 +60,10 @@ rig_wait_for()
   while ! "$@" >/dev/null 2>&1; do
     tries=$((tries - 1))
     [ "$tries" -gt 0 ] || rig_fail "no $what within ${rig_hang_limit} s"
+    if [ $((tries % 10)) -eq 0 ]; then
+      xdotool mousemove_relative 1 0 >/dev/null 2>&1 || true
+      xdotool mousemove_relative -- -1 0 >/dev/null 2>&1 || true
+    fi
     sleep 0.1
   done
 }

@@ -52,9 +52,9 @@ void IrisGate::process (int numSamples)
 
 namespace
 {
-// The work goes in chunks of at most this many samples, each pass over a
-// chunk in a loop of its own: the serial recurrences one sample at a time,
-// the per-sample functions eight at a time.
+// The work goes in chunks of at most this many samples: the serial
+// recurrences one sample at a time (the next chunk's vactrol beside this
+// chunk's filter), the per-sample functions eight at a time.
 constexpr int chunkSize = 128;
 
 // The two vactrol stages.
@@ -186,7 +186,7 @@ void IrisGate::processChannel (int c, int numSamples) noexcept
             // Every chunk but the last is whole, so the next is never longer.
             const int mNext = settled ? 0 : juce::jlimit (0, chunkSize, n - start - chunkSize);
             const float* inChunk = in + start;
-            const float* cvNext = cv + start + chunkSize;
+            const float* cvNext = mNext > 0 ? cv + start + chunkSize : cv;
 
             if (! filtered)
             {

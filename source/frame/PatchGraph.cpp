@@ -15,6 +15,16 @@ struct BlockMeasure
 {
     float peak = 0.0f, changes = 0.0f, levels = 0.0f;
     int32_t crossings = 0;
+
+    // One sample, its change taken from the one before it.
+    void take (float before, float sample) noexcept
+    {
+        const float level = std::abs (sample);
+        changes += std::abs (sample - before);
+        levels += level;
+        peak = peak < level ? level : peak;
+        crossings += (before < 5.0f && sample >= 5.0f) ? 1 : 0;
+    }
 };
 
 // Eight-float vectors of the compiler (GCC and Clang, on x86 and ARM alike).
@@ -57,7 +67,7 @@ struct Lanes
 };
 
 // Whether all m samples equal the first; NaN never does.
-VELUNK_LOOP_HELPER bool holdsStill (const float* x, int m) noexcept
+bool holdsStill (const float* x, int m) noexcept
 {
     const float first = x[0];
     const Floats same = Floats {} + first;
@@ -82,8 +92,8 @@ VELUNK_LOOP_HELPER bool holdsStill (const float* x, int m) noexcept
 
 // The measures of a block's samples after the first, each change taken
 // from the sample before it. The first sample's own share, whose change
-// reaches back into the last block, is added by takeFirst.
-VELUNK_LOOP_HELPER BlockMeasure measureAfterFirst (const float* x, int m) noexcept
+// reaches back into the last block, is taken by each cable (BlockMeasure::take).
+BlockMeasure measureAfterFirst (const float* x, int m) noexcept
 {
     BlockMeasure result;
     if (holdsStill (x, m))
@@ -93,15 +103,6 @@ VELUNK_LOOP_HELPER BlockMeasure measureAfterFirst (const float* x, int m) noexce
         result.peak = m > 1 ? level : 0.0f;
         return result;
     }
-
-    auto takeOne = [&result] (float before, float sample)
-    {
-        const float level = std::abs (sample);
-        result.changes += std::abs (sample - before);
-        result.levels += level;
-        result.peak = result.peak < level ? level : result.peak;
-        result.crossings += (before < 5.0f && sample >= 5.0f) ? 1 : 0;
-    };
 
     Lanes sums;
     int i = 1;
@@ -117,21 +118,11 @@ VELUNK_LOOP_HELPER BlockMeasure measureAfterFirst (const float* x, int m) noexce
     }
 
     for (; i < m; ++i)
-        takeOne (x[i - 1], x[i]);
+        result.take (x[i - 1], x[i]);
 
     return result;
 }
 
-// Adds the first sample's share, its change taken from the last block's last sample.
-inline BlockMeasure takeFirst (BlockMeasure rest, float previous, float first) noexcept
-{
-    const float level = std::abs (first);
-    rest.changes += std::abs (first - previous);
-    rest.levels += level;
-    rest.peak = rest.peak < level ? level : rest.peak;
-    rest.crossings += (previous < 5.0f && first >= 5.0f) ? 1 : 0;
-    return rest;
-}
 } // namespace
 
 PatchGraph::~PatchGraph()
@@ -543,7 +534,8 @@ void PatchGraph::measureCables (int numSamples) noexcept
             rest = measureAfterFirst (x, m);
             measured = &cable;
         }
-        const auto block = takeFirst (rest, lastSample[j], x[0]);
+        auto block = rest;
+        block.take (lastSample[j], x[0]);
         lastSample[j] = x[m - 1];
         peak[j].store (block.peak, std::memory_order_relaxed);
 

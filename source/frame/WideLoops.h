@@ -35,10 +35,3 @@
 #ifndef VELUNK_WIDE_LOOPS
  #define VELUNK_WIDE_LOOPS
 #endif
-
-// For a helper of such a function, so that each build takes its own copy.
-#if defined(__GNUC__)
- #define VELUNK_LOOP_HELPER inline __attribute__ ((always_inline))
-#else
- #define VELUNK_LOOP_HELPER inline
-#endif

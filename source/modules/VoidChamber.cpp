@@ -33,13 +33,13 @@ struct Tap
 };
 
 // The ceiling of a positive delay (the library's, without a call).
-VELUNK_LOOP_HELPER double ceilOfPositive (double delay) noexcept
+double ceilOfPositive (double delay) noexcept
 {
     const auto whole = (double) (int64_t) delay;
     return whole < delay ? whole + 1.0 : whole;
 }
 
-VELUNK_LOOP_HELPER Tap tapFor (double delay) noexcept
+Tap tapFor (double delay) noexcept
 {
     const double whole = ceilOfPositive (delay);
     return { (int32_t) whole, (float) (whole - delay) };
@@ -50,7 +50,7 @@ VELUNK_LOOP_HELPER Tap tapFor (double delay) noexcept
 constexpr int chunkSize = 128;
 
 // Copies `count` samples of a ring buffer, starting at `first` (masked), into out.
-VELUNK_LOOP_HELPER void copyRing (const float* ring, int32_t mask, int32_t first, int count, float* out) noexcept
+void copyRing (const float* ring, int32_t mask, int32_t first, int count, float* out) noexcept
 {
     const int32_t start = first & mask;
     const int head = juce::jmin (count, mask + 1 - start);
@@ -60,7 +60,7 @@ VELUNK_LOOP_HELPER void copyRing (const float* ring, int32_t mask, int32_t first
 
 // The Catmull-Rom read of DelayLine::read over consecutive windows: out[j]
 // interpolates window[j … j + 3] at fraction f[j] (or one fraction for all).
-VELUNK_LOOP_HELPER void interpolate (const float* window, float f, int count, float* out) noexcept
+void interpolate (const float* window, float f, int count, float* out) noexcept
 {
     for (int j = 0; j < count; ++j)
     {
@@ -73,7 +73,7 @@ VELUNK_LOOP_HELPER void interpolate (const float* window, float f, int count, fl
 
 // Reads `count` samples of a line at a fixed tap, the first with the write
 // index at writeAt; none of them may be written in the meantime.
-VELUNK_LOOP_HELPER void readFixed (const DelayLine& line, int32_t writeAt, Tap tap, int count, float* out) noexcept
+void readFixed (const DelayLine& line, int32_t writeAt, Tap tap, int count, float* out) noexcept
 {
     float window[chunkSize + 3];
     copyRing (line.data, line.mask, writeAt - tap.back - 1, count + 3, window);
@@ -81,7 +81,7 @@ VELUNK_LOOP_HELPER void readFixed (const DelayLine& line, int32_t writeAt, Tap t
 }
 
 // As interpolate, with a fraction of its own for each read.
-VELUNK_LOOP_HELPER void interpolateEach (const float* window, const float* f, int count, float* out) noexcept
+void interpolateEach (const float* window, const float* f, int count, float* out) noexcept
 {
     for (int j = 0; j < count; ++j)
     {
@@ -95,7 +95,7 @@ VELUNK_LOOP_HELPER void interpolateEach (const float* window, const float* f, in
 // As readFixed, with a delay in samples of its own for each read. A slowly
 // moving delay keeps its whole part for long runs; each run is read from one
 // copied window.
-VELUNK_LOOP_HELPER void readMoving (const DelayLine& line, int32_t writeAt, const double* delays, int count, float* out) noexcept
+void readMoving (const DelayLine& line, int32_t writeAt, const double* delays, int count, float* out) noexcept
 {
     int32_t back[chunkSize];
     float frac[chunkSize];
@@ -119,7 +119,7 @@ VELUNK_LOOP_HELPER void readMoving (const DelayLine& line, int32_t writeAt, cons
 }
 
 // finiteOrZero, eight at a time.
-VELUNK_LOOP_HELPER dsp::fast::Floats finiteOrZero (dsp::fast::Floats v) noexcept
+dsp::fast::Floats finiteOrZero (dsp::fast::Floats v) noexcept
 {
     const auto exponent = dsp::fast::bitsOf (v) & 0x7f800000u;
     return dsp::fast::select ((dsp::fast::Ints) (exponent != 0x7f800000u), v, dsp::fast::Floats {});
@@ -127,7 +127,7 @@ VELUNK_LOOP_HELPER dsp::fast::Floats finiteOrZero (dsp::fast::Floats v) noexcept
 
 // Runs an allpass over a chunk no longer than its memory, in place: no
 // sample it reads is one it writes in the same chunk.
-VELUNK_LOOP_HELPER void diffuse (Allpass& allpass, float g, float* x, int count) noexcept
+void diffuse (Allpass& allpass, float g, float* x, int count) noexcept
 {
     namespace fast = dsp::fast;
     int done = 0;
@@ -160,7 +160,7 @@ VELUNK_LOOP_HELPER void diffuse (Allpass& allpass, float g, float* x, int count)
 }
 
 // Writes `count` samples into a line at its write index, each finite or 0, and advances it.
-VELUNK_LOOP_HELPER void pushAll (DelayLine& line, const float* x, int count) noexcept
+void pushAll (DelayLine& line, const float* x, int count) noexcept
 {
     int done = 0;
     while (done < count)

@@ -157,6 +157,9 @@ void WaveformReactor::render (int numSamples)
     Phases chunks[2];
     float depth[chunkSize], amp[chunkSize];
 
+    // A chunk's samples rounded up to whole vectors; the spare lanes hold 0.
+    auto paddedOf = [] (int count) { return juce::jmin (chunkSize, (count + fast::lanes - 1) / fast::lanes * fast::lanes); };
+
     // One sample of the modulation oscillator's phase.
     auto modulationStep = [&] (Phases& ch, int j)
     {
@@ -171,7 +174,7 @@ void WaveformReactor::render (int numSamples)
         const int count = ch.count;
         if (count < 1)
             return;
-        const int padded = juce::jmin (chunkSize, (count + fast::lanes - 1) / fast::lanes * fast::lanes);
+        const int padded = paddedOf (count);
         float* mod = ch.mod;
 
         std::fill (mod + count, mod + padded, 0.0f);
@@ -220,9 +223,9 @@ void WaveformReactor::render (int numSamples)
         phase = ch.p2[j];
     };
 
-    auto padPhases = [] (Phases& ch)
+    auto padPhases = [&] (Phases& ch)
     {
-        const int padded = juce::jmin (chunkSize, (ch.count + fast::lanes - 1) / fast::lanes * fast::lanes);
+        const int padded = paddedOf (ch.count);
         std::fill (ch.p1 + ch.count, ch.p1 + padded, 0.0f);
         std::fill (ch.p2 + ch.count, ch.p2 + padded, 0.0f);
     };
@@ -265,7 +268,7 @@ void WaveformReactor::render (int numSamples)
         auto& ch = chunks[c];
         auto& next = chunks[c ^ 1];
         const int count = ch.count;
-        const int padded = juce::jmin (chunkSize, (count + fast::lanes - 1) / fast::lanes * fast::lanes);
+        const int padded = paddedOf (count);
         const int nextStart = start + chunkSize;
         // Every chunk but the last is whole, so the next is never longer.
         next.count = juce::jlimit (0, chunkSize, n - nextStart);

@@ -251,9 +251,16 @@ void LibraryBrowser::deleteFile (const juce::File& file)
 
 void LibraryBrowser::saveCurrent()
 {
+    // A name that cannot be used is told why; what was typed stays for
+    // another try, as after a failed save.
     const auto typed = nameField.getText();
-    if (typed.trim().isEmpty())
+    const auto refusal = qorv::PatchLibrary::whyRefused (typed);
+    if (refusal.isNotEmpty())
+    {
+        warning = refusal;
+        repaint();
         return;
+    }
 
     const auto category = categoryBox.getText();
     juce::Component::SafePointer<LibraryBrowser> self (this);
@@ -268,7 +275,6 @@ void LibraryBrowser::saveCurrent()
         return;
     }
 
-    // What was typed stays for another try.
     warning = "Could not save \"" + typed.trim() + "\" to " + (category.trim().isEmpty() ? juce::String (qorv::PatchLibrary::myPatches) : category.trim())
             + ". Check that the folder can be written to.";
     repaint();

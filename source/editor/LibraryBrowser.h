@@ -35,8 +35,9 @@ public:
     // Reads the categories and their files again and forgets the descriptions.
     void rescan();
 
-    // The save button's action: nothing for a blank name; otherwise saves and
-    // closes the box, or on failure stays open with the name and says so.
+    // The save button's action: saves and closes the box; for a name that
+    // cannot be used (blank among them) or a failed save, stays open with the
+    // name as typed and says why in the status line.
     void saveCurrent();
 
     // Asks the library to move the file to the trash, then lists again.

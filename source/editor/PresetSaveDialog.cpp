@@ -9,12 +9,10 @@ namespace velunk
 
 void openPresetSaveDialog (const juce::String& key, const juce::String& type,
                            std::function<bool (const juce::String& name)> save,
-                           const juce::String& typedName, bool failed)
+                           const juce::String& typedName, const juce::String& complaint)
 {
     const auto offered = "Name this preset. It will be offered on every " + type.toUpperCase() + " you rack.";
-    const auto message = failed ? "\"" + typedName.trim() + "\" could not be saved: the preset folder cannot be "
-                                  "written to. Try again, or another name.\n" + offered
-                                : offered;
+    const auto message = complaint.isNotEmpty() ? complaint + "\n" + offered : offered;
 
     auto* window = new juce::AlertWindow ("Save " + key.toUpperCase() + " settings", message,
                                           juce::MessageBoxIconType::NoIcon);
@@ -25,15 +23,18 @@ void openPresetSaveDialog (const juce::String& key, const juce::String& type,
     window->enterModalState (true, juce::ModalCallbackFunction::create ([window, key, type, save] (int result)
     {
         const std::unique_ptr<juce::AlertWindow> owned (window);
-        const auto typed = window->getTextEditorContents ("name");
-        const auto name = typed.trim();
-
-        // A name that no file can be made of ("///") counts as no name.
-        if (result != 1 || name.isEmpty() || qorv::ModulePresetStore::fileFor (type, name) == juce::File())
+        if (result != 1)
             return;
 
-        if (! save (name))
-            openPresetSaveDialog (key, type, save, typed, true);
+        const auto typed = window->getTextEditorContents ("name");
+        const auto name = typed.trim();
+        const auto refusal = qorv::ModulePresetStore::whyRefused (name);
+        if (refusal.isNotEmpty())
+            openPresetSaveDialog (key, type, save, typed, refusal);
+        else if (! save (name))
+            openPresetSaveDialog (key, type, save, typed,
+                                  "\"" + name + "\" could not be saved: the preset folder cannot be written to. "
+                                  "Try again, or another name.");
     }), false);
 }
 

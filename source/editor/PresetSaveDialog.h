@@ -10,11 +10,13 @@ namespace velunk
 // The dialog that names a module's settings as a user preset: an alert
 // window of its own (no parent), entered modally and asynchronously, deleted
 // by its callback in every case. Save with a name calls save, which stores
-// the preset and says whether it was written; a failed save opens the dialog
-// again with the name as typed and says that it failed. A blank name, a name
-// no file can be made of, Cancel and Escape store nothing.
+// the preset and says whether it was written. Save never just closes without
+// a preset stored: a name that cannot be used (blank among them) opens the
+// dialog again with the name as typed and says why, and so does a failed
+// save. Cancel and Escape store nothing. complaint, when given, is said above
+// the usual message.
 void openPresetSaveDialog (const juce::String& key, const juce::String& type,
                            std::function<bool (const juce::String& name)> save,
-                           const juce::String& typedName = {}, bool failed = false);
+                           const juce::String& typedName = {}, const juce::String& complaint = {});
 
 } // namespace velunk

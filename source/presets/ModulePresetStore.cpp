@@ -41,6 +41,11 @@ juce::File ModulePresetStore::fileFor (const juce::String& kind, const juce::Str
     return file.getParentDirectory() == folder ? file : juce::File();
 }
 
+juce::String ModulePresetStore::whyRefused (const juce::String& name)
+{
+    return userFiles::whyRefused (name, false, true);
+}
+
 juce::StringArray ModulePresetStore::names (const juce::String& kind)
 {
     juce::StringArray result;

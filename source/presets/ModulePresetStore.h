@@ -14,8 +14,9 @@ namespace qorv
 // empty file, an empty list or false.
 //
 // Kind codes and preset names become path components only after the same
-// checks as patch names: blank names, separators, ".." and hidden names are
-// refused, and the files used always lie in the kind's folder.
+// checks as patch names: blank names, "." and "..", separators, control
+// characters and hidden names are refused, and the files used always lie in
+// the kind's folder.
 class ModulePresetStore
 {
 public:
@@ -35,6 +36,10 @@ public:
     // The preset's file, the legal file name made from name plus ".txt" in the
     // kind's folder (existence not tested); an empty file when refused.
     static juce::File fileFor (const juce::String& kind, const juce::String& name);
+
+    // Why fileFor refuses this preset name, as a sentence that quotes it for
+    // the user; empty when a preset can be saved under it.
+    static juce::String whyRefused (const juce::String& name);
 
     // The names of the kind's preset files, in natural order ("Pad 2" before
     // "Pad 10"). Empty, and nothing created, when the folder does not exist.

@@ -139,6 +139,11 @@ juce::File PatchLibrary::save (const juce::String& category, const juce::String&
     return writeXml (folder.getChildFile (fileName + patchExtension), r, xml);
 }
 
+juce::String PatchLibrary::whyRefused (const juce::String& name)
+{
+    return userFiles::whyRefused (name, true, true);
+}
+
 juce::File PatchLibrary::saveNew (const juce::File& libraryRoot, const juce::String& name, juce::XmlElement& xml)
 {
     if (libraryRoot == juce::File())

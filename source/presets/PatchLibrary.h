@@ -12,9 +12,14 @@ namespace qorv
 // come back as an empty file, an empty list or a null element, never thrown.
 //
 // Category and patch names come from the user and from patch files, so every
-// name is checked before it becomes a path: a name that is blank, holds a
-// separator or "..", or would make a hidden file is refused, and no file
-// outside the root is ever written or read.
+// name is checked before it becomes a path: a name that is blank, "." or "..",
+// holds a separator or a control character, or would make a hidden file is
+// refused. What is written, read or moved to the trash is always a file
+// directly in one of the root's category folders as the user arranged them: a
+// category folder that is a link to a folder elsewhere (a shared folder, say)
+// is followed like any other. A patch file that is itself a link is read
+// through it, replaced by a file of its own when saved over, and moved to the
+// trash as the link alone.
 class PatchLibrary
 {
 public:
@@ -51,6 +56,10 @@ public:
     // trimmed name plus ".qzp", replacing a file of that name. The file written,
     // or an empty file when the name or category is refused or the write fails.
     static juce::File save (const juce::String& category, const juce::String& name, const juce::XmlElement& xml);
+
+    // Why save refuses this patch name, as a sentence that quotes it for the
+    // user; empty when save can store a patch under it.
+    static juce::String whyRefused (const juce::String& name);
 
     // Writes xml as a new file in root's "My Patches" under the legal name made
     // from name, numbered when taken so no file is replaced, after setting its

@@ -91,6 +91,46 @@ juce::File claimTrashRecord (const juce::File& files, const juce::File& info, co
     return {};
 }
 #endif
+
+// Why a component cannot name a file or folder of its own inside its folder,
+// as the end of a sentence; empty when it can. Dots elsewhere in a name
+// ("Warm...", "A..B") lead nowhere: only a whole "." or ".." names a folder.
+juce::String problemOf (const juce::String& name)
+{
+    if (name == "." || name == "..")
+        return "\".\" and \"..\" stand for folders";
+    if (name.startsWithChar ('.'))
+        return "a name starting with \".\" makes a hidden file";
+
+    for (auto p = name.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        const auto c = *p;
+        if (c == '/' || c == '\\')
+            return "\"/\" and \"\\\" lead into other folders";
+        if (c < 0x20 || c == 0x7f)
+            return "it holds a control character, such as a tab or a line break";
+    }
+    return {};
+}
+
+// The framework's legal file name, also cut short enough in UTF-8 for any
+// file system, with room for an extension and a number.
+juce::String legalName (const juce::String& name)
+{
+    auto s = juce::File::createLegalFileName (name);
+    while (s.getNumBytesAsUTF8() > (size_t) maxNameBytes)
+        s = s.dropLastCharacters (1);
+    return s;
+}
+
+// The name as safeComponent would take it, before its last check.
+juce::String prepared (const juce::String& name, bool trim, bool legalise)
+{
+    auto s = trim ? name.trim() : name;
+    if (s.trim().isEmpty())
+        return {};
+    return legalise ? legalName (s) : s;
+}
 } // namespace
 
 juce::File dataFolder()
@@ -115,26 +155,29 @@ juce::File settingsFolder()
 
 bool isSafeComponent (const juce::String& name)
 {
-    if (name.isEmpty() || name.startsWithChar ('.') || name.contains (".."))
-        return false;
-
-    for (auto p = name.getCharPointer(); ! p.isEmpty(); ++p)
-    {
-        const auto c = *p;
-        if (c == '/' || c == '\\' || c < 0x20 || c == 0x7f)
-            return false;
-    }
-    return true;
+    return name.isNotEmpty() && problemOf (name).isEmpty();
 }
 
 juce::String safeComponent (const juce::String& name, bool trim, bool legalise)
 {
-    auto s = trim ? name.trim() : name;
-    if (s.trim().isEmpty())
-        return {};
-    if (legalise)
-        s = juce::File::createLegalFileName (s);
+    const auto s = prepared (name, trim, legalise);
     return isSafeComponent (s) ? s : juce::String();
+}
+
+juce::String whyRefused (const juce::String& name, bool trim, bool legalise)
+{
+    const auto given = trim ? name.trim() : name;
+    if (given.trim().isEmpty())
+        return "Type a name to save under.";
+
+    // Control characters would break the line the sentence is shown on.
+    juce::String shown;
+    for (auto p = given.getCharPointer(); ! p.isEmpty(); ++p)
+        shown += (*p < 0x20 || *p == 0x7f) ? juce::juce_wchar (' ') : *p;
+
+    const auto s = prepared (name, trim, legalise);
+    const auto problem = s.isEmpty() ? juce::String ("none of its characters can be part of a file name") : problemOf (s);
+    return problem.isEmpty() ? juce::String() : "\"" + shown + "\" cannot be used as a name: " + problem + ".";
 }
 
 bool isRegularFile (const juce::File& file)

@@ -22,16 +22,27 @@ namespace userFiles
     // is an absolute path, else $HOME/.config/VELUNK.
     juce::File settingsFolder();
 
+    // Names made into files are cut to at most this many bytes of UTF-8, so
+    // that an extension, a number and the trash's record still fit the file
+    // system's limit on a name.
+    inline constexpr int maxNameBytes = 200;
+
     // One path component made from a name: trimmed when asked, made a legal
     // file name when asked (which drops separators and other forbidden
-    // characters), then refused (empty result) when it is empty, holds a
-    // separator, "..", or a control character, or starts with "." (a hidden
-    // file, or a way out of the folder).
+    // characters and cuts the name to 128 characters and maxNameBytes), then
+    // refused (empty result) where it could leave its folder or hide itself:
+    // when it is empty, "." or "..", holds a separator or a control character,
+    // or starts with "." (a hidden file). Dots elsewhere are kept ("Warm...",
+    // "A..B").
     juce::String safeComponent (const juce::String& name, bool trim, bool legalise);
 
     // True when the name is already a component that safeComponent would keep
     // unchanged without trimming or legalising.
     bool isSafeComponent (const juce::String& name);
+
+    // Why safeComponent refuses the name, as a sentence to show the user that
+    // quotes the name; empty when the name is kept.
+    juce::String whyRefused (const juce::String& name, bool trim, bool legalise);
 
     // A regular file (links followed): not a folder, pipe or device, whose
     // opening could block or never end.

@@ -10,6 +10,8 @@
 #include <presets/PatchLibrary.h>
 #include <presets/Presets.h>
 
+#include "presets/NameCases.h"
+
 #if ! JUCE_WINDOWS
  #include <sys/stat.h>
  #include <unistd.h>
@@ -205,6 +207,33 @@ TEST_F (BrowserTest, LibrarySaveStoresUnderTheNameAndAFailedSaveKeepsTheBrowserO
     EXPECT_EQ (state ("patchName"), "Tidal Lantern");
     EXPECT_EQ (openBrowser<LibraryBrowser>(), nullptr);
     EXPECT_TRUE (processor.history.entries.empty());
+}
+
+TEST_F (BrowserTest, LibrarySaveStoresEveryUsableNameAndTellsWhyAnyOtherCannotBeUsed)
+{
+    for (const auto& c : velunk::test::nameCases())
+    {
+        SCOPED_TRACE (("typed \"" + c.typed + "\"").toStdString());
+        // A refused name leaves the browser open for the next.
+        auto* browser = openBrowser<LibraryBrowser>();
+        if (browser == nullptr)
+            browser = &openLibrary();
+        browser->warning.clear();
+        browser->nameField.setText (c.typed, false);
+        click (browser->saveButton);
+        if (c.savedAs.isNotEmpty())
+        {
+            EXPECT_EQ (openBrowser<LibraryBrowser>(), nullptr);
+            EXPECT_TRUE (PatchLibrary::root().getChildFile ("My Patches").getChildFile (c.savedAs + ".qzp").existsAsFile());
+            continue;
+        }
+
+        // Open, with the name as typed and the reason in the status line.
+        ASSERT_EQ (openBrowser<LibraryBrowser>(), browser);
+        EXPECT_EQ (browser->nameField.getText(), c.typed);
+        EXPECT_TRUE (browser->warning.startsWith (c.reason)) << browser->warning;
+    }
+    EXPECT_EQ (PatchLibrary::patches (PatchLibrary::myPatches).size(), 7);
 }
 
 TEST_F (BrowserTest, LoadingKeepsTheCurrentLookWhenAskedAndBringsTheSavedOneOtherwise)

@@ -11,6 +11,8 @@
 #include <presets/PatchLibrary.h>
 #include <presets/Presets.h>
 
+#include "presets/NameCases.h"
+
 namespace rig = velunk::rig;
 using velunk::test::EditorMenuFixture;
 using velunk::test::findItem;
@@ -243,11 +245,10 @@ TEST_F (MenuTest, DeletingAPresetRemovesExactlyItsOwnFile)
     EXPECT_EQ (dir.getChildFile ("Pad #2.txt").loadFileAsString(), "1.attack=0.3");
 }
 
-TEST_F (MenuTest, SaveDialogStoresOnlyANamedPresetAndKeepsTheNameWhenSavingFails)
+struct SaveDialogTest : MenuTest
 {
-    auto& panel = panelOf ("osc2");
-    set ("osc2.timbre", 6.5f);
-    const auto saveAs = [this] (const juce::String& name, int button)
+    // Opens the save dialog of osc2, types the name and presses the button.
+    void saveAs (const juce::String& name, int button)
     {
         editor->saveModulePreset ("osc2", "osc");
         dispatch();
@@ -257,13 +258,43 @@ TEST_F (MenuTest, SaveDialogStoresOnlyANamedPresetAndKeepsTheNameWhenSavingFails
         dialog->getTextEditor ("name")->setText (name);
         dialog->exitModalState (button);
         dispatch();
-    };
-
-    for (auto blank : { "", "   ", "///", ".hidden" })
-    {
-        saveAs (blank, 1);
-        EXPECT_EQ (openAlert(), nullptr) << blank;
     }
+};
+
+TEST_F (SaveDialogTest, SavesEveryUsableNameAndNeverClosesOnARefusedOneWithoutSayingWhy)
+{
+    set ("osc2.timbre", 6.5f);
+    for (const auto& c : velunk::test::nameCases())
+    {
+        SCOPED_TRACE (("typed \"" + c.typed + "\"").toStdString());
+        saveAs (c.typed, 1);
+        if (c.savedAs.isNotEmpty())
+        {
+            EXPECT_EQ (openAlert(), nullptr);
+            EXPECT_TRUE (ModulePresetStore::names ("osc").contains (c.savedAs));
+            continue;
+        }
+
+        // Back with the name as typed and the reason, nothing stored.
+        auto* again = openAlert();
+        ASSERT_NE (again, nullptr);
+        EXPECT_EQ (again->getName(), "Save OSC2 settings");
+        EXPECT_EQ (again->getTextEditorContents ("name"), c.typed);
+        // The window's description is its title and its message.
+        EXPECT_TRUE (again->getDescription().startsWith ("Save OSC2 settings. " + c.reason)) << again->getDescription();
+        EXPECT_TRUE (again->getDescription().endsWith ("Name this preset. It will be offered on every OSC you rack."));
+        again->exitModalState (0);
+        dispatch();
+        EXPECT_EQ (openAlert(), nullptr);
+    }
+    EXPECT_EQ (ModulePresetStore::dirFor ("osc").getNumberOfChildFiles (juce::File::findFilesAndDirectories), 7);
+}
+
+TEST_F (SaveDialogTest, StoresANamedPresetAndKeepsTheNameWhenSavingFails)
+{
+    auto& panel = panelOf ("osc2");
+    set ("osc2.timbre", 6.5f);
+
     saveAs ("Cancelled", 0);
     EXPECT_FALSE (ModulePresetStore::dirFor ("osc").exists());
 

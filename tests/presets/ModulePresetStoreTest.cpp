@@ -72,13 +72,15 @@ TEST_F (ModulePresetStoreTest, NamesAreInNaturalOrderAndSkipFilesThatAreNoPreset
     const auto dir = ModulePresetStore::dirFor ("env");
     ASSERT_TRUE (write (dir.getChildFile (".hidden.txt"), "1.attack=1"));
     ASSERT_TRUE (write (dir.getChildFile ("a..b.txt"), "1.attack=1"));
+    ASSERT_TRUE (write (dir.getChildFile ("tab\there.txt"), "1.attack=1"));
     ASSERT_TRUE (write (dir.getChildFile ("other.preset"), "1.attack=1"));
     ASSERT_TRUE (write (dir.getChildFile ("sub/Deep.txt"), "1.attack=1"));
     ASSERT_TRUE (dir.getChildFile ("Folder.txt").createDirectory().wasOk());
     ASSERT_TRUE (write (dir.getChildFile ("Huge.txt"), ""));
     ASSERT_TRUE (dir.getChildFile ("Huge.txt").replaceWithText (juce::String::repeatedString ("1.attack=1\n", 100000)));
 
-    EXPECT_EQ (ModulePresetStore::names ("env"), juce::StringArray ({ "abc", "pad 1", "Pad 2", "Pad 10" }));
+    EXPECT_EQ (ModulePresetStore::names ("env"), juce::StringArray ({ "a..b", "abc", "pad 1", "Pad 2", "Pad 10" }));
+    EXPECT_EQ (ModulePresetStore::load ("env", "a..b"), Values ({ { "1.attack", 1.0f } }));
     EXPECT_TRUE (ModulePresetStore::load ("env", "Huge").empty());
     EXPECT_EQ (ModulePresetStore::load ("env", "a/b:c"), Values ({ { "1.attack", 0.1f } }));
 }
@@ -94,7 +96,7 @@ TEST_F (ModulePresetStoreTest, HostileKindsAndNamesAreRefusedWithoutTouchingAnyF
         { "..", "x" }, { "../..", "x" }, { "../../../..", "x" }, { "/tmp", "x" }, { "osc/..", "x" }, { "a\\b", "x" },
         { ".osc", "x" }, { "", "x" }, { "osc\n", "x" },
         { "osc", "" }, { "osc", "   " }, { "osc", ".." }, { "osc", "..." }, { "osc", ".Keep" }, { "osc", "../../x" },
-        { "osc", "///" }, { "osc", "a\tb" }, { "osc", "Keep..old" },
+        { "osc", "///" }, { "osc", "a\tb" },
     };
     for (const auto& c : cases)
     {

@@ -63,12 +63,13 @@ TEST_F (PatchLibraryTest, CategoriesAndPatchListingsAreSortedAndFiltered)
     for (const auto& name : PatchLibrary::standardCategories())
         EXPECT_TRUE (category (name).isDirectory()) << name;
 
-    // A user's own folder joins in case-insensitive order; folders whose names
-    // could never be a category do not.
-    for (auto name : { "ambient", ".hidden", "a..b" })
+    // A user's own folders join in case-insensitive order, dots inside their
+    // names and all; folders whose names could never be a category do not.
+    for (auto name : { "ambient", ".hidden", "a..b", "tab\there" })
         ASSERT_TRUE (category (name).createDirectory().wasOk());
     auto withUser = standard;
     withUser.insert (0, "ambient");
+    withUser.insert (0, "a..b");
     EXPECT_EQ (PatchLibrary::categories(), withUser);
 
     for (auto name : { "b.qzp", "A.qzp", "c.qzp", "sub/d.qzp" })
@@ -148,7 +149,7 @@ TEST_F (PatchLibraryTest, HostileCategoriesAndNamesAreRefusedWithoutTouchingAnyF
         { "..", "x" }, { "../..", "x" }, { "../../../..", "x" }, { "/tmp", "x" }, { "FX/../..", "x" },
         { "a\\b", "x" }, { ".hidden", "x" }, { "FX\x01", "x" },
         { "FX", ".." }, { "FX", "..." }, { "FX", ".hidden" }, { "FX", "../../../x" }, { "FX", "///" },
-        { "FX", "a\nb" }, { "FX", "a..b" }, { "FX", "" },
+        { "FX", "a\nb" }, { "FX", "" },
     };
     for (const auto& s : saves)
     {
@@ -171,7 +172,8 @@ TEST_F (PatchLibraryTest, HostileFilesAreSkippedInListingsAndFailCleanlyOnLoad)
     ASSERT_TRUE (write (fx.getChildFile ("Broken.qzp"), "<PARAMS><PARAM id=\"x\""));
     ASSERT_TRUE (write (fx.getChildFile ("Empty.qzp"), ""));
     ASSERT_TRUE (write (fx.getChildFile (".Hidden.qzp"), "<PARAMS/>"));
-    ASSERT_TRUE (write (fx.getChildFile ("a..b.qzp"), "<PARAMS/>"));
+    ASSERT_TRUE (write (fx.getChildFile ("a..b.qzp"), "<PARAMS patchName=\"a..b\"/>"));
+    ASSERT_TRUE (write (fx.getChildFile ("Tab\tName.qzp"), "<PARAMS/>"));
     ASSERT_TRUE (fx.getChildFile ("Folder.qzp").createDirectory().wasOk());
 
     juce::MemoryBlock garbage;
@@ -193,16 +195,20 @@ TEST_F (PatchLibraryTest, HostileFilesAreSkippedInListingsAndFailCleanlyOnLoad)
     ASSERT_EQ (::mkfifo (fx.getChildFile ("Pipe.qzp").getFullPathName().toRawUTF8(), 0600), 0); // opening it would block
 #endif
 
-    // Only the good patch and the file that merely starts like XML are listed.
-    EXPECT_EQ (namesOf (PatchLibrary::patches ("FX")), juce::StringArray ({ "Angle.qzp", "Broken.qzp", "Doctype.qzp", "Good.qzp" }));
+    // Only the good patches and the file that merely starts like XML are listed.
+    EXPECT_EQ (namesOf (PatchLibrary::patches ("FX")),
+               juce::StringArray ({ "a..b.qzp", "Angle.qzp", "Broken.qzp", "Doctype.qzp", "Good.qzp" }));
 
     for (auto name : { "Doctype.qzp", "Broken.qzp", "Empty.qzp", "Folder.qzp", "Garbage.qzp", "Angle.qzp",
-                       "Huge.qzp", "Pipe.qzp", "Missing.qzp", ".Hidden.qzp", "a..b.qzp" })
+                       "Huge.qzp", "Pipe.qzp", "Missing.qzp", ".Hidden.qzp", "Tab\tName.qzp" })
         EXPECT_EQ (PatchLibrary::load (fx.getChildFile (name)), nullptr) << name;
 
-    auto good = PatchLibrary::load (fx.getChildFile ("Good.qzp"));
-    ASSERT_NE (good, nullptr);
-    EXPECT_EQ (good->getStringAttribute ("patchName"), "Good");
+    for (auto name : { "Good", "a..b" })
+    {
+        auto good = PatchLibrary::load (fx.getChildFile (juce::String (name) + ".qzp"));
+        ASSERT_NE (good, nullptr) << name;
+        EXPECT_EQ (good->getStringAttribute ("patchName"), name);
+    }
 
     // Only files of the library load, whatever path a stored reference names.
     ASSERT_TRUE (write (home.getChildFile ("Outside.qzp"), "<PARAMS/>"));
@@ -302,5 +308,51 @@ TEST_F (PatchLibraryTest, DeletingMovesToTheTrashEvenOnAFreshAccount)
         EXPECT_FALSE (PatchLibrary::moveToTrash (file)) << file.getFullPathName();
     EXPECT_TRUE (home.getChildFile ("Outside.qzp").existsAsFile());
     EXPECT_TRUE (category ("FX").getChildFile ("Folder.qzp").isDirectory());
+}
+#endif
+
+#if JUCE_LINUX
+TEST_F (PatchLibraryTest, ALinkedCategoryFolderIsFollowedAndALinkedPatchFileIsHandledAsALink)
+{
+    // A folder elsewhere that the user linked into the library is a category
+    // like any other: listed, saved into, loaded from, trashed from.
+    PatchLibrary::ensureFolders();
+    const auto shared = home.getChildFile ("Shared");
+    ASSERT_TRUE (shared.createDirectory().wasOk());
+    ASSERT_TRUE (shared.createSymbolicLink (category ("Shared"), false));
+    EXPECT_TRUE (PatchLibrary::categories().contains ("Shared"));
+
+    const auto saved = PatchLibrary::save ("Shared", "Lead", *makePatch ("shared"));
+    EXPECT_EQ (saved, category ("Shared").getChildFile ("Lead.qzp"));
+    EXPECT_TRUE (shared.getChildFile ("Lead.qzp").existsAsFile());
+    EXPECT_EQ (namesOf (PatchLibrary::patches ("Shared")), juce::StringArray ({ "Lead.qzp" }));
+    EXPECT_NE (PatchLibrary::load (saved), nullptr);
+    EXPECT_TRUE (PatchLibrary::moveToTrash (saved));
+    EXPECT_FALSE (shared.getChildFile ("Lead.qzp").exists());
+    EXPECT_TRUE (home.getChildFile (".local/share/Trash/files/Lead.qzp").existsAsFile());
+
+    // A patch file that is a link is read through it; saving over it replaces
+    // the link by a file of its own, and the trash takes the link alone: the
+    // file it pointed at is never written or moved.
+    const juce::String elsewhereText { "<PARAMS patchName=\"Elsewhere\"/>" };
+    const auto elsewhere = home.getChildFile ("Elsewhere.qzp");
+    ASSERT_TRUE (write (elsewhere, elsewhereText));
+    const auto saveOver = category ("FX").getChildFile ("Linked.qzp"), trashed = category ("FX").getChildFile ("Trashed.qzp");
+    ASSERT_TRUE (elsewhere.createSymbolicLink (saveOver, false));
+    ASSERT_TRUE (elsewhere.createSymbolicLink (trashed, false));
+
+    EXPECT_EQ (namesOf (PatchLibrary::patches ("FX")), juce::StringArray ({ "Linked.qzp", "Trashed.qzp" }));
+    const auto through = PatchLibrary::load (saveOver);
+    ASSERT_NE (through, nullptr);
+    EXPECT_EQ (through->getStringAttribute ("patchName"), "Elsewhere");
+
+    EXPECT_EQ (PatchLibrary::save ("FX", "Linked", *makePatch ("mine")), saveOver);
+    EXPECT_FALSE (saveOver.isSymbolicLink());
+    EXPECT_EQ (PatchLibrary::load (saveOver)->getStringAttribute ("patchIdea"), "mine");
+
+    EXPECT_TRUE (PatchLibrary::moveToTrash (trashed));
+    EXPECT_FALSE (trashed.exists());
+    EXPECT_TRUE (home.getChildFile (".local/share/Trash/files/Trashed.qzp").isSymbolicLink());
+    EXPECT_EQ (elsewhere.loadFileAsString(), elsewhereText);
 }
 #endif

@@ -3,6 +3,7 @@
 #include "frame/SafeXml.h"
 #include "presets/UserFiles.h"
 
+#include <cstdio>
 #include <memory>
 
 namespace velunk::settings
@@ -22,27 +23,9 @@ juce::PropertiesFile::Options settingsOptions()
     return options;
 }
 
-// The framework's reader follows document type declarations and blocks on a
-// pipe: it only sees a file the safe reader took as a plain settings document.
-bool isReadableSettingsFile (const juce::File& file)
-{
-    if (! file.exists())
-        return true;
-
-    juce::MemoryBlock data;
-    if (! qorv::userFiles::readCapped (file, maxSettingsBytes, data))
-        return false;
-    const auto xml = safeXml::parse (data.getData(), data.getSize());
-    return xml != nullptr && xml->getTagName() == "PROPERTIES";
-}
-
 juce::File usableSettingsFile (const juce::File& file)
 {
-    if (isReadableSettingsFile (file))
-        return file;
-    if (qorv::userFiles::isRegularFile (file) && file.deleteFile())
-        return file;
-    return {};
+    return moveAsideUnlessReadable (file, maxSettingsBytes) ? file : juce::File();
 }
 } // namespace
 
@@ -80,6 +63,60 @@ void setLoadWithSavedLook (bool on)
     auto& file = appSettings();
     file.setValue (loadWithSavedLookKey, on);
     file.saveIfNeeded();
+}
+
+bool isReadableSettingsFile (const juce::File& file, int64_t maxBytes)
+{
+    if (! file.exists())
+        return true;
+
+    juce::MemoryBlock data;
+    if (! qorv::userFiles::readCapped (file, maxBytes, data))
+        return false;
+    const auto xml = safeXml::parse (data.getData(), data.getSize());
+    if (xml == nullptr || xml->getTagName() != "PROPERTIES")
+        return false;
+
+    // A value is kept as an attribute, or as the child element the safe
+    // reader has just read; the framework parses any attribute value as XML
+    // when it reads the audio set-up and when it writes the file back.
+    for (auto* value : xml->getChildIterator())
+    {
+        const auto text = value->getStringAttribute ("val");
+        if (text.containsChar ('<') && safeXml::parse (text) == nullptr)
+            return false;
+    }
+    return true;
+}
+
+bool moveAsideUnlessReadable (const juce::File& file, int64_t maxBytes)
+{
+    if (file == juce::File() || isReadableSettingsFile (file, maxBytes))
+        return true;
+
+    // A rename within the folder: it opens nothing, so a pipe or a huge file
+    // moves as fast as any other, and never replaces an earlier refused file.
+    for (int n = 1; n < 1000; ++n)
+    {
+        const auto aside = file.getSiblingFile (file.getFileName() + refusedSuffix + (n > 1 ? "-" + juce::String (n) : juce::String()));
+        if (aside.exists() || aside.isSymbolicLink())
+            continue;
+        return std::rename (file.getFullPathName().toRawUTF8(), aside.getFullPathName().toRawUTF8()) == 0;
+    }
+    return false;
+}
+
+juce::PropertiesFile::Options hostSettingsOptions()
+{
+    // As the framework's stand-alone application sets them up.
+    juce::PropertiesFile::Options options;
+    options.applicationName = JucePlugin_Name;
+    options.filenameSuffix = ".settings";
+    options.osxLibrarySubFolder = "Application Support";
+   #if JUCE_LINUX || JUCE_BSD
+    options.folderName = "~/.config";
+   #endif
+    return options;
 }
 
 } // namespace velunk::settings

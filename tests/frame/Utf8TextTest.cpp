@@ -85,3 +85,41 @@ TEST (Utf8Text, TextEndsAtItsFirstZeroByte)
     EXPECT_EQ (utf8Text::decode (bytes.data(), bytes.size()), juce::String ("ok"));
     EXPECT_EQ (utf8Text::decodeReplacing (bytes.data(), bytes.size()), "ok");
 }
+
+// A fixed number of seeded random byte strings, most of them made of the
+// bytes where UTF-8's rules draw their lines: what is taken reads back, as
+// the framework decodes it, to the very same bytes and only to Unicode
+// scalar values; the replacing reader always gives well-formed text, the
+// same text where the bytes were taken.
+TEST (Utf8Text, RandomBytesAreEitherTakenExactlyOrRefused)
+{
+    static const uint8_t edges[] = { 'a', 0x7f, 0x80, 0x8f, 0x90, 0x9f, 0xa0, 0xbf, 0xc0, 0xc1, 0xc2, 0xdf,
+                                     0xe0, 0xe1, 0xec, 0xed, 0xee, 0xef, 0xf0, 0xf1, 0xf3, 0xf4, 0xf5, 0xff };
+    juce::Random rng (20261215);
+    int taken = 0;
+    for (int run = 0; run < 20000; ++run)
+    {
+        std::string bytes;
+        for (int i = rng.nextInt (10); --i >= 0;)
+            bytes += (char) (rng.nextInt (4) != 0 ? edges[rng.nextInt ((int) std::size (edges))] : (uint8_t) (1 + rng.nextInt (255)));
+
+        const auto text = utf8Text::decode (bytes.data(), bytes.size());
+        const auto shown = utf8Text::decodeReplacing (bytes.data(), bytes.size());
+        ASSERT_TRUE (utf8Text::isValid (shown)) << juce::String::toHexString (bytes.data(), (int) bytes.size());
+        ASSERT_EQ (text.has_value(), utf8Text::isValid (bytes.data(), bytes.size()));
+        if (! text.has_value())
+            continue;
+
+        ++taken;
+        std::string again;
+        for (auto p = text->getCharPointer(); ! p.isEmpty();)
+        {
+            const auto c = p.getAndAdvance();
+            ASSERT_TRUE (c <= 0x10ffff && (c < 0xd800 || c > 0xdfff));
+            again += juce::String::charToString (c).toStdString();
+        }
+        ASSERT_EQ (again, bytes);
+        ASSERT_EQ (shown, *text);
+    }
+    EXPECT_GT (taken, 1000); // the run reaches both sides
+}

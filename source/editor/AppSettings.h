@@ -42,7 +42,10 @@ bool isReadableSettingsFile (const juce::File& file, int64_t maxBytes);
 constexpr const char* refusedSuffix = ".refused";
 
 // Moves a file that is not readable aside under the suffix above; it is never
-// deleted. True when the file may now be read: it passed, or is gone.
+// deleted. When only some values were refused, a copy of the document without
+// them takes the file's place, so the rest (the plug-in state among them)
+// stays in use. True when the file may now be read: it passed, was replaced
+// by such a copy, or is gone.
 bool moveAsideUnlessReadable (const juce::File& file, int64_t maxBytes);
 
 // The stand-alone host's settings ("~/.config/QORV Z-90.settings" on Linux),

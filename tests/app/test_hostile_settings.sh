@@ -4,7 +4,8 @@
 # on a pipe and takes long over a huge file. The app checks the file first:
 # each of these is moved aside as "<settings file>.refused", untouched, the
 # window shows, and the app starts from the host's defaults and writes a
-# fresh settings file on quit.
+# fresh settings file on quit. When only a value was hostile (the host's
+# audio set-up, which it parses as XML), the patch the file holds is kept.
 # shellcheck source=tests/app/app_rig.sh
 source "$(dirname "$0")/app_rig.sh"
 
@@ -35,4 +36,15 @@ for shape in processing-instruction pipe huge; do
   [ -f "$settings" ] || rig_fail "$shape: no fresh settings file after quit"
   rig_expect_fact "type=PARAMS"
 done
+
+rig_note "settings file: a seeded patch beside a hostile audio set-up"
+rm -f "$refused"
+rig_seed --preset 5 --patch-name "Kept Patch"
+sed -i 's#</PROPERTIES>#<VALUE name="audioSetup" val="\&lt;DEVICESETUP\&gt;\&lt;?x?\&gt;x\&lt;/DEVICESETUP\&gt;"/></PROPERTIES>#' "$settings"
+grep -q 'DEVICESETUP' "$settings" || rig_fail "the hostile value was not written"
+rig_start_app
+grep -q 'DEVICESETUP' "$refused" || rig_fail "the file with the hostile value was not moved aside"
+rig_close_app
+rig_expect_seeded_patch
+rig_expect_fact "property.patchName=Kept Patch"
 rig_pass

@@ -89,7 +89,8 @@ TEST_F (AppSettingsTest, APipeInPlaceOfTheFileIsMovedAsideUnread)
 // Settings files are read by the framework's own reader, which must never
 // see one it would hang on, block on, take long over or read wrongly: such a
 // file is moved aside, renamed within its folder and never deleted, and the
-// host and the app start from their defaults.
+// host and the app start from their defaults; when only values were refused,
+// the rest stays in use.
 TEST_F (AppSettingsTest, HostileSettingsFilesAreMovedAsideBeforeTheFrameworkReadsThem)
 {
     const auto file = home.getChildFile (".config/QORV Z-90.settings");
@@ -101,13 +102,16 @@ TEST_F (AppSettingsTest, HostileSettingsFilesAreMovedAsideBeforeTheFrameworkRead
     std::string deep;
     for (int i = 0; i < 300; ++i)
         deep = "<a>" + deep + "</a>";
-    const auto value = [] (const std::string& v) { return "<PROPERTIES><VALUE name=\"audioSetup\" val=\"" + v + "\"/></PROPERTIES>"; };
+    const auto value = [] (const std::string& v)
+    {
+        return "<PROPERTIES><VALUE name=\"windowX\" val=\"12\"/><VALUE name=\"audioSetup\" val=\"" + v + "\"/></PROPERTIES>";
+    };
 
-    struct Case { const char* what; std::function<bool()> make; };
+    struct Case { const char* what; std::function<bool()> make; bool keepsTheRest = false; };
     std::vector<Case> cases {
         { "text after a processing instruction", [&] { return velunk::test::writeRawFile (path, "<?xml version=\"1.0\"?><PROPERTIES><VALUE><?x?>x</VALUE></PROPERTIES>"); } },
-        { "the same inside a value", [&] { return velunk::test::writeRawFile (path, value ("&lt;DEVICESETUP&gt;&lt;?x?&gt;x&lt;/DEVICESETUP&gt;")); } },
-        { "a value the safe reader refuses", [&] { return velunk::test::writeRawFile (path, value ("junk &lt;!DOCTYPE a&gt;&lt;a/&gt;")); } },
+        { "the same inside a value", [&] { return velunk::test::writeRawFile (path, value ("&lt;DEVICESETUP&gt;&lt;?x?&gt;x&lt;/DEVICESETUP&gt;")); }, true },
+        { "a value the safe reader refuses", [&] { return velunk::test::writeRawFile (path, value ("junk &lt;!DOCTYPE a&gt;&lt;a/&gt;")); }, true },
         { "an entity", [&] { return velunk::test::writeRawFile (path, "<!DOCTYPE PROPERTIES [<!ENTITY e \"x\">]><PROPERTIES a=\"&e;\"/>"); } },
         { "deep nesting", [&] { return velunk::test::writeRawFile (path, "<PROPERTIES>" + deep + "</PROPERTIES>"); } },
         { "a truncated file", [&] { return velunk::test::writeRawFile (path, "<PROPERTIES><VALUE name=\"x\""); } },
@@ -134,6 +138,14 @@ TEST_F (AppSettingsTest, HostileSettingsFilesAreMovedAsideBeforeTheFrameworkRead
 
         // The very same file, now under the other name.
         struct stat after {};
+        if (c.keepsTheRest)
+        {
+            EXPECT_TRUE (settings::isReadableSettingsFile (file, limit)) << c.what;
+            juce::PropertiesFile kept (settings::hostSettingsOptions());
+            EXPECT_EQ (kept.getAllProperties().getAllKeys(), juce::StringArray ({ "windowX" })) << c.what;
+            EXPECT_EQ (kept.getIntValue ("windowX"), 12) << c.what;
+            ASSERT_TRUE (file.deleteFile());
+        }
         EXPECT_NE (::lstat (path.c_str(), &after), 0) << c.what;
         ASSERT_EQ (::lstat (aside.getFullPathName().toRawUTF8(), &after), 0) << c.what;
         EXPECT_EQ (after.st_ino, before.st_ino) << c.what;

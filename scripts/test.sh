@@ -38,9 +38,9 @@ if [ "${VELUNK_TSAN:-1}" != "0" ]; then
 fi
 
 # Building, running and destroying processors (timers firing in between),
-# loading hostile states and patch text, and every in-process GUI test (windows,
-# editors and panels built and torn down), under AddressSanitizer in a build of
-# its own. Only the engine and those suites are compiled (velunk_state_tests,
+# loading hostile states, patch text and other outside text, and every
+# in-process GUI test (windows, editors and panels built and torn down), under
+# AddressSanitizer in a build of its own. Only the engine and those suites are compiled (velunk_state_tests,
 # velunk_gui_tests). VELUNK_ASAN=0 skips it.
 if [ "${VELUNK_ASAN:-1}" != "0" ]; then
   cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Release -DVELUNK_SANITIZE=address -DVELUNK_BUILD_BENCHMARKS=OFF

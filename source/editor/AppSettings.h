@@ -16,14 +16,42 @@ constexpr bool loadWithSavedLookDefault = true;
 
 // The settings file, made on first use. It follows the user's folder as the
 // environment names it, so a changed HOME gets a file of its own. A file the
-// framework could not read safely (too large, not a plain settings document,
-// or no regular file) is not read: a regular one is replaced by the defaults,
-// anything else leaves the settings unsaved for this run.
+// framework could not read safely is moved aside (see moveAsideUnlessReadable)
+// and the defaults take its place; when it cannot be moved, the settings stay
+// unsaved for this run.
 juce::PropertiesFile& appSettings();
 
 bool loadWithSavedLook();
 
 // Stores the value and writes the file at once when it changed.
 void setLoadWithSavedLook (bool on);
+
+// Settings files, this one's and the stand-alone host's, are read by the
+// framework's own reader, which follows document type declarations, blocks
+// on a pipe, never ends on text after a processing instruction and takes
+// its time over a huge file. It only sees a file that is absent, or a
+// regular file of at most maxBytes that the safe reader (frame/SafeXml.h)
+// takes as a settings document ("PROPERTIES"), each of whose values that
+// holds markup the safe reader takes as well (the framework parses those
+// when it reads or writes them).
+bool isReadableSettingsFile (const juce::File& file, int64_t maxBytes);
+
+// The suffix a settings file that is not readable is renamed with, in its
+// own folder: "QORV Z-90.settings" becomes "QORV Z-90.settings.refused",
+// then ".refused-2" and on when that name is taken.
+constexpr const char* refusedSuffix = ".refused";
+
+// Moves a file that is not readable aside under the suffix above; it is never
+// deleted. When only some values were refused, a copy of the document without
+// them takes the file's place, so the rest (the plug-in state among them)
+// stays in use. True when the file may now be read: it passed, was replaced
+// by such a copy, or is gone.
+bool moveAsideUnlessReadable (const juce::File& file, int64_t maxBytes);
+
+// The stand-alone host's settings ("~/.config/QORV Z-90.settings" on Linux),
+// which the framework's host keeps under these options, and the most it may
+// hold: its plug-in state block in base 64 and the audio set-up.
+juce::PropertiesFile::Options hostSettingsOptions();
+constexpr int64_t maxHostSettingsBytes = 8 * 1024 * 1024;
 
 } // namespace velunk::settings

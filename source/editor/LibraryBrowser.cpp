@@ -1,5 +1,6 @@
 #include "editor/LibraryBrowser.h"
 
+#include "editor/TextFields.h"
 #include "frame/StateKeys.h"
 #include "look/Palette.h"
 #include "look/UiHelpers.h"
@@ -32,6 +33,7 @@ LibraryBrowser::LibraryBrowser (LoadFn load, SaveFn save, const juce::String& cu
     nameField.setColour (juce::TextEditor::backgroundColourId, fieldBackground);
     nameField.setColour (juce::TextEditor::textColourId, juce::Colours::white);
     nameField.setTextToShowWhenEmpty ("patch name", fieldHint);
+    takeWellFormedTextOnly (nameField);
     nameField.setText (currentName, false);
     nameField.onTextChange = [this]
     {

@@ -1,5 +1,6 @@
 #include "editor/ModuleSettings.h"
 
+#include "frame/Utf8Text.h"
 #include "presets/ModulePresetStore.h"
 
 #include <cmath>
@@ -15,12 +16,12 @@ juce::String clipboardText (const juce::String& type, const Values& values)
 
 bool canPaste (const juce::String& text, const juce::String& type)
 {
-    return type.isNotEmpty() && text.startsWith (juce::String (clipboardTag) + type + "\n");
+    return type.isNotEmpty() && utf8Text::isValid (text) && text.startsWith (juce::String (clipboardTag) + type + "\n");
 }
 
 Values parseClipboard (const juce::String& text, const juce::String& type)
 {
-    if (! text.containsChar ('\n'))
+    if (! utf8Text::isValid (text) || ! text.containsChar ('\n'))
         return {};
     return qorv::ModulePresetStore::parse (type, text.fromFirstOccurrenceOf ("\n", false, false));
 }

@@ -25,13 +25,15 @@ constexpr const char* clipboardTag = "qorv-module:";
 // lines joined by a line feed.
 juce::String clipboardText (const juce::String& type, const Values& values);
 
-// True when text holds settings of kind type: its first line is the tag and
-// that kind code, ended by a line feed.
+// True when text holds settings of kind type: it is well-formed UTF-8 (any
+// program may put any bytes on the clipboard), and its first line is the tag
+// and that kind code, ended by a line feed.
 bool canPaste (const juce::String& text, const juce::String& type);
 
 // The settings the text carries, in line order, first line dropped: lines
 // without "=", suffixes of other kinds and values that are not finite
-// numbers are skipped; text that is no number reads as 0.
+// numbers are skipped; text that is no number reads as 0. None for text
+// that is not well-formed UTF-8.
 Values parseClipboard (const juce::String& text, const juce::String& type);
 
 // A factory preset's pairs, in order.

@@ -1,5 +1,7 @@
 #include "editor/PresetSaveDialog.h"
 
+#include "editor/TextFields.h"
+
 #include "presets/ModulePresetStore.h"
 
 #include <memory>
@@ -17,6 +19,7 @@ void openPresetSaveDialog (const juce::String& key, const juce::String& type,
     auto* window = new juce::AlertWindow ("Save " + key.toUpperCase() + " settings", message,
                                           juce::MessageBoxIconType::NoIcon);
     window->addTextEditor ("name", typedName, "Name");
+    takeWellFormedTextOnly (*window->getTextEditor ("name"));
     window->addButton ("Save", 1, juce::KeyPress (juce::KeyPress::returnKey));
     window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
 

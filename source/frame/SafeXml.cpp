@@ -1,5 +1,7 @@
 #include "SafeXml.h"
 
+#include "Utf8Text.h"
+
 #include <cstring>
 
 namespace velunk::safeXml
@@ -299,7 +301,7 @@ std::unique_ptr<juce::XmlElement> parse (const void* utf8, size_t numBytes)
     if (numBytes == 0)
         return {};
 
-    if (! juce::CharPointer_UTF8::isValidString (text, (int) numBytes))
+    if (! utf8Text::isValid (text, numBytes))
         return {};
     if (containsDeclarationsOrEntities (text, numBytes) || ! StructureScan (text, numBytes).withinLimits())
         return {};

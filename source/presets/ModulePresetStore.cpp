@@ -3,6 +3,7 @@
 #include "UserFiles.h"
 #include "frame/ParameterLayout.h"
 #include "frame/SafeXml.h"
+#include "frame/Utf8Text.h"
 
 #include <cfloat>
 #include <cmath>
@@ -53,7 +54,7 @@ juce::StringArray ModulePresetStore::names (const juce::String& kind)
     if (folder == juce::File() || ! folder.isDirectory())
         return result;
 
-    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*" + presetExtension))
+    for (const auto& file : userFiles::entriesOf (folder, false, presetExtension))
     {
         const auto name = file.getFileNameWithoutExtension();
         if (fileFor (kind, name) == file && userFiles::isRegularFile (file)
@@ -79,15 +80,15 @@ ModulePresetStore::Values ModulePresetStore::load (const juce::String& kind, con
         bytes += 3;
         size -= 3;
     }
-    if (size == 0 || ! juce::CharPointer_UTF8::isValidString (bytes, (int) size))
-        return {};
-
-    return parse (kind, juce::String::fromUTF8 (bytes, (int) size));
+    const auto text = velunk::utf8Text::decode (bytes, size);
+    return text.has_value() ? parse (kind, *text) : Values();
 }
 
 ModulePresetStore::Values ModulePresetStore::parse (const juce::String& kind, const juce::String& text)
 {
     Values values;
+    if (! velunk::utf8Text::isValid (text))
+        return values;
 
     // A suffix that is no parameter of this kind could still name a parameter
     // of another module once appended to a key ("0.coarse" on "osc1" would be

@@ -65,7 +65,8 @@ public:
     static bool remove (const juce::String& kind, const juce::String& name);
 
     // The settings lines of text (a preset file's, or the clipboard's without
-    // its first line), read as load() reads a file.
+    // its first line), read as load() reads a file; none when the text is not
+    // well-formed UTF-8.
     static Values parse (const juce::String& kind, const juce::String& text);
 
     // The lines save() writes, joined by lineBreak: suffix, "=" and the value

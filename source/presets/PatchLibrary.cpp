@@ -3,6 +3,7 @@
 #include "UserFiles.h"
 #include "frame/SafeXml.h"
 #include "frame/StateKeys.h"
+#include "frame/Utf8Text.h"
 
 #include <algorithm>
 
@@ -86,7 +87,7 @@ juce::StringArray PatchLibrary::categories()
     ensureFolders();
 
     juce::StringArray names;
-    for (const auto& folder : root().findChildFiles (juce::File::findDirectories, false, "*"))
+    for (const auto& folder : userFiles::entriesOf (root(), true))
     {
         const auto name = folder.getFileName();
         if (userFiles::isSafeComponent (name))
@@ -108,7 +109,7 @@ juce::Array<juce::File> PatchLibrary::patches (const juce::String& category)
     if (! folder.isAChildOf (r) || ! folder.isDirectory())
         return files;
 
-    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*" + patchExtension))
+    for (const auto& file : userFiles::entriesOf (folder, false, patchExtension))
         if (isListablePatchFile (file))
             files.add (file);
 
@@ -126,6 +127,8 @@ juce::File PatchLibrary::save (const juce::String& category, const juce::String&
     if (fileName.isEmpty())
         return {};
 
+    if (! velunk::utf8Text::isValid (category))
+        return {};
     const auto trimmedCategory = category.trim();
     const auto folderName = trimmedCategory.isEmpty() ? juce::String (myPatches) : userFiles::safeComponent (trimmedCategory, false, false);
     if (folderName.isEmpty())

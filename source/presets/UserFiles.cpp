@@ -1,9 +1,13 @@
 #include "UserFiles.h"
 
+#include "frame/Utf8Text.h"
+
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #if ! JUCE_WINDOWS
+ #include <dirent.h>
  #include <fcntl.h>
  #include <sys/stat.h>
  #include <unistd.h>
@@ -15,8 +19,9 @@ namespace
 {
 juce::String environment (const char* name)
 {
+    // A value that is not well-formed UTF-8 counts as unset.
     const char* value = std::getenv (name);
-    return value != nullptr ? juce::String::fromUTF8 (value) : juce::String();
+    return value != nullptr ? velunk::utf8Text::decode (value, std::strlen (value)).value_or (juce::String()) : juce::String();
 }
 
 juce::File absoluteFromEnvironment (const char* name)
@@ -97,6 +102,8 @@ juce::File claimTrashRecord (const juce::File& files, const juce::File& info, co
 // ("Warm...", "A..B") lead nowhere: only a whole "." or ".." names a folder.
 juce::String problemOf (const juce::String& name)
 {
+    if (! velunk::utf8Text::isValid (name))
+        return "it holds bytes that are not text";
     if (name == "." || name == "..")
         return "\".\" and \"..\" stand for folders";
     if (name.startsWithChar ('.'))
@@ -160,12 +167,19 @@ bool isSafeComponent (const juce::String& name)
 
 juce::String safeComponent (const juce::String& name, bool trim, bool legalise)
 {
+    if (! velunk::utf8Text::isValid (name))
+        return {};
     const auto s = prepared (name, trim, legalise);
     return isSafeComponent (s) ? s : juce::String();
 }
 
 juce::String whyRefused (const juce::String& name, bool trim, bool legalise)
 {
+    // A name read from the disk may be anything; only well-formed text is
+    // trimmed or shown.
+    if (! velunk::utf8Text::isValid (name))
+        return "The name cannot be used: it holds bytes that are not text.";
+
     const auto given = trim ? name.trim() : name;
     if (given.trim().isEmpty())
         return "Type a name to save under.";
@@ -215,6 +229,34 @@ bool readCapped (const juce::File& file, int64_t maxBytes, juce::MemoryBlock& ou
         return false;
     }
     return true;
+}
+
+juce::Array<juce::File> entriesOf (const juce::File& folder, bool folders, const juce::String& extension)
+{
+    juce::Array<juce::File> found;
+#if JUCE_WINDOWS
+    for (const auto& file : folder.findChildFiles (folders ? juce::File::findDirectories : juce::File::findFiles, false, "*" + extension))
+        found.add (file);
+#else
+    auto* dir = ::opendir (folder.getFullPathName().toRawUTF8());
+    if (dir == nullptr)
+        return found;
+
+    const auto prefix = folder.getFullPathName().trimCharactersAtEnd ("/") + "/";
+    while (const auto* entry = ::readdir (dir))
+    {
+        const auto name = velunk::utf8Text::decode (entry->d_name, std::strlen (entry->d_name));
+        if (! name.has_value() || *name == "." || *name == ".." || (! folders && ! name->endsWithIgnoreCase (extension)))
+            continue;
+
+        // Not made through getChildFile, which would read a name like "~x" as another user's home.
+        const auto file = juce::File::createFileWithoutCheckingPath (prefix + *name);
+        if (file.isDirectory() == folders)
+            found.add (file);
+    }
+    ::closedir (dir);
+#endif
+    return found;
 }
 
 bool writeReplacing (const juce::File& target, const void* data, size_t numBytes)

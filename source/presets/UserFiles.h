@@ -27,13 +27,14 @@ namespace userFiles
     // system's limit on a name.
     inline constexpr int maxNameBytes = 200;
 
-    // One path component made from a name: trimmed when asked, made a legal
-    // file name when asked (which drops separators and other forbidden
-    // characters and cuts the name to 128 characters and maxNameBytes), then
-    // refused (empty result) where it could leave its folder or hide itself:
-    // when it is empty, "." or "..", holds a separator or a control character,
-    // or starts with "." (a hidden file). Dots elsewhere are kept ("Warm...",
-    // "A..B").
+    // One path component made from a name: refused (empty result) at once
+    // when it is not well-formed UTF-8 (a name read from the disk may be
+    // anything), trimmed when asked, made a legal file name when asked (which
+    // drops separators and other forbidden characters and cuts the name to 128
+    // characters and maxNameBytes), then refused where it could leave its
+    // folder or hide itself: when it is empty, "." or "..", holds a separator
+    // or a control character, or starts with "." (a hidden file). Dots
+    // elsewhere are kept ("Warm...", "A..B").
     juce::String safeComponent (const juce::String& name, bool trim, bool legalise);
 
     // True when the name is already a component that safeComponent would keep
@@ -51,6 +52,13 @@ namespace userFiles
     // Reads a regular file of at most maxBytes; false when it is anything else
     // or cannot be read whole.
     bool readCapped (const juce::File& file, int64_t maxBytes, juce::MemoryBlock& out);
+
+    // The entries directly in a folder: its folders when folders is true,
+    // else its other entries whose names end with extension (in any case).
+    // An entry whose name is not well-formed UTF-8 is left out before it
+    // becomes a String: the framework's own listing copies such a name past
+    // the end of the String it makes for it.
+    juce::Array<juce::File> entriesOf (const juce::File& folder, bool folders, const juce::String& extension = {});
 
     // Writes data to a hidden temporary file beside target and moves it over
     // target only when every byte reached the disk, so a failed or short write

@@ -34,6 +34,7 @@
 //
 // Exit codes: 0 done, 1 a difference or a missing/unreadable state, 2 usage.
 
+#include "editor/AppSettings.h"
 #include "editor/PluginEditor.h"
 #include "processor/PluginProcessor.h"
 #include "frame/CaseLayout.h"
@@ -49,17 +50,10 @@
 
 namespace
 {
-// The stand-alone host stores its settings through these options (the
-// framework's stand-alone application sets them up so).
+// The stand-alone host's settings, as the app opens them.
 juce::PropertiesFile::Options hostSettingsOptions()
 {
-    juce::PropertiesFile::Options options;
-    options.applicationName = JucePlugin_Name;
-    options.filenameSuffix = ".settings";
-    options.osxLibrarySubFolder = "Application Support";
-   #if JUCE_LINUX || JUCE_BSD
-    options.folderName = "~/.config";
-   #endif
+    auto options = velunk::settings::hostSettingsOptions();
     options.millisecondsBeforeSaving = -1;
     return options;
 }

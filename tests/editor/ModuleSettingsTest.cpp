@@ -5,6 +5,7 @@
 #include "presets/ModulePresetStore.h"
 #include "presets/ModulePresets.h"
 
+#include "frame/MalformedUtf8.h"
 #include "presets/UserFolderFixture.h"
 
 #include <limits>
@@ -98,6 +99,37 @@ TEST_F (ModuleSettingsTest, PastedLinesAreReadInOrderAndOnlyAsTheModulesOwnSetti
     EXPECT_EQ (processor.captureModule ("osc10"), tenth);
     EXPECT_FLOAT_EQ (plainValue (processor, "osc1.timbre"), 4.0f);
     EXPECT_TRUE (ms::parseClipboard ("qorv-module:osc", "osc").empty());
+}
+
+// Any program may put any bytes on the clipboard: text that is not
+// well-formed UTF-8 is not offered for pasting and pastes nothing, wherever
+// the malformed bytes stand, the very end included.
+TEST_F (ModuleSettingsTest, ClipboardTextThatIsNotUtf8IsRefusedAndChangesNothing)
+{
+    set (processor, "osc1.timbre", 2.0f);
+    const auto before = processor.captureModule ("osc1");
+    const juce::String tag ("qorv-module:osc");
+
+    for (const auto& c : velunk::test::malformedUtf8())
+    {
+        for (const auto& text : { tag.toStdString() + "\n.timbre=4\n" + c.bytes,
+                                  tag.toStdString() + "\n.timbre=4" + c.bytes,
+                                  tag.toStdString() + "\n" + c.bytes + ".timbre=4",
+                                  tag.toStdString() + c.bytes + "\n.timbre=4",
+                                  tag.toStdString() + "\n .timbre = 4 " + c.bytes + "\r\n" })
+        {
+            const auto clip = velunk::test::rawString (text);
+            EXPECT_FALSE (ms::canPaste (clip, "osc")) << c.what;
+            EXPECT_TRUE (ms::parseClipboard (clip, "osc").empty()) << c.what;
+            processor.applyModule ("osc1", ms::parseClipboard (clip, "osc"));
+            EXPECT_EQ (processor.captureModule ("osc1"), before) << c.what;
+        }
+    }
+
+    // Characters beyond ASCII are no reason to refuse a paste.
+    const auto text = tag + juce::String (juce::CharPointer_UTF8 ("\n.timbre=4\n# caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80"));
+    EXPECT_TRUE (ms::canPaste (text, "osc"));
+    EXPECT_EQ (ms::parseClipboard (text, "osc"), Values ({ { ".timbre", 4.0f } }));
 }
 
 TEST_F (ModuleSettingsTest, SettingsMatchWithinAThousandthOfTheRange)

@@ -2,6 +2,7 @@
 // menus' own item iterator and picked through the items' actions; the save
 // dialog and the clipboard under the test's X server.
 
+#include "frame/MalformedUtf8.h"
 #include "gui/MenuRig.h"
 
 #include <editor/EditorMenus.h>
@@ -348,6 +349,15 @@ TEST_F (MenuTest, SettingsRoundTripThroughTheClipboardOntoModulesOfTheSameKindOn
     // CRLF after the kind is not the format.
     juce::SystemClipboard::copyTextToClipboard ("qorv-module:osc\r\n.timbre=2");
     EXPECT_FALSE (findItem (velunk::menus::modulePresetMenu (*editor, "osc1", "osc"), "Paste settings")->isEnabled);
+
+    // Nor is text that is not UTF-8, which any program may put there.
+    for (const auto& c : velunk::test::malformedUtf8())
+    {
+        juce::SystemClipboard::copyTextToClipboard (velunk::test::rawString ("qorv-module:osc\n.timbre=2\n" + c.bytes));
+        EXPECT_FALSE (findItem (velunk::menus::modulePresetMenu (*editor, "osc1", "osc"), "Paste settings")->isEnabled) << c.what;
+    }
+    juce::SystemClipboard::copyTextToClipboard ({});
+    EXPECT_FLOAT_EQ (value ("osc1.timbre"), 1.5f);
 }
 
 TEST_F (MenuTest, ChipsShowTheMatchedPresetAndTheMenuOpensAtTheChipAtAnyZoom)

@@ -1,7 +1,10 @@
 #include <presets/ModulePresetStore.h>
 
 #include "UserFolderFixture.h"
+#include "frame/MalformedUtf8.h"
 
+#include <filesystem>
+#include <iterator>
 #include <limits>
 
 using qorv::ModulePresetStore;
@@ -62,6 +65,56 @@ TEST_F (ModulePresetStoreTest, LoadSkipsMalformedForeignAndNonFiniteLines)
     const char latin1[] = ".sym=4\n.timbre=\xe9\xff";
     ASSERT_TRUE (file.replaceWithData (latin1, sizeof (latin1) - 1));
     EXPECT_TRUE (ModulePresetStore::load ("osc", "Messy").empty());
+}
+
+// Preset files and the names of the files beside them are outside bytes:
+// text that is not well-formed UTF-8 is not read, wherever the malformed
+// bytes stand, and a name that is not is neither listed nor made a file of.
+TEST_F (ModulePresetStoreTest, PresetsAndNamesThatAreNotUtf8AreRefused)
+{
+    using velunk::test::rawString;
+    ASSERT_TRUE (ModulePresetStore::save ("osc", "Good", { { ".sym", 1.0f } }));
+    const auto folder = ModulePresetStore::dirFor ("osc");
+    juce::StringArray listed { "Good" };
+
+    int n = 0;
+    for (const auto& c : velunk::test::malformedUtf8())
+    {
+        const auto tag = juce::String (n++);
+        const auto textName = "Text" + tag;
+        for (const auto& text : { ".sym=2\r\n" + c.bytes, ".sym=2" + c.bytes + "\r\n.timbre=1", c.bytes + ".sym=2",
+                                  "\xef\xbb\xbf.sym=2\r\n.timbre=1 " + c.bytes })
+        {
+            ASSERT_TRUE (ModulePresetStore::fileFor ("osc", textName).replaceWithData (text.data(), text.size()));
+            EXPECT_TRUE (ModulePresetStore::load ("osc", textName).empty()) << c.what;
+            EXPECT_TRUE (ModulePresetStore::parse ("osc", rawString (text)).empty()) << c.what;
+        }
+        listed.add (textName);
+
+        // Made by hand, or by another program: a file whose name ends with
+        // the bytes, and one whose name starts with them.
+        for (const auto& name : { "Name" + tag.toStdString() + c.bytes, c.bytes + tag.toStdString() })
+        {
+            const auto path = folder.getFullPathName().toStdString() + "/" + name + ".txt";
+            ASSERT_TRUE (velunk::test::writeRawFile (path, ".sym=3")) << c.what;
+
+            const auto raw = rawString (name);
+            EXPECT_EQ (ModulePresetStore::fileFor ("osc", raw), juce::File()) << c.what;
+            EXPECT_TRUE (ModulePresetStore::load ("osc", raw).empty()) << c.what;
+            EXPECT_FALSE (ModulePresetStore::remove ("osc", raw)) << c.what;
+            EXPECT_FALSE (ModulePresetStore::save ("osc", raw, { { ".sym", 1.0f } })) << c.what;
+        }
+        EXPECT_EQ (ModulePresetStore::dirFor (rawString ("osc" + c.bytes)), juce::File()) << c.what;
+    }
+
+    listed.sortNatural();
+    EXPECT_EQ (ModulePresetStore::names ("osc"), listed);
+    // Nothing was removed (counted without the framework's listing, which
+    // cannot take such names).
+    const auto entries = std::distance (std::filesystem::directory_iterator (folder.getFullPathName().toStdString()),
+                                        std::filesystem::directory_iterator());
+    EXPECT_EQ (entries, listed.size() + 2 * n);
+    EXPECT_EQ (ModulePresetStore::load ("osc", "Good"), Values ({ { ".sym", 1.0f } }));
 }
 
 TEST_F (ModulePresetStoreTest, NamesAreInNaturalOrderAndSkipFilesThatAreNoPresets)

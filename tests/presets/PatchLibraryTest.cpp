@@ -1,6 +1,7 @@
 #include <presets/PatchLibrary.h>
 
 #include "UserFolderFixture.h"
+#include "frame/MalformedUtf8.h"
 
 #include <filesystem>
 
@@ -219,6 +220,54 @@ TEST_F (PatchLibraryTest, HostileFilesAreSkippedInListingsAndFailCleanlyOnLoad)
                        PatchLibrary::root().getChildFile ("Top.qzp"),
                        juce::File (fx.getFullPathName() + "/../../../../../../Outside.qzp") })
         EXPECT_EQ (PatchLibrary::load (file), nullptr) << file.getFullPathName();
+}
+
+// File and folder names are whatever bytes the disk holds, and so are patch
+// files: a name that is not well-formed UTF-8 is left out of the listings
+// and does not load, nor does a patch file whose text is not, wherever the
+// malformed bytes stand.
+TEST_F (PatchLibraryTest, NamesAndPatchesThatAreNotUtf8AreLeftOutAndDoNotLoad)
+{
+    using velunk::test::rawString;
+    const auto categories = PatchLibrary::categories();
+    const auto fx = category ("FX");
+    ASSERT_TRUE (write (fx.getChildFile ("Good.qzp"), "<PARAMS patchName=\"Good\"/>"));
+    const auto fxPath = fx.getFullPathName().toStdString();
+    const auto rootPath = PatchLibrary::root().getFullPathName().toStdString();
+
+    int n = 0;
+    for (const auto& c : velunk::test::malformedUtf8())
+    {
+        const auto tag = std::to_string (n++);
+        for (const auto& text : { "<PARAMS patchName=\"" + c.bytes + "\"/>", "<PARAMS patchName=\"x\"/>" + c.bytes,
+                                  "<PARAMS>" + c.bytes + "</PARAMS>", "<PARAMS a=\"1\"/><!--" + c.bytes + "-->" })
+        {
+            ASSERT_TRUE (velunk::test::writeRawFile (fxPath + "/Text" + tag + ".qzp", text));
+            EXPECT_EQ (PatchLibrary::load (fx.getChildFile ("Text" + tag + ".qzp")), nullptr) << c.what;
+        }
+
+        for (const auto& name : { "Name" + tag + c.bytes, c.bytes + tag })
+        {
+            ASSERT_TRUE (velunk::test::writeRawFile (fxPath + "/" + name + ".qzp", "<PARAMS/>")) << c.what;
+            EXPECT_EQ (PatchLibrary::load (juce::File (rawString (fxPath + "/" + name + ".qzp"))), nullptr) << c.what;
+            EXPECT_TRUE (PatchLibrary::patches (rawString (name)).isEmpty()) << c.what;
+            EXPECT_EQ (PatchLibrary::save (rawString (name), "x", *makePatch ("a")), juce::File()) << c.what;
+            EXPECT_EQ (PatchLibrary::save ("FX", rawString (name), *makePatch ("a")), juce::File()) << c.what;
+
+            // A category folder of that name, holding a patch.
+            ASSERT_TRUE (std::filesystem::create_directory (rootPath + "/" + name)) << c.what;
+            ASSERT_TRUE (velunk::test::writeRawFile (rootPath + "/" + name + "/In.qzp", "<PARAMS/>")) << c.what;
+            EXPECT_EQ (PatchLibrary::load (juce::File (rawString (rootPath + "/" + name + "/In.qzp"))), nullptr) << c.what;
+        }
+    }
+
+    EXPECT_EQ (PatchLibrary::categories(), categories);
+    juce::StringArray listed { "Good.qzp" };
+    for (int i = 0; i < n; ++i)
+        listed.add ("Text" + juce::String (i) + ".qzp"); // starts like XML, so listed; it fails on load
+    listed.sort (true);
+    EXPECT_EQ (namesOf (PatchLibrary::patches ("FX")), listed);
+    EXPECT_NE (PatchLibrary::load (fx.getChildFile ("Good.qzp")), nullptr);
 }
 
 TEST_F (PatchLibraryTest, FailedWritesReportFailureAndKeepExistingFiles)

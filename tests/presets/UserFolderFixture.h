@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -50,7 +51,10 @@ public:
     {
         for (size_t i = 0; i < std::size (names); ++i)
             restore (names[i], saved[i]);
-        folder.deleteRecursively();
+        // Not through the framework's listing: a test may leave names there
+        // that are not UTF-8, which that listing cannot take.
+        std::error_code ignored;
+        std::filesystem::remove_all (folder.getFullPathName().toStdString(), ignored);
     }
 
     juce::File folder;

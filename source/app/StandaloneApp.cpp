@@ -1,0 +1,92 @@
+// The stand-alone app: the framework's stand-alone host (its window, audio and
+// MIDI set-up and settings file) started as the framework starts it, but with
+// the host's settings file checked before the host reads it. The framework's
+// host reads that file through its own XML reader before any of the plug-in's
+// code runs, and a hostile file there (a pipe, a huge file, text after a
+// processing instruction) would keep the app from ever showing its window.
+// Only the app target builds this file.
+
+#include "editor/AppSettings.h"
+
+#include <juce_audio_utils/juce_audio_utils.h>
+#include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
+
+#include <memory>
+
+namespace velunk
+{
+namespace
+{
+class StandaloneApp : public juce::JUCEApplication
+{
+public:
+    StandaloneApp()
+    {
+        appProperties.setStorageParameters (settings::hostSettingsOptions());
+    }
+
+    const juce::String getApplicationName() override { return juce::CharPointer_UTF8 (JucePlugin_Name); }
+    const juce::String getApplicationVersion() override { return JucePlugin_VersionString; }
+    bool moreThanOneInstanceAllowed() override { return true; }
+    void anotherInstanceStarted (const juce::String&) override {}
+
+    void initialise (const juce::String&) override
+    {
+        // A file that fails is moved aside and the host starts from its
+        // defaults; one that cannot be moved is left alone, unread, and this
+        // run's settings are kept in memory only.
+        const auto file = settings::hostSettingsOptions().getDefaultFile();
+        juce::PropertySet* hostSettings = nullptr;
+        if (settings::moveAsideUnlessReadable (file, settings::maxHostSettingsBytes))
+            hostSettings = appProperties.getUserSettings();
+        else
+            hostSettings = (unreadSettings = std::make_unique<juce::PropertySet>()).get();
+
+        mainWindow = std::make_unique<juce::StandaloneFilterWindow> (
+            getApplicationName(),
+            juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
+            hostSettings, false);
+        mainWindow->setVisible (true);
+    }
+
+    void shutdown() override
+    {
+        mainWindow = nullptr;
+        if (unreadSettings == nullptr)
+            appProperties.saveIfNeeded();
+    }
+
+    void systemRequestedQuit() override
+    {
+        if (mainWindow != nullptr)
+            mainWindow->pluginHolder->savePluginState();
+
+        // A modal component (an alert, a file chooser) is dismissed first;
+        // the quit is asked for again once it has gone.
+        if (juce::ModalComponentManager::getInstance()->cancelAllModalComponents())
+        {
+            juce::Timer::callAfterDelay (100, []
+            {
+                if (auto* app = juce::JUCEApplicationBase::getInstance())
+                    app->systemRequestedQuit();
+            });
+        }
+        else
+        {
+            quit();
+        }
+    }
+
+private:
+    juce::ApplicationProperties appProperties;
+    std::unique_ptr<juce::PropertySet> unreadSettings;
+    std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
+};
+} // namespace
+} // namespace velunk
+
+juce::JUCEApplicationBase* juce_CreateApplication();
+juce::JUCEApplicationBase* juce_CreateApplication()
+{
+    return new velunk::StandaloneApp();
+}

@@ -156,6 +156,10 @@ void VelunkEditor::keepFirstWindowOnScreen()
         return;
     if (auto* window = dynamic_cast<juce::ResizableWindow*> (top); window != nullptr && window->isFullScreen())
         return;
+    // Nothing to ask the window system while the window is inside the screen.
+    const auto* display = mainDisplay();
+    if (display == nullptr || display->userArea.contains (top->getBounds()))
+        return;
 
     const double fitted = juce::jmin (fitZoom(), 1.0);
     if (zoomFittedOnOpen && std::abs (fitted - zoom) > 1.0e-9)

@@ -30,7 +30,7 @@ focus_on_the_window()
 }
 painted()
 {
-  rig_capture
+  rig_capture screen
   [ "$(rig_editor_brightness 197 9)" -ge 3 ]   # SYSTEM, at half size
 }
 rig_wait_for "the X focus on the app's window" focus_on_the_window

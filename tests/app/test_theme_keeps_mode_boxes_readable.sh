@@ -35,7 +35,7 @@ spread()
 
 every_box_readable()
 {
-  rig_capture
+  rig_capture screen
   local x y w h
   while read -r x y w h; do
     # The text's part of the box: inside its outline, well left of the arrow.

@@ -39,7 +39,7 @@ void loadLibraryPatch (VelunkEditor& editor, const juce::File& file)
             if (theme.has_value() && *theme >= 0)
             {
                 velunk::applyTheme (*theme);
-                editor.lookAndFeel.applyPalette();
+                editor.showFinish();
                 state.setProperty (stateKeys::theme, velunk::gThemeIndex, nullptr);
 
                 const auto way = velunk::editorState::presentIndex (state, stateKeys::cableway);

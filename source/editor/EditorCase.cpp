@@ -69,10 +69,21 @@ void VelunkEditor::Content::paint (juce::Graphics& g)
     g.setFont (velunk::uiFont (16.0f, juce::Font::bold));
     g.drawText ("VELUNK", 14, 8, 340, 22, juce::Justification::centredLeft, false);
 
-    g.setColour (colours::headerLight.withAlpha (0.65f));
-    g.setFont (velunk::uiFont (10.0f));
-    g.drawText ("drag modules from the drawer   -   drag jacks or cable plugs to patch   -   right-click/Delete: unpatch",
-                w - 664, 12, 650, 16, juce::Justification::centredRight, true);
+    if (const auto area = usageLineArea(); ! area.isEmpty())
+    {
+        g.setColour (colours::headerLight.withAlpha (0.65f));
+        g.setFont (velunk::uiFont (10.0f));
+        g.drawText (usageLine, area, juce::Justification::centredRight, true);
+    }
+}
+
+// Right of the last top-bar button only, so it never runs under a button;
+// none where too little is left for a word.
+juce::Rectangle<int> VelunkEditor::Content::usageLineArea() const
+{
+    const int right = getWidth() - 14;
+    const int left = juce::jmax (getWidth() - 664, topBarRight + 8);
+    return right - left >= 40 ? juce::Rectangle<int> (left, 12, right - left, 16) : juce::Rectangle<int>();
 }
 
 void VelunkEditor::buildPool()
@@ -135,12 +146,14 @@ velunk::PanelBase* VelunkEditor::ensurePanel (PoolEntry& entry)
         menu.addSectionHeader (title);
         menu.addItem (1, "Remove from case");
         juce::Component::SafePointer<VelunkEditor> editor (this);
-        menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (p).withParentComponent (&content),
-                            [editor, key] (int result)
-                            {
-                                if (editor != nullptr && result == 1)
-                                    editor->processor.removeFromCase (key);
-                            });
+        // At the pointer, like every other right-click menu.
+        const juce::Rectangle<int> at (p->pressScreenPosition.x, p->pressScreenPosition.y, 1, 1);
+        showMenu (menu, juce::PopupMenu::Options().withTargetScreenArea (at).withParentComponent (&content),
+                  [editor, key] (int result)
+                  {
+                      if (editor != nullptr && result == 1)
+                          editor->processor.removeFromCase (key);
+                  });
     };
 
     content.addAndMakeVisible (*panel);
@@ -270,7 +283,8 @@ void VelunkEditor::layoutCabinet()
     columnHolder.setVisible (sysOpen);
     if (flightComputerPanel != nullptr)
     {
-        flightComputerPanel->setBounds (0, 0, 300, juce::jmin (columnHolder.getHeight(), 660));
+        columnViewport.setBounds (columnHolder.getLocalBounds());
+        flightComputerPanel->setBounds (0, 0, 300, 660);
         flightComputerPanel->setVisible (sysOpen);
     }
 

@@ -56,7 +56,7 @@ constexpr int factoryPresetBase = 100, userPresetBase = 1000;
 void setFinish (VelunkEditor& e, int index)
 {
     velunk::applyTheme (index);
-    e.lookAndFeel.applyPalette();
+    e.showFinish();
     e.processor.parameters.state.setProperty (stateKeys::theme, index, nullptr);
     e.refreshCables();
     e.content.repaint();
@@ -256,17 +256,17 @@ juce::Rectangle<int> presetMenuArea (const PanelBase& panel)
 //==============================================================================
 void VelunkEditor::showSystemMenu()
 {
-    velunk::menus::systemMenu (*this).showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&systemButton));
+    showMenu (velunk::menus::systemMenu (*this), juce::PopupMenu::Options().withTargetComponent (&systemButton));
 }
 
 void VelunkEditor::showThemeMenu()
 {
-    velunk::menus::themeMenu (*this).showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&themeButton));
+    showMenu (velunk::menus::themeMenu (*this), juce::PopupMenu::Options().withTargetComponent (&themeButton));
 }
 
 void VelunkEditor::showSlotMenu (int slot)
 {
-    velunk::menus::slotMenu (*this, slot).showMenuAsync (juce::PopupMenu::Options().withParentComponent (&content));
+    showMenu (velunk::menus::slotMenu (*this, slot), juce::PopupMenu::Options().withParentComponent (&content));
 }
 
 void VelunkEditor::showModulePresetMenu (const juce::String& key, const juce::String& type, velunk::PanelBase* panel)
@@ -274,7 +274,7 @@ void VelunkEditor::showModulePresetMenu (const juce::String& key, const juce::St
     auto options = juce::PopupMenu::Options();
     if (panel != nullptr)
         options = options.withTargetScreenArea (velunk::menus::presetMenuArea (*panel));
-    velunk::menus::modulePresetMenu (*this, key, type).showMenuAsync (options);
+    showMenu (velunk::menus::modulePresetMenu (*this, key, type), options);
 }
 
 juce::String VelunkEditor::currentPresetName (const juce::String& key, const juce::String& type)

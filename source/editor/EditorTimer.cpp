@@ -22,6 +22,9 @@ void VelunkEditor::timerCallback()
     tickPresetChips();
     animateFinish();
     updateFlow();
+    followFinish();
+    takeFocusWhenShown();
+    keepFirstWindowOnScreen();
 }
 
 void VelunkEditor::revertQuickSaveText()

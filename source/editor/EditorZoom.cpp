@@ -145,11 +145,36 @@ void VelunkEditor::applyZoom()
     keepWindowOnScreen (*this);
 }
 
+void VelunkEditor::keepFirstWindowOnScreen()
+{
+    if (firstWindowTicksLeft <= 0 || ! isShowing())
+        return;
+    --firstWindowTicksLeft;
+
+    auto* top = getTopLevelComponent();
+    if (top == this)
+        return;
+    if (auto* window = dynamic_cast<juce::ResizableWindow*> (top); window != nullptr && window->isFullScreen())
+        return;
+    // Nothing to ask the window system while the window is inside the screen.
+    const auto* display = mainDisplay();
+    if (display == nullptr || display->userArea.contains (top->getBounds()))
+        return;
+
+    const double fitted = juce::jmin (fitZoom(), 1.0);
+    if (zoomFittedOnOpen && std::abs (fitted - zoom) > 1.0e-9)
+        setZoom (fitted);
+    else
+        applyZoom();
+    keepWindowOnScreen (*this);
+}
+
 void VelunkEditor::setFullScreen (bool on)
 {
     auto* window = dynamic_cast<juce::ResizableWindow*> (getTopLevelComponent());
     if (window == nullptr)
         return;
+    firstWindowTicksLeft = 0;
 
     window->setFullScreen (on);
 

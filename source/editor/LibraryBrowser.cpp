@@ -225,6 +225,7 @@ void LibraryBrowser::mouseUp (const juce::MouseEvent& e)
     {
         juce::PopupMenu menu;
         menu.addItem (1, "Delete \"" + file.getFileNameWithoutExtension() + "\"");
+        menu.setLookAndFeel (&getLookAndFeel());   // the editor's, as every menu it opens
         juce::Component::SafePointer<LibraryBrowser> self (this);
         menu.showMenuAsync (juce::PopupMenu::Options(), [self, file] (int result)
         {

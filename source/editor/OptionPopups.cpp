@@ -235,10 +235,66 @@ void ReknobOptions::resized()
 } // namespace velunk
 
 //==============================================================================
+namespace
+{
+// Holds a pop-up too big for the room it has and scrolls it; owns it.
+class ScrollingPopup : public juce::Viewport
+{
+public:
+    ScrollingPopup (std::unique_ptr<juce::Component> popup, int width, int height)
+    {
+        setScrollBarThickness (scrollBarThickness);
+        setViewedComponent (popup.release(), true);
+        setSize (width, height);
+    }
+
+    static constexpr int scrollBarThickness = 10;
+};
+
+// Room kept free between a call-out and the edge of what the editor shows.
+constexpr int callOutMargin = 4;
+
+// The framework's call-out: its frame on each side (the look's border, 20,
+// which is more than the arrow) and its arrow's length.
+constexpr int callOutFrame = 20;
+constexpr int callOutArrow = 16;
+} // namespace
+
+juce::Rectangle<int> VelunkEditor::visibleCaseArea() const
+{
+    const auto all = content.getLocalBounds();
+    const auto view = viewport.getViewArea();
+    if (view.isEmpty())
+        return all;
+    return content.getLocalArea (&zoomHolder, view).getIntersection (all);
+}
+
 void VelunkEditor::launchCallOut (std::unique_ptr<juce::Component> component, juce::Component& button)
 {
-    juce::CallOutBox::launchAsynchronously (std::move (component),
-                                            content.getLocalArea (&button, button.getLocalBounds()), &content);
+    const auto target = content.getLocalArea (&button, button.getLocalBounds());
+    const auto room = visibleCaseArea().reduced (callOutMargin);
+
+    // The box hangs below (or stands above) its button, overlapping it by its
+    // arrow's indent, with its frame around the pop-up; what is left, less a
+    // hair so that the framework finds the box's place strictly inside the
+    // room, is the most the pop-up may show.
+    const int frame = callOutFrame, arrowIndent = callOutFrame - callOutArrow;
+    const int tallest = juce::jmax (room.getBottom() - target.getBottom(), target.getY() - room.getY())
+                      + arrowIndent - 2 * frame - 2;
+    const int widest = room.getWidth() - 2 * frame;
+
+    const int w = component->getWidth(), h = component->getHeight();
+    if (h > tallest || w > widest)
+    {
+        const int bar = ScrollingPopup::scrollBarThickness;
+        const int shownW = juce::jlimit (40, juce::jmax (40, widest), w + (h > tallest ? bar : 0));
+        const int shownH = juce::jlimit (40, juce::jmax (40, tallest), h + (w > widest ? bar : 0));
+        component = std::make_unique<ScrollingPopup> (std::move (component), shownW, shownH);
+    }
+
+    auto& box = juce::CallOutBox::launchAsynchronously (std::move (component), target, &content);
+    jassert (box.getBorderSize() == callOutFrame);
+    box.updatePosition (target, room);
 }
 
 void VelunkEditor::showRandomOptions()

@@ -36,7 +36,10 @@ VelunkEditor::VelunkEditor (VelunkProcessor& p)
     auto& state = processor.parameters.state;
 
     lookAndFeel.applyPalette();
+    shownFinishGen = velunk::gThemeGen;
     content.setLookAndFeel (&lookAndFeel);
+    setWantsKeyboardFocus (true);
+    focusTicksLeft = focusTicks;
 
     addAndMakeVisible (viewport);
     viewport.setViewedComponent (&zoomHolder, false);
@@ -80,7 +83,10 @@ VelunkEditor::VelunkEditor (VelunkProcessor& p)
         flightComputerPanel = std::make_unique<velunk::FlightComputerPanel> (
             processor.parameters, *this, index, processor.keyForIndex (index), processor.prgModules[0], juce::String());
         flightComputerPanel->onSlotClick = [this] (int slot) { showSlotMenu (slot); };
-        columnHolder.addAndMakeVisible (*flightComputerPanel);
+        columnViewport.setViewedComponent (flightComputerPanel.get(), false);
+        columnViewport.setScrollBarsShown (true, false, true, false);
+        columnViewport.setScrollBarThickness (9);
+        columnHolder.addAndMakeVisible (columnViewport);
     }
 
     content.addAndMakeVisible (overlay);
@@ -177,6 +183,7 @@ VelunkEditor::VelunkEditor (VelunkProcessor& p)
     systemButton.onClick = [this] { showSystemMenu(); };
 
     installOverlayCallbacks();
+    columnViewport.onScroll = [this] { refreshCables(); };
 
     // The top bar, in the order it is added to the case surface, with its
     // place (y 8, height 22 in case coordinates).
@@ -193,19 +200,22 @@ VelunkEditor::VelunkEditor (VelunkProcessor& p)
         content.addAndMakeVisible (*item.control);
 
     fullButton.onClick = [this] { toggleFullScreen(); };
-    zoomOutButton.onClick = [this] { setZoom (zoom / 1.15); };
-    zoomInButton.onClick = [this] { setZoom (zoom * 1.15); };
-    fitButton.onClick = [this] { setZoom (fitZoom()); };
+    zoomOutButton.onClick = [this] { firstWindowTicksLeft = 0; setZoom (zoom / 1.15); };
+    zoomInButton.onClick = [this] { firstWindowTicksLeft = 0; setZoom (zoom * 1.15); };
+    fitButton.onClick = [this] { firstWindowTicksLeft = 0; setZoom (fitZoom()); };
 
     for (const auto& item : topBar)
+    {
         item.control->setBounds (item.x, 8, item.width, 22);
+        content.topBarRight = juce::jmax (content.topBarRight, item.x + item.width);
+    }
 
     updateFullButton();
 
     if (const auto theme = velunk::editorState::presentIndex (state, stateKeys::theme))
     {
         velunk::applyTheme (*theme);
-        lookAndFeel.applyPalette();
+        showFinish();
     }
     if (const auto way = velunk::editorState::presentIndex (state, stateKeys::cableway))
         velunk::applyCableWay (*way);
@@ -248,7 +258,8 @@ VelunkEditor::VelunkEditor (VelunkProcessor& p)
 
     layoutCabinet();
 
-    if (! state.hasProperty (stateKeys::zoom))
+    zoomFittedOnOpen = ! state.hasProperty (stateKeys::zoom);
+    if (zoomFittedOnOpen)
         setZoom (juce::jmin (fitZoom(), 1.0));
 
     setResizable (true, true);
@@ -275,7 +286,7 @@ void VelunkEditor::rollRandomPatch()
     if (velunk::readFlag (state, options::randTheme))
     {
         velunk::applyTheme (rng.nextInt (velunk::numThemes));
-        lookAndFeel.applyPalette();
+        showFinish();
         state.setProperty (stateKeys::theme, velunk::gThemeIndex, nullptr);
     }
     if (velunk::readFlag (state, options::randCableWay))
@@ -298,7 +309,7 @@ void VelunkEditor::recallHistory (int direction)
     if (const auto theme = velunk::editorState::presentIndex (state, stateKeys::theme))
     {
         velunk::applyTheme (*theme);
-        lookAndFeel.applyPalette();
+        showFinish();
     }
     if (const auto way = velunk::editorState::presentIndex (state, stateKeys::cableway))
         velunk::applyCableWay (*way);
@@ -391,6 +402,49 @@ bool VelunkEditor::keyPressed (const juce::KeyPress& key)
 void VelunkEditor::visibilityChanged()
 {
     refreshCables();
+    if (isVisible())
+    {
+        focusTicksLeft = focusTicks;
+        takeFocusWhenShown();
+    }
+}
+
+// The window passes its focus on to its first control (the host's own
+// buttons come first) when the window system gives it the focus, which may
+// come after the editor took it; so the editor takes it again while its
+// first ticks last, unless one of its own controls holds it.
+void VelunkEditor::takeFocusWhenShown()
+{
+    if (focusTicksLeft <= 0 || ! isShowing())
+        return;
+    --focusTicksLeft;
+
+    if (! hasKeyboardFocus (true))
+        grabKeyboardFocus();
+}
+
+//==============================================================================
+void VelunkEditor::showFinish()
+{
+    lookAndFeel.applyPalette();
+    content.sendLookAndFeelChange();
+    shownFinishGen = velunk::gThemeGen;
+}
+
+void VelunkEditor::followFinish()
+{
+    if (shownFinishGen != velunk::gThemeGen)
+        showFinish();
+}
+
+void VelunkEditor::showMenu (juce::PopupMenu menu, const juce::PopupMenu::Options& options,
+                             std::function<void (int)> callback)
+{
+    menu.setLookAndFeel (&lookAndFeel);
+    if (callback)
+        menu.showMenuAsync (options, std::move (callback));
+    else
+        menu.showMenuAsync (options);
 }
 
 void VelunkEditor::parentHierarchyChanged()

@@ -63,8 +63,14 @@ public:
         ~Content() override;
         void paint (juce::Graphics& g) override;
 
+        // Where the usage line goes: empty when no room is left right of the top bar.
+        juce::Rectangle<int> usageLineArea() const;
+        static constexpr const char* usageLine =
+            "drag modules from the drawer   -   drag jacks or cable plugs to patch   -   right-click/Delete: unpatch";
+
         int rows = 4;
         int drawerWidth = 186;
+        int topBarRight = 0;   // right edge of the last top-bar button
     };
 
     // A top-bar button whose popup press (right button, or the control key)
@@ -122,6 +128,25 @@ public:
     bool inResizableWindow() const;  // the top-level component is a juce::ResizableWindow
     static bool isFullScreenShortcut (const juce::KeyPress& key);
 
+    // The finish: after any applyTheme, the look and feel takes the palette's
+    // colours and every widget under the case takes them again (a combo box
+    // keeps the text colour it was given until told the look has changed).
+    // The display tick runs followFinish, so a finish applied by any path
+    // reaches the screen within one tick.
+    void showFinish();
+    void followFinish();
+
+    // Shortcuts work on a fresh window: the editor takes the keyboard focus
+    // once its window can hold it, on each display tick for a while after it
+    // is shown (a window is not mapped at once, and the window system's
+    // focus may reach it later).
+    void takeFocusWhenShown();
+    static constexpr int focusTicks = 90;
+
+    // Every pop-up menu the editor opens wears its look and feel.
+    void showMenu (juce::PopupMenu menu, const juce::PopupMenu::Options& options,
+                   std::function<void (int)> callback = {});
+
     // Case (EditorCase.cpp).
     void buildPool();
     velunk::PanelBase* ensurePanel (PoolEntry& entry);
@@ -132,6 +157,15 @@ public:
     double fitZoom() const;
     void applyZoom();
     void setFullScreen (bool on);
+
+    // The first window, title bar and border included, keeps inside the
+    // screen's usable area. The host sizes and places its window before it
+    // knows the border it ends with, so for its first display ticks on
+    // screen the editor fits again with the real frame (when the zoom was
+    // fitted on opening) and moves the window back where it passes an edge.
+    // A zoom or full-screen action of the user ends this.
+    void keepFirstWindowOnScreen();
+    static constexpr int firstWindowTicks = 30;
 
     // Module drags (EditorDrawer.cpp).
     void moduleDragEvent (const juce::String& id, const juce::String& title, int phase, juce::Point<int> screenPos);
@@ -180,7 +214,13 @@ public:
     // Browsers and option pop-ups open in a call-out box on the case surface,
     // its arrow at the top-bar button that opened them; the box owns the
     // component and deletes it when dismissed (OptionPopups.cpp).
+    // A pop-up bigger than the part of the case the editor shows scrolls in
+    // a frame that fits there, so every control in it can be reached; the
+    // box keeps to that part and points at the button.
     void launchCallOut (std::unique_ptr<juce::Component> component, juce::Component& button);
+
+    // The part of the case surface the editor shows now, in case coordinates.
+    juce::Rectangle<int> visibleCaseArea() const;
 
     //==========================================================================
     // Members in construction order; destruction runs the other way, so the
@@ -198,6 +238,22 @@ public:
     juce::TextButton modulesButton { "MODULES" };
     bool shelfOpen = true;
     juce::Component columnHolder;
+    // Scrolls the Flight Computer panel where the column is shorter than it
+    // (a one-row case); the cables into its jacks follow the scroll.
+    struct ColumnViewport : juce::Viewport
+    {
+        void visibleAreaChanged (const juce::Rectangle<int>& area) override
+        {
+            if (area.getY() == scrolledTo)
+                return;
+            scrolledTo = area.getY();
+            if (onScroll)
+                onScroll();
+        }
+        std::function<void()> onScroll;
+        int scrolledTo = 0;
+    };
+    ColumnViewport columnViewport;
     juce::TextButton computerButton { "COMPUTER" };
     std::unique_ptr<velunk::FlightComputerPanel> flightComputerPanel;
     bool sysOpen = false;
@@ -239,6 +295,10 @@ public:
     double zoom = 1.0;
     juce::Viewport viewport;
     juce::Component zoomHolder;
+    int shownFinishGen = -1;     // gThemeGen of the colours the widgets wear
+    int focusTicksLeft = 0;      // display ticks left to take the keyboard focus
+    int firstWindowTicksLeft = firstWindowTicks;
+    bool zoomFittedOnOpen = false;
 
     // Shows the top bar's tooltips inside the editor; first to go.
     juce::TooltipWindow tooltipWindow { this };

@@ -1,6 +1,7 @@
 #include "look/KnobLook.h"
 
 #include "look/Palette.h"
+#include "look/UiHelpers.h"
 
 namespace velunk
 {
@@ -123,6 +124,73 @@ void VelunkLookAndFeel::applyPalette()
     setColour (juce::Slider::textBoxTextColourId, colours::text);
     setColour (juce::BubbleComponent::backgroundColourId, colours::panelLo.darker (0.35f));
     setColour (juce::BubbleComponent::outlineColourId, colours::accent);
+}
+
+juce::Rectangle<int> VelunkLookAndFeel::buttonTextArea (const juce::TextButton& button, const juce::Font& font)
+{
+    const int yIndent = juce::jmin (4, button.proportionOfHeight (0.3f));
+    const int cornerSize = juce::jmin (button.getHeight(), button.getWidth()) / 2;
+    const int fontHeight = juce::roundToInt (font.getHeight() * 0.6f);
+    const int leftIndent = juce::jmin (fontHeight, 2 + cornerSize / (button.isConnectedOnLeft() ? 4 : 2));
+    const int rightIndent = juce::jmin (fontHeight, 2 + cornerSize / (button.isConnectedOnRight() ? 4 : 2));
+    return { leftIndent, yIndent, button.getWidth() - leftIndent - rightIndent, button.getHeight() - yIndent * 2 };
+}
+
+void VelunkLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
+{
+    const auto font = getTextButtonFont (button, button.getHeight());
+    g.setFont (font);
+    g.setColour (button.findColour (button.getToggleState() ? juce::TextButton::textColourOnId
+                                                            : juce::TextButton::textColourOffId)
+                     .withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f));
+
+    const auto area = buttonTextArea (button, font);
+    if (area.getWidth() > 0)
+        g.drawFittedText (button.getButtonText(), area, juce::Justification::centred, 1, narrowestText);
+}
+
+int VelunkLookAndFeel::comboArrowWidth (int boxWidth)
+{
+    return juce::jmin (20, boxWidth / 4);
+}
+
+void VelunkLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool, int, int, int, int,
+                                      juce::ComboBox& box)
+{
+    const auto bounds = juce::Rectangle<int> (width, height).toFloat();
+    g.setColour (box.findColour (juce::ComboBox::backgroundColourId));
+    g.fillRoundedRectangle (bounds, 3.0f);
+    g.setColour (box.findColour (juce::ComboBox::outlineColourId));
+    g.drawRoundedRectangle (bounds.reduced (0.5f), 3.0f, 1.0f);
+
+    const int arrowWidth = comboArrowWidth (width);
+    const juce::Rectangle<float> arrow ((float) (width - arrowWidth - 4), 0.0f, (float) arrowWidth, (float) height);
+    const float inset = juce::jmin (3.0f, arrow.getWidth() * 0.2f);
+    juce::Path path;
+    path.startNewSubPath (arrow.getX() + inset, arrow.getCentreY() - 2.0f);
+    path.lineTo (arrow.getCentreX(), arrow.getCentreY() + 3.0f);
+    path.lineTo (arrow.getRight() - inset, arrow.getCentreY() - 2.0f);
+    g.setColour (box.findColour (juce::ComboBox::arrowColourId).withAlpha (box.isEnabled() ? 0.9f : 0.2f));
+    g.strokePath (path, juce::PathStrokeType (2.0f));
+}
+
+juce::Font VelunkLookAndFeel::getComboBoxFont (juce::ComboBox& box)
+{
+    return uiFont (juce::jmin (14.0f, (float) box.getHeight() * 0.6f));
+}
+
+juce::Label* VelunkLookAndFeel::createComboBoxTextBox (juce::ComboBox& box)
+{
+    auto* label = LookAndFeel_V4::createComboBoxTextBox (box);
+    label->setMinimumHorizontalScale (narrowestText);
+    label->setBorderSize ({ 1, 3, 1, 2 });
+    return label;
+}
+
+void VelunkLookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
+{
+    label.setBounds (1, 1, juce::jmax (0, box.getWidth() - comboArrowWidth (box.getWidth()) - 5), box.getHeight() - 2);
+    label.setFont (getComboBoxFont (box));
 }
 
 } // namespace velunk

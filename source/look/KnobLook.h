@@ -41,6 +41,25 @@ public:
     // Copies the palette into the framework colour ids; run after every
     // applyTheme, then repaint.
     void applyPalette();
+
+    // Texts that do not fit their boxes at their font height are drawn
+    // narrower, down to this share of their width, before they are cut.
+    static constexpr float narrowestText = 0.55f;
+
+    // Button captions on one line, narrowed before they are cut.
+    void drawButtonText (juce::Graphics& g, juce::TextButton& button, bool highlighted, bool down) override;
+    // Where a button's caption goes, inside its rounded ends.
+    static juce::Rectangle<int> buttonTextArea (const juce::TextButton& button, const juce::Font& font);
+
+    // Mode boxes: an arrow no wider than a quarter of the box, the rest for
+    // the choice in a font the box's height suits (at most 14), which
+    // narrows before it is cut.
+    void drawComboBox (juce::Graphics& g, int width, int height, bool down, int buttonX, int buttonY,
+                       int buttonW, int buttonH, juce::ComboBox& box) override;
+    juce::Font getComboBoxFont (juce::ComboBox& box) override;
+    juce::Label* createComboBoxTextBox (juce::ComboBox& box) override;
+    void positionComboBoxText (juce::ComboBox& box, juce::Label& label) override;
+    static int comboArrowWidth (int boxWidth);
 };
 
 } // namespace velunk

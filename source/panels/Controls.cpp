@@ -1,5 +1,7 @@
 #include "Controls.h"
 
+#include "Knobs.h"
+
 #include "look/Palette.h"
 #include "look/UiHelpers.h"
 
@@ -117,12 +119,24 @@ Fader::Fader (juce::AudioProcessorValueTreeState& apvts, const juce::String& id)
     : juce::Slider (juce::Slider::LinearVertical, juce::Slider::NoTextBox),
       paramId (id)
 {
-    // The bubble floats on the desktop, not on the panel, and goes 2 s after the last change.
+    // The bubble goes 2 s after the last change; each press puts it on the editor.
     setPopupDisplayEnabled (true, false, nullptr, 2000);
-    if (apvts.getParameter (paramId) != nullptr)
+    param = apvts.getParameter (paramId);
+    if (param != nullptr)
         attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (apvts, paramId, *this);
 }
 
 Fader::~Fader() = default;
+
+void Fader::mouseDown (const juce::MouseEvent& e)
+{
+    keepBubbleInsideEditor (*this);
+    juce::Slider::mouseDown (e);
+}
+
+juce::String Fader::getTextFromValue (double value)
+{
+    return param != nullptr ? valueBubbleText (*param, value) : juce::Slider::getTextFromValue (value);
+}
 
 } // namespace velunk

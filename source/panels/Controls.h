@@ -106,7 +106,11 @@ public:
     Fader (juce::AudioProcessorValueTreeState& apvts, const juce::String& paramId);
     ~Fader() override;
 
+    void mouseDown (const juce::MouseEvent& e) override;
+    juce::String getTextFromValue (double value) override;
+
     const juce::String paramId;
+    juce::RangedAudioParameter* param = nullptr;
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
 
 private:

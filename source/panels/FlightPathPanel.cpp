@@ -38,9 +38,11 @@ constexpr std::array<PanelPiece, 10> laneControls (int r)
         piece::knob (".glide", "GLIDE", 76, 58 + d, 58, 64),
         piece::knob (".steps", "STAGES", 138, 58 + d, 58, 64),
         piece::toggle (".run", "RUN", 206, 78 + d, 46, 22),
-        piece::modeBox (".root", "", 368, 78 + d, 52, 22),
-        piece::modeBox (".scale", "", 424, 78 + d, 108, 22),
-        piece::toggle (".quant", "QUANT", 536, 78 + d, 48, 22),
+        // ROOT starts where the PULSE jack ends, so a press on it never
+        // starts a cable; SCALE and QUANT give way by what that takes.
+        piece::modeBox (".root", "", 380, 78 + d, 52, 22),
+        piece::modeBox (".scale", "", 432, 78 + d, 108, 22),
+        piece::toggle (".quant", "QUANT", 540, 78 + d, 48, 22),
         piece::input (lanePorts[r].clock, "CLK", 266, 68 + d),
         piece::output (lanePorts[r].cv, "CV", 306, 68 + d),
         piece::output (lanePorts[r].pulse, "PULSE", 346, 68 + d),
@@ -60,8 +62,8 @@ const PanelSection sections[] = {
 };
 
 const PanelLegend boxLegends[] = {
-    { "ROOT", 368, 66, 52, 9, 7.0f, juce::Justification::centredLeft },
-    { "SCALE", 424, 66, 108, 9, 7.0f, juce::Justification::centredLeft },
+    { "ROOT", 380, 66, 52, 9, 7.0f, juce::Justification::centredLeft },
+    { "SCALE", 432, 66, 108, 9, 7.0f, juce::Justification::centredLeft },
 };
 
 const PanelLegend stageNumbers[rows][1] = {

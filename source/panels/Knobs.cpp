@@ -78,6 +78,37 @@ juce::String withoutTrailingPointZero (const juce::String& text)
 } // namespace
 
 //==============================================================================
+juce::String valueBubbleText (const juce::RangedAudioParameter& param, double plainValue)
+{
+    juce::String text;
+    if (dynamic_cast<const juce::AudioParameterFloat*> (&param) != nullptr)
+    {
+        text = juce::String (plainValue, 3);
+        if (text.containsChar ('.'))
+            text = text.trimCharactersAtEnd ("0").trimCharactersAtEnd (".");
+        if (text == "-0")
+            text = "0";
+    }
+    else
+    {
+        text = param.getText (param.convertTo0to1 ((float) plainValue), 0);
+    }
+
+    const auto unit = param.getLabel();
+    return unit.isEmpty() ? text : text + " " + unit;
+}
+
+void keepBubbleInsideEditor (juce::Slider& slider)
+{
+    juce::Component* parent = slider.findParentComponentOfClass<juce::AudioProcessorEditor>();
+    if (parent == nullptr)
+        parent = slider.getTopLevelComponent();
+    if (parent == &slider)
+        parent = nullptr;
+    slider.setPopupDisplayEnabled (true, false, parent);
+}
+
+//==============================================================================
 RClickSlider::RClickSlider() = default;
 
 RClickSlider::~RClickSlider()
@@ -106,6 +137,7 @@ void RClickSlider::mouseDown (const juce::MouseEvent& e)
     if (touchParam != nullptr)
         knobTouch::active.insert (touchParam);
 
+    keepBubbleInsideEditor (*this);
     juce::Slider::mouseDown (e);
 }
 
@@ -128,6 +160,11 @@ void RClickSlider::mouseDoubleClick (const juce::MouseEvent& e)
 {
     if (! isPopupPress (e))
         juce::Slider::mouseDoubleClick (e);
+}
+
+juce::String RClickSlider::getTextFromValue (double value)
+{
+    return touchParam != nullptr ? valueBubbleText (*touchParam, value) : juce::Slider::getTextFromValue (value);
 }
 
 //==============================================================================

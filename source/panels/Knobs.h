@@ -16,6 +16,17 @@
 namespace velunk
 {
 
+// The text of a knob's or fader's value bubble: the parameter's own text for
+// a value (a choice's name, a whole number), a continuous value with at most
+// three decimals and no trailing zeros; then the parameter's unit, if it has one.
+juce::String valueBubbleText (const juce::RangedAudioParameter& param, double plainValue);
+
+// Run before a press shows the slider's value bubble: the bubble becomes a
+// child of the editor (or of the top-level component when there is no
+// editor), never a window of its own, so it stays inside a host's window and
+// needs no compositing to look right.
+void keepBubbleInsideEditor (juce::Slider& slider);
+
 // A slider that hands a right-click (or control-click) to a callback instead
 // of dragging, marks its parameter as held in the touch set while the user
 // has it under the mouse, and keeps the framework's drag, value bubble and
@@ -30,6 +41,7 @@ public:
     void mouseDrag (const juce::MouseEvent& e) override;
     void mouseUp (const juce::MouseEvent& e) override;
     void mouseDoubleClick (const juce::MouseEvent& e) override;
+    juce::String getTextFromValue (double value) override;
 
     // Run on a right-click or control-click press; such a press (and its
     // drag and release) then never reaches the slider.

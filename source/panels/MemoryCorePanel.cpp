@@ -71,10 +71,7 @@ MemoryCorePanel::MemoryCorePanel (juce::AudioProcessorValueTreeState& parameters
     showBrand = false;
     builder.add (controls);
 
-    // Lit in the red of the finish it was built in.
-    for (auto* child : getChildren())
-        if (auto* rec = dynamic_cast<ToggleSwitch*> (child); rec != nullptr && rec->paramId == key + ".rec")
-            rec->setColour (juce::TextButton::buttonOnColourId, colours::capRed);
+    lookAndFeelChanged();
 
     clearButton.onClick = [this] { clearTake(); };
     addAndMakeVisible (clearButton);
@@ -84,6 +81,15 @@ MemoryCorePanel::MemoryCorePanel (juce::AudioProcessorValueTreeState& parameters
 }
 
 MemoryCorePanel::~MemoryCorePanel() = default;
+
+// REC is lit in the finish's red, set again whenever the finish changes.
+void MemoryCorePanel::lookAndFeelChanged()
+{
+    TablePanel::lookAndFeelChanged();
+    for (auto* child : getChildren())
+        if (auto* rec = dynamic_cast<ToggleSwitch*> (child); rec != nullptr && rec->paramId.endsWith (".rec"))
+            rec->setColour (juce::TextButton::buttonOnColourId, colours::capRed);
+}
 
 void MemoryCorePanel::resized()
 {

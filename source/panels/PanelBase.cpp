@@ -330,6 +330,7 @@ void PanelBase::mouseExit (const juce::MouseEvent&)
 void PanelBase::mouseDown (const juce::MouseEvent& e)
 {
     const bool popup = isPopupPress (e);
+    pressScreenPosition = e.getScreenPosition();
 
     if (e.position.y >= (float) headerHeight)
     {

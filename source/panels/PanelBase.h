@@ -71,6 +71,9 @@ public:
     std::function<void (PanelBase*)> onPresetMenu;
     std::function<void (PanelBase*)> onContextMenu;
 
+    // Where the last press on the plate was, on the screen: a menu opens there.
+    juce::Point<int> pressScreenPosition;
+
     // What the chip shows while the knobs match no preset.
     static constexpr const char* customPresetName = "Custom";
     juce::String presetName { customPresetName };

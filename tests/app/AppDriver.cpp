@@ -27,6 +27,10 @@
 //       Where to click the host's Options button, relative to its window.
 //   velunk_app_driver editor-origin
 //       Where the editor's top-left corner lies, relative to the window: "X Y".
+//   velunk_app_driver mode-boxes
+//       Where each mode box shown lies in the editor that opens on the saved
+//       state (as seeded), relative to the editor's top-left corner: one
+//       "X Y W H" a line, in case order.
 //   velunk_app_driver plug KEY PORT in|out
 //       Where the plug point of that jack of module KEY lies in the editor
 //       that opens on the saved state (as seeded), relative to the editor's
@@ -40,6 +44,7 @@
 #include "frame/CaseLayout.h"
 #include "frame/SafeXml.h"
 #include "frame/StateKeys.h"
+#include "panels/Controls.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -74,7 +79,7 @@ int usage()
 {
     std::cerr << "usage: velunk_app_driver settings-path | seed [options] | facts | compare REFERENCE"
                  " | close-button WIDTH HEIGHT"
-                 " | options-button | editor-origin | plug KEY PORT in|out\n";
+                 " | options-button | editor-origin | mode-boxes | plug KEY PORT in|out\n";
     return 2;
 }
 
@@ -367,6 +372,56 @@ int editorOrigin()
     return 0;
 }
 
+// The processor on the state the host saved; false when there is none.
+bool loadSavedState (VelunkProcessor& processor)
+{
+    juce::MemoryBlock block;
+    const auto options = hostSettingsOptions();
+    juce::PropertiesFile settings (options);
+    if (! block.fromBase64Encoding (settings.getValue (filterStateKey)) || block.getSize() == 0)
+    {
+        std::cerr << "the settings hold no plug-in state\n";
+        return false;
+    }
+    processor.setStateInformation (block.getData(), (int) block.getSize());
+    return true;
+}
+
+bool shownIn (const juce::Component& editor, const juce::Component* c)
+{
+    for (; c != nullptr && c != &editor; c = c->getParentComponent())
+        if (! c->isVisible())
+            return false;
+    return c == &editor;
+}
+
+void collectModeBoxes (juce::Component& root, std::vector<velunk::ModeBox*>& out)
+{
+    for (auto* child : root.getChildren())
+    {
+        if (auto* box = dynamic_cast<velunk::ModeBox*> (child))
+            out.push_back (box);
+        collectModeBoxes (*child, out);
+    }
+}
+
+int modeBoxes()
+{
+    VelunkProcessor processor;
+    if (! loadSavedState (processor))
+        return 1;
+    VelunkEditor editor (processor);
+    std::vector<velunk::ModeBox*> boxes;
+    collectModeBoxes (editor.content, boxes);
+    for (auto* box : boxes)
+        if (shownIn (editor, box))
+        {
+            const auto area = editor.getLocalArea (box, box->getLocalBounds());
+            std::cout << area.getX() << " " << area.getY() << " " << area.getWidth() << " " << area.getHeight() << "\n";
+        }
+    return 0;
+}
+
 // The editor is made exactly as the app makes it on the saved state, but
 // never shown: the layout alone places the panels and their jacks.
 int plug (const juce::String& key, int port, const juce::String& direction)
@@ -436,6 +491,8 @@ int main (int argc, char** argv)
         return optionsButton();
     if (command == "editor-origin")
         return editorOrigin();
+    if (command == "mode-boxes")
+        return modeBoxes();
     if (command == "plug" && args.size() == 4)
         return plug (args[1], args[2].getIntValue(), args[3]);
     return usage();

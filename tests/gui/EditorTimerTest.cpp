@@ -371,8 +371,10 @@ TEST_F (EditorTimer, TheAnimatedFinishDriftsOnlyWhileSelected)
     EXPECT_EQ (velunk::gThemeGen, generation);
     EXPECT_TRUE (recorder.covered().contains (inEditor (editor->content).getIntersection (editor->getLocalBounds())));
 
-    // Another finish: its own colours stay, the phase rests, nothing repaints.
+    // Another finish: the first tick brings it to every widget; from then on
+    // its own colours stay, the phase rests, nothing repaints.
     velunk::applyTheme (0);
+    tick();
     recorder.areas.clear();
     const auto resting = velunk::gAuroraPhase;
     tick();

@@ -90,16 +90,29 @@ struct EditorMenuFixture : rig::GuiTest
         p->setValueNotifyingHost (p->convertTo0to1 (plain));
     }
 
-    // The browser of the call-out box open on the case surface, or null.
+    // The browser of the call-out box open on the case surface, or null; in
+    // the box, or in the frame that scrolls it when it is bigger than the room.
     template <typename Browser>
     Browser* openBrowser() const
     {
         for (auto* child : editor->content.getChildren())
             if (auto* box = dynamic_cast<juce::CallOutBox*> (child))
                 if (box->isVisible())
-                    for (auto* inner : box->getChildren())
-                        if (auto* browser = dynamic_cast<Browser*> (inner))
-                            return browser;
+                    if (auto* browser = findIn<Browser> (*box))
+                        return browser;
+        return nullptr;
+    }
+
+    template <typename Kind>
+    static Kind* findIn (juce::Component& parent)
+    {
+        for (auto* inner : parent.getChildren())
+        {
+            if (auto* found = dynamic_cast<Kind*> (inner))
+                return found;
+            if (auto* deeper = findIn<Kind> (*inner))
+                return deeper;
+        }
         return nullptr;
     }
 

@@ -172,8 +172,8 @@ TEST_F (PanelsPaint, FlightPathFramesEachLaneAndNumbersItsStages)
             EXPECT_NEAR (ink.getCentreX(), 31 + 36 * k, 2) << k;
         }
         // ROOT and SCALE start at their boxes' left edges.
-        EXPECT_NEAR (rig::boundsWhere (image, bluish, { 364, 64 + d, 56, 13 }).getX(), 368, 1);
-        EXPECT_NEAR (rig::boundsWhere (image, bluish, { 420, 64 + d, 60, 13 }).getX(), 424, 1);
+        EXPECT_NEAR (rig::boundsWhere (image, bluish, { 376, 64 + d, 56, 13 }).getX(), 380, 1);
+        EXPECT_NEAR (rig::boundsWhere (image, bluish, { 428, 64 + d, 60, 13 }).getX(), 432, 1);
     }
     for (int k = 0; k < FlightPathPanel::numStages; ++k)
     {

@@ -113,3 +113,45 @@ TEST (PanelRegistry, EveryPanelsJacksAndKnobsBelongToItsOwnModule)
 }
 
 } // namespace
+
+// Over every kind's panel, no two controls a press reaches (jacks, knobs,
+// boxes, buttons, steppers) lie over each other: a press on one never lands
+// on another.
+TEST (PanelRegistry, NoTwoControlsOfAPanelOverlap)
+{
+    VelunkProcessor processor;
+    NullHost host;
+
+    for (const auto& kind : kinds::table)
+    {
+        const juce::String code (kind.code);
+        const auto key = kinds::moduleKey (kind, 0);
+        SCOPED_TRACE (key);
+        const int index = processor.indexForKey (key);
+        ASSERT_GE (index, 0);
+        PanelArgs args { processor.parameters, host, code, index, key, "A", *processor.graph.modules[(size_t) index] };
+        auto panel = createPanel (args);
+        ASSERT_NE (panel, nullptr);
+        panel->setSize (kind.width * 300, 432);
+
+        // Where a press reaches each control: a labelled knob's margin for
+        // its scale numbers takes no press of its own, its knob and legend do.
+        std::vector<std::pair<juce::Component*, juce::Rectangle<int>>> controls;
+        for (auto* child : panel->getChildren())
+        {
+            bool takesPresses = false, childrenTake = false;
+            child->getInterceptsMouseClicks (takesPresses, childrenTake);
+            if (! child->isVisible() || ! (takesPresses || childrenTake) || child->getBounds().isEmpty())
+                continue;
+            auto area = child->getBounds();
+            if (auto* knob = dynamic_cast<LabeledKnob*> (child))
+                area = knob->slider.getBounds().getUnion (knob->label.getBounds()) + child->getPosition();
+            controls.emplace_back (child, area);
+        }
+        for (size_t n = 0; n < controls.size(); ++n)
+            for (size_t k = 0; k < n; ++k)
+                EXPECT_FALSE (controls[k].second.intersects (controls[n].second))
+                    << typeid (*controls[k].first).name() << " at " << controls[k].second.toString() << " and "
+                    << typeid (*controls[n].first).name() << " at " << controls[n].second.toString();
+    }
+}

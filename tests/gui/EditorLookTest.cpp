@@ -1,0 +1,363 @@
+// What a user sees of the finish and of the editor's pop-ups: a finish change
+// reaches every mode box however it was applied, every menu wears the
+// editor's look, the panel menu opens at the pointer, the value bubble is the
+// parameter's own text on the editor, and the editor holds the keyboard
+// focus once shown.
+
+#include "gui/MenuRig.h"
+
+#include <editor/EditorMenus.h>
+#include <editor/LibraryBrowser.h>
+#include <look/Palette.h>
+#include <panels/Controls.h>
+#include <panels/Knobs.h>
+#include <presets/PatchLibrary.h>
+
+namespace rig = velunk::rig;
+using velunk::rig::GuiTest;
+using velunk::test::EditorMenuFixture;
+using velunk::test::pick;
+
+namespace
+{
+// The contrast ratio of two colours as the web's readability rule counts it:
+// 1 for equal colours up to 21 for black on white.
+double contrast (juce::Colour a, juce::Colour b)
+{
+    auto luminance = [] (juce::Colour c)
+    {
+        auto channel = [] (juce::uint8 v)
+        {
+            const double s = v / 255.0;
+            return s <= 0.03928 ? s / 12.92 : std::pow ((s + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel (c.getRed()) + 0.7152 * channel (c.getGreen()) + 0.0722 * channel (c.getBlue());
+    };
+    const double la = luminance (a), lb = luminance (b);
+    return (juce::jmax (la, lb) + 0.05) / (juce::jmin (la, lb) + 0.05);
+}
+
+// A selected choice reads when its text stands out from its box at least this
+// much (the rule's floor for large text; the boxes' text is bold enough).
+constexpr double readableContrast = 3.0;
+
+template <typename Kind>
+void collect (juce::Component& root, std::vector<Kind*>& out)
+{
+    for (auto* child : root.getChildren())
+    {
+        if (auto* found = dynamic_cast<Kind*> (child))
+            out.push_back (found);
+        collect (*child, out);
+    }
+}
+
+juce::Label* textOf (juce::ComboBox& box)
+{
+    for (auto* child : box.getChildren())
+        if (auto* label = dynamic_cast<juce::Label*> (child))
+            return label;
+    return nullptr;
+}
+
+struct LookTest : EditorMenuFixture
+{
+    void SetUp() override
+    {
+        EditorMenuFixture::SetUp();
+        open();
+    }
+
+    // One panel of every kind the case can hold, made and laid out.
+    void makeEveryKindOfPanel()
+    {
+        juce::StringArray kinds;
+        for (auto& entry : editor->pool)
+            if (! kinds.contains (entry.kindCode))
+            {
+                kinds.add (entry.kindCode);
+                auto& panel = panelOf (entry.key);
+                panel.setBounds (0, 40, entry.width * 300, 432);
+            }
+    }
+
+    std::vector<velunk::ModeBox*> modeBoxes()
+    {
+        std::vector<velunk::ModeBox*> boxes;
+        collect (editor->content, boxes);
+        return boxes;
+    }
+
+    // The pop-up menu open now, painted: the share of its pixels in colour c.
+    static double shareOfColour (juce::Colour c)
+    {
+        auto* menu = topModal();
+        if (menu == nullptr)
+            return -1.0;
+        const auto image = rig::paintToImage (*menu);
+        const int near = rig::countPixels (image, [c] (juce::Colour p) { return rig::coloursNear (p, c, 3); });
+        return (double) near / (double) (image.getWidth() * image.getHeight());
+    }
+
+    static void closeMenus()
+    {
+        juce::PopupMenu::dismissAllActiveMenus();
+        rig::dispatch();
+    }
+};
+
+// Every mode box, whatever finish came before, draws its selected choice in
+// the text colour of the finish now applied, readable on its box.
+TEST_F (LookTest, EveryFinishInTurnReachesEveryModeBoxReadably)
+{
+    makeEveryKindOfPanel();
+    const auto boxes = modeBoxes();
+    ASSERT_GT (boxes.size(), 10u);
+
+    const auto menu = velunk::menus::themeMenu (*editor);
+    for (int finish = 0; finish < velunk::numThemes; ++finish)
+    {
+        ASSERT_TRUE (pick (menu, velunk::themeDefs()[(size_t) finish].name));
+        dispatch();
+        const auto text = velunk::colours::text;
+        const auto background = velunk::colours::panelHi.brighter (0.1f);
+        EXPECT_GE (contrast (text, background), readableContrast) << "finish " << finish;
+
+        for (auto* modeBox : boxes)
+        {
+            auto* label = textOf (modeBox->box);
+            ASSERT_NE (label, nullptr);
+            EXPECT_EQ (label->findColour (juce::Label::textColourId), text)
+                << "finish " << finish << ", " << modeBox->paramId;
+        }
+
+        // On screen: the selected choice's strokes in the finish's text colour.
+        auto* probe = boxes[(size_t) finish % boxes.size()];
+        const auto image = rig::paintToImage (*probe);
+        EXPECT_GT (rig::countPixels (image, [text] (juce::Colour p) { return rig::coloursNear (p, text, 40); }), 3)
+            << "finish " << finish << ", " << probe->paramId;
+    }
+}
+
+// A finish applied by any other path (a history step, a loaded state) shows
+// after one display tick.
+TEST_F (LookTest, AFinishAppliedElsewhereReachesTheModeBoxesOnTheNextTick)
+{
+    makeEveryKindOfPanel();
+    const auto boxes = modeBoxes();
+    ASSERT_FALSE (boxes.empty());
+
+    for (const int finish : { 1, 0, 9, 10 })
+    {
+        velunk::applyTheme (finish);
+        editor->timerCallback();
+        for (auto* modeBox : boxes)
+            EXPECT_EQ (textOf (modeBox->box)->findColour (juce::Label::textColourId), velunk::colours::text)
+                << "finish " << finish << ", " << modeBox->paramId;
+        EXPECT_EQ (editor->lookAndFeel.findColour (juce::PopupMenu::backgroundColourId),
+                   velunk::colours::panelHi.brighter (0.1f));
+    }
+}
+
+// THEME, SYSTEM, the panel menu, a program slot, a module preset chip and the
+// library's delete menu all open in the finish's menu colours.
+TEST_F (LookTest, EveryMenuTheEditorOpensWearsTheFinish)
+{
+    velunk::applyTheme (3);   // Neon: far from the framework's own dark grey
+    editor->showFinish();
+    const auto background = velunk::colours::panelHi.brighter (0.1f);
+
+    const auto placed = processor.getPlacements();
+    ASSERT_FALSE (placed.empty());
+    auto& casePanel = panelOf (placed.front().first);
+    auto& oscPanel = panelOf ("osc1");
+
+    const auto file = qorv::PatchLibrary::save ("Melodic", "Look Here", *processor.createPatchXml());
+    ASSERT_TRUE (file.existsAsFile());
+
+    const std::vector<std::pair<const char*, std::function<void()>>> openers = {
+        { "THEME", [&] { editor->showThemeMenu(); } },
+        { "SYSTEM", [&] { editor->showSystemMenu(); } },
+        { "panel", [&] { mouseOn (casePanel).rightClick ({ 150.0f, 200.0f }); } },
+        { "slot", [&] { editor->showSlotMenu (2); } },
+        { "module preset", [&] { editor->showModulePresetMenu ("osc1", "osc", &oscPanel); } },
+        { "library delete", [&]
+          {
+              click (editor->libraryButton);
+              auto* browser = openBrowser<velunk::LibraryBrowser>();
+              ASSERT_NE (browser, nullptr);
+              const int column = browser->categories.indexOf ("Melodic");
+              const int row = browser->files[(size_t) column].indexOf (file);
+              ASSERT_GE (row, 0);
+              mouseOn (*browser).rightClick (velunk::LibraryBrowser::rowArea (column, row).getCentre().toFloat());
+          } },
+    };
+
+    for (const auto& [name, openMenu] : openers)
+    {
+        openMenu();
+        dispatch();
+        ASSERT_TRUE (dispatchUntil ([] { return dynamic_cast<juce::AlertWindow*> (topModal()) == nullptr
+                                                 && topModal() != nullptr; }))
+            << name;
+        EXPECT_GT (shareOfColour (background), 0.3) << name;
+        EXPECT_LT (shareOfColour (juce::Colour (0xFF323E44)), 0.01) << name;
+        closeMenus();
+    }
+}
+
+TEST_F (LookTest, ThePanelMenuOpensAtThePointer)
+{
+    const auto placed = processor.getPlacements();
+    ASSERT_FALSE (placed.empty());
+    editor->layoutCabinet();
+    dispatch();
+    auto* panel = editor->pool[(size_t) editor->poolIndex.at (placed.front().first)].panel.get();
+    ASSERT_NE (panel, nullptr);
+    ASSERT_TRUE (panel->isShowing());
+
+    for (const auto at : { juce::Point<float> (40.0f, 120.0f), juce::Point<float> (220.0f, 300.0f) })
+    {
+        mouseOn (*panel).rightClick (at);
+        dispatch();
+        auto* menu = topModal();
+        ASSERT_NE (menu, nullptr);
+        const auto pointer = panel->localPointToGlobal (at).roundToInt();
+        const auto corner = menu->getScreenBounds().getTopLeft();
+        EXPECT_LE (corner.getDistanceFrom (pointer), 4) << corner.toString() << " for a press at " << pointer.toString();
+        closeMenus();
+    }
+}
+
+// A knob's bubble shows what the parameter says its value is, and lives on
+// the editor rather than in a window of its own.
+TEST_F (LookTest, TheValueBubbleShowsTheParametersTextOnTheEditor)
+{
+    struct Case { const char* id; float plain; const char* shown; };
+    const Case cases[] = {
+        { "osc1.timbre", 0.3012552f, "0.301" },
+        { "osc1.timbre", 0.5f, "0.5" },
+        { "osc1.timbre", 0.0f, "0" },
+    };
+    for (const auto& c : cases)
+    {
+        auto* param = processor.parameters.getParameter (c.id);
+        ASSERT_NE (param, nullptr) << c.id;
+        EXPECT_EQ (velunk::valueBubbleText (*param, c.plain), c.shown) << c.id;
+    }
+
+    // A choice shows its name, not its index.
+    for (auto* param : processor.getParameters())
+        if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (param))
+        {
+            EXPECT_EQ (velunk::valueBubbleText (*choice, 1.0), choice->choices[1]) << choice->paramID;
+            break;
+        }
+
+    // Dragged on screen: the bubble is a child of the editor.
+    editor->layoutCabinet();
+    dispatch();
+    std::vector<velunk::RClickSlider*> sliders;
+    collect (editor->content, sliders);
+    velunk::RClickSlider* knob = nullptr;
+    for (auto* s : sliders)
+        if (s->isShowing() && s->touchParam != nullptr)
+        {
+            knob = s;
+            break;
+        }
+    ASSERT_NE (knob, nullptr);
+
+    auto mouse = mouseOn (*knob);
+    const auto centre = knob->getLocalBounds().getCentre().toFloat();
+    mouse.press (centre);
+    mouse.drag (centre + juce::Point<float> (0.0f, -6.0f));
+    mouse.drag (centre + juce::Point<float> (0.0f, -12.0f));
+    dispatch();
+
+    std::vector<juce::BubbleComponent*> bubbles;
+    collect (*editor, bubbles);
+    ASSERT_EQ (bubbles.size(), 1u);
+    EXPECT_EQ (bubbles.front()->getParentComponent(), editor.get());
+    EXPECT_FALSE (bubbles.front()->isOnDesktop());
+    EXPECT_EQ (knob->getTextFromValue (knob->getValue()), velunk::valueBubbleText (*knob->touchParam, knob->getValue()));
+    mouse.release (centre + juce::Point<float> (0.0f, -12.0f));
+}
+
+// Where a text is wider than its box at its font height, it is drawn
+// narrower down to the floor before it is cut: every choice of every mode
+// box and every caption of the top bar fits at that floor. The usage line
+// keeps right of the last top-bar button, and is left out where no room is.
+TEST_F (LookTest, EveryChoiceAndCaptionFitsItsBoxAtTheNarrowestItMayBe)
+{
+    makeEveryKindOfPanel();
+    const float narrowest = velunk::VelunkLookAndFeel::narrowestText;
+    for (auto* modeBox : modeBoxes())
+    {
+        auto* label = textOf (modeBox->box);
+        ASSERT_NE (label, nullptr);
+        EXPECT_EQ (label->getMinimumHorizontalScale(), narrowest);
+        const auto area = label->getBorderSize().subtractedFrom (label->getLocalBounds());
+        for (int i = 0; i < modeBox->box.getNumItems(); ++i)
+        {
+            const auto text = modeBox->box.getItemText (i);
+            EXPECT_LE (label->getFont().getStringWidthFloat (text) * narrowest, (float) area.getWidth())
+                << modeBox->paramId << " \"" << text << "\" in " << area.getWidth();
+        }
+    }
+
+    const std::vector<std::pair<juce::TextButton*, juce::StringArray>> captions = {
+        { &editor->systemButton, { "SYSTEM" } },       { &editor->libraryButton, { "LIBRARY" } },
+        { &editor->quickSaveButton, { "QUICK SAVE", "SAVED" } },
+        { &editor->flowButton, { "FLOW" } },           { &editor->hintsButton, { "HINTS" } },
+        { &editor->themeButton, { "THEME" } },         { &editor->randomButton, { "RANDOM" } },
+        { &editor->repatchButton, { "REPATCH" } },     { &editor->reknobButton, { "REKNOB" } },
+        { &editor->animateButton, { "ANIMATE", "ANIM ON" } },
+        { &editor->fitButton, { "FIT" } },             { &editor->fullButton, { "FULL", "WINDOW" } },
+        { &editor->modulesButton, { "MODULES" } },
+    };
+    for (const auto& [button, texts] : captions)
+    {
+        const auto font = editor->lookAndFeel.getTextButtonFont (*button, button->getHeight());
+        const auto area = velunk::VelunkLookAndFeel::buttonTextArea (*button, font);
+        for (const auto& text : texts)
+            EXPECT_LE (font.getStringWidthFloat (text) * narrowest, (float) area.getWidth())
+                << "\"" << text << "\" in " << area.getWidth();
+    }
+
+    // The full usage line where it has room; none on the narrowest case.
+    const int topBarRight = editor->fullButton.getRight();
+    for (const int width : { 1600, 1700, 2328 })
+    {
+        editor->content.setSize (width, editor->content.getHeight());
+        const auto area = editor->content.usageLineArea();
+        if (width == 1600)
+            EXPECT_TRUE (area.isEmpty()) << area.toString();
+        else
+        {
+            EXPECT_GE (area.getX(), topBarRight) << width;
+            EXPECT_EQ (area.getRight(), width - 14);
+        }
+        if (width == 2328)
+            EXPECT_EQ (area.getWidth(), 650);
+    }
+}
+
+} // namespace
+
+// Shown on its own (not brought to the front by the fixture), the editor
+// takes the keyboard focus by itself within its first display ticks, so the
+// full-screen key reaches it without a click.
+TEST_F (GuiTest, AFreshEditorTakesTheKeyboardFocusItself)
+{
+    velunk::test::PaletteGuard palette;
+    VelunkProcessor processor;
+    processor.parameters.state.setProperty ("opened", true, nullptr);
+    processor.parameters.state.setProperty ("zoom", 0.5, nullptr);
+    VelunkEditor editor (processor);
+    showOnDesktop (editor);
+
+    ASSERT_TRUE (dispatchUntil ([&] { return editor.hasKeyboardFocus (true); }));
+    ASSERT_NE (editor.getPeer(), nullptr);
+    EXPECT_TRUE (editor.getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::F11Key)));
+}

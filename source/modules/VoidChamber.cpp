@@ -93,24 +93,15 @@ void interpolateEach (const float* window, const float* f, int count, float* out
     }
 }
 
-// Four delays in double, as the compiler's vectors: two instructions each
-// without AVX, one with it.
-using Doubles = double __attribute__ ((vector_size (32)));
-using FourFloats = float __attribute__ ((vector_size (16)));
-using FourInts = int32_t __attribute__ ((vector_size (16)));
-constexpr int doubleLanes = 4;
-
-// tapFor, four at a time, for delays between 0 and 2^31. Adding and taking
-// away 2^52 rounds to the nearest whole number, which is one less than the
-// ceiling where it fell below the delay: the same whole part and fraction
-// as tapFor gives.
-void tapsFor (Doubles delay, int32_t* back, float* frac) noexcept
+// tapFor, four at a time, for delays between 0 and 2^31: the same whole
+// part and fraction.
+void tapsFor (dsp::fast::FourDoubles delay, int32_t* back, float* frac) noexcept
 {
-    constexpr double shifter = 4503599627370496.0;
-    const Doubles nearest = (delay + shifter) - shifter;
-    const Doubles whole = nearest < delay ? nearest + 1.0 : nearest;
-    const auto wholeInts = __builtin_convertvector (whole, FourInts);
-    const auto fractions = __builtin_convertvector (whole - delay, FourFloats);
+    namespace fast = dsp::fast;
+    const auto below = fast::floorOf (delay);
+    const auto whole = below < delay ? below + 1.0 : below;
+    const auto wholeInts = __builtin_convertvector (whole, fast::FourInts);
+    const auto fractions = __builtin_convertvector (whole - delay, fast::FourFloats);
     std::memcpy (back, &wholeInts, sizeof (wholeInts));
     std::memcpy (frac, &fractions, sizeof (fractions));
 }
@@ -386,24 +377,25 @@ void VoidChamber::render (int numSamples)
 
             // Four delays at a time, each as the sample's own: the spare
             // lanes of the last group are worked out and left unread.
-            const Doubles lowest = Doubles {} + 2.0;
-            const Doubles highest = Doubles {} + (double) (line.size - 6);
+            using fast::FourDoubles;
+            const FourDoubles lowest = FourDoubles {} + 2.0;
+            const FourDoubles highest = FourDoubles {} + (double) (line.size - 6);
             const float* wobble = k == 0 ? modulation[0] : k == 3 ? modulation[1] : nullptr;
-            for (int j = 0; j < m; j += doubleLanes)
+            for (int j = 0; j < m; j += fast::doubleLanes)
             {
-                Doubles d = Doubles {} + baseDelay[(size_t) k];
+                FourDoubles d = FourDoubles {} + baseDelay[(size_t) k];
                 if (gliding)
                 {
                     // Weighted so that the last sample lands exactly on this block's delay.
-                    const Doubles place = Doubles { 1.0, 2.0, 3.0, 4.0 } + (double) (start + j);
-                    const Doubles t = place / (double) n;
+                    const FourDoubles place = FourDoubles { 1.0, 2.0, 3.0, 4.0 } + (double) (start + j);
+                    const FourDoubles t = place / (double) n;
                     d = baseDelay[(size_t) k] * t + startDelay[(size_t) k] * (1.0 - t);
                 }
                 if (wobble != nullptr)
                 {
-                    FourFloats w;
+                    fast::FourFloats w;
                     std::memcpy (&w, wobble + j, sizeof (w));
-                    d += __builtin_convertvector (w, Doubles);
+                    d += __builtin_convertvector (w, FourDoubles);
                 }
                 // clampDelay, NaN to the lower end.
                 d = d >= lowest ? d : lowest;

@@ -139,7 +139,7 @@ PatchGraph::~PatchGraph()
         modules[i].reset();
 }
 
-int32_t PatchGraph::addModule (std::unique_ptr<Module> module)
+int32_t PatchGraph::addModule (std::unique_ptr<Module> module, bool commitNow)
 {
     if (module == nullptr)
     {
@@ -154,10 +154,12 @@ int32_t PatchGraph::addModule (std::unique_ptr<Module> module)
         modules.push_back (std::move (module));
         alwaysOn.push_back (0);
         placed.push_back (0);
-        active.push_back (1);
+        // Left out of the blocks until a commit gives it its plan.
+        active.push_back (commitNow ? 1 : 0);
         index = (int32_t) modules.size() - 1;
     }
-    commitCurrent();
+    if (commitNow)
+        commitCurrent();
     return index;
 }
 

@@ -33,8 +33,10 @@ public:
     ~PatchGraph();
 
     // Appends a module to the pool; it starts active and takes its real flag
-    // at the commit this call makes. Returns its graph index.
-    int32_t addModule (std::unique_ptr<Module> module);
+    // at the commit this call makes. Returns its graph index. A caller that
+    // adds many modules in a row may leave the commit to its next edit (each
+    // commit goes over the whole pool); until then the module does not run.
+    int32_t addModule (std::unique_ptr<Module> module, bool commitNow = true);
 
     // Marks a module as running in every block. There is no way to clear it.
     void setAlwaysOn (int index);

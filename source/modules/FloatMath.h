@@ -317,6 +317,24 @@ inline F tanh (F x) noexcept
     return select (x == x, select (a < 0.625f, near, signedFar), x);
 }
 
+// Four doubles, and four floats or integers beside them: delay positions
+// that need double precision, worked four at a time.
+using FourDoubles = double __attribute__ ((vector_size (32)));
+using FourFloats = float __attribute__ ((vector_size (16)));
+using FourInts = int32_t __attribute__ ((vector_size (16)));
+
+constexpr int doubleLanes = 4;
+
+// The largest whole number not above x, for |x| < 2^51: adding and taking
+// away 1.5 × 2^52 rounds to the nearest whole number, one too many where it
+// rounded up.
+inline FourDoubles floorOf (FourDoubles x) noexcept
+{
+    constexpr double shifter = 6755399441055744.0;
+    const FourDoubles nearest = (x + shifter) - shifter;
+    return nearest > x ? nearest - 1.0 : nearest;
+}
+
 // out[i] = fn (in[i]) for n samples, eight at a time; fn takes and gives Floats.
 // A last group of fewer than eight is padded with zeros.
 template <typename Fn>

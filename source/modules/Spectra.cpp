@@ -1,5 +1,6 @@
 #include "Spectra.h"
 
+#include "FloatMath.h"
 #include "ModuleDsp.h"
 #include "frame/Ports.h"
 
@@ -131,6 +132,13 @@ void Spectra::process (int numSamples)
     }
 
     updateCoefficients (q);
+    render (n, response, level, tilt);
+    resetStatesIfNotFinite();
+}
+
+void Spectra::render (int n, float response, float level, float tilt) noexcept
+{
+    namespace fast = dsp::fast;
 
     const float r = response * 0.1f;
     const float outLevel = level * 0.1f;
@@ -175,51 +183,69 @@ void Spectra::process (int numSamples)
     float* evenOut = outputs[ports::spc::out::even].buffer.data();
     float* allOut = outputs[ports::spc::out::all].buffer.data();
 
-    for (int i = 0; i < n; ++i)
+    // The bands run one sample at a time, all sixteen side by side; the two
+    // sums' soft clips follow for a chunk of samples, eight at a time.
+    constexpr int chunkSize = 64;
+    alignas (32) float oddSum[chunkSize], evenSum[chunkSize];
+
+    for (int start = 0; start < n; start += chunkSize)
     {
-        const float x = in[i] * 0.2f;
-        const float m = mod[i] * 0.2f;
-        const float t = dsp::clampSafe (tiltOffset + tiltCv[i] * 0.1f, -1.0f, 1.0f);
-        const float tiltScale = 1.8f * t;
+        const int count = juce::jmin (chunkSize, n - start);
 
-        for (int b = 0; b < numBands; ++b)
+        for (int j = 0; j < count; ++j)
         {
-            const float d = x - c2[b];
-            const float band = a1[b] * c1[b] + a2[b] * d;
-            const float low = c2[b] + a2[b] * c1[b] + a3[b] * d;
-            c1[b] = 2.0f * band - c1[b];
-            c2[b] = 2.0f * low - c2[b];
-            const float carrier = k * band;
+            const int i = start + j;
+            const float x = in[i] * 0.2f;
+            const float m = mod[i] * 0.2f;
+            const float t = dsp::clampSafe (tiltOffset + tiltCv[i] * 0.1f, -1.0f, 1.0f);
+            const float tiltScale = 1.8f * t;
 
-            const float dm = m - m2[b];
-            const float bandM = a1[b] * m1[b] + a2[b] * dm;
-            const float lowM = m2[b] + a2[b] * m1[b] + a3[b] * dm;
-            m1[b] = 2.0f * bandM - m1[b];
-            m2[b] = 2.0f * lowM - m2[b];
-            const float a = std::abs (k * bandM);
-            e[b] += (a - e[b]) * (a > e[b] ? att : rel);
+            for (int b = 0; b < numBands; ++b)
+            {
+                const float d = x - c2[b];
+                const float band = a1[b] * c1[b] + a2[b] * d;
+                const float low = c2[b] + a2[b] * c1[b] + a3[b] * d;
+                c1[b] = 2.0f * band - c1[b];
+                c2[b] = 2.0f * low - c2[b];
+                const float carrier = k * band;
 
-            const float w = 1.0f + tiltScale * tiltSlope[b];
-            const float follow = 4.0f * e[b];
-            const float g = sliderGain[b] + r * (follow < ceiling ? follow : ceiling);
-            const float wg = w * g;
-            y[b] = carrier * (wg > 0.0f ? wg : 0.0f);
-            const float mag = std::abs (y[b]);
-            peak[b] = mag > peak[b] ? mag : peak[b];
+                const float dm = m - m2[b];
+                const float bandM = a1[b] * m1[b] + a2[b] * dm;
+                const float lowM = m2[b] + a2[b] * m1[b] + a3[b] * dm;
+                m1[b] = 2.0f * bandM - m1[b];
+                m2[b] = 2.0f * lowM - m2[b];
+                const float a = std::abs (k * bandM);
+                e[b] += (a - e[b]) * (a > e[b] ? att : rel);
+
+                const float w = 1.0f + tiltScale * tiltSlope[b];
+                const float follow = 4.0f * e[b];
+                const float g = sliderGain[b] + r * (follow < ceiling ? follow : ceiling);
+                const float wg = w * g;
+                y[b] = carrier * (wg > 0.0f ? wg : 0.0f);
+                const float mag = std::abs (y[b]);
+                peak[b] = mag > peak[b] ? mag : peak[b];
+            }
+
+            float odd = 0.0f, even = 0.0f;
+            for (int b = 0; b < numBands; b += 2)
+            {
+                odd += y[b];
+                even += y[b + 1];
+            }
+            oddSum[j] = outLevel * odd * 1.5f;
+            evenSum[j] = outLevel * even * 1.5f;
         }
 
-        float odd = 0.0f, even = 0.0f;
-        for (int b = 0; b < numBands; b += 2)
+        fast::apply (oddSum, oddSum, count, [] (auto v) { return fast::tanh (v); });
+        fast::apply (evenSum, evenSum, count, [] (auto v) { return fast::tanh (v); });
+        for (int j = 0; j < count; ++j)
         {
-            odd += y[b];
-            even += y[b + 1];
+            const float o = oddSum[j];
+            const float ev = evenSum[j];
+            oddOut[start + j] = 5.0f * o;
+            evenOut[start + j] = 5.0f * ev;
+            allOut[start + j] = 5.0f * (o + ev) * 0.5f;
         }
-
-        const float o = std::tanh (outLevel * odd * 1.5f);
-        const float ev = std::tanh (outLevel * even * 1.5f);
-        oddOut[i] = 5.0f * o;
-        evenOut[i] = 5.0f * ev;
-        allOut[i] = 5.0f * (o + ev) * 0.5f;
     }
 
     for (size_t b = 0; b < (size_t) numBands; ++b)
@@ -231,8 +257,6 @@ void Spectra::process (int numSamples)
         env[b] = e[b];
         bandLevels[b].store (n < 1 ? 0.0f : std::min (1.0f, 3.0f * peak[b]));
     }
-
-    resetStatesIfNotFinite();
 }
 
 } // namespace velunk

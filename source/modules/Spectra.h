@@ -1,6 +1,7 @@
 #pragma once
 
 #include "frame/ModuleFrame.h"
+#include "frame/WideLoops.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -57,6 +58,7 @@ private:
     bool coefficientsValid = false;
 
     void updateCoefficients (float q);
+    VELUNK_WIDE_LOOPS void render (int n, float response, float level, float tilt) noexcept;
     bool isIdle (int n) const noexcept;
     void resetStatesIfNotFinite() noexcept;
 };

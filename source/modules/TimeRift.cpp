@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace velunk
 {
@@ -160,20 +161,40 @@ void TimeRift::render (int numSamples)
 
     float yA[chunkSize], yB[chunkSize], pushA[chunkSize], pushB[chunkSize], angle[chunkSize];
     float sine[chunkSize], cosine[chunkSize];
+    double timeA[chunkSize], timeB[chunkSize];
+    int32_t wholeA[chunkSize], wholeB[chunkSize];
+    float fracA[chunkSize], fracB[chunkSize];
 
     for (int start = 0; start < n; start += chunkLimit)
     {
         const int m = juce::jmin (chunkLimit, n - start);
 
-        // The modulation's phase moves on every sample; its sine and cosine
-        // go eight at a time.
+        // The serial steps side by side: the times gliding towards their
+        // targets and the modulation's phase, which moves on every sample.
+        double smoothedA = smoothedTime[0], smoothedB = smoothedTime[1];
+        float phase = lfoPhase;
         for (int i = 0; i < m; ++i)
         {
-            lfoPhase += phaseStep;
-            if (lfoPhase >= 1.0f)
-                lfoPhase -= 1.0f;
-            angle[i] = twoPi * lfoPhase;
+            // Time inputs scale the time by 10 % a volt.
+            const double targetA = dsp::clampSafe (baseTime[0] * (1.0 + 0.1 * (double) tcvA[start + i]), 0.005, 2.6);
+            const double targetB = dsp::clampSafe (baseTime[1] * (1.0 + 0.1 * (double) tcvB[start + i]), 0.005, 2.6);
+            smoothedA += (targetA - smoothedA) * (double) smoothing;
+            smoothedB += (targetB - smoothedB) * (double) smoothing;
+            timeA[i] = smoothedA;
+            timeB[i] = smoothedB;
+
+            phase += phaseStep;
+            if (phase >= 1.0f)
+                phase -= 1.0f;
+            angle[i] = twoPi * phase;
         }
+        smoothedTime[0] = smoothedA;
+        smoothedTime[1] = smoothedB;
+        lfoPhase = phase;
+        std::fill (timeA + m, timeA + juce::jmin (chunkSize, m + fast::doubleLanes), 0.0); // the last group's spare lanes
+        std::fill (timeB + m, timeB + juce::jmin (chunkSize, m + fast::doubleLanes), 0.0);
+
+        // The modulation's sine and cosine eight at a time.
         std::fill (angle + m, angle + juce::jmin (chunkSize, m + fast::lanes), 0.0f);
         for (int i = 0; i < m; i += fast::lanes)
         {
@@ -182,23 +203,47 @@ void TimeRift::render (int numSamples)
             fast::store (cosine + i, sc.cos);
         }
 
-        // The reads, with the times gliding towards their targets.
+        // Where each read falls, four at a time. Delays stay in double up to
+        // the read, so a slowly moving time moves the read position smoothly
+        // rather than in steps of a float index. The write index a read sees
+        // is its own sample's.
+        auto tapsOf = [&] (const double* times, const float* wobble, const DelayLine& line, double maxDelay,
+                           int32_t* whole, float* frac)
+        {
+            using fast::FourDoubles;
+            for (int i = 0; i < m; i += fast::doubleLanes)
+            {
+                FourDoubles time, wobbleWide;
+                fast::FourFloats wobbleFour;
+                std::memcpy (&time, times + i, sizeof (time));
+                std::memcpy (&wobbleFour, wobble + i, sizeof (wobbleFour));
+                wobbleWide = __builtin_convertvector (wobbleFour, FourDoubles);
+
+                // jmax, then clampSafe (NaN to the lower end).
+                FourDoubles t = time + depthSeconds * wobbleWide;
+                t = t < 0.002 ? FourDoubles {} + 0.002 : t;
+                FourDoubles d = t * sr;
+                d = d >= 2.0 ? d : FourDoubles {} + 2.0;
+                d = d > maxDelay ? FourDoubles {} + maxDelay : d;
+
+                const fast::FourInts index = (fast::FourInts { 0, 1, 2, 3 } + (line.write + i)) & line.mask;
+                const FourDoubles position = __builtin_convertvector (index, FourDoubles) - (1.0 + d);
+
+                // DelayLine::readAt's split of a finite position.
+                const auto below = fast::floorOf (position);
+                const auto wholeFour = __builtin_convertvector (below, fast::FourInts);
+                const auto fracFour = __builtin_convertvector (position - below, fast::FourFloats);
+                std::memcpy (whole + i, &wholeFour, sizeof (wholeFour));
+                std::memcpy (frac + i, &fracFour, sizeof (fracFour));
+            }
+        };
+        tapsOf (timeA, sine, lineA, maxDelayA, wholeA, fracA);
+        tapsOf (timeB, cosine, lineB, maxDelayB, wholeB, fracB);
+
         for (int i = 0; i < m; ++i)
         {
-            // Time inputs scale the time by 10 % a volt.
-            const double targetA = dsp::clampSafe (baseTime[0] * (1.0 + 0.1 * (double) tcvA[start + i]), 0.005, 2.6);
-            const double targetB = dsp::clampSafe (baseTime[1] * (1.0 + 0.1 * (double) tcvB[start + i]), 0.005, 2.6);
-            smoothedTime[0] += (targetA - smoothedTime[0]) * (double) smoothing;
-            smoothedTime[1] += (targetB - smoothedTime[1]) * (double) smoothing;
-
-            // Delays stay in double up to the read, so a slowly moving time moves
-            // the read position smoothly rather than in steps of a float index.
-            const double dA = dsp::clampSafe (juce::jmax (smoothedTime[0] + depthSeconds * (double) sine[i], 0.002) * sr, 2.0, maxDelayA);
-            const double dB = dsp::clampSafe (juce::jmax (smoothedTime[1] + depthSeconds * (double) cosine[i], 0.002) * sr, 2.0, maxDelayB);
-
-            // The write index the read sees is this sample's.
-            yA[i] = lineA.readAt ((double) ((lineA.write + i) & lineA.mask) - (1.0 + dA));
-            yB[i] = lineB.readAt ((double) ((lineB.write + i) & lineB.mask) - (1.0 + dB));
+            yA[i] = lineA.read (wholeA[i], fracA[i]);
+            yB[i] = lineB.read (wholeB[i], fracB[i]);
         }
 
         // Feedback through the damping and the low cut.

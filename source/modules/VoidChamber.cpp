@@ -4,6 +4,7 @@
 #include "modules/FloatMath.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace velunk
 {
@@ -92,20 +93,23 @@ void interpolateEach (const float* window, const float* f, int count, float* out
     }
 }
 
-// As readFixed, with a delay in samples of its own for each read. A slowly
-// moving delay keeps its whole part for long runs; each run is read from one
-// copied window.
-void readMoving (const DelayLine& line, int32_t writeAt, const double* delays, int count, float* out) noexcept
+// tapFor, four at a time, for delays between 0 and 2^31: the same whole
+// part and fraction.
+void tapsFor (dsp::fast::FourDoubles delay, int32_t* back, float* frac) noexcept
 {
-    int32_t back[chunkSize];
-    float frac[chunkSize];
-    for (int j = 0; j < count; ++j)
-    {
-        const auto tap = tapFor (delays[j]);
-        back[j] = tap.back;
-        frac[j] = tap.frac;
-    }
+    namespace fast = dsp::fast;
+    const auto below = fast::floorOf (delay);
+    const auto whole = below < delay ? below + 1.0 : below;
+    const auto wholeInts = __builtin_convertvector (whole, fast::FourInts);
+    const auto fractions = __builtin_convertvector (whole - delay, fast::FourFloats);
+    std::memcpy (back, &wholeInts, sizeof (wholeInts));
+    std::memcpy (frac, &fractions, sizeof (fractions));
+}
 
+// As readFixed, with a tap of its own for each read. A slowly moving delay
+// keeps its whole part for long runs; each run is read from one copied window.
+void readMoving (const DelayLine& line, int32_t writeAt, const int32_t* back, const float* frac, int count, float* out) noexcept
+{
     float window[chunkSize + 3];
     for (int first = 0; first < count;)
     {
@@ -317,12 +321,30 @@ void VoidChamber::render (int numSamples)
     fast::Floats peaks {};
 
     float e[chunkSize], r[numLines][chunkSize], angle[chunkSize], fed[chunkSize], mean[chunkSize];
+    float injection[chunkSize];
     float modulation[2][chunkSize], written[numLines][chunkSize];
-    double delays[chunkSize];
+    float frac[chunkSize];
+    int32_t back[chunkSize];
+
+    // The modulation's phase moves on every sample. A chunk's phases are
+    // stepped in the loop of the chunk before it, beside the damping, so
+    // that the two serial recurrences overlap.
+    float phase = lfoPhase;
+    auto stepPhase = [&phase, phaseStep, twoPi] (float& angleOut) noexcept
+    {
+        phase += phaseStep;
+        if (phase >= 1.0f)
+            phase -= 1.0f;
+        angleOut = twoPi * phase;
+    };
+    for (int j = 0, first = juce::jmin (chunkLimit, n); j < first; ++j)
+        stepPhase (angle[j]);
 
     for (int start = 0; start < n; start += chunkLimit)
     {
         const int m = juce::jmin (chunkLimit, n - start);
+        // Every chunk but the last is whole, so the next is never longer.
+        const int mNext = juce::jlimit (0, chunkLimit, n - start - chunkLimit);
 
         // Pre-delay, then the diffusers in turn.
         for (int j = 0; j < m; ++j)
@@ -332,14 +354,6 @@ void VoidChamber::render (int numSamples)
         for (auto& allpass : diffusers)
             diffuse (allpass, g, e, m);
 
-        // The modulation's phase moves on every sample.
-        for (int j = 0; j < m; ++j)
-        {
-            lfoPhase += phaseStep;
-            if (lfoPhase >= 1.0f)
-                lfoPhase -= 1.0f;
-            angle[j] = twoPi * lfoPhase;
-        }
         std::fill (angle + m, angle + juce::jmin (chunkSize, m + fast::lanes), 0.0f); // the last group's spare lanes
         if (moving[0] || moving[3])
         {
@@ -361,22 +375,34 @@ void VoidChamber::render (int numSamples)
                 continue;
             }
 
-            for (int j = 0; j < m; ++j)
+            // Four delays at a time, each as the sample's own: the spare
+            // lanes of the last group are worked out and left unread.
+            using fast::FourDoubles;
+            const FourDoubles lowest = FourDoubles {} + 2.0;
+            const FourDoubles highest = FourDoubles {} + (double) (line.size - 6);
+            const float* wobble = k == 0 ? modulation[0] : k == 3 ? modulation[1] : nullptr;
+            for (int j = 0; j < m; j += fast::doubleLanes)
             {
-                double d = baseDelay[(size_t) k];
+                FourDoubles d = FourDoubles {} + baseDelay[(size_t) k];
                 if (gliding)
                 {
                     // Weighted so that the last sample lands exactly on this block's delay.
-                    const double t = (double) (start + j + 1) / (double) n;
+                    const FourDoubles place = FourDoubles { 1.0, 2.0, 3.0, 4.0 } + (double) (start + j);
+                    const FourDoubles t = place / (double) n;
                     d = baseDelay[(size_t) k] * t + startDelay[(size_t) k] * (1.0 - t);
                 }
-                if (k == 0)
-                    d += (double) modulation[0][j];
-                else if (k == 3)
-                    d += (double) modulation[1][j];
-                delays[j] = 1.0 + clampDelay (d, line);
+                if (wobble != nullptr)
+                {
+                    fast::FourFloats w;
+                    std::memcpy (&w, wobble + j, sizeof (w));
+                    d += __builtin_convertvector (w, FourDoubles);
+                }
+                // clampDelay, NaN to the lower end.
+                d = d >= lowest ? d : lowest;
+                d = d > highest ? highest : d;
+                tapsFor (1.0 + d, back + j, frac + j);
             }
-            readMoving (line, line.write, delays, m, r[k]);
+            readMoving (line, line.write, back, frac, m, r[k]);
         }
 
         // Householder mixing, damping, feedback and the injection.
@@ -390,17 +416,41 @@ void VoidChamber::render (int numSamples)
 
         // The lines' states in locals and the new samples in a block of
         // their own, so that no store can touch what the next sample reads;
-        // the lines take their samples after the chunk.
+        // the lines take their samples after the chunk. Only the damping
+        // itself goes sample by sample; what feeds it and what it feeds go
+        // a chunk at a time.
+        for (int k = 0; k < numLines; ++k)
+            for (int j = 0; j < m; ++j)
+                written[k][j] = r[k][j] - mean[j];
+
         auto state = damping;
-        const auto gain = gains;
-        for (int j = 0; j < m; ++j)
+        auto damp = [&] (int j)
         {
-            const float injection = 0.7f * e[j];
             for (int k = 0; k < numLines; ++k)
             {
-                state[(size_t) k] += ((r[k][j] - mean[j]) - state[(size_t) k]) * follow;
-                written[k][j] = state[(size_t) k] * gain[(size_t) k] + ((k & 1) == 0 ? injection : -injection);
+                state[(size_t) k] += (written[k][j] - state[(size_t) k]) * follow;
+                written[k][j] = state[(size_t) k];
             }
+        };
+        for (int j = 0; j < m; ++j)
+        {
+            damp (j);
+            if (j < mNext)
+                stepPhase (angle[j]);
+        }
+
+        const auto gain = gains;
+        for (int j = 0; j < m; ++j)
+            injection[j] = 0.7f * e[j];
+        for (int k = 0; k < numLines; ++k)
+        {
+            const float lineGain = gain[(size_t) k];
+            if ((k & 1) == 0)
+                for (int j = 0; j < m; ++j)
+                    written[k][j] = written[k][j] * lineGain + injection[j];
+            else
+                for (int j = 0; j < m; ++j)
+                    written[k][j] = written[k][j] * lineGain + -injection[j];
         }
         damping = state;
         for (int k = 0; k < numLines; ++k)
@@ -428,6 +478,7 @@ void VoidChamber::render (int numSamples)
         }
     }
 
+    lfoPhase = phase;
     for (auto& state : damping)
         dsp::resetIfNotFinite (state, 0.0f);
     dsp::resetIfNotFinite (lfoPhase, 0.0f);

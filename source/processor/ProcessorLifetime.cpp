@@ -10,7 +10,8 @@
 namespace
 {
 // Creates every instance of one kind in instance order, adds each to the graph
-// and records its object and graph index.
+// and records its object and graph index. The graph commits once the pool is
+// whole (the always-on marks below), not once per module.
 template <typename Kind, size_t N>
 void addInstances (velunk::PatchGraph& graph,
                    juce::AudioProcessorValueTreeState& parameters,
@@ -22,7 +23,7 @@ void addInstances (velunk::PatchGraph& graph,
     {
         auto module = std::make_unique<Kind> (parameters, velunk::kinds::moduleKey (kind, (int) i));
         modules[i] = module.get();
-        indices[i] = graph.addModule (std::move (module));
+        indices[i] = graph.addModule (std::move (module), false);
         jassert (indices[i] == velunk::kinds::firstIndex (kind) + (int) i);
     }
 }
@@ -60,13 +61,13 @@ void VelunkProcessor::addKind (const velunk::ModuleKind& kind)
     {
         auto midi = std::make_unique<velunk::Translator>();
         translator = midi.get();
-        midiIndex = graph.addModule (std::move (midi));
+        midiIndex = graph.addModule (std::move (midi), false);
     }
     else if (code == "out")
     {
         auto out = std::make_unique<velunk::Bridge> (parameters);
         bridge = out.get();
-        outIndex = graph.addModule (std::move (out));
+        outIndex = graph.addModule (std::move (out), false);
     }
     else if (code == "osc")  addInstances (graph, parameters, kind, oscModules, oscIndex);
     else if (code == "env")  addInstances (graph, parameters, kind, envModules, envIndex);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace fast = velunk::dsp::fast;
 
@@ -129,4 +130,26 @@ TEST (FloatMath, NearestSineMatchesTheCorrectlyRoundedSine)
         }
     }
     EXPECT_EQ (mismatches, 0);
+}
+
+// The four-wide floor gives the library's floor wherever delay positions
+// fall: whole numbers, just either side of them, halves, and both signs.
+TEST (FloatMath, FourWideFloorMatchesTheLibrary)
+{
+    std::vector<double> values { 0.0, -0.0, 0.5, -0.5, 1.5, -1.5, 2.5, -2.5, 131071.0, -131072.0,
+                                 std::nextafter (1.0, 0.0), std::nextafter (-1.0, 0.0), 1.0e-300, -1.0e-300,
+                                 1234567.75, -1234567.25, 2147483647.0, -2147483648.0 };
+    for (double v = -70000.0; v < 70000.0; v += 0.37109375 * 3.0)
+        values.push_back (v);
+    while (values.size() % fast::doubleLanes != 0)
+        values.push_back (0.0);
+
+    for (size_t i = 0; i < values.size(); i += fast::doubleLanes)
+    {
+        fast::FourDoubles x;
+        std::memcpy (&x, values.data() + i, sizeof (x));
+        const auto below = fast::floorOf (x);
+        for (int lane = 0; lane < fast::doubleLanes; ++lane)
+            ASSERT_EQ (below[lane], std::floor (values[i + (size_t) lane])) << values[i + (size_t) lane];
+    }
 }

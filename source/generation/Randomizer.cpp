@@ -1,23 +1,16 @@
 #include "Randomizer.h"
 
-#include "KnobSets.h"
 #include "KnobVariation.h"
-#include "PatchHost.h"
-#include "PatchNames.h"
+#include "RandomizerRun.h"
 #include "Repatch.h"
 #include "frame/CaseLayout.h"
 #include "frame/ModuleKinds.h"
 #include "frame/Ports.h"
-#include "frame/StateKeys.h"
-#include "modules/MemoryCore.h"
-#include "modules/UncertaintyDrive.h"
 #include "presets/ModulePresets.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
-#include <cstring>
-#include <map>
-#include <utility>
 
 namespace velunk::randomizer
 {
@@ -61,15 +54,11 @@ int flowRank (const juce::String& key)
 } // namespace velunk::randomizer
 
 //==============================================================================
+namespace velunk::randomizer
+{
+
 namespace
 {
-using namespace velunk::randomizer;
-
-namespace ports = velunk::ports;
-
-using End = std::pair<int, int>; // (graph index, port index)
-const End noEnd { -1, -1 };      // refused by every cable
-
 struct Fill
 {
     const char* kind;
@@ -82,18 +71,9 @@ constexpr Fill fillTable[] = {
     { "pen", 2, 2 }, { "seq", 2, 2 }, { "mm", 2, 1 },  { "dly", 2, 1 }, { "rev", 2, 1 }, { "mix", 1, 1 },
 };
 
-// The kinds the wiring plan knows: a Utility Bay or a Flight Computer in the
-// case is never wired by the generator.
-bool isWiredKind (const velunk::ModuleKind& kind)
-{
-    for (const char* code : { "midi", "out", "osc", "env", "lpg", "flt", "dly", "rev", "sou", "pen",
-                              "mix",  "rtr", "tws", "shf", "rot", "spc", "seq", "kbd", "loop" })
-        if (std::strcmp (kind.code, code) == 0)
-            return true;
-    return false;
-}
-
 constexpr int transposeSteps[] = { -24, -12, -12, 0, 0, 0, 7, 12 };
+
+const End noEnd { -1, -1 }; // refused by every cable
 
 struct Voice
 {
@@ -102,520 +82,284 @@ struct Voice
     int32_t pitchIn = -1;
     int32_t modIn = -1;
 };
+} // namespace
 
-float clamp01 (float v) { return juce::jlimit (0.0f, 1.0f, v); }
-
-// Calls fn on every module of one kind in the pool, as its class.
-template <typename Kind, typename Fn>
-void forEachModuleOf (velunk::PatchGraph& graph, std::string_view code, Fn&& fn)
+bool Run::fits (const std::vector<uint8_t>& cells, int slot, int width) const
 {
-    const auto& kind = velunk::kinds::get (code);
-    for (int i = 0; i < kind.instances; ++i)
-    {
-        const auto index = (size_t) (velunk::kinds::firstIndex (kind) + i);
-        if (index < graph.modules.size())
-            if (auto* module = dynamic_cast<Kind*> (graph.modules[index].get()))
-                fn (*module);
-    }
-}
-
-template <typename T>
-void shuffle (std::vector<T>& list, juce::Random& rng)
-{
-    for (int i = (int) list.size() - 1; i >= 1; --i)
-    {
-        const int j = rng.nextInt (i + 1);
-        std::swap (list[(size_t) i], list[(size_t) j]);
-    }
-}
-
-// The state of one generator run and the local operations that share it.
-class Run
-{
-public:
-    Run (velunk::PatchHost& patchHost, int seed, bool repatchMode)
-        : host (patchHost),
-          parameters (patchHost.parameterTree()),
-          graph (patchHost.patchGraph()),
-          rng ((juce::int64) seed),
-          repatch (repatchMode)
-    {
-    }
-
-    velunk::PatchHost& host;
-    juce::AudioProcessorValueTreeState& parameters;
-    velunk::PatchGraph& graph;
-    juce::Random rng;
-    const bool repatch;
-
-    velunk::KnobLocks locks;
-
-    bool allowMidi = true, allowReverb = true, allowDelay = true;
-    bool allOsc = false, allModules = false;
-    float melodic = 0.7f;
-    bool caseVary = false;
-    float densityLow = 0.12f, densityHigh = 1.0f;
-    float caseMin = 0.55f, caseMax = 1.0f;
-    float stack = 0.45f;
-
-    const Recipe* recipe = nullptr;
-    float density = 0.0f;
-    juce::String densityLabel;
-
-    int caseSize = 1;
-    std::vector<uint8_t> occupied;
-    std::vector<std::pair<juce::String, int>> placements;
-    std::map<juce::String, std::vector<int>> usedInstances;
-    std::map<std::pair<int, int>, int> inputCounts;
-    int planCables = 0; // cables connectPorts laid; the run starts from none
-
-    int voiceOutputCount = 0;
-    int routerCables = 0;
-
-    // Every draw of a range goes through here: an empty range answers 0
-    // without a draw instead of asserting.
-    int nextInt (int size) { return size > 0 ? rng.nextInt (size) : 0; }
-
-    //==========================================================================
-    const juce::ValueTree& state() const { return parameters.state; }
-    float option (const velunk::NumberOption& o) const { return velunk::readOption (state(), o); }
-    bool flag (const velunk::FlagOption& o) const { return velunk::readFlag (state(), o); }
-
-    int count (const juce::String& kind) const
-    {
-        const auto found = usedInstances.find (kind);
-        return found == usedInstances.end() ? 0 : (int) found->second.size();
-    }
-    bool present (const juce::String& kind) const { return count (kind) > 0; }
-
-    //==========================================================================
-    bool fits (const std::vector<uint8_t>& cells, int slot, int width) const
-    {
-        if (slot < 0 || slot > caseSize - width || (slot % 6) + width > 6)
+    if (slot < 0 || slot > caseSize - width || (slot % 6) + width > 6)
+        return false;
+    for (int s = slot; s < slot + width; ++s)
+        if (cells[(size_t) s] != 0)
             return false;
-        for (int s = slot; s < slot + width; ++s)
-            if (cells[(size_t) s] != 0)
-                return false;
-        return true;
-    }
+    return true;
+}
 
-    int lowestFit (const std::vector<uint8_t>& cells, int width) const
-    {
-        if (width > caseSize)
-            return -1;
-        for (int s = 0; s + width <= caseSize; ++s)
-            if (fits (cells, s, width))
-                return s;
+int Run::lowestFit (const std::vector<uint8_t>& cells, int width) const
+{
+    if (width > caseSize)
         return -1;
+    for (int s = 0; s + width <= caseSize; ++s)
+        if (fits (cells, s, width))
+            return s;
+    return -1;
+}
+
+bool Run::tryPlace (const juce::String& kind)
+{
+    if (repatch)
+        return false;
+    if (! allowMidi && (kind == "midi" || kind == "kbd"))
+        return false;
+    if ((! allowReverb && kind == "rev") || (! allowDelay && kind == "dly"))
+        return false;
+
+    auto& list = usedInstances[kind];
+    const int n = (int) list.size();
+    if (n >= instanceCap (kind))
+        return false;
+
+    const auto key = instancePrefix (kind, n);
+    if (key.isEmpty())
+        return false;
+
+    const int width = velunk::caseLayout::moduleWidth (key);
+    const int slot = lowestFit (occupied, width);
+    if (slot < 0)
+        return false;
+
+    for (int s = slot; s < slot + width; ++s)
+        occupied[(size_t) s] = 1;
+    placements.emplace_back (key, slot);
+    list.push_back (n);
+    return true;
+}
+
+void Run::chooseCase()
+{
+    if (! repatch && flag (velunk::options::randCaseSize))
+    {
+        const int pick = nextInt ((int) std::size (velunk::caseLayout::offeredSizes));
+        host.setCaseSize (velunk::caseLayout::offeredSizes[pick]);
     }
 
-    bool tryPlace (const juce::String& kind)
+    caseSize = juce::jlimit (1, velunk::caseLayout::maxSize, host.getCaseSize());
+    occupied.assign ((size_t) caseSize, 0);
+    placements.clear();
+    usedInstances.clear();
+}
+
+void Run::takeCase()
+{
+    placements = host.getPlacements();
+
+    if (flag (velunk::options::rpReorder))
     {
-        if (repatch)
-            return false;
-        if (! allowMidi && (kind == "midi" || kind == "kbd"))
-            return false;
-        if ((! allowReverb && kind == "rev") || (! allowDelay && kind == "dly"))
-            return false;
+        auto reordered = placements;
+        if (flag (velunk::options::rpFlowOrder))
+            std::stable_sort (reordered.begin(), reordered.end(), [] (const auto& a, const auto& b) {
+                return flowRank (a.first) < flowRank (b.first);
+            });
+        else
+            shuffle (reordered, rng);
 
-        auto& list = usedInstances[kind];
-        const int n = (int) list.size();
-        if (n >= instanceCap (kind))
-            return false;
+        std::vector<uint8_t> cells ((size_t) caseSize, 0);
+        std::vector<std::pair<juce::String, int>> packed;
+        for (const auto& entry : reordered)
+        {
+            const int width = velunk::caseLayout::moduleWidth (entry.first);
+            const int slot = lowestFit (cells, width);
+            if (slot < 0)
+                continue;
+            for (int s = slot; s < slot + width; ++s)
+                cells[(size_t) s] = 1;
+            packed.emplace_back (entry.first, slot);
+        }
+        // A module that no longer fits would drop out of the case: keep the case as it was.
+        if (packed.size() == placements.size())
+            placements = std::move (packed);
+    }
 
-        const auto key = instancePrefix (kind, n);
-        if (key.isEmpty())
-            return false;
-
+    for (const auto& [key, slot] : placements)
+    {
         const int width = velunk::caseLayout::moduleWidth (key);
-        const int slot = lowestFit (occupied, width);
-        if (slot < 0)
-            return false;
-
-        for (int s = slot; s < slot + width; ++s)
+        // A stored slot can be as large as an int holds: the end is counted in 64 bits.
+        for (int64_t s = juce::jmax (0, slot); s < (int64_t) slot + width && s < caseSize; ++s)
             occupied[(size_t) s] = 1;
-        placements.emplace_back (key, slot);
-        list.push_back (n);
-        return true;
     }
 
-    void setKnob (const juce::String& id, float value)
+    for (const auto& entry : placements)
     {
-        auto* parameter = parameters.getParameter (id);
-        if (parameter == nullptr)
-            return;
-        if (repatch && dynamic_cast<juce::AudioParameterFloat*> (parameter) != nullptr && locks.isLocked (id))
-            return;
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+        const int index = velunk::kinds::indexOfKey (entry.first);
+        if (const auto* kind = velunk::kinds::kindAt (index); kind != nullptr && isWiredKind (*kind))
+            usedInstances[kind->code].push_back (index - velunk::kinds::firstIndex (*kind));
     }
+}
 
-    int moduleIndexFor (const juce::String& kind, int n) const
-    {
-        const auto found = usedInstances.find (kind);
-        if (found == usedInstances.end() || n < 0 || n >= (int) found->second.size())
-            return -1;
-        const int instance = found->second[(size_t) n];
-
-        const auto* row = velunk::kinds::find (kind);
-        if (row == nullptr || ! isWiredKind (*row) || instance < 0 || instance >= row->instances)
-            return -1;
-        return velunk::kinds::firstIndex (*row) + instance;
-    }
-
-    // The key of the n-th listed instance of a kind, for channel parameter IDs.
-    juce::String keyFor (const juce::String& kind, int n) const
-    {
-        const auto found = usedInstances.find (kind);
-        if (found == usedInstances.end() || n < 0 || n >= (int) found->second.size())
-            return {};
-        return instancePrefix (kind, found->second[(size_t) n]);
-    }
-
-    void connectPorts (int srcModule, int srcPort, int dstModule, int dstPort)
-    {
-        auto& modules = graph.modules;
-        const int numModules = (int) modules.size();
-        if (srcModule < 0 || dstModule < 0 || srcModule >= numModules || dstModule >= numModules)
-            return;
-        const auto& src = *modules[(size_t) srcModule];
-        const auto& dst = *modules[(size_t) dstModule];
-        if (srcPort < 0 || dstPort < 0 || srcPort >= (int) src.outputs.size() || dstPort >= (int) dst.inputs.size())
-            return;
-
-        const bool srcAudio = src.outputs[(size_t) srcPort].kind == velunk::Port::audio;
-        const bool dstAudio = dst.inputs[(size_t) dstPort].kind == velunk::Port::audio;
-        if (srcAudio != dstAudio)
-            return;
-
-        // A re-patch keeps whatever case it finds, however crowded, so its plan
-        // stops where the router would: at the most cables a patch may hold.
-        if (repatch && planCables >= repatch::Routing::maxCables)
-            return;
-
-        auto& added = inputCounts[{ dstModule, dstPort }];
-        if (! dstAudio && repatch)
-        {
-            const int limit = stack > 0.7f ? 3 : (stack > 0.0f ? 2 : 1);
-            if (added >= limit)
-                return;
-        }
-
-        if (graph.addCable ({ srcModule, srcPort, dstModule, dstPort }))
-        {
-            ++added;
-            ++planCables;
-        }
-    }
-
-    void connect (End from, End to) { connectPorts (from.first, from.second, to.first, to.second); }
-
-    //==========================================================================
-    void takeLocks()
-    {
-        if (repatch)
-            locks = velunk::KnobLocks (state(), flag (velunk::options::rpUseAnimLocks));
-        else
-            locks.ids = velunk::knobOptOut::excluded();
-    }
-
-    void removeCables()
-    {
-        const juce::ScopedLock sl (graph.editLock);
-        graph.commit ({});
-    }
-
-    void resetModulesAndKnobs()
-    {
-        forEachModuleOf<velunk::UncertaintyDrive> (graph, "sou", [] (auto& drive) { drive.resetRequest.store (true); });
-        forEachModuleOf<velunk::MemoryCore> (graph, "loop", [] (auto& core) { core.clearTake(); });
-
-        host.resetAllParameters();
-    }
-
-    void readOptions()
-    {
-        const bool rpReverb = flag (velunk::options::rpReverb);
-        const bool rpDelay = flag (velunk::options::rpDelay);
-        allOsc = flag (velunk::options::rpAllOsc);
-        allModules = flag (velunk::options::rpAllModules);
-        if (flag (velunk::options::rpMelodicRandom))
-            melodic = rng.nextFloat();
-        else
-            melodic = option (velunk::options::rpMelodic);
-
-        if (repatch)
-        {
-            allowMidi = flag (velunk::options::rpMidi);
-            allowReverb = rpReverb;
-            allowDelay = rpDelay;
-        }
-        else
-        {
-            allowMidi = flag (velunk::options::randomMidi);
-            allowReverb = flag (velunk::options::randReverb);
-            allowDelay = flag (velunk::options::randDelay);
-        }
-
-        caseVary = flag (velunk::options::randCaseVary);
-        const float patchMin = clamp01 (option (velunk::options::randPatchMin));
-        const float patchMax = clamp01 (option (velunk::options::randPatchMax));
-
-        if (! repatch)
-        {
-            densityLow = patchMin;
-            densityHigh = patchMax;
-        }
-        else if (flag (velunk::options::rpDensityRandom))
-        {
-            densityLow = 0.05f;
-            densityHigh = 1.0f;
-        }
-        else
-        {
-            densityLow = densityHigh = clamp01 (option (velunk::options::rpDensity));
-        }
-
-        caseMin = clamp01 (option (velunk::options::randCaseMin));
-        caseMax = clamp01 (option (velunk::options::randCaseMax));
-    }
-
-    void chooseCase()
-    {
-        if (! repatch && flag (velunk::options::randCaseSize))
-        {
-            const int pick = nextInt ((int) std::size (velunk::caseLayout::offeredSizes));
-            host.setCaseSize (velunk::caseLayout::offeredSizes[pick]);
-        }
-
-        caseSize = juce::jlimit (1, velunk::caseLayout::maxSize, host.getCaseSize());
-        occupied.assign ((size_t) caseSize, 0);
-        placements.clear();
-        usedInstances.clear();
-    }
-
-    // Re-patch mode keeps the case: its contents, optionally re-packed in a
-    // new order, and the instance lists found from their keys.
-    void takeCase()
-    {
-        placements = host.getPlacements();
-
-        if (flag (velunk::options::rpReorder))
-        {
-            auto reordered = placements;
-            if (flag (velunk::options::rpFlowOrder))
-                std::stable_sort (reordered.begin(), reordered.end(), [] (const auto& a, const auto& b) {
-                    return flowRank (a.first) < flowRank (b.first);
-                });
-            else
-                shuffle (reordered, rng);
-
-            std::vector<uint8_t> cells ((size_t) caseSize, 0);
-            std::vector<std::pair<juce::String, int>> packed;
-            for (const auto& entry : reordered)
-            {
-                const int width = velunk::caseLayout::moduleWidth (entry.first);
-                const int slot = lowestFit (cells, width);
-                if (slot < 0)
-                    continue;
-                for (int s = slot; s < slot + width; ++s)
-                    cells[(size_t) s] = 1;
-                packed.emplace_back (entry.first, slot);
-            }
-            // A module that no longer fits would drop out of the case: keep the case as it was.
-            if (packed.size() == placements.size())
-                placements = std::move (packed);
-        }
-
-        for (const auto& [key, slot] : placements)
-        {
-            const int width = velunk::caseLayout::moduleWidth (key);
-            // A stored slot can be as large as an int holds: the end is counted in 64 bits.
-            for (int64_t s = juce::jmax (0, slot); s < (int64_t) slot + width && s < caseSize; ++s)
-                occupied[(size_t) s] = 1;
-        }
-
-        for (const auto& entry : placements)
-        {
-            const int index = velunk::kinds::indexOfKey (entry.first);
-            if (const auto* kind = velunk::kinds::kindAt (index); kind != nullptr && isWiredKind (*kind))
-                usedInstances[kind->code].push_back (index - velunk::kinds::firstIndex (*kind));
-        }
-    }
-
-    void placeRecipe()
-    {
-        if (caseSize <= 7)
-            for (const char* kind : { "osc", "lpg", "env", "out" })
-                tryPlace (kind);
-
-        for (const char* kind : recipe->core)
+void Run::placeRecipe()
+{
+    if (caseSize <= 7)
+        for (const char* kind : { "osc", "lpg", "env", "out" })
             tryPlace (kind);
 
-        std::vector<const char*> extras (recipe->extras);
-        shuffle (extras, rng);
-        for (const char* kind : extras)
-        {
-            const float roll = rng.nextFloat();
-            if (roll < 0.8f)
-                tryPlace (kind);
-        }
-    }
+    for (const char* kind : recipe->core)
+        tryPlace (kind);
 
-    void drawDensity()
+    std::vector<const char*> extras (recipe->extras);
+    shuffle (extras, rng);
+    for (const char* kind : extras)
     {
-        const float lo = juce::jmin (densityLow, densityHigh);
-        const float hi = juce::jmax (densityLow, densityHigh);
         const float roll = rng.nextFloat();
-        density = lo + roll * (hi - lo);
-        densityLabel = density < 0.36f ? "lightly patched" : (density < 0.72f ? "moderately patched" : "densely patched");
+        if (roll < 0.8f)
+            tryPlace (kind);
+    }
+}
+
+void Run::drawDensity()
+{
+    const float lo = juce::jmin (densityLow, densityHigh);
+    const float hi = juce::jmax (densityLow, densityHigh);
+    const float roll = rng.nextFloat();
+    density = lo + roll * (hi - lo);
+    densityLabel = density < 0.36f ? "lightly patched" : (density < 0.72f ? "moderately patched" : "densely patched");
+}
+
+void Run::fillCase()
+{
+    long target = caseSize;
+    if (caseVary)
+    {
+        const float lo = juce::jmin (caseMin, caseMax);
+        const float hi = juce::jmax (caseMin, caseMax);
+        const float roll = rng.nextFloat();
+        target = std::lround ((lo + roll * (hi - lo)) * (float) caseSize);
+        target = juce::jmin (target, (long) caseSize);
+        if (target <= 0)
+            target = 1;
     }
 
-    void fillCase()
+    std::vector<const Fill*> bag;
+    for (int pass = 0; pass < 64; ++pass)
     {
-        long target = caseSize;
-        if (caseVary)
+        const long taken = (long) std::count (occupied.begin(), occupied.end(), (uint8_t) 1);
+        if (taken >= target)
+            break;
+
+        bag.clear();
+        for (const auto& row : fillTable)
         {
-            const float lo = juce::jmin (caseMin, caseMax);
-            const float hi = juce::jmax (caseMin, caseMax);
-            const float roll = rng.nextFloat();
-            target = std::lround ((lo + roll * (hi - lo)) * (float) caseSize);
-            target = juce::jmin (target, (long) caseSize);
-            if (target <= 0)
-                target = 1;
+            const int placed = count (row.kind);
+            if (placed < row.cap)
+                for (int k = 0; k < juce::jmax (1, row.weight - placed); ++k)
+                    bag.push_back (&row);
         }
+        if (bag.empty())
+            break;
 
-        std::vector<const Fill*> bag;
-        for (int pass = 0; pass < 64; ++pass)
-        {
-            const long taken = (long) std::count (occupied.begin(), occupied.end(), (uint8_t) 1);
-            if (taken >= target)
-                break;
+        const auto* pick = bag[(size_t) nextInt ((int) bag.size())];
+        if (tryPlace (pick->kind))
+            continue;
 
-            bag.clear();
-            for (const auto& row : fillTable)
+        bool placedAny = false;
+        for (const auto* row : bag)
+            if (tryPlace (row->kind))
             {
-                const int placed = count (row.kind);
-                if (placed < row.cap)
-                    for (int k = 0; k < juce::jmax (1, row.weight - placed); ++k)
-                        bag.push_back (&row);
+                placedAny = true;
+                break;
             }
-            if (bag.empty())
-                break;
-
-            const auto* pick = bag[(size_t) nextInt ((int) bag.size())];
-            if (tryPlace (pick->kind))
-                continue;
-
-            bool placedAny = false;
-            for (const auto* row : bag)
-                if (tryPlace (row->kind))
-                {
-                    placedAny = true;
-                    break;
-                }
-            if (! placedAny)
-                break;
-        }
+        if (! placedAny)
+            break;
     }
+}
 
-    // Module presets first, then the draws that make each kind play: sequences,
-    // clock rates, oscillator octaves. Every parameter is at its default here.
-    void setRandomKnobs()
+void Run::setRandomKnobs()
+{
+    for (const auto& placement : placements)
     {
-        for (const auto& placement : placements)
+        const auto& key = placement.first;
+        const auto kind = velunk::kinds::codeOfKey (key);
+        if (kind == "midi" || kind == "out")
+            continue;
+
+        const auto& presets = qorv::modulePresetsFor (kind);
+        if (! presets.empty())
         {
-            const auto& key = placement.first;
-            const auto kind = velunk::kinds::codeOfKey (key);
-            if (kind == "midi" || kind == "out")
-                continue;
+            const auto& preset = presets[(size_t) nextInt ((int) presets.size())];
+            for (const auto& [suffix, value] : preset.values)
+                setKnob (key + suffix, value);
+        }
 
-            const auto& presets = qorv::modulePresetsFor (kind);
-            if (! presets.empty())
+        if (kind == "seq")
+        {
+            for (const char* lane : { "A", "B" })
             {
-                const auto& preset = presets[(size_t) nextInt ((int) presets.size())];
-                for (const auto& [suffix, value] : preset.values)
-                    setKnob (key + suffix, value);
-            }
-
-            if (kind == "seq")
-            {
-                for (const char* lane : { "A", "B" })
-                {
-                    const auto base = key + lane;
-                    setKnob (base + ".run", 1.0f);
-                    setKnob (base + ".quant", 1.0f);
-                    const int root = nextInt (12);
-                    setKnob (base + ".root", (float) root);
-                    const int scale = nextInt (16);
-                    setKnob (base + ".scale", (float) scale);
-                    const float rate = 1.0f + 7.0f * rng.nextFloat();
-                    setKnob (base + ".rate", rate);
-                    const int steps = 4 + nextInt (13);
-                    setKnob (base + ".steps", (float) steps);
-                    for (int stage = 1; stage <= 16; ++stage)
-                    {
-                        const float v = 6.0f * rng.nextFloat();
-                        setKnob (base + ".s" + juce::String (stage), v);
-                    }
-                }
-            }
-            else if (kind == "rot")
-            {
-                setKnob (key + ".run", 1.0f);
-                setKnob (key + ".quant", 1.0f);
+                const auto base = key + lane;
+                setKnob (base + ".run", 1.0f);
+                setKnob (base + ".quant", 1.0f);
                 const int root = nextInt (12);
-                setKnob (key + ".root", (float) root);
+                setKnob (base + ".root", (float) root);
                 const int scale = nextInt (16);
-                setKnob (key + ".scale", (float) scale);
-                const float rate = 0.8f + 5.2f * rng.nextFloat();
-                setKnob (key + ".rate", rate);
-                const int steps = 4 + nextInt (9);
-                setKnob (key + ".steps", (float) steps);
-                for (int stage = 1; stage <= 12; ++stage)
+                setKnob (base + ".scale", (float) scale);
+                const float rate = 1.0f + 7.0f * rng.nextFloat();
+                setKnob (base + ".rate", rate);
+                const int steps = 4 + nextInt (13);
+                setKnob (base + ".steps", (float) steps);
+                for (int stage = 1; stage <= 16; ++stage)
                 {
                     const float v = 6.0f * rng.nextFloat();
-                    setKnob (key + ".s" + juce::String (stage), v);
+                    setKnob (base + ".s" + juce::String (stage), v);
                 }
             }
-            else if (kind == "pen")
+        }
+        else if (kind == "rot")
+        {
+            setKnob (key + ".run", 1.0f);
+            setKnob (key + ".quant", 1.0f);
+            const int root = nextInt (12);
+            setKnob (key + ".root", (float) root);
+            const int scale = nextInt (16);
+            setKnob (key + ".scale", (float) scale);
+            const float rate = 0.8f + 5.2f * rng.nextFloat();
+            setKnob (key + ".rate", rate);
+            const int steps = 4 + nextInt (9);
+            setKnob (key + ".steps", (float) steps);
+            for (int stage = 1; stage <= 12; ++stage)
             {
-                setKnob (key + ".run", 1.0f);
-                const float rate = 1.5f + 6.5f * rng.nextFloat();
-                setKnob (key + ".rate", rate);
-                const float r = rng.nextFloat();
-                float swing = 0.0f;
-                if (r < 0.4f)
-                    swing = 2.0f + 5.0f * rng.nextFloat();
-                setKnob (key + ".swing", swing);
-            }
-            else if (kind == "osc" || kind == "tws")
-            {
-                const int step = nextInt ((int) std::size (transposeSteps));
-                setKnob (key + ".transpose", (float) transposeSteps[step]);
+                const float v = 6.0f * rng.nextFloat();
+                setKnob (key + ".s" + juce::String (stage), v);
             }
         }
+        else if (kind == "pen")
+        {
+            setKnob (key + ".run", 1.0f);
+            const float rate = 1.5f + 6.5f * rng.nextFloat();
+            setKnob (key + ".rate", rate);
+            const float r = rng.nextFloat();
+            float swing = 0.0f;
+            if (r < 0.4f)
+                swing = 2.0f + 5.0f * rng.nextFloat();
+            setKnob (key + ".swing", swing);
+        }
+        else if (kind == "osc" || kind == "tws")
+        {
+            const int step = nextInt ((int) std::size (transposeSteps));
+            setKnob (key + ".transpose", (float) transposeSteps[step]);
+        }
     }
+}
 
-    void varyKnobs()
-    {
-        const float amount = repatch ? clamp01 (option (velunk::options::rpKnobVar)) : clamp01 (option (velunk::options::randKnobVar));
-        const bool musical = repatch ? melodic > 0.5f : true;
+void Run::varyKnobs()
+{
+    const float amount = repatch ? clamp01 (option (velunk::options::rpKnobVar)) : clamp01 (option (velunk::options::randKnobVar));
+    const bool musical = repatch ? melodic > 0.5f : true;
 
-        juce::StringArray keys;
-        for (const auto& placement : placements)
-            keys.add (placement.first);
+    juce::StringArray keys;
+    for (const auto& placement : placements)
+        keys.add (placement.first);
 
-        velunk::perturbKnobs (parameters.processor.getParameters(), &velunk::kinds::ownerOfParameter, rng, keys, amount,
-                              musical, locks);
-    }
+    velunk::perturbKnobs (parameters.processor.getParameters(), &velunk::kinds::ownerOfParameter, rng, keys, amount,
+                          musical, locks);
+}
 
-    //==========================================================================
-    void wire();
-
-    void finish (juce::String& name);
-};
-
-//==============================================================================
 void Run::wire()
 {
     std::array<int, 4> lpgOrder { 0, 1, 2, 3 };
@@ -1049,67 +793,7 @@ void Run::wire()
     }
 }
 
-void Run::finish (juce::String& name)
-{
-    const int n = routerCables + voiceOutputCount;
-    float master = juce::jmin (7.0f, 7.0f / std::sqrt ((float) juce::jmax (1, n)));
-    if (master < 2.5f)
-        master = 2.5f;
-    setKnob ("out.master", master);
-
-    if (! repatch)
-    {
-        // Every sequencer and clock of the pool runs, placed or not.
-        const auto& flightPath = velunk::kinds::get ("seq");
-        for (int i = 0; i < flightPath.instances; ++i)
-        {
-            const auto key = velunk::kinds::moduleKey (flightPath, i);
-            setKnob (key + "A.run", 1.0f);
-            setKnob (key + "B.run", 1.0f);
-        }
-        for (const char* code : { "pen", "rot" })
-        {
-            const auto& kind = velunk::kinds::get (code);
-            for (int i = 0; i < kind.instances; ++i)
-                setKnob (velunk::kinds::moduleKey (kind, i) + ".run", 1.0f);
-        }
-    }
-
-    host.ensureCabinetDefaults();
-    host.writeCablesToState();
-    host.writePlacements (placements);
-
-    name = velunk::drawPatchName (rng);
-
-    auto& tree = parameters.state;
-    if (repatch)
-    {
-        const auto current = tree.getProperty (velunk::stateKeys::patchName).toString();
-        if (current.isNotEmpty())
-            name = current;
-        tree.setProperty (velunk::stateKeys::patchName, name, nullptr);
-        tree.setProperty (velunk::stateKeys::patchIdea, "repatched  -  " + densityLabel, nullptr);
-        tree.setProperty (velunk::stateKeys::rpLastDensity, (double) density, nullptr);
-        size_t cables = 0;
-        {
-            const juce::SpinLock::ScopedLockType sl (graph.liveLock);
-            cables = graph.cables.size();
-        }
-        tree.setProperty (velunk::stateKeys::rpLastCableCount, (int) cables, nullptr);
-    }
-    else
-    {
-        tree.setProperty (velunk::stateKeys::patchName, name, nullptr);
-        tree.setProperty (velunk::stateKeys::patchIdea, juce::String (recipe->name) + "  -  " + densityLabel, nullptr);
-    }
-
-    host.reanchorAnimation();
-    host.notifyPatchChanged();
-    if (! repatch)
-        host.stopPatchMorph();
-}
-
-} // namespace
+} // namespace velunk::randomizer
 
 //==============================================================================
 juce::String velunk::randomizer::rollPatch (PatchHost& host, int seed, bool repatch)

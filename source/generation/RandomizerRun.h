@@ -136,8 +136,29 @@ public:
     void varyKnobs();
 
     //==========================================================================
-    // Wiring.
+    // Wiring: the cables of the voice plan, their knobs and, in re-patch mode,
+    // the router's growth.
     void wire();
+
+private:
+    void repatchShuffles (WiringPlan& plan);
+    void gatherSources (WiringPlan& plan);
+    void gatherVoices (WiringPlan& plan);
+    End pickModSource (WiringPlan& plan);
+    End nextFilter (const WiringPlan& plan) const;
+
+    void wireVoice (WiringPlan& plan, int i);
+    void wirePitch (WiringPlan& plan, int i, End pitchIn, bool melodicVoice);
+    End throughGate (WiringPlan& plan, int i, End e);
+    void envelopeIntoGate (WiringPlan& plan, int i, End gateCv);
+    End maybeThroughFilter (WiringPlan& plan, End e);
+
+    void extraModulation (WiringPlan& plan);
+    void stackModulation (WiringPlan& plan);
+    void chooseOutputs (WiringPlan& plan);
+    void sendVoicesOut (WiringPlan& plan);
+    void sendToEffects (WiringPlan& plan);
+    void growThroughRouter (const WiringPlan& plan);
 };
 
 } // namespace velunk::randomizer

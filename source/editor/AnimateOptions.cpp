@@ -24,7 +24,7 @@ AnimationKnobSelection::AnimationKnobSelection (juce::AudioProcessorValueTreeSta
         auto& toggle = choice.toggle;
         toggle.setRadioGroupId (7311);
         toggle.setClickingTogglesState (true);
-        toggle.setColour (juce::ToggleButton::textColourId, optionLook::label);
+        toggle.setColour (juce::ToggleButton::textColourId, popupLook::text);
         toggle.setColour (juce::ToggleButton::tickColourId, colours::accent);
         toggle.onClick = [this, &toggle, m = choice.mode]
         {

@@ -3,6 +3,7 @@
 #include "editor/TextFields.h"
 #include "frame/StateKeys.h"
 #include "look/Palette.h"
+#include "look/PopupLook.h"
 #include "look/UiHelpers.h"
 #include "presets/PatchLibrary.h"
 
@@ -10,15 +11,6 @@ namespace velunk
 {
 namespace
 {
-const juce::Colour background { 0xFF1A1A1F };
-const juce::Colour divider { 0xFF2A2A31 };
-const juce::Colour itemText { 0xFFD8D6D0 };
-const juce::Colour statusText { 0xFF8F8D96 };
-const juce::Colour emptyText { 0xFF6A6870 };
-const juce::Colour warningText { 0xFFE8735A };
-const juce::Colour fieldBackground { 0xFF26262C };
-const juce::Colour fieldHint { 0xFF85838C };
-
 const juce::String idleStatus { "click a patch to LOAD   -   right-click deletes" };
 
 constexpr int minimumRows = 12, maximumRows = 40;
@@ -30,9 +22,9 @@ LibraryBrowser::LibraryBrowser (LoadFn load, SaveFn save, const juce::String& cu
 {
     rescan();
 
-    nameField.setColour (juce::TextEditor::backgroundColourId, fieldBackground);
+    nameField.setColour (juce::TextEditor::backgroundColourId, popupLook::fieldBackground);
     nameField.setColour (juce::TextEditor::textColourId, juce::Colours::white);
-    nameField.setTextToShowWhenEmpty ("patch name", fieldHint);
+    nameField.setTextToShowWhenEmpty ("patch name", popupLook::fieldHint);
     takeWellFormedTextOnly (nameField);
     nameField.setText (currentName, false);
     nameField.onTextChange = [this]
@@ -51,7 +43,7 @@ LibraryBrowser::LibraryBrowser (LoadFn load, SaveFn save, const juce::String& cu
     saveButton.onClick = [this] { saveCurrent(); };
 
     lookToggle.setToggleState (loadWithSavedLook, juce::dontSendNotification);
-    lookToggle.setColour (juce::ToggleButton::textColourId, itemText);
+    lookToggle.setColour (juce::ToggleButton::textColourId, popupLook::text);
     lookToggle.setColour (juce::ToggleButton::tickColourId, colours::accent);
     lookToggle.onClick = [this]
     {
@@ -140,8 +132,8 @@ void LibraryBrowser::resized()
 
 void LibraryBrowser::paint (juce::Graphics& g)
 {
-    g.fillAll (background);
-    g.setColour (divider);
+    g.fillAll (popupLook::background);
+    g.setColour (popupLook::divider);
     g.fillRect (0, 34, getWidth(), 1);
 
     // The hovered patch's description first: the status line shows it.
@@ -160,7 +152,7 @@ void LibraryBrowser::paint (juce::Graphics& g)
 
     const juce::Rectangle<int> status (424, 8, juce::jmax (getWidth(), 640) - 616, 22);
     g.setFont (uiFont (10.0f));
-    g.setColour (warning.isNotEmpty() ? warningText : statusText);
+    g.setColour (warning.isNotEmpty() ? popupLook::warningText : popupLook::secondaryText);
     g.drawText (warning.isNotEmpty() ? warning : hoverInfo.isNotEmpty() ? hoverInfo : idleStatus, status,
                 juce::Justification::centredLeft, true);
 
@@ -174,7 +166,7 @@ void LibraryBrowser::paint (juce::Graphics& g)
         g.setFont (uiFont (11.0f));
         if (list.isEmpty())
         {
-            g.setColour (emptyText);
+            g.setColour (popupLook::dimText);
             g.drawText ("(empty)", textArea (c, 0), juce::Justification::centredLeft, true);
             continue;
         }
@@ -187,7 +179,7 @@ void LibraryBrowser::paint (juce::Graphics& g)
                 g.setColour (juce::Colours::white.withAlpha (0.1f));
                 g.fillRect (rowArea (c, r));
             }
-            g.setColour (itemText);
+            g.setColour (popupLook::text);
             g.drawText (list[r].getFileNameWithoutExtension(), textArea (c, r), juce::Justification::centredLeft, true);
 
             if (hovered)

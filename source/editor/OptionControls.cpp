@@ -14,7 +14,7 @@ namespace velunk
 //==============================================================================
 void optionLook::paintFrame (juce::Graphics& g, const juce::String& title)
 {
-    g.fillAll (background);
+    g.fillAll (popupLook::background);
     g.setColour (colours::accent);
     g.setFont (uiFont (12.0f, juce::Font::bold));
     g.drawText (title, 16, 10, 200, 18, juce::Justification::centredLeft, true);
@@ -30,14 +30,14 @@ void optionLook::paintCaption (juce::Graphics& g, const juce::String& text, juce
 
 void optionLook::paintValue (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area)
 {
-    g.setColour (value);
+    g.setColour (popupLook::secondaryText);
     g.setFont (uiFont (11.0f));
     g.drawText (text, area, juce::Justification::centredRight, true);
 }
 
 void optionLook::paintHint (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area)
 {
-    g.setColour (hint);
+    g.setColour (popupLook::dimText);
     g.setFont (uiFont (10.0f));
     g.drawText (text, area, juce::Justification::centredLeft, true);
 }
@@ -112,7 +112,7 @@ void OptionBindings::bind (std::initializer_list<Toggle> toggles, const std::fun
     {
         auto& button = t.button;
         button.setButtonText (t.text);
-        button.setColour (juce::ToggleButton::textColourId, optionLook::label);
+        button.setColour (juce::ToggleButton::textColourId, popupLook::text);
         button.setColour (juce::ToggleButton::tickColourId, colours::accent);
         keep (button, { t.option.key },
               [this, &button, option = t.option] { button.setToggleState (readFlag (state(), option), juce::dontSendNotification); },

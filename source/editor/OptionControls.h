@@ -1,6 +1,7 @@
 #pragma once
 
 #include "frame/StateKeys.h"
+#include "look/PopupLook.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -15,18 +16,13 @@ namespace velunk
 
 namespace optionLook
 {
-    const juce::Colour background { 0xFF1A1A1F };
-    const juce::Colour label { 0xFFD8D6D0 };   // captions and toggle texts
-    const juce::Colour value { 0xFF8F8D96 };   // the values beside the captions
-    const juce::Colour hint { 0xFF6A6870 };    // the bottom hint and dimmed captions
-
     // The fill and the title in the accent colour at the top left.
     void paintFrame (juce::Graphics& g, const juce::String& title);
 
     // One line of text at height 11 (the hint at 10), cut with an ellipsis
     // when too long, vertically centred.
     void paintCaption (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area,
-                       juce::Colour colour = label);
+                       juce::Colour colour = popupLook::text);
     void paintValue (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area);
     void paintHint (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area);
 

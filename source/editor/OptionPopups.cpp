@@ -2,10 +2,12 @@
 
 #include "editor/AnimateOptions.h"
 #include "editor/PluginEditor.h"
+#include "look/PopupLook.h"
 #include "look/UiHelpers.h"
 
 namespace options = velunk::options;
 namespace optionLook = velunk::optionLook;
+namespace popupLook = velunk::popupLook;
 namespace optionText = velunk::optionText;
 
 namespace
@@ -49,7 +51,7 @@ public:
         optionLook::paintValue (g, optionText::percentRange (patchDensity.getMinValue(), patchDensity.getMaxValue()),
                                 { w - 116, 40, 100, 16 });
         optionLook::paintCaption (g, "How full the case gets", { 16, 142, 220, 16 },
-                                  vary ? optionLook::label : optionLook::hint);
+                                  vary ? popupLook::text : popupLook::dimText);
         optionLook::paintValue (g, vary ? optionText::percentRange (caseFullness.getMinValue(), caseFullness.getMaxValue())
                                         : juce::String ("always full"),
                                 { w - 136, 142, 120, 16 });
@@ -177,7 +179,7 @@ void RepatchOptions::paint (juce::Graphics& g)
     const auto last = optionText::lastRepatch (parameters.state);
     if (last.isNotEmpty())
     {
-        g.setColour (optionLook::label);
+        g.setColour (popupLook::text);
         g.setFont (velunk::uiFont (10.0f));
         g.drawText (last, 16, 526, 360, 16, juce::Justification::centredLeft, true);
     }
@@ -222,7 +224,7 @@ void ReknobOptions::paint (juce::Graphics& g)
     const int w = getWidth();
     optionLook::paintFrame (g, "REKNOB");
     optionLook::paintCaption (g, "How far the knobs move", { 16, 36, 240, 16 });
-    optionLook::paintCaption (g, "Uses All, None or Custom from ANIMATE.", { 16, 148, 360, 16 }, optionLook::value);
+    optionLook::paintCaption (g, "Uses All, None or Custom from ANIMATE.", { 16, 148, 360, 16 }, popupLook::secondaryText);
     optionLook::paintValue (g, optionText::percent (amount.getValue()), { w - 116, 36, 100, 16 });
 }
 

@@ -1,16 +1,11 @@
 #include "editor/PresetBrowser.h"
 
 #include "look/Palette.h"
+#include "look/PopupLook.h"
 #include "look/UiHelpers.h"
 
 namespace velunk
 {
-namespace
-{
-const juce::Colour background { 0xFF1A1A1F };
-const juce::Colour itemText { 0xFFD8D6D0 };
-} // namespace
-
 PresetBrowser::PresetBrowser (const std::vector<presets::Def>& patches, int currentProgram)
     : current (currentProgram)
 {
@@ -85,7 +80,7 @@ void PresetBrowser::mouseUp (const juce::MouseEvent& e)
 
 void PresetBrowser::paint (juce::Graphics& g)
 {
-    g.fillAll (background);
+    g.fillAll (popupLook::background);
 
     for (size_t c = 0; c < cats.size(); ++c)
     {
@@ -110,7 +105,7 @@ void PresetBrowser::paint (juce::Graphics& g)
                 g.setColour (juce::Colours::white.withAlpha (0.08f));
                 g.fillRect (rowArea (column, row));
             }
-            g.setColour (isCurrent ? juce::Colours::white : itemText);
+            g.setColour (isCurrent ? juce::Colours::white : popupLook::text);
             g.drawText (item.name, textArea (column, row), juce::Justification::centredLeft, true);
         }
     }

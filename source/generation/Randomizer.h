@@ -10,7 +10,8 @@ class PatchHost;
 }
 
 // The random patch generator: VelunkProcessor::randomizePatch runs it on the
-// processor's patch. Besides the run, its fixed tables and naming rules.
+// processor's patch. Besides the run, its fixed tables and naming rules; the
+// run's stages live in RandomizerRun.h and the files it names.
 namespace velunk::randomizer
 {
 

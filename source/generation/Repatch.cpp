@@ -82,8 +82,22 @@ Routing::Routing (velunk::PatchGraph& patchGraph,
 //==============================================================================
 int Routing::expand()
 {
-    // 1. Idle modules join the audio path, all of them or by chance.
+    // The order of these calls is the order of the draws: a seed and a starting
+    // state give the same patch only while every step draws where it did.
     auto order = modules;
+    branchIdleModules (order);
+    branchFurther (order);
+    findControlEnds();
+    wakeSourcesInUse();
+    modulateFreeInputs();
+    sendFromUntouchedModules();
+    stackCables();
+    return added;
+}
+
+// 1. Idle modules join the audio path, all of them or by chance.
+void Routing::branchIdleModules (std::vector<int>& order)
+{
     shuffle (order);
 
     for (const int m : order)
@@ -98,8 +112,11 @@ int Routing::expand()
         else if (rng.nextFloat() < density * 0.5f)
             branchInto (m);
     }
+}
 
-    // 2. A few more branches, each from a fresh order.
+// 2. A few more branches, each from a fresh order.
+void Routing::branchFurther (std::vector<int>& order)
+{
     const auto rounds = std::lround (density * 3.0f);
 
     for (long round = 0; round < rounds && ! full(); ++round)
@@ -110,8 +127,11 @@ int Routing::expand()
             if (branchInto (m))
                 break;
     }
+}
 
-    // 3. What can modulate and what is worth modulating.
+// 3. What can modulate and what is worth modulating.
+void Routing::findControlEnds()
+{
     for (const int m : modules)
     {
         const auto& module = *graph.modules[(size_t) m];
@@ -136,8 +156,11 @@ int Routing::expand()
             }
         }
     }
+}
 
-    // 4. Sources already in use must actually move.
+// 4. Sources already in use must actually move.
+void Routing::wakeSourcesInUse()
+{
     const auto existing = cables;
 
     for (const auto& cable : existing)
@@ -147,8 +170,11 @@ int Routing::expand()
         if (port != nullptr && port->kind != velunk::Port::audio)
             wakeSource (source);
     }
+}
 
-    // 5. Modulate a share of the free control inputs.
+// 5. Modulate a share of the free control inputs.
+void Routing::modulateFreeInputs()
+{
     shuffle (controlInputs);
     const auto target = std::lround ((double) controlInputs.size() * 0.8 * (double) density);
     long successes = 0;
@@ -162,77 +188,81 @@ int Routing::expand()
         if (modulate (input, false))
             ++successes;
     }
+}
 
-    // 6. Every module still without a cable sends one control signal somewhere.
-    if (allModules)
+// 6. Every module still without a cable sends one control signal somewhere.
+void Routing::sendFromUntouchedModules()
+{
+    if (! allModules)
+        return;
+
+    for (const int m : modules)
     {
-        for (const int m : modules)
+        if (full())
+            break;
+        if (touched (m))
+            continue;
+
+        bool sent = false;
+
+        for (const auto& source : controlSources)
         {
-            if (full())
-                break;
-            if (touched (m))
+            if (source.first != m)
                 continue;
-
-            bool sent = false;
-
-            for (const auto& source : controlSources)
-            {
-                if (source.first != m)
-                    continue;
-
-                for (const auto& input : controlInputs)
-                {
-                    if (! compatible (source, input) || cablesInto (input) > 0)
-                        continue;
-
-                    if (add (source, input))
-                    {
-                        wakeSource (source);
-                        sent = true;
-                        break;
-                    }
-                }
-
-                if (sent)
-                    break;
-            }
-        }
-    }
-
-    // 7. Stack further cables onto inputs, one pass or two.
-    auto budget = std::lround ((double) std::min<size_t> (controlSources.size() + controlInputs.size(), 20)
-                               * (double) stack * (double) density);
-
-    if (budget >= 1 && ! full())
-    {
-        const int passes = stack > 0.7f ? 3 : 2;
-        int p = 1;
-
-        do
-        {
-            shuffle (controlInputs);
 
             for (const auto& input : controlInputs)
             {
-                if (budget <= 0 || full())
+                if (! compatible (source, input) || cablesInto (input) > 0)
+                    continue;
+
+                if (add (source, input))
+                {
+                    wakeSource (source);
+                    sent = true;
                     break;
-
-                const auto* port = inputPort (input);
-                if (port == nullptr || port->kind == velunk::Port::pulse)
-                    continue;
-                if (! isPitchInput (input) && cablesInto (input) > p)
-                    continue;
-
-                if (modulate (input, true))
-                    --budget;
+                }
             }
 
-            ++p;
+            if (sent)
+                break;
         }
-        while (p < passes && budget != 0 && ! full());
     }
+}
 
-    return added;
+// 7. Stack further cables onto inputs, one pass or two.
+void Routing::stackCables()
+{
+    auto budget = std::lround ((double) std::min<size_t> (controlSources.size() + controlInputs.size(), 20)
+                               * (double) stack * (double) density);
+
+    if (budget < 1 || full())
+        return;
+
+    const int passes = stack > 0.7f ? 3 : 2;
+    int p = 1;
+
+    do
+    {
+        shuffle (controlInputs);
+
+        for (const auto& input : controlInputs)
+        {
+            if (budget <= 0 || full())
+                break;
+
+            const auto* port = inputPort (input);
+            if (port == nullptr || port->kind == velunk::Port::pulse)
+                continue;
+            if (! isPitchInput (input) && cablesInto (input) > p)
+                continue;
+
+            if (modulate (input, true))
+                --budget;
+        }
+
+        ++p;
+    }
+    while (p < passes && budget != 0 && ! full());
 }
 
 //==============================================================================
@@ -257,33 +287,7 @@ bool Routing::branchInto (int m)
     if (freeInputs.empty())
         return false;
 
-    std::vector<End> candidates;
-    for (const int c : modules)
-    {
-        if (c == m || ! touched (c) || reaches (m, c))
-            continue;
-
-        const auto& source = *graph.modules[(size_t) c];
-        const bool channelled = type (c, "lpg") || type (c, "flt") || type (c, "dly");
-        const bool generator = source.inputs.empty() || type (c, "osc") || type (c, "tws") || type (c, "sou");
-
-        bool fed = false;
-        if (! channelled && ! generator)
-            for (int i = 0; i < (int) source.inputs.size() && ! fed; ++i)
-                fed = source.inputs[(size_t) i].kind == velunk::Port::audio && cablesInto ({ c, i }) > 0;
-
-        for (int o = 0; o < (int) source.outputs.size(); ++o)
-        {
-            if (source.outputs[(size_t) o].kind != velunk::Port::audio)
-                continue;
-
-            // A channel of a gate, filter or delay only carries sound when its own input does.
-            const bool live = channelled ? cablesInto ({ c, o }) > 0 : (generator || fed);
-            if (live)
-                candidates.push_back ({ c, o });
-        }
-    }
-
+    auto candidates = liveAudioFor (m);
     if (candidates.empty())
         return false;
 
@@ -322,6 +326,37 @@ bool Routing::branchInto (int m)
     add ({ m, output }, { bridge, bridgeInput });
     ++added;
     return true;
+}
+
+std::vector<Routing::End> Routing::liveAudioFor (int m) const
+{
+    std::vector<End> candidates;
+    for (const int c : modules)
+    {
+        if (c == m || ! touched (c) || reaches (m, c))
+            continue;
+
+        const auto& source = *graph.modules[(size_t) c];
+        const bool channelled = type (c, "lpg") || type (c, "flt") || type (c, "dly");
+        const bool generator = source.inputs.empty() || type (c, "osc") || type (c, "tws") || type (c, "sou");
+
+        bool fed = false;
+        if (! channelled && ! generator)
+            for (int i = 0; i < (int) source.inputs.size() && ! fed; ++i)
+                fed = source.inputs[(size_t) i].kind == velunk::Port::audio && cablesInto ({ c, i }) > 0;
+
+        for (int o = 0; o < (int) source.outputs.size(); ++o)
+        {
+            if (source.outputs[(size_t) o].kind != velunk::Port::audio)
+                continue;
+
+            // A channel of a gate, filter or delay only carries sound when its own input does.
+            const bool live = channelled ? cablesInto ({ c, o }) > 0 : (generator || fed);
+            if (live)
+                candidates.push_back ({ c, o });
+        }
+    }
+    return candidates;
 }
 
 bool Routing::controlSourceReady (int m, int output) const

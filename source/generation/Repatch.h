@@ -92,6 +92,18 @@ public:
     const std::vector<End>& inputs() const noexcept { return controlInputs; }
 
 private:
+    // The seven steps of expand, in the order of their draws.
+    void branchIdleModules (std::vector<int>& order);
+    void branchFurther (std::vector<int>& order);
+    void findControlEnds();
+    void wakeSourcesInUse();
+    void modulateFreeInputs();
+    void sendFromUntouchedModules();
+    void stackCables();
+
+    // The audio outputs that could feed m without a loop and carry sound now.
+    std::vector<End> liveAudioFor (int m) const;
+
     const velunk::Port* inputPort (End input) const;
     const velunk::Port* outputPort (End output) const;
     // Once the patch holds maxCables nothing more can be added, so every pass

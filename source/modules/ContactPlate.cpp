@@ -30,6 +30,25 @@ void ContactPlate::prepare (double newSampleRate, int blockSize)
     pressOut = 0.0f;
 }
 
+void ContactPlate::press (int32_t touchedKey, float touchPressure)
+{
+    key.exchange (touchedKey);
+    pressure.exchange (touchPressure);
+    held.exchange (true);
+    retrigger.exchange (true);
+}
+
+void ContactPlate::slide (float touchPressure)
+{
+    pressure.exchange (touchPressure);
+}
+
+void ContactPlate::release()
+{
+    held.exchange (false);
+    pressure.exchange (0.0f);
+}
+
 void ContactPlate::process (int numSamples)
 {
     const bool isHeld = held.load();

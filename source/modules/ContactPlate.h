@@ -22,7 +22,16 @@ public:
 
     std::atomic<float> lamp { 0.0f };
 
-    // Touch fields, written by the panel.
+    // The touches the panel plays, on the message thread: a press strikes a
+    // key at a pressure, a slide within the held key changes only the
+    // pressure, a release lets go and keeps the key, so the pitch holds the
+    // last note. The touch fields below are written only here, in one order,
+    // beside process, which reads them once a block.
+    void press (int32_t touchedKey, float touchPressure);
+    void slide (float touchPressure);
+    void release();
+
+    // Touch fields.
     std::atomic<int32_t> key { 0 };
     std::atomic<bool> held { false };
     std::atomic<bool> retrigger { false };

@@ -86,27 +86,19 @@ ContactPlatePanel::ContactPlatePanel (juce::AudioProcessorValueTreeState& parame
 ContactPlatePanel::~ContactPlatePanel()
 {
     if (heldPad >= 0)
-    {
-        contactPlate.held.store (false);
-        contactPlate.pressure.store (0.0f);
-    }
+        contactPlate.release();
 }
 
 void ContactPlatePanel::strike (int pad, float pressure)
 {
-    contactPlate.key.exchange (pad);
-    contactPlate.pressure.exchange (pressure);
-    contactPlate.held.exchange (true);
-    contactPlate.retrigger.exchange (true);
+    contactPlate.press (pad, pressure);
     heldPad = pad;
     repaint (padBox());
 }
 
 void ContactPlatePanel::release()
 {
-    // The key stays, so the module's pitch holds the last note.
-    contactPlate.held.exchange (false);
-    contactPlate.pressure.exchange (0.0f);
+    contactPlate.release();
     heldPad = -1;
     repaint (padBox());
 }
@@ -140,7 +132,7 @@ void ContactPlatePanel::mouseDrag (const juce::MouseEvent& e)
     if (pad != heldPad)
         strike (pad, pressureAt (p.y));
     else
-        contactPlate.pressure.exchange (pressureAt (p.y));
+        contactPlate.slide (pressureAt (p.y));
 }
 
 void ContactPlatePanel::mouseUp (const juce::MouseEvent& e)

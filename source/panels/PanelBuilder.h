@@ -3,8 +3,8 @@
 #include "panels/CableHost.h"
 #include "panels/Jack.h"
 #include "panels/Led.h"
+#include "panels/PanelArgs.h"
 #include "panels/PanelBase.h"
-#include "panels/PanelRegistry.h"
 #include "frame/ModuleFrame.h"
 #include "frame/ModuleKinds.h"
 

@@ -39,18 +39,8 @@ protected:
     }
 
     // What the panel does on the message thread.
-    void press (int key, float pressure)
-    {
-        plate->key.store (key);
-        plate->pressure.store (pressure);
-        plate->held.store (true);
-        plate->retrigger.store (true);
-    }
-    void release()
-    {
-        plate->held.store (false);
-        plate->pressure.store (0.0f);
-    }
+    void press (int key, float pressure) { plate->press (key, pressure); }
+    void release() { plate->release(); }
 
     Capture render (int blocks, int blockSize = block)
     {

@@ -27,6 +27,11 @@
 //       Where to click the host's Options button, relative to its window.
 //   velunk_app_driver editor-origin
 //       Where the editor's top-left corner lies, relative to the window: "X Y".
+//   velunk_app_driver plate-point
+//       A point on the plate of the case's first slot (a module's or a blank
+//       one, lit in every finish) in the editor that opens on the saved state,
+//       or on a fresh one when nothing is saved, relative to the editor's
+//       top-left corner: "X Y". The app has painted once that pixel is lit.
 //   velunk_app_driver plug KEY PORT in|out
 //       Where the plug point of that jack of module KEY lies in the editor
 //       that opens on the saved state (as seeded), relative to the editor's
@@ -80,7 +85,7 @@ int usage()
 {
     std::cerr << "usage: velunk_app_driver settings-path | seed [options] | facts | compare REFERENCE"
                  " | close-button WIDTH HEIGHT"
-                 " | options-button | editor-origin | plug KEY PORT in|out\n";
+                 " | options-button | editor-origin | plate-point | plug KEY PORT in|out\n";
     return 2;
 }
 
@@ -373,6 +378,29 @@ int editorOrigin()
     return 0;
 }
 
+// The saved plug-in state, loaded into the processor; false when there is none.
+bool loadSavedState (VelunkProcessor& processor)
+{
+    juce::MemoryBlock block;
+    juce::PropertiesFile settings (hostSettingsOptions());
+    if (! block.fromBase64Encoding (settings.getValue (filterStateKey)) || block.getSize() == 0)
+        return false;
+    processor.setStateInformation (block.getData(), (int) block.getSize());
+    return true;
+}
+
+// The first slot's plate lies right of the drawer and below the top bar: at
+// 210, 200 of the case surface at zoom 1, inside every row height.
+int platePoint()
+{
+    VelunkProcessor processor;
+    loadSavedState (processor);
+    VelunkEditor editor (processor);
+    const auto at = editor.getLocalPoint (&editor.content, juce::Point<float> (210.0f, 200.0f));
+    std::cout << (int) std::lround (at.x) << " " << (int) std::lround (at.y) << "\n";
+    return 0;
+}
+
 // The editor is made exactly as the app makes it on the saved state, but
 // never shown: the layout alone places the panels and their jacks.
 int plug (const juce::String& key, int port, const juce::String& direction)
@@ -380,17 +408,12 @@ int plug (const juce::String& key, int port, const juce::String& direction)
     if (direction != "in" && direction != "out")
         return usage();
 
-    juce::MemoryBlock block;
-    const auto options = hostSettingsOptions();
-    juce::PropertiesFile settings (options);
-    if (! block.fromBase64Encoding (settings.getValue (filterStateKey)) || block.getSize() == 0)
+    VelunkProcessor processor;
+    if (! loadSavedState (processor))
     {
         std::cerr << "the settings hold no plug-in state\n";
         return 1;
     }
-
-    VelunkProcessor processor;
-    processor.setStateInformation (block.getData(), (int) block.getSize());
     const int module = processor.indexForKey (key);
     if (module < 0)
     {
@@ -442,6 +465,8 @@ int main (int argc, char** argv)
         return optionsButton();
     if (command == "editor-origin")
         return editorOrigin();
+    if (command == "plate-point")
+        return platePoint();
     if (command == "plug" && args.size() == 4)
         return plug (args[1], args[2].getIntValue(), args[3]);
     return usage();

@@ -17,8 +17,9 @@
 #
 # Needs a build (build/, or VELUNK_BUILD_DIR). The GUI tests run on a virtual
 # X server of their own (display VELUNK_GUI_DISPLAY, 98 unless set); each
-# real-app test starts its own (VELUNK_APP_DISPLAYS). Logs go to a folder
-# under TMPDIR, named at the end. Exits 1 when any test failed.
+# real-app test starts its own (VELUNK_APP_DISPLAYS). Logs, and the folders
+# of failed real-app tests, go to a folder under TMPDIR, named at the end.
+# Exits 1 when any test failed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -43,6 +44,8 @@ usable=$("${pin[@]}" nproc)
 burners=${burners:-$usable}
 parallel=${parallel:-$usable}
 logs=$(mktemp -d "${TMPDIR:-/tmp}/velunk-load.XXXXXX")
+# The tests' own folders (a failed one is kept) go beside the logs.
+export TMPDIR=$logs
 
 pids=()
 # shellcheck disable=SC2317 # run by the trap

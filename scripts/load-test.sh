@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Runs the real-app tests (label app) and the in-process GUI tests (label gui)
-# over and over while busy processes load the CPU, and reports how often each
+# Runs the real-app tests (CTest label app) and the in-process GUI tests
+# (velunk_gui_tests) over and over while busy processes load the CPU, and reports how often each
 # test failed. A test that fails only on a busy machine is a fault of the test
 # or of the app; this is how to find one.
 #
@@ -80,33 +80,52 @@ echo "$runs runs, $burners busy processes, cores ${cores:-all} ($usable), $paral
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
 
 declare -A failures=()
-failed_file=$build/Testing/Temporary/LastTestsFailed.log
 
-# One ctest run of a label; every failed test is counted.
+# One ctest run of a label; every failed test is counted. The failed tests
+# are read from this run's own output (ctest's list after "The following
+# tests FAILED:"), so runs in other build folders or beside this one do not
+# mix in.
 run_label()
 {
   local label=$1 run=$2 status=0
   shift 2
-  rm -f "$failed_file"
-  "${pin[@]}" env "$@" ctest --test-dir "$build" -L "^$label\$" --output-on-failure \
-    >"$logs/run$run-$label.log" 2>&1 || status=$?
-  local line name count=0
-  if [ -f "$failed_file" ]; then
-    while IFS= read -r line; do
-      name=${line#*:}
-      failures[$name]=$(( ${failures[$name]:-0} + 1 ))
-      count=$((count + 1))
-    done <"$failed_file"
-  elif [ "$status" -ne 0 ]; then
+  local log=$logs/run$run-$label.log
+  "${pin[@]}" env "$@" ctest --test-dir "$build" -L "^$label\$" --output-on-failure >"$log" 2>&1 || status=$?
+  local name count=0
+  while IFS= read -r name; do
+    failures[$name]=$(( ${failures[$name]:-0} + 1 ))
+    count=$((count + 1))
+  done < <(sed -n '/^The following tests FAILED:/,$ s/^[[:space:]]*[0-9]* - \(.*\) (.*)$/\1/p' "$log")
+  if [ "$count" -eq 0 ] && [ "$status" -ne 0 ]; then
     failures["ctest -L $label"]=$(( ${failures["ctest -L $label"]:-0} + 1 ))
     count=1
   fi
   echo "run $run $label: $( [ "$count" -eq 0 ] && echo passed || echo "$count failed" ) (load $(cut -d' ' -f1 /proc/loadavg))"
 }
 
+# One run of the in-process GUI tests: their binary once, every test in one
+# process as the sanitizer step runs it (CTest would start a process per test,
+# many times slower on a busy machine). Failed tests are read from its output.
+run_gui()
+{
+  local run=$1 status=0
+  local log=$logs/run$run-gui.log
+  "${pin[@]}" env DISPLAY=":$gui_display" "$build/tests/velunk_gui_tests" >"$log" 2>&1 || status=$?
+  local name count=0
+  while IFS= read -r name; do
+    failures[$name]=$(( ${failures[$name]:-0} + 1 ))
+    count=$((count + 1))
+  done < <(sed -n 's/^\[  FAILED  \] \([^ ]*\) (.*$/\1/p' "$log" | sort -u)
+  if [ "$count" -eq 0 ] && [ "$status" -ne 0 ]; then
+    failures[velunk_gui_tests]=$(( ${failures[velunk_gui_tests]:-0} + 1 ))
+    count=1
+  fi
+  echo "run $run gui: $( [ "$count" -eq 0 ] && echo passed || echo "$count failed" ) (load $(cut -d' ' -f1 /proc/loadavg))"
+}
+
 for run in $(seq "$runs"); do
   [ "$only" = "gui" ] || run_label app "$run" CTEST_PARALLEL_LEVEL="$parallel"
-  [ "$only" = "app" ] || run_label gui "$run" DISPLAY=":$gui_display"
+  [ "$only" = "app" ] || run_gui "$run"
 done
 
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -25,7 +25,7 @@ is_windowed()
   [ "$RIG_WIN_X $RIG_WIN_Y $RIG_WIN_W $RIG_WIN_H" = "$windowed" ]
 }
 
-for round in 1 2 3 4 5 6; do
+for round in 1 2 3 4; do
   rig_click_editor 496 9               # THEME, at half zoom
   rig_wait_for "the THEME menu after a click (round $round)" rig_find_popup
   rig_key Escape

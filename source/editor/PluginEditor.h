@@ -3,6 +3,7 @@
 #include "editor/CableOverlay.h"
 #include "look/KnobLook.h"
 #include "editor/ShelfTile.h"
+#include "editor/WaitingXEvents.h"
 #include "panels/BlankPanel.h"
 #include "panels/CableHost.h"
 #include "panels/FlightComputerPanel.h"
@@ -36,7 +37,7 @@
 // and its parts in their own: CableOverlay (the cables and drag marks),
 // PatchAdvisor (suggested destinations), ShelfTile (the drawer's tiles),
 // CaseGeometry (the case's slot arithmetic and the zoom rule, apart from
-// any component).
+// any component), WaitingXEvents (input the X loop read but left unanswered).
 // Panels come from panels/PanelRegistry, one factory per module kind.
 class VelunkEditor : public juce::AudioProcessorEditor,
                      public velunk::CableHost,
@@ -302,6 +303,9 @@ public:
 
     // Shows the top bar's tooltips inside the editor; first to go.
     juce::TooltipWindow tooltipWindow { this };
+
+    // Hands on input the framework's X loop read but left undispatched.
+    velunk::WaitingXEvents waitingXEvents;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelunkEditor)

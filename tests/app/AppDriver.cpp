@@ -31,6 +31,11 @@
 //       Where each mode box shown lies in the editor that opens on the saved
 //       state (as seeded), relative to the editor's top-left corner: one
 //       "X Y W H" a line, in case order.
+//   velunk_app_driver plate-point
+//       A point on the plate of the case's first slot (a module's or a blank
+//       one, lit in every finish) in the editor that opens on the saved state,
+//       or on a fresh one when nothing is saved, relative to the editor's
+//       top-left corner: "X Y". The app has painted once that pixel is lit.
 //   velunk_app_driver plug KEY PORT in|out
 //       Where the plug point of that jack of module KEY lies in the editor
 //       that opens on the saved state (as seeded), relative to the editor's
@@ -79,7 +84,7 @@ int usage()
 {
     std::cerr << "usage: velunk_app_driver settings-path | seed [options] | facts | compare REFERENCE"
                  " | close-button WIDTH HEIGHT"
-                 " | options-button | editor-origin | mode-boxes | plug KEY PORT in|out\n";
+                 " | options-button | editor-origin | mode-boxes | plate-point | plug KEY PORT in|out\n";
     return 2;
 }
 
@@ -372,17 +377,13 @@ int editorOrigin()
     return 0;
 }
 
-// The processor on the state the host saved; false when there is none.
+// The saved plug-in state, loaded into the processor; false when there is none.
 bool loadSavedState (VelunkProcessor& processor)
 {
     juce::MemoryBlock block;
-    const auto options = hostSettingsOptions();
-    juce::PropertiesFile settings (options);
+    juce::PropertiesFile settings (hostSettingsOptions());
     if (! block.fromBase64Encoding (settings.getValue (filterStateKey)) || block.getSize() == 0)
-    {
-        std::cerr << "the settings hold no plug-in state\n";
         return false;
-    }
     processor.setStateInformation (block.getData(), (int) block.getSize());
     return true;
 }
@@ -409,7 +410,10 @@ int modeBoxes()
 {
     VelunkProcessor processor;
     if (! loadSavedState (processor))
+    {
+        std::cerr << "the settings hold no plug-in state\n";
         return 1;
+    }
     VelunkEditor editor (processor);
     std::vector<velunk::ModeBox*> boxes;
     collectModeBoxes (editor.content, boxes);
@@ -422,6 +426,18 @@ int modeBoxes()
     return 0;
 }
 
+// The first slot's plate lies right of the drawer and below the top bar: at
+// 210, 200 of the case surface at zoom 1, inside every row height.
+int platePoint()
+{
+    VelunkProcessor processor;
+    loadSavedState (processor);
+    VelunkEditor editor (processor);
+    const auto at = editor.getLocalPoint (&editor.content, juce::Point<float> (210.0f, 200.0f));
+    std::cout << (int) std::lround (at.x) << " " << (int) std::lround (at.y) << "\n";
+    return 0;
+}
+
 // The editor is made exactly as the app makes it on the saved state, but
 // never shown: the layout alone places the panels and their jacks.
 int plug (const juce::String& key, int port, const juce::String& direction)
@@ -429,17 +445,12 @@ int plug (const juce::String& key, int port, const juce::String& direction)
     if (direction != "in" && direction != "out")
         return usage();
 
-    juce::MemoryBlock block;
-    const auto options = hostSettingsOptions();
-    juce::PropertiesFile settings (options);
-    if (! block.fromBase64Encoding (settings.getValue (filterStateKey)) || block.getSize() == 0)
+    VelunkProcessor processor;
+    if (! loadSavedState (processor))
     {
         std::cerr << "the settings hold no plug-in state\n";
         return 1;
     }
-
-    VelunkProcessor processor;
-    processor.setStateInformation (block.getData(), (int) block.getSize());
     const int module = processor.indexForKey (key);
     if (module < 0)
     {
@@ -493,6 +504,8 @@ int main (int argc, char** argv)
         return editorOrigin();
     if (command == "mode-boxes")
         return modeBoxes();
+    if (command == "plate-point")
+        return platePoint();
     if (command == "plug" && args.size() == 4)
         return plug (args[1], args[2].getIntValue(), args[3]);
     return usage();

@@ -8,7 +8,7 @@
 #   source "$(dirname "$0")/app_rig.sh"
 #   rig_begin                                  # fresh home; cleans up on exit
 #   rig_seed --preset 5 --window-x 120 --window-y 90
-#   rig_start_app                              # own X server; waits for the window
+#   rig_start_app                              # own X server; waits for the first painted frame
 #   rig_click 300 40                           # window coordinates
 #   rig_click_editor 1118 19                   # editor coordinates
 #   rig_drag_editor 375 222 121 280            # press, move, release
@@ -19,17 +19,21 @@
 #   rig_expect_fact windowX=120
 #   rig_pass
 #
-# Waits poll and are bounded only to catch a hang (VELUNK_APP_HANG_LIMIT
-# seconds, 30 by default); nothing is timed. VELUNK_APP_DISPLAYS gives the
-# display numbers to try (default 40-59). A failed test keeps its folder (app
-# log, screenshot, settings) and prints where it is.
+# Every wait is for the thing the test goes on to use (the window, its first
+# painted frame, a pop-up, a new geometry, a file), polled without sending the
+# app anything: the app must answer what it was sent without a second event.
+# Each is bounded only to catch a hang (VELUNK_APP_HANG_LIMIT seconds, 120 by
+# default, for a machine busy with others); the failure names what never
+# came. Nothing is timed. VELUNK_APP_DISPLAYS gives the display numbers to try
+# (default 40-59). A failed test keeps its folder (app log, screenshot,
+# settings) and prints where it is.
 
 set -euo pipefail
 
 rig_repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 VELUNK_APP=${VELUNK_APP:-$rig_repo/build/Velunk_artefacts/Release/Standalone/VELUNK}
 VELUNK_APP_DRIVER=${VELUNK_APP_DRIVER:-$rig_repo/build/tests/velunk_app_driver}
-rig_hang_limit=${VELUNK_APP_HANG_LIMIT:-30}
+rig_hang_limit=${VELUNK_APP_HANG_LIMIT:-120}
 
 RIG_DIR=""
 RIG_APP_PID=""
@@ -37,9 +41,13 @@ RIG_XVFB_PID=""
 RIG_WID=""
 rig_passed=0
 
+# Failures go to the test's own error output even from inside a wait, which
+# silences the command it polls.
+exec 9>&2
+
 rig_fail()
 {
-  echo "FAIL: $*" >&2
+  echo "FAIL: $*" >&9
   exit 1
 }
 
@@ -48,22 +56,16 @@ rig_note()
   echo "-- $*"
 }
 
-# Polls a command until it succeeds; fails the test after the hang limit.
-# The app may leave an event it was sent (a key, a click) unread until the
-# next event from the X server arrives, now and then on a busy machine; so
-# each second of waiting nudges the pointer one pixel and back, such an event.
+# Polls a command until it succeeds, sending the app nothing meanwhile; fails
+# the test, naming what never came, after the hang limit. The clock is read
+# only for that bound.
 rig_wait_for()
 {
   local what=$1
   shift
-  local tries=$((rig_hang_limit * 10))
-  while ! "$@" >/dev/null 2>&1; do
-    tries=$((tries - 1))
-    [ "$tries" -gt 0 ] || rig_fail "no $what within ${rig_hang_limit} s"
-    if [ $((tries % 10)) -eq 0 ]; then
-      xdotool mousemove_relative 1 0 >/dev/null 2>&1 || true
-      xdotool mousemove_relative -- -1 0 >/dev/null 2>&1 || true
-    fi
+  local give_up=$((SECONDS + rig_hang_limit))
+  until "$@" >/dev/null 2>&1; do
+    [ "$SECONDS" -lt "$give_up" ] || rig_fail "never came within ${rig_hang_limit} s: $what"
     sleep 0.1
   done
 }
@@ -100,15 +102,14 @@ rig_start_display()
     Xvfb ":$n" -screen 0 1920x1200x24 -nolisten tcp >"$RIG_DIR/xvfb.log" 2>&1 &
     RIG_XVFB_PID=$!
 
-    local tries=$((rig_hang_limit * 10))
-    while kill -0 "$RIG_XVFB_PID" 2>/dev/null && [ "$tries" -gt 0 ]; do
+    local give_up=$((SECONDS + rig_hang_limit))
+    while kill -0 "$RIG_XVFB_PID" 2>/dev/null && [ "$SECONDS" -lt "$give_up" ]; do
       if [ "$(tr -dc 0-9 2>/dev/null <"/tmp/.X$n-lock")" = "$RIG_XVFB_PID" ] \
         && DISPLAY=":$n" xdotool getdisplaygeometry >/dev/null 2>&1; then
         export DISPLAY=":$n"
         rig_note "X server on $DISPLAY"
         return 0
       fi
-      tries=$((tries - 1))
       sleep 0.1
     done
     kill "$RIG_XVFB_PID" 2>/dev/null || true
@@ -127,33 +128,64 @@ rig_seed()
   rig_note "seeded $RIG_SETTINGS"
 }
 
-# Starts the app and waits for its window; sets RIG_WID and the geometry.
+# Starts the app and waits for its first painted frame: a window of the app
+# on the screen, with the plate of the case's first slot lit in it. Sets
+# RIG_WID and the geometry. The host places and sizes its window before it
+# shows it, and paints it only once shown, so the frame shows the window at
+# rest.
 rig_start_app()
 {
   [ -n "$RIG_XVFB_PID" ] || rig_start_display
+  local plate
+  plate=$("$VELUNK_APP_DRIVER" plate-point) || rig_fail "no plate point"
   "$VELUNK_APP" >"$RIG_DIR/app.log" 2>&1 &
   RIG_APP_PID=$!
 
-  local tries=$((rig_hang_limit * 10))
-  until RIG_WID=$(xdotool search --onlyvisible --pid "$RIG_APP_PID" 2>/dev/null | head -n 1) && [ -n "$RIG_WID" ]; do
-    kill -0 "$RIG_APP_PID" 2>/dev/null || rig_fail "the app ended before it showed a window"
-    tries=$((tries - 1))
-    [ "$tries" -gt 0 ] || rig_fail "no window of the app within ${rig_hang_limit} s"
-    sleep 0.1
-  done
-  # The host may still move the window onto the screen and widen its border
-  # once it learns the editor resizes: wait until two looks agree.
-  rig_wait_for "window at rest" rig_window_at_rest
+  rig_wait_for "a window of the app" rig_find_window
+  # shellcheck disable=SC2086
+  rig_wait_for "the first painted frame (the first slot's plate lit at $plate of the editor)" \
+    rig_painted_with_lit $plate
   rig_note "window $RIG_WID at $RIG_WIN_X,$RIG_WIN_Y size ${RIG_WIN_W}x$RIG_WIN_H"
 }
 
-rig_window_at_rest()
+rig_find_window()
+{
+  kill -0 "$RIG_APP_PID" 2>/dev/null || rig_fail "the app ended before it showed a window"
+  RIG_WID=$(xdotool search --onlyvisible --pid "$RIG_APP_PID" 2>/dev/null | head -n 1)
+  [ -n "$RIG_WID" ]
+}
+
+# A capture of the screen in which the window kept its geometry throughout
+# and the pixel at the editor's coordinates X Y is lit (a plate).
+rig_painted_with_lit()
+{
+  rig_capture_at_rest || return 1
+  [ "$(rig_editor_brightness "$1" "$2")" -ge 45 ]
+}
+
+# Takes a picture of the screen (rig_capture) and succeeds when the window's
+# geometry was the same before and after it.
+rig_capture_at_rest()
 {
   rig_window_geometry
   local before="$RIG_WIN_X $RIG_WIN_Y $RIG_WIN_W $RIG_WIN_H"
-  sleep 0.2
-  rig_window_geometry
+  rig_capture capture
   [ "$before" = "$RIG_WIN_X $RIG_WIN_Y $RIG_WIN_W $RIG_WIN_H" ]
+}
+
+# The window at rest after a change the test waited for: its geometry held
+# across a picture of the screen in which the app has painted its title bar
+# at both ends (an unpainted window is black).
+rig_window_at_rest()
+{
+  rig_capture_at_rest || return 1
+  local x y b
+  for x in $(( RIG_WIN_W / 4 )) $(( RIG_WIN_W - 120 )); do
+    y=12
+    b=$(convert "$RIG_CAPTURE" -crop "1x1+$(( RIG_WIN_X + x ))+$(( RIG_WIN_Y + y ))" +repage \
+      -format '%[fx:int(100*intensity)]' info:) || return 1
+    [ "$b" -ge 5 ] || return 1
+  done
 }
 
 # RIG_WIN_X, RIG_WIN_Y (on the screen), RIG_WIN_W, RIG_WIN_H of the window.
@@ -247,14 +279,23 @@ rig_open_host_menu()
 
 # The host's "Reset to default state": the last item of its Options menu,
 # reached from the keyboard (up from no selection lands on the last item).
-# Returns once the window has its new size.
+# Returns once the window has its new size: the fresh editor fits its window
+# to the screen, which resizes it (the seeded state must not be fitted).
 rig_host_reset_to_default()
 {
+  rig_window_geometry
+  RIG_SIZE_BEFORE="$RIG_WIN_W $RIG_WIN_H"
   rig_open_host_menu
   rig_key Up Return
   rig_wait_popup_gone
-  # The fresh editor fits its window to the screen, which resizes it.
-  rig_wait_for "window at rest after the reset" rig_window_at_rest
+  rig_wait_for "a new window size after the reset" rig_window_resized
+  rig_wait_for "the window at rest after the reset" rig_window_at_rest
+}
+
+rig_window_resized()
+{
+  rig_window_geometry
+  [ "$RIG_WIN_W $RIG_WIN_H" != "$RIG_SIZE_BEFORE" ]
 }
 
 # Saves the whole screen as $RIG_DIR/NAME.png, to look at.
@@ -267,7 +308,8 @@ rig_screenshot()
   fi
 }
 
-# Takes a picture of the whole screen, for rig_editor_brightness.
+# Takes a picture of the whole screen, for rig_editor_brightness. The app
+# must have painted what is probed: rig_start_app waits for that.
 rig_capture()
 {
   RIG_CAPTURE=$RIG_DIR/${1:-capture}.png
@@ -309,6 +351,9 @@ rig_close_app()
   wait "$RIG_APP_PID" || status=$?
   RIG_APP_PID=""
   [ "$status" -eq 0 ] || rig_fail "the app quit with status $status"
+  # The app writes its settings on the way out, so they are whole once it has
+  # ended; the driver finds them in the same place.
+  [ -s "$("$VELUNK_APP_DRIVER" settings-path)" ] || rig_fail "the app quit without writing its settings"
   rig_note "the app quit"
 }
 

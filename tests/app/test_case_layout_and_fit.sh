@@ -36,18 +36,18 @@ plate_at 500 899; case_at 500 906      # bottom of the last row
 plate_at 930 600                       # slot 17: a blank plate
 
 rig_click_editor 759 9                 # FIT
-fitted()
+read -r screen_w screen_h <<<"$(xdotool getdisplaygeometry)"
+# The fit grows the window, then moves it back onto the screen: what counts
+# is where it ends, so the wait is for a fitted window inside the screen.
+fitted_on_screen()
 {
   rig_window_geometry
-  [ "$RIG_WIN_H" -gt 1000 ]
+  [ "$RIG_WIN_H" -gt 1000 ] && [ "$RIG_WIN_X" -ge 0 ] && [ "$RIG_WIN_Y" -ge 0 ] \
+    && [ $(( RIG_WIN_X + RIG_WIN_W )) -le "$screen_w" ] && [ $(( RIG_WIN_Y + RIG_WIN_H )) -le "$screen_h" ]
 }
-rig_wait_for "a fitted window" fitted
-rig_wait_for "window at rest" rig_window_at_rest
-read -r screen_w screen_h <<<"$(xdotool getdisplaygeometry)"
+rig_wait_for "a fitted window on the screen" fitted_on_screen
+rig_wait_for "the fitted window at rest" rig_window_at_rest
 rig_note "fitted window at $RIG_WIN_X,$RIG_WIN_Y size ${RIG_WIN_W}x$RIG_WIN_H on ${screen_w}x$screen_h"
-[ "$RIG_WIN_X" -ge 0 ] && [ "$RIG_WIN_Y" -ge 0 ] \
-  && [ $(( RIG_WIN_X + RIG_WIN_W )) -le "$screen_w" ] && [ $(( RIG_WIN_Y + RIG_WIN_H )) -le "$screen_h" ] \
-  || rig_fail "the fitted window passes the screen's edge"
 # The height decides on this screen: the window fills it, to the pixel.
 [ $(( screen_h - RIG_WIN_H )) -le 1 ] || rig_fail "the fitted window leaves $(( screen_h - RIG_WIN_H )) px of the screen"
 

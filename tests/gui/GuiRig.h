@@ -77,8 +77,10 @@ bool hasDisplay();
 int dispatch (int maxDispatches = 100);
 
 // Runs the message loop until done() holds, waiting for the next event when
-// none is pending (timers). False when hangLimitSeconds passed first.
-bool dispatchUntil (const std::function<bool()>& done, int hangLimitSeconds = 20);
+// none is pending (timers). False when hangLimitSeconds passed first: the
+// bound only catches a hang, so it is minutes, for a machine busy with others.
+inline constexpr int defaultHangLimitSeconds = 120;
+bool dispatchUntil (const std::function<bool()>& done, int hangLimitSeconds = rig::defaultHangLimitSeconds);
 
 //==============================================================================
 // Painting and pixel probes.
@@ -206,9 +208,9 @@ protected:
 
     // See the free functions above.
     int dispatch (int maxDispatches = 100) { return rig::dispatch (maxDispatches); }
-    bool dispatchUntil (const std::function<bool()>& done, int hangLimitSeconds = 20)
+    bool dispatchUntil (const std::function<bool()>& done, int hangLimit = rig::defaultHangLimitSeconds)
     {
-        return rig::dispatchUntil (done, hangLimitSeconds);
+        return rig::dispatchUntil (done, hangLimit);
     }
 
     // Puts the component on the desktop until the test ends (or until it is

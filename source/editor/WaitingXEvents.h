@@ -1,0 +1,47 @@
+#pragma once
+
+#include <juce_events/juce_events.h>
+
+// The framework reads its X connection only when poll() finds bytes on the
+// connection's socket. Some of its own calls read the socket dry on the way:
+// after every paint it picks its shared-memory completion events out of the
+// stream with XCheckTypedWindowEvent, which first pulls in everything the
+// server has sent. A key or a button release that arrived meanwhile then sits
+// in Xlib's queue with nothing left on the socket to wake the loop, and is
+// answered only when the server next sends anything (a pointer move).
+//
+// While one of these lives, its timer looks into Xlib's queue and, when
+// something waits there, hands it to the framework's own handler of the
+// connection, the one poll() would have run. The handing over is a message of
+// its own rather than part of the timer's callback, so that a menu the event
+// opens in a modal loop does not hold up every other timer. The editor owns
+// one; on other systems it does nothing.
+namespace velunk
+{
+
+class WaitingXEvents : private juce::Timer,
+                       private juce::AsyncUpdater
+{
+public:
+    // How often the queue is looked at: the longest an event may wait.
+    static constexpr int checksPerSecond = 60;
+
+    WaitingXEvents();
+    ~WaitingXEvents() override;
+
+    // Runs the framework's handler of the X connection when Xlib holds events
+    // it has read but nobody dispatched. True when some were waiting.
+    static bool dispatchWaiting();
+
+    // Events Xlib has read from the server and holds undispatched (0 without
+    // an X connection).
+    static int waitingCount();
+
+private:
+    void timerCallback() override;
+    void handleAsyncUpdate() override;
+
+    JUCE_DECLARE_NON_COPYABLE (WaitingXEvents)
+};
+
+} // namespace velunk

@@ -97,6 +97,21 @@ juce::Rectangle<int> CableOverlay::cableBox (juce::Point<float> a, juce::Point<f
     return juce::Rectangle<float> (left, top, width, height).getSmallestIntegerContainer();
 }
 
+juce::Rectangle<int> CableOverlay::flowBox (juce::Point<float> a, juce::Point<float> b)
+{
+    // The waveform trace swings up to 14 px to either side of the curve;
+    // strokes and their antialiasing add a few more.
+    return cableBox (a, b).expanded (4);
+}
+
+bool CableOverlay::flowShows (const DrawnCable& d)
+{
+    if (d.pulse)
+        return ! d.sparks.empty();
+    const float level = juce::jmin (d.peak * (d.audio ? 0.25f : 0.1f), 1.0f);
+    return level >= 0.02f;
+}
+
 juce::Colour CableOverlay::cableColour (const Cable& cable)
 {
     const int64_t mix = (int64_t) cable.srcModule * 31 + (int64_t) cable.srcPort * 7
@@ -328,16 +343,27 @@ void CableOverlay::drawSuggestions (juce::Graphics& g) const
 //==============================================================================
 void CableOverlay::paint (juce::Graphics& g)
 {
-    for (const auto& d : drawn)
-        strokeCable (g, d.a, d.b, juce::Colours::black.withAlpha (0.26f), 6.5f, 3.0f);
+    // Most repaints cover a lamp or a strip of one cable: a cable whose box
+    // misses every part of the area repainted leaves no pixel there.
+    std::vector<bool> shown (drawn.size());
+    for (size_t i = 0; i < drawn.size(); ++i)
+        shown[i] = g.clipRegionIntersects (cableBox (drawn[i].a, drawn[i].b));
 
-    for (const auto& d : drawn)
-        drawCable (g, d.a, d.b, d.colour, 1.0f);
+    for (size_t i = 0; i < drawn.size(); ++i)
+        if (shown[i])
+            strokeCable (g, drawn[i].a, drawn[i].b, juce::Colours::black.withAlpha (0.26f), 6.5f, 3.0f);
 
-    for (const auto& d : drawn)
+    for (size_t i = 0; i < drawn.size(); ++i)
+        if (shown[i])
+            drawCable (g, drawn[i].a, drawn[i].b, drawn[i].colour, 1.0f);
+
+    for (size_t i = 0; i < drawn.size(); ++i)
     {
+        const auto& d = drawn[i];
         if (d.cable != hovered)
             continue;
+        if (! shown[i])
+            break;
         g.setColour (colours::accent.withAlpha (0.95f));
         g.strokePath (cablePath (d.a, d.b), roundStroke (8.0f));
         drawCable (g, d.a, d.b, d.colour, 1.0f);
@@ -392,6 +418,8 @@ void CableOverlay::paintFlow (juce::Graphics& g) const
 {
     for (const auto& d : drawn)
     {
+        if (! g.clipRegionIntersects (flowBox (d.a, d.b)))
+            continue;
         const auto c = curve (d.a, d.b);
 
         if (d.audio)

@@ -65,6 +65,13 @@ public:
     // largest sag it can have, plug margins included: what a drag repaints.
     static juce::Rectangle<int> cableBox (juce::Point<float> a, juce::Point<float> b);
 
+    // Holds everything the flow display may draw for a cable from a to b.
+    static juce::Rectangle<int> flowBox (juce::Point<float> a, juce::Point<float> b);
+
+    // Whether the flow display draws anything on the cable: a glow strong
+    // enough to see, or a spark.
+    static bool flowShows (const DrawnCable& d);
+
     // The colour a cable wears, from its four numbers and the cable set.
     static juce::Colour cableColour (const Cable& cable);
 

@@ -6,6 +6,7 @@
 #include "frame/StateKeys.h"
 #include "generation/KnobSets.h"
 #include "panels/PanelRegistry.h"
+#include "panels/PixelCache.h"
 #include "processor/Animator.h"
 
 #include <set>
@@ -37,6 +38,11 @@ VelunkEditor::VelunkEditor (VelunkProcessor& p)
 
     lookAndFeel.applyPalette();
     content.setLookAndFeel (&lookAndFeel);
+    // A repaint of the whole case (a finish, the knob marks, a new patch)
+    // draws the panels' pictures anew.
+    content.setCachedComponentImage (new velunk::RepaintReachesPictures (content));
+    // The case paints every pixel of itself.
+    content.setOpaque (true);
 
     addAndMakeVisible (viewport);
     viewport.setViewedComponent (&zoomHolder, false);

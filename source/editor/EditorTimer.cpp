@@ -141,8 +141,14 @@ void VelunkEditor::updateFlow()
         if (cable.pulse && spans.empty())
             continue;
 
+        // One rectangle per cable: the box of the strips along its curve. A
+        // clip region of many small pieces costs every drawing operation in
+        // the frame more than the few pixels it saves.
         const auto box = velunk::display::flowArea (cable.a, cable.b);
+        juce::Rectangle<int> area;
         for (const auto& strip : velunk::display::flowStrips (overlay.curve (cable.a, cable.b), box, spans))
-            overlay.repaint (strip);
+            area = area.isEmpty() ? strip : area.getUnion (strip);
+        if (! area.isEmpty())
+            overlay.repaint (area);
     }
 }

@@ -285,6 +285,12 @@ void CableOverlay::drawPlug (juce::Graphics& g, juce::Point<float> p, juce::Colo
 {
     const juce::Rectangle<float> body (p.x - 8.0f, p.y - 8.0f, 16.0f, 16.0f);
 
+    // A plug is small: its shapes are cut only to the pieces of the area
+    // repainted that lie about it.
+    juce::Graphics::ScopedSaveState saved (g);
+    if (! g.reduceClipRegion (body.expanded (2.0f, 4.0f).getSmallestIntegerContainer()))
+        return;
+
     g.setColour (juce::Colours::black.withAlpha (0.3f * alpha));
     g.fillEllipse (body.translated (0.0f, 1.6f));
 
@@ -349,13 +355,24 @@ void CableOverlay::paint (juce::Graphics& g)
     for (size_t i = 0; i < drawn.size(); ++i)
         shown[i] = g.clipRegionIntersects (cableBox (drawn[i].a, drawn[i].b));
 
-    for (size_t i = 0; i < drawn.size(); ++i)
-        if (shown[i])
-            strokeCable (g, drawn[i].a, drawn[i].b, juce::Colours::black.withAlpha (0.26f), 6.5f, 3.0f);
+    // Each cable is drawn within its own box: the area repainted is often
+    // many small pieces (lamps all over the case), and every shape is cut to
+    // each of them; within the box only the pieces near the cable remain.
+    const auto within = [&g] (juce::Rectangle<int> box, auto&& draw)
+    {
+        juce::Graphics::ScopedSaveState saved (g);
+        if (g.reduceClipRegion (box))
+            draw();
+    };
 
     for (size_t i = 0; i < drawn.size(); ++i)
         if (shown[i])
-            drawCable (g, drawn[i].a, drawn[i].b, drawn[i].colour, 1.0f);
+            within (cableBox (drawn[i].a, drawn[i].b), [&]
+                    { strokeCable (g, drawn[i].a, drawn[i].b, juce::Colours::black.withAlpha (0.26f), 6.5f, 3.0f); });
+
+    for (size_t i = 0; i < drawn.size(); ++i)
+        if (shown[i])
+            within (cableBox (drawn[i].a, drawn[i].b), [&] { drawCable (g, drawn[i].a, drawn[i].b, drawn[i].colour, 1.0f); });
 
     for (size_t i = 0; i < drawn.size(); ++i)
     {
@@ -418,7 +435,8 @@ void CableOverlay::paintFlow (juce::Graphics& g) const
 {
     for (const auto& d : drawn)
     {
-        if (! g.clipRegionIntersects (flowBox (d.a, d.b)))
+        juce::Graphics::ScopedSaveState saved (g);
+        if (! g.reduceClipRegion (flowBox (d.a, d.b)))
             continue;
         const auto c = curve (d.a, d.b);
 

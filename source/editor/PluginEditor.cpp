@@ -54,6 +54,7 @@ VelunkEditor::VelunkEditor (VelunkProcessor& p)
     for (int i = 0; i < 24; ++i)
     {
         blanks.push_back (std::make_unique<velunk::BlankPanel>());
+        velunk::PixelCache::coverWhole (*blanks.back());
         content.addAndMakeVisible (*blanks.back());
     }
 
@@ -86,6 +87,7 @@ VelunkEditor::VelunkEditor (VelunkProcessor& p)
         flightComputerPanel = std::make_unique<velunk::FlightComputerPanel> (
             processor.parameters, *this, index, processor.keyForIndex (index), processor.prgModules[0], juce::String());
         flightComputerPanel->onSlotClick = [this] (int slot) { showSlotMenu (slot); };
+        velunk::PixelCache::coverWhole (*flightComputerPanel);
         columnHolder.addAndMakeVisible (*flightComputerPanel);
     }
 

@@ -39,6 +39,12 @@ bool PixelCache::Placement::matches (const Placement& other) const
 
 PixelCache::PixelCache (juce::Component& c) : owner (c) {}
 
+void PixelCache::coverWhole (juce::Component& component)
+{
+    if (dynamic_cast<PixelCache*> (component.getCachedComponentImage()) != nullptr)
+        component.setOpaque (true);
+}
+
 PixelCache::~PixelCache() = default;
 
 PixelCache::Placement PixelCache::placementFor (juce::Graphics& g) const
@@ -86,6 +92,12 @@ void PixelCache::paint (juce::Graphics& g)
     if (dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&context) == nullptr
         || ! (place.scale > 0.05f && place.scale < 16.0f))
     {
+        if (place.under != nullptr && owner.isOpaque())
+        {
+            juce::Graphics::ScopedSaveState beneath (g);
+            g.setOrigin (-place.position);
+            place.under->paint (g);
+        }
         owner.paintEntireComponent (g, false);
         return;
     }

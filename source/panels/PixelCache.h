@@ -34,6 +34,12 @@ public:
     bool invalidate (const juce::Rectangle<int>& area) override;
     void releaseResources() override;
 
+    // For a component with a picture shown inside an opaque ancestor (the
+    // case): its picture holds what lies beneath, so it covers its bounds
+    // and says so, and the ancestor does not paint where it lies. Drawn
+    // without a picture, it paints what lies beneath first itself.
+    static void coverWhole (juce::Component& component);
+
     // Pixels drawn anew into the picture since it was made, for counting.
     juce::int64 pixelsDrawn = 0;
 

@@ -114,7 +114,7 @@ int compare (const juce::File& a, const juce::File& b)
             worst = juce::jmax (worst, delta);
             if (delta > 2)
             {
-                if (where.getNumRectangles() < 12)
+                if (delta >= 10 && where.getNumRectangles() < 400)
                     std::cout << "  (" << px << ", " << py << ") " << c.toDisplayString (false) << " / "
                               << d.toDisplayString (false) << "\n";
                 where.addWithoutMerging ({ px, py, 1, 1 });

@@ -47,23 +47,42 @@ void PixelCache::coverWhole (juce::Component& component)
 
 PixelCache::~PixelCache() = default;
 
-PixelCache::Placement PixelCache::placementFor (juce::Graphics& g) const
+bool PixelCache::pixelGrid (juce::Graphics& g, const juce::Component& component, float& scale,
+                            juce::Point<float>& offset)
 {
-    Placement p;
-    p.scale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    p.look = paletteIdentity();
+    auto& context = g.getInternalContext();
+    scale = context.getPhysicalPixelScaleFactor();
 
     // Where the corner falls on the display: through every scale above the
     // component, then the display's own. Only its fraction of a pixel
     // matters; the picture keeps one pixel of room before it.
-    auto* top = owner.getTopLevelComponent();
-    const auto corner = top->getLocalPoint (&owner, juce::Point<float>());
-    const auto across = top->getLocalPoint (&owner, juce::Point<float> (1024.0f, 0.0f));
+    auto* top = component.getTopLevelComponent();
+    const auto corner = top->getLocalPoint (&component, juce::Point<float>());
+    const auto across = top->getLocalPoint (&component, juce::Point<float> (1024.0f, 0.0f));
     const float above = (across.x - corner.x) / 1024.0f;
-    const float display = above > 0.0f ? p.scale / above : 1.0f;
+    const float display = above > 0.0f ? scale / above : 1.0f;
     const auto onDisplay = corner * display;
     const auto fraction = [] (float v) { return v - std::floor (v + 0.5f); };
-    p.offset = { 1.0f + fraction (onDisplay.x), 1.0f + fraction (onDisplay.y) };
+    offset = { 1.0f + fraction (onDisplay.x), 1.0f + fraction (onDisplay.y) };
+
+    return dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&context) != nullptr
+        && scale > 0.05f && scale < 16.0f;
+}
+
+void PixelCache::copyOnto (juce::Graphics& g, const juce::Image& picture, float scale, juce::Point<float> offset,
+                           float alpha)
+{
+    juce::Graphics::ScopedSaveState saved (g);
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+    g.setColour (juce::Colours::black.withAlpha (alpha));
+    g.drawImageTransformed (picture, juce::AffineTransform::translation (-offset).scaled (1.0f / scale));
+}
+
+PixelCache::Placement PixelCache::placementFor (juce::Graphics& g) const
+{
+    Placement p;
+    p.look = paletteIdentity();
+    served = pixelGrid (g, owner, p.scale, p.offset);
 
     for (auto* parent = owner.getParentComponent(); parent != nullptr; parent = parent->getParentComponent())
     {
@@ -87,10 +106,8 @@ juce::Rectangle<int> PixelCache::inPicture (juce::Rectangle<int> area) const
 
 void PixelCache::paint (juce::Graphics& g)
 {
-    auto& context = g.getInternalContext();
     const auto place = placementFor (g);
-    if (dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&context) == nullptr
-        || ! (place.scale > 0.05f && place.scale < 16.0f))
+    if (! served)
     {
         if (place.under != nullptr && owner.isOpaque())
         {
@@ -164,11 +181,7 @@ void PixelCache::paint (juce::Graphics& g)
         valid.consolidate();
     }
 
-    // Picture pixels onto display pixels, one to one.
-    juce::Graphics::ScopedSaveState saved (g);
-    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
-    g.setColour (juce::Colours::black.withAlpha (owner.getAlpha()));
-    g.drawImageTransformed (picture, juce::AffineTransform::translation (-placed.offset).scaled (1.0f / placed.scale));
+    copyOnto (g, picture, placed.scale, placed.offset, owner.getAlpha());
 }
 
 bool PixelCache::invalidateAll()

@@ -40,6 +40,17 @@ public:
     // without a picture, it paints what lies beneath first itself.
     static void coverWhole (juce::Component& component);
 
+    // How a picture of `component` at display pixels lines up with what g
+    // draws on: the scale, and where the component's corner falls in a
+    // picture that keeps one pixel of room before it. False where pictures
+    // are not served (another renderer, a scale out of reach).
+    static bool pixelGrid (juce::Graphics& g, const juce::Component& component, float& scale,
+                           juce::Point<float>& offset);
+
+    // Copies a picture made on that grid onto g, pixel for pixel.
+    static void copyOnto (juce::Graphics& g, const juce::Image& picture, float scale, juce::Point<float> offset,
+                          float alpha = 1.0f);
+
     // Pixels drawn anew into the picture since it was made, for counting.
     juce::int64 pixelsDrawn = 0;
 
@@ -62,6 +73,7 @@ private:
     juce::Image picture;
     Placement placed;
     juce::RectangleList<int> valid;   // picture pixels that show the component as it is
+    mutable bool served = false;      // the last paint could use the picture
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PixelCache)
 };

@@ -3,6 +3,7 @@
 #include "look/Palette.h"
 #include "look/UiHelpers.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace velunk
@@ -104,12 +105,62 @@ juce::Rectangle<int> CableOverlay::flowBox (juce::Point<float> a, juce::Point<fl
     return cableBox (a, b).expanded (4);
 }
 
+std::vector<juce::Rectangle<int>> CableOverlay::curveStrips (const Curve& c, juce::Rectangle<int> box,
+                                                            const std::vector<juce::Range<float>>& spans)
+{
+    // Pieces of about 48 px along the control polygon, which is at least as
+    // long as the curve. A piece's curve strays from its chord by at most an
+    // eighth of the largest second derivative times the square of its share
+    // of t; the trace reaches 14 px beyond the curve, its stroke and
+    // antialiasing a little more.
+    const float polygon = c.a.getDistanceFrom (c.c1) + c.c1.getDistanceFrom (c.c2) + c.c2.getDistanceFrom (c.b);
+    const int pieces = juce::jlimit (1, 24, (int) std::ceil (polygon / 48.0f));
+    const float dt = 1.0f / (float) pieces;
+    const float bend = 6.0f * juce::jmax ((c.a - c.c1 * 2.0f + c.c2).getDistanceFromOrigin(),
+                                          (c.c1 - c.c2 * 2.0f + c.b).getDistanceFromOrigin());
+    const float margin = 17.0f + bend * dt * dt / 8.0f;
+
+    std::vector<juce::Rectangle<int>> strips;
+    auto from = c.at (0.0f);
+    for (int k = 0; k < pieces; ++k)
+    {
+        const float t0 = (float) k * dt, t1 = (float) (k + 1) * dt;
+        const auto to = c.at (juce::jmin (t1, 1.0f));
+        const bool wanted = spans.empty()
+                         || std::any_of (spans.begin(), spans.end(),
+                                         [&] (juce::Range<float> s) { return s.getStart() <= t1 && s.getEnd() >= t0; });
+        if (wanted)
+        {
+            const auto strip = juce::Rectangle<float> (from, to).expanded (margin).getSmallestIntegerContainer()
+                                   .getIntersection (box);
+            if (! strip.isEmpty())
+                strips.push_back (strip);
+        }
+        from = to;
+    }
+    return strips;
+}
+
 bool CableOverlay::flowShows (const DrawnCable& d)
 {
     if (d.pulse)
         return ! d.sparks.empty();
     const float level = juce::jmin (d.peak * (d.audio ? 0.25f : 0.1f), 1.0f);
     return level >= 0.02f;
+}
+
+bool CableOverlay::crosses (juce::Graphics& g, const DrawnCable& d) const
+{
+    // The box first; then the strips along the curve, which hold the
+    // cable, its shadow, its plugs and its flow display, where a box holds
+    // mostly empty space.
+    const auto box = flowBox (d.a, d.b);
+    if (! g.clipRegionIntersects (box))
+        return false;
+    for (const auto& strip : curveStrips (curve (d.a, d.b), box))
+        if (g.clipRegionIntersects (strip))
+            return true;
+    return false;
 }
 
 juce::Colour CableOverlay::cableColour (const Cable& cable)
@@ -353,7 +404,7 @@ void CableOverlay::paint (juce::Graphics& g)
     // misses every part of the area repainted leaves no pixel there.
     std::vector<bool> shown (drawn.size());
     for (size_t i = 0; i < drawn.size(); ++i)
-        shown[i] = g.clipRegionIntersects (cableBox (drawn[i].a, drawn[i].b));
+        shown[i] = crosses (g, drawn[i]);
 
     // Each cable is drawn within its own box: the area repainted is often
     // many small pieces (lamps all over the case), and every shape is cut to
@@ -435,6 +486,8 @@ void CableOverlay::paintFlow (juce::Graphics& g) const
 {
     for (const auto& d : drawn)
     {
+        if (! crosses (g, d))
+            continue;
         juce::Graphics::ScopedSaveState saved (g);
         if (! g.reduceClipRegion (flowBox (d.a, d.b)))
             continue;

@@ -92,37 +92,7 @@ juce::Rectangle<int> flowArea (juce::Point<float> a, juce::Point<float> b)
 std::vector<juce::Rectangle<int>> flowStrips (const CableOverlay::Curve& c, juce::Rectangle<int> box,
                                               const std::vector<juce::Range<float>>& spans)
 {
-    // Pieces of about 48 px along the control polygon, which is at least as
-    // long as the curve. A piece's curve strays from its chord by at most an
-    // eighth of the largest second derivative times the square of its share
-    // of t; the trace reaches 14 px beyond the curve, its stroke and
-    // antialiasing a little more.
-    const float polygon = c.a.getDistanceFrom (c.c1) + c.c1.getDistanceFrom (c.c2) + c.c2.getDistanceFrom (c.b);
-    const int pieces = juce::jlimit (1, 24, (int) std::ceil (polygon / 48.0f));
-    const float dt = 1.0f / (float) pieces;
-    const float bend = 6.0f * juce::jmax ((c.a - c.c1 * 2.0f + c.c2).getDistanceFromOrigin(),
-                                          (c.c1 - c.c2 * 2.0f + c.b).getDistanceFromOrigin());
-    const float margin = 17.0f + bend * dt * dt / 8.0f;
-
-    std::vector<juce::Rectangle<int>> strips;
-    auto from = c.at (0.0f);
-    for (int k = 0; k < pieces; ++k)
-    {
-        const float t0 = (float) k * dt, t1 = (float) (k + 1) * dt;
-        const auto to = c.at (juce::jmin (t1, 1.0f));
-        const bool wanted = spans.empty()
-                         || std::any_of (spans.begin(), spans.end(),
-                                         [&] (juce::Range<float> s) { return s.getStart() <= t1 && s.getEnd() >= t0; });
-        if (wanted)
-        {
-            const auto strip = juce::Rectangle<float> (from, to).expanded (margin).getSmallestIntegerContainer()
-                                   .getIntersection (box);
-            if (! strip.isEmpty())
-                strips.push_back (strip);
-        }
-        from = to;
-    }
-    return strips;
+    return CableOverlay::curveStrips (c, box, spans);
 }
 
 void stepAurora()

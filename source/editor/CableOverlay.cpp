@@ -3,6 +3,7 @@
 #include "look/Palette.h"
 #include "look/UiHelpers.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace velunk
@@ -95,6 +96,71 @@ juce::Rectangle<int> CableOverlay::cableBox (juce::Point<float> a, juce::Point<f
     const float width = juce::jmax (0.0f, std::abs (a.x - b.x) + 28.0f);
     const float height = juce::jmax (0.0f, juce::jmax (a.y, b.y) + sag - juce::jmin (a.y, b.y) + 28.0f);
     return juce::Rectangle<float> (left, top, width, height).getSmallestIntegerContainer();
+}
+
+juce::Rectangle<int> CableOverlay::flowBox (juce::Point<float> a, juce::Point<float> b)
+{
+    // The waveform trace swings up to 14 px to either side of the curve;
+    // strokes and their antialiasing add a few more.
+    return cableBox (a, b).expanded (4);
+}
+
+std::vector<juce::Rectangle<int>> CableOverlay::curveStrips (const Curve& c, juce::Rectangle<int> box,
+                                                            const std::vector<juce::Range<float>>& spans)
+{
+    // Pieces of about 48 px along the control polygon, which is at least as
+    // long as the curve. A piece's curve strays from its chord by at most an
+    // eighth of the largest second derivative times the square of its share
+    // of t; the trace reaches 14 px beyond the curve, its stroke and
+    // antialiasing a little more.
+    const float polygon = c.a.getDistanceFrom (c.c1) + c.c1.getDistanceFrom (c.c2) + c.c2.getDistanceFrom (c.b);
+    const int pieces = juce::jlimit (1, 24, (int) std::ceil (polygon / 48.0f));
+    const float dt = 1.0f / (float) pieces;
+    const float bend = 6.0f * juce::jmax ((c.a - c.c1 * 2.0f + c.c2).getDistanceFromOrigin(),
+                                          (c.c1 - c.c2 * 2.0f + c.b).getDistanceFromOrigin());
+    const float margin = 17.0f + bend * dt * dt / 8.0f;
+
+    std::vector<juce::Rectangle<int>> strips;
+    auto from = c.at (0.0f);
+    for (int k = 0; k < pieces; ++k)
+    {
+        const float t0 = (float) k * dt, t1 = (float) (k + 1) * dt;
+        const auto to = c.at (juce::jmin (t1, 1.0f));
+        const bool wanted = spans.empty()
+                         || std::any_of (spans.begin(), spans.end(),
+                                         [&] (juce::Range<float> s) { return s.getStart() <= t1 && s.getEnd() >= t0; });
+        if (wanted)
+        {
+            const auto strip = juce::Rectangle<float> (from, to).expanded (margin).getSmallestIntegerContainer()
+                                   .getIntersection (box);
+            if (! strip.isEmpty())
+                strips.push_back (strip);
+        }
+        from = to;
+    }
+    return strips;
+}
+
+bool CableOverlay::flowShows (const DrawnCable& d)
+{
+    if (d.pulse)
+        return ! d.sparks.empty();
+    const float level = juce::jmin (d.peak * (d.audio ? 0.25f : 0.1f), 1.0f);
+    return level >= 0.02f;
+}
+
+bool CableOverlay::crosses (juce::Graphics& g, const DrawnCable& d) const
+{
+    // The box first; then the strips along the curve, which hold the
+    // cable, its shadow, its plugs and its flow display, where a box holds
+    // mostly empty space.
+    const auto box = flowBox (d.a, d.b);
+    if (! g.clipRegionIntersects (box))
+        return false;
+    for (const auto& strip : curveStrips (curve (d.a, d.b), box))
+        if (g.clipRegionIntersects (strip))
+            return true;
+    return false;
 }
 
 juce::Colour CableOverlay::cableColour (const Cable& cable)
@@ -270,6 +336,12 @@ void CableOverlay::drawPlug (juce::Graphics& g, juce::Point<float> p, juce::Colo
 {
     const juce::Rectangle<float> body (p.x - 8.0f, p.y - 8.0f, 16.0f, 16.0f);
 
+    // A plug is small: its shapes are cut only to the pieces of the area
+    // repainted that lie about it.
+    juce::Graphics::ScopedSaveState saved (g);
+    if (! g.reduceClipRegion (body.expanded (2.0f, 4.0f).getSmallestIntegerContainer()))
+        return;
+
     g.setColour (juce::Colours::black.withAlpha (0.3f * alpha));
     g.fillEllipse (body.translated (0.0f, 1.6f));
 
@@ -328,16 +400,38 @@ void CableOverlay::drawSuggestions (juce::Graphics& g) const
 //==============================================================================
 void CableOverlay::paint (juce::Graphics& g)
 {
-    for (const auto& d : drawn)
-        strokeCable (g, d.a, d.b, juce::Colours::black.withAlpha (0.26f), 6.5f, 3.0f);
+    // Most repaints cover a lamp or a strip of one cable: a cable whose box
+    // misses every part of the area repainted leaves no pixel there.
+    std::vector<bool> shown (drawn.size());
+    for (size_t i = 0; i < drawn.size(); ++i)
+        shown[i] = crosses (g, drawn[i]);
 
-    for (const auto& d : drawn)
-        drawCable (g, d.a, d.b, d.colour, 1.0f);
-
-    for (const auto& d : drawn)
+    // Each cable is drawn within its own box: the area repainted is often
+    // many small pieces (lamps all over the case), and every shape is cut to
+    // each of them; within the box only the pieces near the cable remain.
+    const auto within = [&g] (juce::Rectangle<int> box, auto&& draw)
     {
+        juce::Graphics::ScopedSaveState saved (g);
+        if (g.reduceClipRegion (box))
+            draw();
+    };
+
+    for (size_t i = 0; i < drawn.size(); ++i)
+        if (shown[i])
+            within (cableBox (drawn[i].a, drawn[i].b), [&]
+                    { strokeCable (g, drawn[i].a, drawn[i].b, juce::Colours::black.withAlpha (0.26f), 6.5f, 3.0f); });
+
+    for (size_t i = 0; i < drawn.size(); ++i)
+        if (shown[i])
+            within (cableBox (drawn[i].a, drawn[i].b), [&] { drawCable (g, drawn[i].a, drawn[i].b, drawn[i].colour, 1.0f); });
+
+    for (size_t i = 0; i < drawn.size(); ++i)
+    {
+        const auto& d = drawn[i];
         if (d.cable != hovered)
             continue;
+        if (! shown[i])
+            break;
         g.setColour (colours::accent.withAlpha (0.95f));
         g.strokePath (cablePath (d.a, d.b), roundStroke (8.0f));
         drawCable (g, d.a, d.b, d.colour, 1.0f);
@@ -392,6 +486,11 @@ void CableOverlay::paintFlow (juce::Graphics& g) const
 {
     for (const auto& d : drawn)
     {
+        if (! crosses (g, d))
+            continue;
+        juce::Graphics::ScopedSaveState saved (g);
+        if (! g.reduceClipRegion (flowBox (d.a, d.b)))
+            continue;
         const auto c = curve (d.a, d.b);
 
         if (d.audio)

@@ -65,6 +65,20 @@ public:
     // largest sag it can have, plug margins included: what a drag repaints.
     static juce::Rectangle<int> cableBox (juce::Point<float> a, juce::Point<float> b);
 
+    // Holds everything the flow display may draw for a cable from a to b.
+    static juce::Rectangle<int> flowBox (juce::Point<float> a, juce::Point<float> b);
+
+    // The curve in pieces, each boxed with the reach of what is drawn along
+    // it (the waveform trace 14 px beside it, strokes, plugs), within `box`:
+    // the whole curve, or with `spans` only the pieces that meet one of
+    // those stretches of t.
+    static std::vector<juce::Rectangle<int>> curveStrips (const Curve& curve, juce::Rectangle<int> box,
+                                                          const std::vector<juce::Range<float>>& spans = {});
+
+    // Whether the flow display draws anything on the cable: a glow strong
+    // enough to see, or a spark.
+    static bool flowShows (const DrawnCable& d);
+
     // The colour a cable wears, from its four numbers and the cable set.
     static juce::Colour cableColour (const Cable& cable);
 
@@ -113,6 +127,9 @@ public:
 
 private:
     void paintFlow (juce::Graphics& g) const;
+
+    // Whether anything drawn for the cable may fall in the area repainted.
+    bool crosses (juce::Graphics& g, const DrawnCable& d) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CableOverlay)
 };

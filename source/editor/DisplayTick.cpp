@@ -86,10 +86,13 @@ bool copyMeters (const PatchGraph& graph, CableOverlay::DrawnCable& cable)
 
 juce::Rectangle<int> flowArea (juce::Point<float> a, juce::Point<float> b)
 {
-    // The cable's own box already holds the waveform trace, which swings up
-    // to 14 px to either side of the curve; strokes and their antialiasing
-    // add a few more.
-    return CableOverlay::cableBox (a, b).expanded (4);
+    return CableOverlay::flowBox (a, b);
+}
+
+std::vector<juce::Rectangle<int>> flowStrips (const CableOverlay::Curve& c, juce::Rectangle<int> box,
+                                              const std::vector<juce::Range<float>>& spans)
+{
+    return CableOverlay::curveStrips (c, box, spans);
 }
 
 void stepAurora()

@@ -46,6 +46,13 @@ bool copyMeters (const PatchGraph& graph, CableOverlay::DrawnCable& cable);
 // sagging curve with the waveform traced beside it and the sparks on it.
 juce::Rectangle<int> flowArea (juce::Point<float> a, juce::Point<float> b);
 
+// What a cable's flow display needs repainted, as boxes along its curve
+// (each piece of the curve with the reach of the waveform trace around it),
+// within `box`: the whole cable, or with `spans` only the pieces that meet
+// one of those stretches of t (sparks before and after they moved).
+std::vector<juce::Rectangle<int>> flowStrips (const CableOverlay::Curve& curve, juce::Rectangle<int> box,
+                                              const std::vector<juce::Range<float>>& spans = {});
+
 // One tick of the animated finish: advances gAuroraPhase by 1/720 (a cycle
 // takes 24 seconds) and recolours the palette entries it drifts. The finish
 // generation does not move, so cached plates stay.

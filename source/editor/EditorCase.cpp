@@ -6,6 +6,7 @@
 #include "frame/ModuleKinds.h"
 #include "frame/StateKeys.h"
 #include "panels/PanelRegistry.h"
+#include "panels/PixelCache.h"
 #include "presets/ModulePresets.h"
 
 #include <algorithm>
@@ -156,6 +157,7 @@ velunk::PanelBase* VelunkEditor::ensurePanel (PoolEntry& entry)
                   });
     };
 
+    velunk::PixelCache::coverWhole (*panel);
     content.addAndMakeVisible (*panel);
     panel->toBack();
 

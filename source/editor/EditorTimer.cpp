@@ -11,6 +11,15 @@
 // moved, so every step compares before it writes and repaints only what it
 // changed; a tick over a still patch repaints nothing.
 
+namespace
+{
+// The stretch of a cable a spark at s is drawn on, with some room.
+juce::Range<float> sparkSpan (float s)
+{
+    return { s - 0.07f, s + 0.07f };
+}
+} // namespace
+
 void VelunkEditor::timerCallback()
 {
     updateHistoryButtons();
@@ -104,14 +113,45 @@ void VelunkEditor::animateFinish()
 }
 
 // FLOW: the cable meters, read without a lock, into the drawn cables. Only
-// the cables whose display changed are repainted, each within the area its
-// flow display may cover. With FLOW off nothing is copied.
+// the cables whose display changed are repainted, each along its own curve
+// (a pulse cable only where its sparks were and are). With FLOW off nothing
+// is copied.
 void VelunkEditor::updateFlow()
 {
     if (! overlay.flowOn)
         return;
 
+    std::vector<juce::Range<float>> spans;
     for (auto& cable : overlay.drawn)
-        if (velunk::display::copyMeters (processor.graph, cable))
-            overlay.repaint (velunk::display::flowArea (cable.a, cable.b));
+    {
+        spans.clear();
+        if (cable.pulse)
+            for (const float s : cable.sparks)
+                spans.push_back (sparkSpan (s));
+
+        const bool showed = velunk::CableOverlay::flowShows (cable);
+        if (! velunk::display::copyMeters (processor.graph, cable))
+            continue;
+        // A signal too weak to show, before and after, draws nothing.
+        if (! showed && ! velunk::CableOverlay::flowShows (cable))
+            continue;
+
+        if (cable.pulse)
+            for (const float s : cable.sparks)
+                spans.push_back (sparkSpan (s));
+        // A pulse cable repaints nothing more once its last spark has gone
+        // and been wiped; other cables show their level along the whole curve.
+        if (cable.pulse && spans.empty())
+            continue;
+
+        // One rectangle per cable: the box of the strips along its curve. A
+        // clip region of many small pieces costs every drawing operation in
+        // the frame more than the few pixels it saves.
+        const auto box = velunk::display::flowArea (cable.a, cable.b);
+        juce::Rectangle<int> area;
+        for (const auto& strip : velunk::display::flowStrips (overlay.curve (cable.a, cable.b), box, spans))
+            area = area.isEmpty() ? strip : area.getUnion (strip);
+        if (! area.isEmpty())
+            overlay.repaint (area);
+    }
 }

@@ -6,6 +6,7 @@
 #include "frame/StateKeys.h"
 #include "generation/KnobSets.h"
 #include "panels/PanelRegistry.h"
+#include "panels/PixelCache.h"
 #include "processor/Animator.h"
 
 #include <set>
@@ -40,6 +41,11 @@ VelunkEditor::VelunkEditor (VelunkProcessor& p)
     content.setLookAndFeel (&lookAndFeel);
     setWantsKeyboardFocus (true);
     focusTicksLeft = focusTicks;
+    // A repaint of the whole case (a finish, the knob marks, a new patch)
+    // draws the panels' pictures anew.
+    content.setCachedComponentImage (new velunk::RepaintReachesPictures (content));
+    // The case paints every pixel of itself.
+    content.setOpaque (true);
 
     addAndMakeVisible (viewport);
     viewport.setViewedComponent (&zoomHolder, false);
@@ -51,6 +57,7 @@ VelunkEditor::VelunkEditor (VelunkProcessor& p)
     for (int i = 0; i < 24; ++i)
     {
         blanks.push_back (std::make_unique<velunk::BlankPanel>());
+        velunk::PixelCache::coverWhole (*blanks.back());
         content.addAndMakeVisible (*blanks.back());
     }
 
@@ -83,6 +90,7 @@ VelunkEditor::VelunkEditor (VelunkProcessor& p)
         flightComputerPanel = std::make_unique<velunk::FlightComputerPanel> (
             processor.parameters, *this, index, processor.keyForIndex (index), processor.prgModules[0], juce::String());
         flightComputerPanel->onSlotClick = [this] (int slot) { showSlotMenu (slot); };
+        velunk::PixelCache::coverWhole (*flightComputerPanel);
         columnViewport.setViewedComponent (flightComputerPanel.get(), false);
         columnViewport.setScrollBarsShown (true, false, true, false);
         columnViewport.setScrollBarThickness (9);

@@ -2,6 +2,7 @@
 
 #include "look/Palette.h"
 #include "look/UiHelpers.h"
+#include "panels/PixelCache.h"
 
 #include <cmath>
 
@@ -132,6 +133,9 @@ void drawBrushed (juce::Graphics& g, int w, int h)
 PanelBase::PanelBase (juce::String titleText, juce::String subtitleText, juce::String tagText)
     : title (std::move (titleText)), subtitle (std::move (subtitleText)), tag (std::move (tagText))
 {
+    // The plate and its widgets change only where something asks to
+    // repaint: the rest of every paint is a copy.
+    setCachedComponentImage (new PixelCache (*this));
 }
 
 PanelBase::~PanelBase() = default;

@@ -6,11 +6,14 @@
 //   velunk_app_driver settings-path
 //       The host's settings file under the current HOME.
 //   velunk_app_driver seed [--preset N] [--patch-name NAME] [--window-x X] [--window-y Y]
-//                          [--zoom Z] [--default-case] [--reference FILE]
+//                          [--zoom Z | --fit] [--flow on|off] [--first-open]
+//                          [--default-case] [--reference FILE]
 //       Writes a fresh settings file: the window position and, as the last
 //       plug-in state, factory patch N with "opened" true and a zoom of Z (1
-//       unless given). With --default-case, the patch has the default case
-//       (its list in a case of 24) and no cables.
+//       unless given; with --fit no zoom, so the editor fits the screen).
+//       --flow sets FLOW; --first-open leaves "opened" out, so the editor
+//       rolls a random patch as on a first start. With --default-case, the
+//       patch has the default case (its list in a case of 24) and no cables.
 //       With --reference, also keeps that state as XML in FILE.
 //   velunk_app_driver facts
 //       Decodes the saved settings and prints one fact per line: the window
@@ -113,8 +116,12 @@ int seed (const juce::StringArray& args)
     processor.applyPreset (preset);
 
     auto& state = processor.parameters.state;
-    state.setProperty (openedKey, true, nullptr);
-    state.setProperty (zoomKey, zoom, nullptr);
+    if (! args.contains ("--first-open"))
+        state.setProperty (openedKey, true, nullptr);
+    if (! args.contains ("--fit"))
+        state.setProperty (zoomKey, zoom, nullptr);
+    if (const auto flow = optionValue (args, "--flow", {}); flow.isNotEmpty())
+        state.setProperty (velunk::options::flow.key, flow == "on", nullptr);
     if (patchName.isNotEmpty())
         state.setProperty (patchNameKey, patchName, nullptr);
     if (args.contains ("--default-case"))

@@ -171,6 +171,65 @@ TEST (DisplayTick, FlowAreaHoldsTheSagAndTheTrace)
     EXPECT_LT (area.getHeight(), 200);
 }
 
+TEST (DisplayTick, FlowStripsFollowTheCurveWithTheTraceAndNoMore)
+{
+    struct Case
+    {
+        juce::Point<float> a, b;
+    };
+    // A long diagonal cable, a short one, one along a row, one straight down.
+    for (const auto& c : { Case { { 210.0f, 120.0f }, { 1500.0f, 760.0f } }, Case { { 300.0f, 400.0f }, { 340.0f, 390.0f } },
+                           Case { { 200.0f, 500.0f }, { 1400.0f, 500.0f } }, Case { { 600.0f, 100.0f }, { 600.0f, 800.0f } } })
+    {
+        const auto curve = CableOverlay::curveIn (c.a, c.b, 936.0f);
+        const auto box = display::flowArea (c.a, c.b);
+        const auto strips = display::flowStrips (curve, box);
+        ASSERT_FALSE (strips.empty());
+
+        juce::RectangleList<int> covered;
+        double stripArea = 0.0;
+        for (const auto& r : strips)
+        {
+            EXPECT_TRUE (box.contains (r));
+            covered.add (r);
+            stripArea += (double) r.getWidth() * r.getHeight();
+        }
+
+        // Every point the trace, the glow or a spark may reach lies in a strip.
+        for (int i = 0; i <= 2000; ++i)
+        {
+            const float t = (float) i / 2000.0f;
+            const auto here = curve.at (t);
+            const auto ahead = curve.at (juce::jmin (t + 0.02f, 1.0f)) - here;
+            const float len = juce::jmax (std::hypot (ahead.x, ahead.y), 0.001f);
+            const juce::Point<float> normal (-ahead.y / len, ahead.x / len);
+            for (float off : { -15.5f, 0.0f, 15.5f })
+            {
+                const auto p = (here + normal * off).toInt();
+                EXPECT_TRUE (covered.containsPoint (p)) << c.a.toString() << " " << c.b.toString() << " t " << t;
+            }
+        }
+
+        // Long cables repaint a strip, not their whole box.
+        const double boxArea = (double) box.getWidth() * box.getHeight();
+        if (box.getWidth() > 600 && box.getHeight() > 600)
+            EXPECT_LT (stripArea, 0.5 * boxArea);
+    }
+
+    // With spans, only the pieces a spark was or is on.
+    const auto curve = CableOverlay::curveIn ({ 210.0f, 120.0f }, { 1500.0f, 760.0f }, 936.0f);
+    const auto box = display::flowArea ({ 210.0f, 120.0f }, { 1500.0f, 760.0f });
+    const auto all = display::flowStrips (curve, box);
+    const auto some = display::flowStrips (curve, box, { { 0.43f, 0.57f } });
+    ASSERT_FALSE (some.empty());
+    EXPECT_LT (some.size() * 4, all.size());
+    juce::RectangleList<int> covered;
+    for (const auto& r : some)
+        covered.add (r);
+    for (float t = 0.43f; t <= 0.57f; t += 0.01f)
+        EXPECT_TRUE (covered.containsPoint (curve.at (t).toInt())) << t;
+}
+
 TEST (DisplayTick, TitleIsTheNameAndIdeaOrTheFactoryPatch)
 {
     const auto& factory = presets::factory();

@@ -1,0 +1,157 @@
+// Pictures of the editor for comparing two builds pixel by pixel.
+//
+//   velunk_editor_snapshot shoot DIR
+//     For factory programs 0 and 50, FLOW on, at zoom 1 and at the zoom that
+//     fits a 1920 x 1200 screen: renders a second of audio with its display
+//     ticks, then writes the editor painted whole (DIR/pN-zZ-full.png) and
+//     the picture the ticks' repaints built up on top of a first whole paint
+//     (DIR/pN-zZ-ticked.png), as a window shows it. The two should agree.
+//   velunk_editor_snapshot compare A.png B.png
+//     Prints how many pixels differ, by how much at most, and where.
+
+#include "gui/RepaintRecorder.h"
+
+#include <editor/CaseGeometry.h>
+#include <editor/PluginEditor.h>
+#include <frame/StateKeys.h>
+#include <processor/PluginProcessor.h>
+
+#include <iostream>
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int block = 512;
+
+void writePng (const juce::Image& image, const juce::File& file)
+{
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    juce::PNGImageFormat().writeImageToStream (image, out);
+}
+
+void shoot (const juce::File& dir, int program, bool fitted)
+{
+    VelunkProcessor processor;
+    auto& state = processor.parameters.state;
+    state.setProperty (velunk::stateKeys::opened, true, nullptr);
+    state.setProperty (velunk::options::flow.key, true, nullptr);
+    processor.prepareToPlay (rate, block);
+    processor.applyPreset (program);
+
+    VelunkEditor editor (processor);
+    editor.stopTimer();
+    editor.setVisible (true);
+    editor.setZoom (fitted ? velunk::zoomRule::fit ({ 0, 0, 1920, 1200 }, velunk::zoomRule::fallbackFrameWidth,
+                                                    velunk::zoomRule::fallbackFrameHeight, editor.designW,
+                                                    editor.designH)
+                           : 1.0);
+    editor.refreshCables();
+
+    juce::Image ticked (juce::Image::RGB, editor.getWidth(), editor.getHeight(), true);
+    {
+        juce::Graphics g (ticked);
+        editor.paintEntireComponent (g, true);
+    }
+    auto& recorder = velunk::rig::RepaintRecorder::install (editor);
+
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    for (int t = 0; t < 30; ++t)
+    {
+        for (int b = 0; b < 3; ++b)
+        {
+            midi.clear();
+            processor.processBlock (buffer, midi);
+        }
+        recorder.areas.clear();
+        editor.timerCallback();
+        juce::RectangleList<int> dirty;
+        for (const auto& area : recorder.areas)
+            dirty.add (area.getIntersection (editor.getLocalBounds()));
+        if (dirty.isEmpty())
+            continue;
+        juce::Graphics g (ticked);
+        g.reduceClipRegion (dirty);
+        editor.paintEntireComponent (g, true);
+    }
+
+    juce::Image full (juce::Image::RGB, editor.getWidth(), editor.getHeight(), true);
+    {
+        juce::Graphics g (full);
+        editor.paintEntireComponent (g, true);
+    }
+
+    const auto name = "p" + juce::String (program) + (fitted ? "-zfit" : "-z1");
+    writePng (full, dir.getChildFile (name + "-full.png"));
+    writePng (ticked, dir.getChildFile (name + "-ticked.png"));
+    std::cout << name << " zoom " << editor.zoom << " size " << editor.getWidth() << "x" << editor.getHeight() << "\n";
+}
+
+int compare (const juce::File& a, const juce::File& b)
+{
+    const auto x = juce::ImageFileFormat::loadFrom (a), y = juce::ImageFileFormat::loadFrom (b);
+    if (! x.isValid() || ! y.isValid() || x.getBounds() != y.getBounds())
+    {
+        std::cout << "unreadable or different sizes\n";
+        return 2;
+    }
+
+    int differing = 0, worst = 0;
+    juce::RectangleList<int> where;
+    const juce::Image::BitmapData dx (x, juce::Image::BitmapData::readOnly), dy (y, juce::Image::BitmapData::readOnly);
+    for (int py = 0; py < x.getHeight(); ++py)
+    {
+        for (int px = 0; px < x.getWidth(); ++px)
+        {
+            const auto c = dx.getPixelColour (px, py), d = dy.getPixelColour (px, py);
+            const int delta = juce::jmax (std::abs ((int) c.getRed() - (int) d.getRed()),
+                                          std::abs ((int) c.getGreen() - (int) d.getGreen()),
+                                          std::abs ((int) c.getBlue() - (int) d.getBlue()));
+            if (delta == 0)
+                continue;
+            ++differing;
+            worst = juce::jmax (worst, delta);
+            if (delta > 2)
+            {
+                if (delta >= 10 && where.getNumRectangles() < 400)
+                    std::cout << "  (" << px << ", " << py << ") " << c.toDisplayString (false) << " / "
+                              << d.toDisplayString (false) << "\n";
+                where.addWithoutMerging ({ px, py, 1, 1 });
+            }
+        }
+    }
+    where.consolidate();
+    std::cout << a.getFileName() << ": " << differing << " pixels differ, at most by " << worst << "\n";
+    int shown = 0;
+    juce::RectangleList<int> boxes;
+    for (const auto& r : where)
+        boxes.add (r.expanded (4));
+    boxes.consolidate();
+    for (const auto& r : boxes)
+        if (shown++ < 40)
+            std::cout << "  more than 2 within " << r.toString() << "\n";
+    return 0;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    const juce::String mode = argc > 1 ? argv[1] : "";
+    if (mode == "shoot" && argc == 3)
+    {
+        const juce::File dir (juce::File::getCurrentWorkingDirectory().getChildFile (argv[2]));
+        dir.createDirectory();
+        for (int program : { 0, 50 })
+            for (bool fitted : { false, true })
+                shoot (dir, program, fitted);
+        return 0;
+    }
+    if (mode == "compare" && argc == 4)
+        return compare (juce::File::getCurrentWorkingDirectory().getChildFile (argv[2]),
+                        juce::File::getCurrentWorkingDirectory().getChildFile (argv[3]));
+
+    std::cerr << "usage: velunk_editor_snapshot shoot DIR | compare A.png B.png\n";
+    return 1;
+}

@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# The stand-alone app's message thread (the editor) as a share of one core,
+# with audio running through a device, on a virtual 1920 x 1200 screen.
+#
+#   bench/editor_app_cpu.sh [--app APP] [--driver DRIVER] [--display N] [--seconds S] CASE...
+#
+# CASE is p0-off, p0-on, p50-off, p50-on (factory program 0 or 50, FLOW off
+# or on) or first-off, first-on (the random patch of a first start). Each case
+# gets a fresh home whose .asoundrc makes the ALSA default device the JACK
+# plug-in (libasound2-plugins) in front of `jackd -d dummy -r 48000 -p 512`;
+# the app opens at the fitted zoom, runs for 10 s, then the main thread's
+# CPU time (/proc/PID/task/PID/stat) is read over S seconds (60 by default).
+# Prints one line per case: the case and the share in percent.
+
+set -euo pipefail
+
+repo=$(cd "$(dirname "$0")/.." && pwd)
+app=$repo/build/Velunk_artefacts/Release/Standalone/VELUNK
+driver=$repo/build/tests/velunk_app_driver
+display=99
+seconds=60
+cases=()
+while [ $# -gt 0 ]; do
+  case $1 in
+    --app) app=$2; shift 2 ;;
+    --driver) driver=$2; shift 2 ;;
+    --display) display=$2; shift 2 ;;
+    --seconds) seconds=$2; shift 2 ;;
+    *) cases+=("$1"); shift ;;
+  esac
+done
+
+for tool in Xvfb jackd; do
+  command -v "$tool" >/dev/null || { echo "$tool is missing" >&2; exit 1; }
+done
+[ -e /usr/lib/x86_64-linux-gnu/alsa-lib/libasound_module_pcm_jack.so ] \
+  || { echo "the ALSA JACK plug-in is missing: apt-get install libasound2-plugins" >&2; exit 1; }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/velunk-cpu.XXXXXX")
+pids=()
+cleanup()
+{
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+ticks()
+{
+  # utime + stime of the thread, in clock ticks.
+  awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "/proc/$1/task/$1/stat"
+}
+
+for case in "${cases[@]}"; do
+  export HOME=$work/$case
+  export XDG_CONFIG_HOME=$HOME/.config XDG_DATA_HOME=$HOME/.local/share XDG_CACHE_HOME=$HOME/.cache
+  export XDG_RUNTIME_DIR=$HOME/run
+  mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
+  chmod 700 "$XDG_RUNTIME_DIR"
+  export JACK_DEFAULT_SERVER=velunk$display
+  cat >"$HOME/.asoundrc" <<'EOF'
+pcm.!default {
+  type plug
+  slave { pcm "jackout" }
+}
+pcm.jackout {
+  type jack
+  playback_ports { 0 system:playback_1 1 system:playback_2 }
+}
+ctl.!default { type hw card 0 }
+EOF
+
+  jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 >"$HOME/jackd.log" 2>&1 &
+  jack=$!
+  Xvfb ":$display" -screen 0 1920x1200x24 -nolisten tcp >"$HOME/xvfb.log" 2>&1 &
+  xvfb=$!
+  pids=("$jack" "$xvfb")
+  sleep 2
+
+  flow=${case#*-}
+  case $case in
+    p0-*) "$driver" seed --preset 0 --fit --flow "$flow" ;;
+    p50-*) "$driver" seed --preset 50 --fit --flow "$flow" ;;
+    first-*) "$driver" seed --preset 0 --fit --flow "$flow" --first-open ;;
+  esac
+
+  DISPLAY=":$display" "$app" >"$HOME/app.log" 2>&1 &
+  appPid=$!
+  pids+=("$appPid")
+  sleep 10
+  start=$(ticks "$appPid")
+  sleep "$seconds"
+  end=$(ticks "$appPid")
+  hz=$(getconf CLK_TCK)
+  awk -v c="$case" -v a="$start" -v b="$end" -v s="$seconds" -v hz="$hz" \
+    'BEGIN { printf "%s %.1f %%\n", c, 100 * (b - a) / hz / s }'
+
+  for pid in "$appPid" "$xvfb" "$jack"; do kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; done
+  pids=()
+done

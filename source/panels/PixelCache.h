@@ -1,0 +1,106 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace velunk
+{
+
+// Keeps a component, its children included, as a picture at the pixels of
+// the display it is shown on, and paints by copying that picture. Only what
+// was asked to repaint (the component's or a child's own repaint, which
+// reaches the component on its way up) is drawn anew, into the picture; a
+// repaint that only passes over the component, such as a cable's flow on the
+// layer above, is a copy.
+//
+// The case is shown through a scale: the picture is drawn at that scale and
+// at the fraction of a pixel where the component's corner falls, so a copy
+// lands on whole pixels and shows exactly what drawing through the scale
+// would. Beneath a component inside an opaque ancestor the picture holds
+// what the display shows there (the ancestor's own paint, a neighbour drawn
+// before it where they share an edge pixel), so it is opaque and a copy
+// replaces the pixels the framework lets the component paint, as painting
+// over them would. A change of scale, of that fraction, of place, of size or
+// of the finish's colours draws the whole picture again. Only the
+// framework's software renderer is served so; any other context draws the
+// component directly.
+class PixelCache : public juce::CachedComponentImage
+{
+public:
+    explicit PixelCache (juce::Component& owner);
+    ~PixelCache() override;
+
+    void paint (juce::Graphics& g) override;
+    bool invalidateAll() override;
+    bool invalidate (const juce::Rectangle<int>& area) override;
+    void releaseResources() override;
+
+    // For a component with a picture shown inside an opaque ancestor (the
+    // case): its picture holds what lies beneath, so it covers its bounds
+    // and says so, and the ancestor does not paint where it lies. Drawn
+    // without a picture, it paints what lies beneath first itself.
+    static void coverWhole (juce::Component& component);
+
+    // How a picture of `component` at display pixels lines up with what g
+    // draws on: the scale, and where the component's corner falls in a
+    // picture that keeps one pixel of room before it. False where pictures
+    // are not served (another renderer, a scale out of reach).
+    static bool pixelGrid (juce::Graphics& g, const juce::Component& component, float& scale,
+                           juce::Point<float>& offset);
+
+    // Copies a picture made on that grid onto g, pixel for pixel.
+    static void copyOnto (juce::Graphics& g, const juce::Image& picture, float scale, juce::Point<float> offset,
+                          float alpha = 1.0f);
+
+    // Pixels drawn anew into the picture since it was made, for counting.
+    juce::int64 pixelsDrawn = 0;
+
+private:
+    struct Placement
+    {
+        float scale = 0.0f;
+        juce::Point<float> offset;   // where the component's corner falls in the picture
+        juce::uint64 look = 0;
+        juce::Component* under = nullptr;   // the opaque ancestor painted beneath
+        juce::Point<int> position;          // the component's corner in it
+
+        bool matches (const Placement& other) const;
+    };
+
+    Placement placementFor (juce::Graphics& g) const;
+    juce::Rectangle<int> inPicture (juce::Rectangle<int> area) const;
+
+    juce::Component& owner;
+    juce::Image picture;
+    Placement placed;
+    juce::RectangleList<int> valid;   // picture pixels that show the component as it is
+    mutable bool served = false;      // the last paint could use the picture
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PixelCache)
+};
+
+// Set on a component that holds pictures (PixelCache) among its
+// descendants: when the whole component is asked to repaint, as after a
+// change of finish, every picture under it is drawn anew. A repaint of a part
+// of it, which is also how a child's repaint passes through, leaves them.
+class RepaintReachesPictures : public juce::CachedComponentImage
+{
+public:
+    explicit RepaintReachesPictures (juce::Component& owner);
+    ~RepaintReachesPictures() override;
+
+    void paint (juce::Graphics& g) override;
+    bool invalidateAll() override;
+    bool invalidate (const juce::Rectangle<int>& area) override;
+    void releaseResources() override;
+
+private:
+    juce::Component& owner;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RepaintReachesPictures)
+};
+
+// A number that changes whenever the finish's colours, gloss or surface do,
+// so pictures drawn in one finish are not shown in another.
+juce::uint64 paletteIdentity();
+
+} // namespace velunk

@@ -1,0 +1,328 @@
+// What the display tick costs the screen, counted: the areas each tick asks
+// to repaint and the components whose paint runs when those areas are
+// painted as the window would, over ticks of a playing factory patch at the
+// zoom that fits the case on a 1920 x 1200 screen. And that the picture the
+// ticks build up is the picture a whole paint gives.
+
+#include "gui/GuiRig.h"
+#include "gui/RepaintRecorder.h"
+#include "look/PaletteGuard.h"
+
+#include <editor/CaseGeometry.h>
+#include <editor/DisplayTick.h>
+#include <editor/PluginEditor.h>
+#include <frame/StateKeys.h>
+#include <panels/Led.h>
+#include <panels/PanelBase.h>
+#include <panels/PixelCache.h>
+#include <processor/PluginProcessor.h>
+
+#include <map>
+#include <set>
+
+namespace rig = velunk::rig;
+
+namespace
+{
+
+// Stands in a component's place in painting (a component's cached image is
+// what its parent paints) and writes down that it painted, and where.
+struct Painted
+{
+    juce::Component* component;
+    juce::Rectangle<int> area;   // the part painted, in the component's coordinates
+};
+
+class PaintSpy : public juce::CachedComponentImage
+{
+public:
+    PaintSpy (juce::Component& c, std::vector<Painted>& log) : component (c), painted (log) {}
+
+    void paint (juce::Graphics& g) override
+    {
+        painted.push_back ({ &component, g.getClipBounds() });
+        component.paintEntireComponent (g, false);
+    }
+    bool invalidateAll() override { return true; }
+    bool invalidate (const juce::Rectangle<int>&) override { return true; }
+    void releaseResources() override {}
+
+private:
+    juce::Component& component;
+    std::vector<Painted>& painted;
+};
+
+struct TickPaint : rig::GuiTest, ::testing::WithParamInterface<int>
+{
+    static constexpr double sampleRate = 48000.0;
+    static constexpr int blockSize = 512;
+
+    velunk::test::PaletteGuard palette;
+    VelunkProcessor processor;
+    std::unique_ptr<VelunkEditor> editor;
+    rig::RepaintRecorder* recorder = nullptr;
+    juce::Image screen;
+    std::vector<Painted> painted;
+    juce::AudioBuffer<float> buffer { 2, blockSize };
+    int samplesOwed = 0;
+
+    void open (int program, bool flow)
+    {
+        velunk::applyTheme (0);
+        auto& state = processor.parameters.state;
+        state.setProperty (velunk::stateKeys::opened, true, nullptr);
+        state.setProperty (velunk::options::flow.key, flow, nullptr);
+        processor.prepareToPlay (sampleRate, blockSize);
+        processor.applyPreset (program);
+
+        editor = std::make_unique<VelunkEditor> (processor);
+        editor->stopTimer();
+        editor->setVisible (true);
+        editor->setZoom (velunk::zoomRule::fit ({ 0, 0, 1920, 1200 }, velunk::zoomRule::fallbackFrameWidth,
+                                                velunk::zoomRule::fallbackFrameHeight, editor->designW,
+                                                editor->designH));
+        editor->refreshCables();
+        ASSERT_LT (editor->zoom, 0.99);
+
+        screen = juce::Image (juce::Image::RGB, editor->getWidth(), editor->getHeight(), true);
+        recorder = &rig::RepaintRecorder::install (*editor);
+        paintWhole (screen);
+        for (int i = 0; i < 30; ++i)
+            tickAndPaint();
+        // As a window that was exposed: every picture whole again.
+        paintWhole (screen);
+    }
+
+    void TearDown() override
+    {
+        editor.reset();
+        rig::GuiTest::TearDown();
+    }
+
+    void paintWhole (juce::Image& image)
+    {
+        juce::Graphics g (image);
+        editor->paintEntireComponent (g, true);
+    }
+
+    // One tick's worth of audio, the tick, then what it asked for painted.
+    void tickAndPaint()
+    {
+        samplesOwed += (int) (sampleRate / VelunkEditor::displayTickHz);
+        for (; samplesOwed >= blockSize; samplesOwed -= blockSize)
+        {
+            juce::MidiBuffer midi;
+            processor.processBlock (buffer, midi);
+        }
+        recorder->areas.clear();
+        editor->timerCallback();
+
+        juce::RectangleList<int> dirty;
+        for (const auto& area : recorder->areas)
+            dirty.add (area.getIntersection (editor->getLocalBounds()));
+        if (dirty.isEmpty())
+            return;
+        juce::Graphics g (screen);
+        g.reduceClipRegion (dirty);
+        editor->paintEntireComponent (g, true);
+    }
+
+    // Every component under the case that has no picture of its own gets a spy.
+    void spyOnEverything (juce::Component& parent)
+    {
+        for (auto* child : parent.getChildren())
+        {
+            if (child->getCachedComponentImage() == nullptr)
+                child->setCachedComponentImage (new PaintSpy (*child, painted));
+            spyOnEverything (*child);
+        }
+    }
+
+    std::vector<velunk::Led*> lamps()
+    {
+        std::vector<velunk::Led*> all;
+        std::function<void (juce::Component&)> walk = [&] (juce::Component& c)
+        {
+            for (auto* child : c.getChildren())
+            {
+                if (auto* lamp = dynamic_cast<velunk::Led*> (child))
+                    all.push_back (lamp);
+                walk (*child);
+            }
+        };
+        walk (editor->content);
+        return all;
+    }
+
+    juce::Rectangle<int> inEditor (juce::Component& c) { return editor->getLocalArea (&c, c.getLocalBounds()); }
+
+    // Every component but the cable layer painted only in a panel where a
+    // lamp changed: the lamp itself, or what shares pixels with it. (The
+    // framework clips each to the area repainted; a panel's picture also
+    // redraws the rim left around a lamp that changed on an earlier tick
+    // when it is next painted there, so `changed` holds the lamps changed
+    // so far.) Everything else on the screen was copied.
+    ::testing::AssertionResult paintedOnlyWithin (const std::set<velunk::Led*>& changed)
+    {
+        for (const auto& p : painted)
+        {
+            if (p.component == &editor->overlay)
+                continue;   // the layer above everything, drawing only cables that cross the area
+            const bool inALampsPanel = std::any_of (changed.begin(), changed.end(), [&] (velunk::Led* lamp)
+                                                    {
+                                                        auto* panel = lamp->findParentComponentOfClass<velunk::PanelBase>();
+                                                        return panel != nullptr && panel->isParentOf (p.component);
+                                                    });
+            if (! inALampsPanel && changed.count (dynamic_cast<velunk::Led*> (p.component)) == 0)
+                return ::testing::AssertionFailure() << typeid (*p.component).name() << " painted "
+                                                     << editor->getLocalArea (p.component, p.area).toString();
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    std::set<velunk::Led*> changedSince (const std::map<velunk::Led*, float>& before)
+    {
+        std::set<velunk::Led*> changed;
+        for (const auto& [lamp, level] : before)
+            if (lamp->level != level)
+                changed.insert (lamp);
+        return changed;
+    }
+
+    std::map<velunk::Led*, float> levels()
+    {
+        std::map<velunk::Led*, float> all;
+        for (auto* lamp : lamps())
+            all[lamp] = lamp->level;
+        return all;
+    }
+};
+
+TEST_F (TickPaint, AStillPatchPaintsNothing)
+{
+    open (50, true);
+    // No audio: the meters and lamps stand still.
+    spyOnEverything (editor->content);
+    // Sparks already on their way finish their run first.
+    for (int i = 0; i < 30; ++i)
+    {
+        recorder->areas.clear();
+        editor->timerCallback();
+    }
+    for (int i = 0; i < 30; ++i)
+    {
+        recorder->areas.clear();
+        editor->timerCallback();
+        EXPECT_TRUE (recorder->areas.empty()) << recorder->covered().toString();
+    }
+}
+
+TEST_F (TickPaint, WithFlowOffOnlyTheLampsThatChangedPaint)
+{
+    open (50, false);
+    spyOnEverything (editor->content);
+
+    int changedLamps = 0;
+    std::set<velunk::Led*> changedSoFar;
+    for (int t = 0; t < 30; ++t)
+    {
+        const auto before = levels();
+        painted.clear();
+        tickAndPaint();
+        const auto changed = changedSince (before);
+        changedLamps += (int) changed.size();
+        changedSoFar.insert (changed.begin(), changed.end());
+
+        EXPECT_TRUE (paintedOnlyWithin (changedSoFar)) << "tick " << t;
+        for (auto* lamp : changed)
+            EXPECT_TRUE (std::any_of (painted.begin(), painted.end(), [lamp] (const Painted& p) { return p.component == lamp; }));
+        for (const auto& area : recorder->areas)
+        {
+            const bool ofALamp = std::any_of (changed.begin(), changed.end(), [&] (velunk::Led* lamp)
+                                              { return inEditor (*lamp).expanded (2).contains (area); });
+            EXPECT_TRUE (ofALamp) << area.toString() << " on tick " << t;
+        }
+    }
+    // The sequencer and the clock ran: lamps changed.
+    EXPECT_GT (changedLamps, 10);
+}
+
+TEST_F (TickPaint, WithFlowOnCablesRepaintOnlyAlongThemselves)
+{
+    open (50, true);
+    spyOnEverything (editor->content);
+    const auto all = lamps();
+
+    std::vector<juce::Rectangle<int>> strips;
+    for (const auto& d : editor->overlay.drawn)
+    {
+        juce::Rectangle<int> along;
+        for (const auto& r : velunk::display::flowStrips (editor->overlay.curve (d.a, d.b),
+                                                          velunk::display::flowArea (d.a, d.b)))
+            along = along.isEmpty() ? r : along.getUnion (r);
+        strips.push_back (editor->getLocalArea (&editor->overlay, along));
+    }
+
+    std::set<velunk::Led*> changedSoFar;
+    int ticksWithOtherPaints = 0;
+    for (int t = 0; t < 30; ++t)
+    {
+        const auto before = levels();
+        painted.clear();
+        tickAndPaint();
+        for (const auto& area : recorder->areas)
+        {
+            const bool ofALamp = std::any_of (all.begin(), all.end(), [&] (velunk::Led* lamp)
+                                              { return inEditor (*lamp).expanded (2).contains (area); });
+            const bool alongACable = std::any_of (strips.begin(), strips.end(), [&] (juce::Rectangle<int> s)
+                                                  { return s.expanded (2).contains (area); });
+            EXPECT_TRUE (ofALamp || alongACable) << area.toString() << " on tick " << t;
+        }
+        const auto changed = changedSince (before);
+        changedSoFar.insert (changed.begin(), changed.end());
+        if (! paintedOnlyWithin (changedSoFar))
+            ++ticksWithOtherPaints;
+    }
+    // Panels under a cable are copied: now and then a picture redraws a
+    // pixel it shares with a neighbour, nothing more.
+    EXPECT_LE (ticksWithOtherPaints, 3);
+}
+
+// The picture the ticks' repaints built up on the screen is the whole editor
+// painted afresh, every picture drawn anew: nothing a tick changed was left
+// unpainted or painted from an old picture.
+TEST_P (TickPaint, TickedPaintsAddUpToAWholePaint)
+{
+    open (GetParam(), true);
+    for (int i = 0; i < 30; ++i)
+        tickAndPaint();
+
+    std::function<void (juce::Component&)> forget = [&] (juce::Component& c)
+    {
+        for (auto* child : c.getChildren())
+        {
+            if (auto* picture = dynamic_cast<velunk::PixelCache*> (child->getCachedComponentImage()))
+                picture->releaseResources();
+            forget (*child);
+        }
+    };
+    forget (editor->content);
+    juce::Image whole (juce::Image::RGB, screen.getWidth(), screen.getHeight(), true);
+    paintWhole (whole);
+
+    // A repaint area shown through the zoom is rounded to whole pixels by
+    // the framework, so the outermost pixels of a lamp's glow may keep a
+    // level a few steps off; nothing more.
+    int differing = 0;
+    for (int y = 0; y < whole.getHeight(); ++y)
+        for (int x = 0; x < whole.getWidth(); ++x)
+            if (! rig::coloursNear (whole.getPixelAt (x, y), screen.getPixelAt (x, y), 6))
+                ++differing;
+    EXPECT_EQ (differing, 0);
+    rig::saveForInspection (screen, "ticked-" + juce::String (GetParam()));
+    rig::saveForInspection (whole, "whole-" + juce::String (GetParam()));
+}
+
+INSTANTIATE_TEST_SUITE_P (Programs, TickPaint, ::testing::Values (0, 50));
+
+} // namespace

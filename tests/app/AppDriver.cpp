@@ -53,6 +53,7 @@
 #include "frame/SafeXml.h"
 #include "frame/StateKeys.h"
 #include "panels/Controls.h"
+#include "presets/UserFiles.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -384,12 +385,29 @@ int editorOrigin()
     return 0;
 }
 
-// The saved plug-in state, loaded into the processor; false when there is none.
+// The saved plug-in state, loaded into the processor; false when there is
+// none. The state is the one the app will meet: the settings as the app's own
+// check leaves them, found on a copy, so the app still meets the file as it
+// was seeded (a hostile one included, which the framework's reader must
+// never see here either).
 bool loadSavedState (VelunkProcessor& processor)
 {
+    const auto file = hostSettingsOptions().getDefaultFile();
+    if (! qorv::userFiles::isRegularFile (file) || file.getSize() > velunk::settings::maxHostSettingsBytes)
+        return false;
+
+    juce::TemporaryFile copy (".settings");
+    const juce::File refusedCopy (copy.getFile().getFullPathName() + velunk::settings::refusedSuffix);
+    const bool readable = file.copyFileTo (copy.getFile())
+                          && velunk::settings::moveAsideUnlessReadable (copy.getFile(), velunk::settings::maxHostSettingsBytes);
     juce::MemoryBlock block;
-    juce::PropertiesFile settings (hostSettingsOptions());
-    if (! block.fromBase64Encoding (settings.getValue (filterStateKey)) || block.getSize() == 0)
+    if (readable)
+    {
+        juce::PropertiesFile settings (copy.getFile(), hostSettingsOptions());
+        block.fromBase64Encoding (settings.getValue (filterStateKey));
+    }
+    refusedCopy.deleteFile();
+    if (block.getSize() == 0)
         return false;
     processor.setStateInformation (block.getData(), (int) block.getSize());
     return true;

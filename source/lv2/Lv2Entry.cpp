@@ -17,7 +17,8 @@
 // room the host's buffer has left; what does not fit goes out in the next
 // blocks. A value is read when it is written, so the host gets the latest one,
 // and read as the parameter holds it, in its own units.
-// Nothing here allocates or locks in run().
+// Nothing here allocates or locks in run(). A block's code is also kept from
+// being cancelled midway (see runBlock).
 //
 // The framework's entry points are compiled under other names (see
 // CMakeLists.txt); only these are exported as lv2_descriptor and
@@ -41,6 +42,9 @@
 
 #include <algorithm>
 #include <atomic>
+#if JUCE_LINUX || JUCE_BSD || JUCE_MAC
+ #include <pthread.h>
+#endif
 #include <cstring>
 #include <new>
 #include <vector>
@@ -512,6 +516,25 @@ const void* extensionData (const char* uri)
     return nullptr;
 }
 
+// JACK stops a client's process thread by cancelling it asynchronously
+// (jack_deactivate, as jalv does when it ends), so the cancel may land anywhere
+// in the block's code. Unwinding from there into the framework's or the
+// engine's frames ends the process (a noexcept function is reached: "terminate
+// called without an active exception") or crashes. So a cancel waits while a
+// block runs and acts when this function lets it, where nothing is left to
+// unwind but this frame. This function must not be noexcept.
+void runBlock (LV2_Handle handle, uint32_t frames)
+{
+#if JUCE_LINUX || JUCE_BSD || JUCE_MAC
+    int previous = PTHREAD_CANCEL_ENABLE;
+    pthread_setcancelstate (PTHREAD_CANCEL_DISABLE, &previous);
+    instanceOf (handle).run (frames);
+    pthread_setcancelstate (previous, nullptr);
+#else
+    instanceOf (handle).run (frames);
+#endif
+}
+
 // The framework's UI reaches its plug-in through instance-access: it is
 // handed the framework's instance, not the wrapper.
 LV2UI_Handle instantiateUi (const LV2UI_Descriptor*, const char* pluginUri, const char* bundlePath,
@@ -547,7 +570,7 @@ LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor (uint32_t index)
         instantiate,
         [] (LV2_Handle h, uint32_t port, void* data) { instanceOf (h).connect (port, data); },
         [] (LV2_Handle h) { frameworkPlugin().activate (instanceOf (h).frameworkHandle()); },
-        [] (LV2_Handle h, uint32_t frames) { instanceOf (h).run (frames); },
+        runBlock,
         [] (LV2_Handle h) { frameworkPlugin().deactivate (instanceOf (h).frameworkHandle()); },
         cleanup,
         extensionData

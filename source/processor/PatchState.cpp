@@ -57,7 +57,18 @@ std::unique_ptr<juce::XmlElement> VelunkProcessor::createPatchXml()
     writeCablesToState();
     writeLoopsToState();
     parameters.state.setProperty (velunk::stateKeys::preset, currentProgram, nullptr);
-    return parameters.copyState().createXml();
+    auto xml = parameters.copyState().createXml();
+
+    // Every parameter's value as the engine holds it. The tree's own copy of
+    // the values is brought up to date by the parameter tree on the message
+    // thread, and a host may take the state from its own thread before or while
+    // that runs: a state taken right after instantiation has been seen to hold
+    // no values at all, which a reload would turn into every knob at default.
+    if (xml != nullptr)
+        for (auto* child : xml->getChildWithTagNameIterator (velunk::stateKeys::parameter))
+            if (auto* value = parameters.getRawParameterValue (child->getStringAttribute (velunk::stateKeys::parameterId)))
+                child->setAttribute (velunk::stateKeys::parameterValue, (double) value->load());
+    return xml;
 }
 
 void VelunkProcessor::getStateInformation (juce::MemoryBlock& destData)

@@ -588,22 +588,24 @@ TEST_F (LilvHost, LearnsEveryValueAfterAPresetAStateRestoreAndAProgramChange)
     // another patch (on its own timer); the host must follow every one of them.
     host.received.clear();
     host.run ([&] (LV2_Atom_Forge& forge) { host.sendMidi (forge, { 0xc0, 3 }); });
+    // The plug-in moves its knobs on its own timer, gliding over the morph
+    // time: the host's view must come to agree with the plug-in's whole state,
+    // with the changes in it, at some point of the glide or after it.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (60);
     size_t changed = 0;
-    while (std::chrono::steady_clock::now() < deadline)
+    bool agreed = false;
+    while (! agreed && std::chrono::steady_clock::now() < deadline)
     {
         host.run();
         ASSERT_FALSE (HasFatalFailure());
         changed = 0;
         for (size_t i = 0; i < host.names.size(); ++i)
             changed += near (host.seen[i], presetValues[host.names[i]]) ? 0 : 1;
-        // The whole view, once the knobs have come to rest.
-        if (changed > 20 && host.blocks % 16 == 0 && host.disagreements().empty())
-            break;
+        agreed = changed > 20 && host.blocks % 16 == 0 && host.disagreements().empty();
         std::this_thread::yield();
     }
-    EXPECT_GT (changed, 20u) << "the program change reached the host in too few values";
     wrong = host.disagreements();
-    EXPECT_TRUE (wrong.empty()) << wrong.size() << " disagree after the program change, e.g. " << wrong.front();
+    EXPECT_TRUE (agreed) << changed << " values changed; " << wrong.size() << " disagree after the program change, e.g. "
+                         << (wrong.empty() ? std::string() : wrong.front());
 }
 } // namespace

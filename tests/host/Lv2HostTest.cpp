@@ -505,6 +505,39 @@ LilvWorld* LilvHost::world = nullptr;
 const LilvPlugin* LilvHost::plugin = nullptr;
 
 //==============================================================================
+// A release by the LV2 rules (hosts may hide others): the project's last two
+// version numbers, both even, the minor not 0; and an author a host can show.
+TEST_F (LilvHost, IsAReleaseWithItsAuthor)
+{
+    const auto number = [] (const char* predicate)
+    {
+        auto* p = lilv_new_uri (world, predicate);
+        auto* n = lilv_world_get (world, lilv_plugin_get_uri (plugin), p, nullptr);
+        const int value = n != nullptr && lilv_node_is_int (n) ? lilv_node_as_int (n) : -1;
+        lilv_node_free (n);
+        lilv_node_free (p);
+        return value;
+    };
+    const auto minor = number (LV2_CORE__minorVersion);
+    const auto micro = number (LV2_CORE__microVersion);
+    EXPECT_GT (minor, 0);
+    EXPECT_EQ (minor % 2, 0);
+    EXPECT_EQ (micro % 2, 0);
+    const std::string version (VELUNK_VERSION);
+    EXPECT_EQ (version.substr (version.find ('.') + 1), std::to_string (minor) + "." + std::to_string (micro));
+
+    const auto text = [] (LilvNode* n)
+    {
+        std::string s = n != nullptr ? lilv_node_as_string (n) : "";
+        lilv_node_free (n);
+        return s;
+    };
+    EXPECT_EQ (text (lilv_plugin_get_author_name (plugin)), "VELUNK");
+    const auto email = text (lilv_plugin_get_author_email (plugin));
+    EXPECT_EQ (email.rfind ("mailto:", 0), 0u) << "the author's e-mail reads as " << email;
+    EXPECT_EQ (email.find ("file:"), std::string::npos);
+}
+
 TEST_F (LilvHost, LearnsEveryValueAfterInstantiationAndOnAsking)
 {
     // Room for a hundred messages a block, far short of one for every

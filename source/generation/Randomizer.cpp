@@ -1,4 +1,5 @@
 #include "Randomizer.h"
+#include "frame/KnobWrites.h"
 
 #include "KnobSets.h"
 #include "KnobVariation.h"
@@ -246,7 +247,7 @@ public:
             return;
         if (repatch && dynamic_cast<juce::AudioParameterFloat*> (parameter) != nullptr && locks.isLocked (id))
             return;
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+        velunk::setNotifyingHost (*parameter, parameter->convertTo0to1 (value));
     }
 
     int moduleIndexFor (const juce::String& kind, int n) const

@@ -1,4 +1,5 @@
 #include "processor/PluginProcessor.h"
+#include "frame/KnobWrites.h"
 
 #include "frame/SafeXml.h"
 #include "frame/StateKeys.h"
@@ -167,7 +168,7 @@ bool VelunkProcessor::applyParameterValue (const juce::String& id, float plainVa
     auto* p = parameters.getParameter (id);
     if (p == nullptr)
         return false;
-    p->setValueNotifyingHost (p->convertTo0to1 (plainValue));
+    velunk::setNotifyingHost (*p, p->convertTo0to1 (plainValue));
     return true;
 }
 

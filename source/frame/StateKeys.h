@@ -61,6 +61,7 @@ namespace stateKeys
     // The parameters: one "PARAM" child per parameter, its value in "value".
     constexpr const char* parameter = "PARAM";
     constexpr const char* parameterValue = "value";
+    constexpr const char* parameterId = "id";
 
     // The cables: "CABLES" holds one "CABLE" per cable, its ends as module key and port index.
     constexpr const char* cables = "CABLES";

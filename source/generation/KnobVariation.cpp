@@ -1,4 +1,5 @@
 #include "KnobVariation.h"
+#include "frame/KnobWrites.h"
 
 
 #include <cmath>
@@ -67,7 +68,7 @@ void perturbKnobs (const juce::Array<juce::AudioProcessorParameter*>& parameters
             const float step = 2.0f * random.nextFloat() - 1.0f;
             n = v + amount * step;
         }
-        knob->setValueNotifyingHost (knobRangeFor (id).clamp (n));
+        velunk::setNotifyingHost (*knob, knobRangeFor (id).clamp (n));
     }
 }
 

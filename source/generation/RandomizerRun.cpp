@@ -2,6 +2,7 @@
 
 #include "PatchNames.h"
 #include "Repatch.h"
+#include "frame/KnobWrites.h"
 #include "modules/MemoryCore.h"
 #include "modules/UncertaintyDrive.h"
 
@@ -47,7 +48,7 @@ void Run::setKnob (const juce::String& id, float value)
         return;
     if (repatch && dynamic_cast<juce::AudioParameterFloat*> (parameter) != nullptr && locks.isLocked (id))
         return;
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    velunk::setNotifyingHost (*parameter, parameter->convertTo0to1 (value));
 }
 
 int Run::moduleIndexFor (const juce::String& kind, int n) const

@@ -1,4 +1,5 @@
 #include "Repatch.h"
+#include "frame/KnobWrites.h"
 
 #include "frame/ModuleKinds.h"
 #include "frame/Ports.h"
@@ -592,7 +593,7 @@ void Routing::set (const juce::String& paramId, float value)
     if (dynamic_cast<juce::AudioParameterFloat*> (param) != nullptr && locks->isLocked (paramId))
         return;
 
-    param->setValueNotifyingHost (param->convertTo0to1 (value));
+    velunk::setNotifyingHost (*param, param->convertTo0to1 (value));
 }
 
 //==============================================================================

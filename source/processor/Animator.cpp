@@ -1,4 +1,5 @@
 #include "Animator.h"
+#include "frame/KnobWrites.h"
 
 #include "frame/StateKeys.h"
 #include "generation/KnobSets.h"
@@ -162,7 +163,7 @@ void VelunkProcessor::Animator::tickOn()
         value = juce::jlimit (juce::jmin (lane.lo, lane.anchor), juce::jmax (lane.hi, lane.anchor), value);
 
         if (std::abs (value - cur) > writeThreshold)
-            lane.param->setValueNotifyingHost (value);
+            velunk::setNotifyingHost (*lane.param, value);
         lane.lastWritten = valueOf (lane.param);
     }
 }
@@ -187,7 +188,7 @@ void VelunkProcessor::Animator::tickFade()
         const float target = f >= fadeLength - 1 ? lane.anchor
                                                  : cur + (lane.anchor - cur) / (float) (fadeLength - f);
         if (std::abs (cur - target) > fadeWriteThreshold)
-            lane.param->setValueNotifyingHost (target);
+            velunk::setNotifyingHost (*lane.param, target);
         lane.lastWritten = valueOf (lane.param);
     }
 

@@ -1,4 +1,5 @@
 #include "processor/Morpher.h"
+#include "frame/KnobWrites.h"
 
 #include "frame/ModuleKinds.h"
 #include "frame/StateKeys.h"
@@ -119,13 +120,13 @@ void VelunkProcessor::Morpher::timerCallback()
             // The final step is the target itself, however small the rest
             // (short of the float rounding of a value's round trip).
             if (std::abs (current - b) > finalThreshold)
-                param->setValueNotifyingHost (b);
+                velunk::setNotifyingHost (*param, b);
             continue;
         }
 
         const auto v = a + (b - a) * s;
         if (std::abs (current - v) > writeThreshold)
-            param->setValueNotifyingHost (v);
+            velunk::setNotifyingHost (*param, v);
     }
 
     if (last)
@@ -204,7 +205,7 @@ void VelunkProcessor::Morpher::begin (int slot)
 
     for (const auto& [param, value] : keep)
         if (param->getValue() != value)
-            param->setValueNotifyingHost (value);
+            velunk::setNotifyingHost (*param, value);
 
     std::vector<std::pair<juce::RangedAudioParameter*, float>> after;
     after.reserve (before.size());
@@ -223,7 +224,7 @@ void VelunkProcessor::Morpher::begin (int slot)
     {
         for (const auto& [param, value] : from)
             if (param->getValue() != value)
-                param->setValueNotifyingHost (value);
+                velunk::setNotifyingHost (*param, value);
 
         elapsed = 0.0;
         duration = seconds;

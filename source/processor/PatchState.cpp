@@ -1,4 +1,5 @@
 #include "processor/PluginProcessor.h"
+#include "frame/KnobWrites.h"
 
 #include "frame/SafeXml.h"
 #include "frame/StateKeys.h"
@@ -57,7 +58,18 @@ std::unique_ptr<juce::XmlElement> VelunkProcessor::createPatchXml()
     writeCablesToState();
     writeLoopsToState();
     parameters.state.setProperty (velunk::stateKeys::preset, currentProgram, nullptr);
-    return parameters.copyState().createXml();
+    auto xml = parameters.copyState().createXml();
+
+    // Every parameter's value as the engine holds it. The tree's own copy of
+    // the values is brought up to date by the parameter tree on the message
+    // thread, and a host may take the state from its own thread before or while
+    // that runs: a state taken right after instantiation has been seen to hold
+    // no values at all, which a reload would turn into every knob at default.
+    if (xml != nullptr)
+        for (auto* child : xml->getChildWithTagNameIterator (velunk::stateKeys::parameter))
+            if (auto* value = parameters.getRawParameterValue (child->getStringAttribute (velunk::stateKeys::parameterId)))
+                child->setAttribute (velunk::stateKeys::parameterValue, (double) value->load());
+    return xml;
 }
 
 void VelunkProcessor::getStateInformation (juce::MemoryBlock& destData)
@@ -156,7 +168,7 @@ bool VelunkProcessor::applyParameterValue (const juce::String& id, float plainVa
     auto* p = parameters.getParameter (id);
     if (p == nullptr)
         return false;
-    p->setValueNotifyingHost (p->convertTo0to1 (plainValue));
+    velunk::setNotifyingHost (*p, p->convertTo0to1 (plainValue));
     return true;
 }
 

@@ -62,6 +62,10 @@ public:
 
     static juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
 
+    // The processor createPluginFilter() made last on the calling thread, once:
+    // the LV2 entry takes the one the framework's LV2 instance has just made.
+    static VelunkProcessor* takeLastCreated() noexcept;
+
     //==========================================================================
     const juce::String getName() const override;
 

@@ -114,7 +114,18 @@ void VelunkProcessor::buildKeyMap()
 }
 
 //==============================================================================
+namespace
+{
+thread_local VelunkProcessor* lastCreated = nullptr;
+}
+
+VelunkProcessor* VelunkProcessor::takeLastCreated() noexcept
+{
+    return std::exchange (lastCreated, nullptr);
+}
+
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
-    return new VelunkProcessor();
+    lastCreated = new VelunkProcessor();
+    return lastCreated;
 }

@@ -149,6 +149,11 @@ TEST_P (HostedPlugin, IsAStereoInstrumentPlayedFromMidi)
     EXPECT_EQ (description.name, "QORV Z-90");
     EXPECT_EQ (description.manufacturerName, "VELUNK");
     EXPECT_TRUE (description.isInstrument);
+    // The project's version, whole, where the format carries one (VST3).
+    if (juce::String (GetParam().name) == "VST3")
+    {
+        EXPECT_EQ (description.version, VELUNK_VERSION);
+    }
     EXPECT_EQ (description.numInputChannels, 0);
     EXPECT_EQ (description.numOutputChannels, 2);
 

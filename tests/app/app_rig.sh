@@ -197,6 +197,27 @@ rig_window_geometry()
   RIG_WIN_X=$X RIG_WIN_Y=$Y RIG_WIN_W=$WIDTH RIG_WIN_H=$HEIGHT
 }
 
+# Keeps the window's geometry as it stands and the screen's size, so that
+# rig_is_windowed and rig_is_full_screen can be waited for after a key that
+# takes the window to full screen or back.
+rig_remember_windowed()
+{
+  RIG_WINDOWED="$RIG_WIN_X $RIG_WIN_Y $RIG_WIN_W $RIG_WIN_H"
+  RIG_SCREEN=$(xdotool getdisplaygeometry)
+}
+
+rig_is_full_screen()
+{
+  rig_window_geometry
+  [ "$RIG_WIN_X $RIG_WIN_Y $RIG_WIN_W $RIG_WIN_H" = "0 0 $RIG_SCREEN" ]
+}
+
+rig_is_windowed()
+{
+  rig_window_geometry
+  [ "$RIG_WIN_X $RIG_WIN_Y $RIG_WIN_W $RIG_WIN_H" = "$RIG_WINDOWED" ]
+}
+
 # Pointer actions at window coordinates. The button defaults to the left (1);
 # 3 is the right.
 rig_move()

@@ -7,20 +7,7 @@ source "$(dirname "$0")/app_rig.sh"
 rig_begin
 rig_seed --preset 3 --zoom 0.5
 rig_start_app
-windowed="$RIG_WIN_X $RIG_WIN_Y $RIG_WIN_W $RIG_WIN_H"
-screen=$(xdotool getdisplaygeometry)
-
-is_full_screen()
-{
-  rig_window_geometry
-  [ "$RIG_WIN_X $RIG_WIN_Y $RIG_WIN_W $RIG_WIN_H" = "0 0 $screen" ]
-}
-
-is_windowed()
-{
-  rig_window_geometry
-  [ "$RIG_WIN_X $RIG_WIN_Y $RIG_WIN_W $RIG_WIN_H" = "$windowed" ]
-}
+rig_remember_windowed
 
 # The editor holds the focus once the window system's focus is on its window
 # (no window manager here gives it one) and the window is painted.
@@ -37,8 +24,8 @@ rig_wait_for "the X focus on the app's window" focus_on_the_window
 rig_wait_for "a painted window" painted
 
 rig_key F11
-rig_wait_for "full screen after F11 without a click" is_full_screen
+rig_wait_for "full screen after F11 without a click" rig_is_full_screen
 rig_key F11
-rig_wait_for "the window back after F11" is_windowed
+rig_wait_for "the window back after F11" rig_is_windowed
 rig_close_app
 rig_pass

@@ -10,20 +10,7 @@ source "$(dirname "$0")/app_rig.sh"
 rig_begin
 rig_seed --preset 3 --zoom 0.5
 rig_start_app
-windowed="$RIG_WIN_X $RIG_WIN_Y $RIG_WIN_W $RIG_WIN_H"
-screen=$(xdotool getdisplaygeometry)
-
-is_full_screen()
-{
-  rig_window_geometry
-  [ "$RIG_WIN_X $RIG_WIN_Y $RIG_WIN_W $RIG_WIN_H" = "0 0 $screen" ]
-}
-
-is_windowed()
-{
-  rig_window_geometry
-  [ "$RIG_WIN_X $RIG_WIN_Y $RIG_WIN_W $RIG_WIN_H" = "$windowed" ]
-}
+rig_remember_windowed
 
 for round in 1 2 3 4; do
   rig_click_editor 496 9               # THEME, at half zoom
@@ -33,9 +20,9 @@ for round in 1 2 3 4; do
 
   rig_click_editor 300 300             # the case takes the keyboard focus
   rig_key F11
-  rig_wait_for "full screen after F11 (round $round)" is_full_screen
+  rig_wait_for "full screen after F11 (round $round)" rig_is_full_screen
   rig_key F11
-  rig_wait_for "the window back after F11 (round $round)" is_windowed
+  rig_wait_for "the window back after F11 (round $round)" rig_is_windowed
 done
 
 rig_close_app

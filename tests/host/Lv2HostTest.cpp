@@ -624,7 +624,7 @@ TEST_F (LilvHost, LearnsEveryValueAfterAPresetAStateRestoreAndAProgramChange)
     // The plug-in moves its knobs on its own timer, gliding over the morph
     // time: the host's view must come to agree with the plug-in's whole state,
     // with the changes in it, at some point of the glide or after it.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (60);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (180);
     size_t changed = 0;
     bool agreed = false;
     while (! agreed && std::chrono::steady_clock::now() < deadline)

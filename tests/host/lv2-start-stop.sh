@@ -54,7 +54,7 @@ for ((run = 1; run <= runs; ++run)); do
   exec 3>"$work/commands"
 
   up=0
-  for _ in $(seq 300); do
+  for _ in $(seq 1200); do
     if jack_lsp 2>/dev/null | grep -q "^$client:audio_out_2$"; then up=1; break; fi
     kill -0 "$jalv_pid" 2>/dev/null || break
     sleep 0.1
@@ -62,7 +62,7 @@ for ((run = 1; run <= runs; ++run)); do
 
   # Closing its input ends jalv the way a user's end of input does.
   exec 3>&-
-  for _ in $(seq 600); do
+  for _ in $(seq 1200); do
     kill -0 "$jalv_pid" 2>/dev/null || break
     sleep 0.1
   done

@@ -6,10 +6,12 @@ cd "$(dirname "$0")/.."
 ./scripts/setup-debian.sh
 
 # Every step that may open a window (the sanitizer runs included) needs a
-# display; without one, a virtual X server serves. The real-app tests start
-# servers of their own.
+# display; without one, a virtual X server serves, of the 1920 x 1200 screen
+# the editor's tests fit it to (on a smaller one the fitted editor would show
+# scroll bars those tests do not expect). The real-app tests start servers of
+# their own.
 if [ -z "${DISPLAY:-}" ] && command -v Xvfb >/dev/null 2>&1; then
-  Xvfb :97 -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
+  Xvfb :97 -screen 0 1920x1200x24 -nolisten tcp >/dev/null 2>&1 &
   xvfb_pid=$!
   trap 'kill $xvfb_pid 2>/dev/null || true' EXIT
   export DISPLAY=:97

@@ -11,6 +11,28 @@ namespace
 constexpr int transposeSteps[] = { -24, -12, -12, 0, 0, 0, 7, 12 };
 } // namespace
 
+// One running, quantised sequence: root, scale, rate (from rateFrom over
+// rateSpan), a step count of 4 and up (stepChoices of them) and every stage's
+// level, drawn in that order.
+void Run::rollSequence (const juce::String& base, float rateFrom, float rateSpan, int stepChoices, int stages)
+{
+    setKnob (base + ".run", 1.0f);
+    setKnob (base + ".quant", 1.0f);
+    const int root = nextInt (12);
+    setKnob (base + ".root", (float) root);
+    const int scale = nextInt (16);
+    setKnob (base + ".scale", (float) scale);
+    const float rate = rateFrom + rateSpan * rng.nextFloat();
+    setKnob (base + ".rate", rate);
+    const int steps = 4 + nextInt (stepChoices);
+    setKnob (base + ".steps", (float) steps);
+    for (int stage = 1; stage <= stages; ++stage)
+    {
+        const float v = 6.0f * rng.nextFloat();
+        setKnob (base + ".s" + juce::String (stage), v);
+    }
+}
+
 void Run::setRandomKnobs()
 {
     for (const auto& placement : placements)
@@ -31,42 +53,11 @@ void Run::setRandomKnobs()
         if (kind == "seq")
         {
             for (const char* lane : { "A", "B" })
-            {
-                const auto base = key + lane;
-                setKnob (base + ".run", 1.0f);
-                setKnob (base + ".quant", 1.0f);
-                const int root = nextInt (12);
-                setKnob (base + ".root", (float) root);
-                const int scale = nextInt (16);
-                setKnob (base + ".scale", (float) scale);
-                const float rate = 1.0f + 7.0f * rng.nextFloat();
-                setKnob (base + ".rate", rate);
-                const int steps = 4 + nextInt (13);
-                setKnob (base + ".steps", (float) steps);
-                for (int stage = 1; stage <= 16; ++stage)
-                {
-                    const float v = 6.0f * rng.nextFloat();
-                    setKnob (base + ".s" + juce::String (stage), v);
-                }
-            }
+                rollSequence (key + lane, 1.0f, 7.0f, 13, 16);
         }
         else if (kind == "rot")
         {
-            setKnob (key + ".run", 1.0f);
-            setKnob (key + ".quant", 1.0f);
-            const int root = nextInt (12);
-            setKnob (key + ".root", (float) root);
-            const int scale = nextInt (16);
-            setKnob (key + ".scale", (float) scale);
-            const float rate = 0.8f + 5.2f * rng.nextFloat();
-            setKnob (key + ".rate", rate);
-            const int steps = 4 + nextInt (9);
-            setKnob (key + ".steps", (float) steps);
-            for (int stage = 1; stage <= 12; ++stage)
-            {
-                const float v = 6.0f * rng.nextFloat();
-                setKnob (key + ".s" + juce::String (stage), v);
-            }
+            rollSequence (key, 0.8f, 5.2f, 9, 12);
         }
         else if (kind == "pen")
         {

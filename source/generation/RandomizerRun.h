@@ -133,6 +133,7 @@ public:
     // Module presets first, then the draws that make each kind play: sequences,
     // clock rates, oscillator octaves. Every parameter is at its default here.
     void setRandomKnobs();
+    void rollSequence (const juce::String& base, float rateFrom, float rateSpan, int stepChoices, int stages);
     void varyKnobs();
 
     //==========================================================================

@@ -451,6 +451,14 @@ TEST_F (PatchState, NotificationsRunOnTheMessageThreadAndCoalesce)
     std::thread other ([&] { p.notifyCabinetChanged(); p.notifyPatchChanged(); p.notifyPatchChanged(); });
     other.join();
     EXPECT_EQ (order, ""); // nothing ran on the other thread
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+
+    // Messages run in the order they were posted, so once this one has run,
+    // every notification posted before it has had its turn.
+    bool drained = false;
+    juce::MessageManager::callAsync ([&drained] { drained = true; });
+    const auto giveUp = juce::Time::getMillisecondCounter() + 120000;
+    while (! drained && juce::Time::getMillisecondCounter() < giveUp)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    ASSERT_TRUE (drained) << "the message loop never ran the posted messages";
     EXPECT_EQ (order, "pc");
 }

@@ -36,7 +36,10 @@ void dropNonFiniteParameterValues (juce::ValueTree& tree)
 void VelunkProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     if (auto xml = velunk::safeXml::parseStateBlock (data, sizeInBytes))
+    {
+        const velunk::MessageThreadHold hold;
         loadStateFromXml (*xml);
+    }
 }
 
 void VelunkProcessor::loadStateFromXml (const juce::XmlElement& xml)

@@ -74,7 +74,12 @@ std::unique_ptr<juce::XmlElement> VelunkProcessor::createPatchXml()
 
 void VelunkProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    if (auto xml = createPatchXml())
+    std::unique_ptr<juce::XmlElement> xml;
+    {
+        const velunk::MessageThreadHold hold;
+        xml = createPatchXml();
+    }
+    if (xml != nullptr)
         copyXmlToBinary (*xml, destData);
 }
 

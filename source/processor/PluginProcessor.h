@@ -5,6 +5,7 @@
 #include "frame/PatchGraph.h"
 #include "generation/KnobSets.h"
 #include "frame/PatchHistory.h"
+#include "processor/MessageThreadHold.h"
 
 #include "modules/Bridge.h"
 #include "modules/Bulkhead.h"
@@ -35,6 +36,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -207,6 +209,14 @@ public:
     juce::String randomizePatch (int seed, bool repatch);
 
     //==========================================================================
+private:
+    // Held while the processor is built and while it is deleted, from before
+    // the parameter tree starts its timer until after it has stopped it (so
+    // declared before every other member), when a host does either off the
+    // message thread (see processor/MessageThreadHold.h).
+    std::optional<velunk::MessageThreadHold> lifetimeHold;
+
+public:
     std::function<void()> onPatchChanged;
 
     juce::AudioProcessorValueTreeState parameters;

@@ -32,6 +32,7 @@ void addInstances (velunk::PatchGraph& graph,
 //==============================================================================
 VelunkProcessor::VelunkProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      lifetimeHold (std::in_place),
       parameters (*this, nullptr, velunk::stateKeys::patchRoot, createLayout())
 {
     // The pool, in the kind table's order: a module's graph index is its place here.
@@ -46,11 +47,19 @@ VelunkProcessor::VelunkProcessor()
     installDefaultPatch();
     ensureCabinetDefaults();
     refreshPlacedHints();
+
+    lifetimeHold.reset();
 }
 
 // Members go in reverse order of declaration: the animator and the morpher
-// (stopping their timers) before the graph deletes the modules they watch.
-VelunkProcessor::~VelunkProcessor() = default;
+// (stopping their timers) before the graph deletes the modules they watch,
+// and the hold last, once the parameter tree has stopped its timer.
+VelunkProcessor::~VelunkProcessor()
+{
+    lifetimeHold.emplace();
+    // With the message thread held, no update is being delivered; none is left to come.
+    cancelPendingUpdate();
+}
 
 //==============================================================================
 void VelunkProcessor::addKind (const velunk::ModuleKind& kind)

@@ -21,8 +21,10 @@ void VelunkProcessor::setCurrentProgram (int index)
 {
     // Hosts re-send the current program freely; that must not undo the
     // user's edits made since.
-    if (index != currentProgram)
-        applyPreset (index);
+    if (index == currentProgram)
+        return;
+    const velunk::MessageThreadHold hold;
+    applyPreset (index);
 }
 
 const juce::String VelunkProcessor::getProgramName (int index)

@@ -76,8 +76,16 @@ void interpolate (const float* window, float f, int count, float* out) noexcept
 // index at writeAt; none of them may be written in the meantime.
 void readFixed (const DelayLine& line, int32_t writeAt, Tap tap, int count, float* out) noexcept
 {
+    // Straight from the ring unless the reads wrap round its end.
+    const int32_t first = (writeAt - tap.back - 1) & line.mask;
+    if (first + count + 3 <= line.size)
+    {
+        interpolate (line.data + first, tap.frac, count, out);
+        return;
+    }
+
     float window[chunkSize + 3];
-    copyRing (line.data, line.mask, writeAt - tap.back - 1, count + 3, window);
+    copyRing (line.data, line.mask, first, count + 3, window);
     interpolate (window, tap.frac, count, out);
 }
 
@@ -113,11 +121,31 @@ void readMoving (const DelayLine& line, int32_t writeAt, const int32_t* back, co
     float window[chunkSize + 3];
     for (int first = 0; first < count;)
     {
+        // The run's end: eight taps at a time while all eight match (the
+        // usual case, as the delay moves by a sample only every few hundred),
+        // then one at a time.
+        const int32_t value = back[first];
         int end = first + 1;
-        while (end < count && back[end] == back[first])
+        for (; end + 8 <= count; end += 8)
+        {
+            int32_t differs = 0;
+            for (int i = 0; i < 8; ++i)
+                differs |= back[end + i] ^ value;
+            if (differs != 0)
+                break;
+        }
+        while (end < count && back[end] == value)
             ++end;
-        copyRing (line.data, line.mask, writeAt + first - back[first] - 1, end - first + 3, window);
-        interpolateEach (window, frac + first, end - first, out + first);
+        const int32_t from = (writeAt + first - back[first] - 1) & line.mask;
+        if (from + (end - first) + 3 <= line.size)
+        {
+            interpolateEach (line.data + from, frac + first, end - first, out + first);
+        }
+        else
+        {
+            copyRing (line.data, line.mask, from, end - first + 3, window);
+            interpolateEach (window, frac + first, end - first, out + first);
+        }
         first = end;
     }
 }

@@ -205,6 +205,27 @@ void pushAll (DelayLine& line, const float* x, int count) noexcept
         done += run;
     }
 }
+
+// As pushAll, with the samples x × gain + add, eight at a time up to the ring's end.
+void feedLine (DelayLine& line, const float* x, float gain, const float* add, int count) noexcept
+{
+    namespace fast = dsp::fast;
+    int done = 0;
+    while (done < count)
+    {
+        const int run = juce::jmin (count - done, line.size - line.write);
+        float* memory = line.data + line.write;
+        const float* in = x + done;
+        const float* plus = add + done;
+        int j = 0;
+        for (; j + fast::lanes <= run; j += fast::lanes)
+            fast::store (memory + j, finiteOrZero (fast::load (in + j) * gain + fast::load (plus + j)));
+        for (; j < run; ++j)
+            memory[j] = dsp::finiteOrZero (in[j] * gain + plus[j]);
+        line.write = (line.write + run) & line.mask;
+        done += run;
+    }
+}
 } // namespace
 
 float VoidChamber::readSize() const noexcept
@@ -349,7 +370,7 @@ void VoidChamber::render (int numSamples)
     fast::Floats peaks {};
 
     float e[chunkSize], r[numLines][chunkSize], angle[chunkSize], fed[chunkSize], mean[chunkSize];
-    float injection[chunkSize];
+    float injection[chunkSize], ejection[chunkSize];
     float modulation[2][chunkSize], written[numLines][chunkSize];
     float frac[chunkSize];
     int32_t back[chunkSize];
@@ -467,22 +488,16 @@ void VoidChamber::render (int numSamples)
                 stepPhase (angle[j]);
         }
 
-        const auto gain = gains;
+        // The lines take the damped samples times their gains, with the
+        // injection added to the even lines and taken from the odd.
         for (int j = 0; j < m; ++j)
-            injection[j] = 0.7f * e[j];
-        for (int k = 0; k < numLines; ++k)
         {
-            const float lineGain = gain[(size_t) k];
-            if ((k & 1) == 0)
-                for (int j = 0; j < m; ++j)
-                    written[k][j] = written[k][j] * lineGain + injection[j];
-            else
-                for (int j = 0; j < m; ++j)
-                    written[k][j] = written[k][j] * lineGain + -injection[j];
+            injection[j] = 0.7f * e[j];
+            ejection[j] = -injection[j];
         }
         damping = state;
         for (int k = 0; k < numLines; ++k)
-            pushAll (lines[(size_t) k], written[k], m);
+            feedLine (lines[(size_t) k], written[k], gains[(size_t) k], (k & 1) == 0 ? injection : ejection, m);
 
         // The two sign patterns give left and right.
         for (int j = 0; j < m; ++j)

@@ -235,7 +235,7 @@ float VoidChamber::readSize() const noexcept
 
 void VoidChamber::touchMemory() noexcept
 {
-    mapForWriting (lineMemory.data(), lineMemory.size());
+    lineMemory.touch();
     for (auto& diffuser : diffusers)
         mapForWriting (diffuser.buffer.data(), diffuser.buffer.size());
 }
@@ -244,13 +244,12 @@ void VoidChamber::prepare (double newSampleRate, int blockSize)
 {
     Module::prepare (newSampleRate, blockSize);
 
-    // All the lines in one block: one large enough that the system hands it
-    // over as untouched zero pages, so the pool's reverbs that never run cost
-    // no memory and no time to clear.
+    // All the lines in one block of untouched zero pages, so that the pool's
+    // reverbs that never run cost no memory and no time to clear.
     const auto preSize = DelayLine::sizeFor ((int64_t) (0.3 * sampleRate) + 8);
     const auto lineSize = DelayLine::sizeFor ((int64_t) (0.25 * sampleRate) + 8);
-    dsp::ZeroedBuffer().swap (lineMemory);
-    lineMemory.resize ((size_t) preSize + (size_t) numLines * (size_t) lineSize);
+    lineMemory = PageMemory();
+    lineMemory = PageMemory ((size_t) preSize + (size_t) numLines * (size_t) lineSize);
     preDelay.place (lineMemory.data(), preSize);
     for (size_t k = 0; k < lines.size(); ++k)
         lines[k].place (lineMemory.data() + preSize + k * (size_t) lineSize, lineSize);

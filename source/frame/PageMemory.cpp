@@ -9,6 +9,9 @@
 #if JUCE_WINDOWS
  #include <windows.h>
 #else
+ #include <mutex>
+ #include <vector>
+
  #include <sys/mman.h>
  #include <unistd.h>
 #endif
@@ -29,6 +32,138 @@ size_t pageSize() noexcept
     return size > 0 ? (size_t) size : 4096;
    #endif
 }
+
+#if ! JUCE_WINDOWS
+// Blocks of whole pages cut from a few large mappings rather than mapped one
+// by one: the pool gives every module a block, and a mapping and an unmapping
+// each cost a call to the system (an unmapping also a flush of the address
+// cache), hundreds of times per processor. A block given back is handed out
+// again only after the system has dropped its pages, so that every block
+// still reads as zero and takes no memory until written; a mapping goes back
+// to the system once none of its blocks is in use.
+class PageArena
+{
+public:
+    // Never destroyed: a block may be given back during static destruction.
+    static PageArena& instance()
+    {
+        static auto* arena = new PageArena();
+        return *arena;
+    }
+
+    // Throws std::bad_alloc when the system refuses.
+    void* take (size_t bytes)
+    {
+        const std::lock_guard<std::mutex> hold (mutex);
+
+        // A block given back of the same size first: a module prepared again.
+        for (size_t i = 0; i < spare.size(); ++i)
+        {
+            const auto block = spare[i];
+            if (block.bytes != bytes)
+                continue;
+            spare[i] = spare.back();
+            spare.pop_back();
+            if (madvise (block.start, bytes, MADV_DONTNEED) != 0)
+                break; // not reused: it stays given back until its mapping goes
+            ++regionOf (block.start)->live;
+            return block.start;
+        }
+
+        for (auto& region : regions)
+        {
+            if (region.size - region.used >= bytes)
+            {
+                auto* start = region.base + region.used;
+                region.used += bytes;
+                ++region.live;
+                return start;
+            }
+        }
+
+        const auto size = juce::jmax (regionBytes, bytes);
+        void* memory = mmap (nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (memory == MAP_FAILED)
+            throw std::bad_alloc();
+        try
+        {
+            regions.push_back ({ static_cast<char*> (memory), size, bytes, 1 });
+        }
+        catch (...)
+        {
+            munmap (memory, size);
+            throw;
+        }
+        return memory;
+    }
+
+    void give (void* memory, size_t bytes) noexcept
+    {
+        const std::lock_guard<std::mutex> hold (mutex);
+
+        auto* start = static_cast<char*> (memory);
+        auto* region = regionOf (start);
+        if (region == nullptr)
+            return;
+
+        if (--region->live == 0)
+        {
+            const auto first = region->base;
+            const auto end = region->base + region->size;
+            size_t kept = 0;
+            for (const auto& block : spare)
+                if (block.start < first || block.start >= end)
+                    spare[kept++] = block;
+            spare.resize (kept);
+            munmap (region->base, region->size);
+            *region = regions.back();
+            regions.pop_back();
+            return;
+        }
+
+        try
+        {
+            spare.push_back ({ start, bytes });
+        }
+        catch (...)
+        {
+            // Not recorded, so never handed out again: its pages go back to
+            // the system now, its addresses with the rest of its mapping.
+            madvise (start, bytes, MADV_DONTNEED);
+        }
+    }
+
+private:
+    struct Region
+    {
+        char* base;
+        size_t size;
+        size_t used;
+        size_t live; // blocks handed out and not given back
+    };
+
+    struct Block
+    {
+        char* start;
+        size_t bytes;
+    };
+
+    Region* regionOf (const char* start) noexcept
+    {
+        for (auto& region : regions)
+            if (start >= region.base && start < region.base + region.size)
+                return &region;
+        return nullptr;
+    }
+
+    // Large enough for the whole pool's port buffers at common block sizes.
+    static constexpr size_t regionBytes = (size_t) 32 << 20;
+
+    std::mutex mutex;
+    std::vector<Region> regions;
+    std::vector<Block> spare;
+};
+#endif
 } // namespace
 
 PageMemory::PageMemory (size_t floatCount)
@@ -47,9 +182,7 @@ PageMemory::PageMemory (size_t floatCount)
     if (memory == nullptr)
         throw std::bad_alloc();
    #else
-    void* memory = mmap (nullptr, rounded, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (memory == MAP_FAILED)
-        throw std::bad_alloc();
+    void* memory = PageArena::instance().take (rounded);
    #endif
 
     floats = static_cast<float*> (memory);
@@ -88,7 +221,7 @@ void PageMemory::release() noexcept
    #if JUCE_WINDOWS
     VirtualFree (floats, 0, MEM_RELEASE);
    #else
-    munmap (floats, bytes);
+    PageArena::instance().give (floats, bytes);
    #endif
     floats = nullptr;
     count = 0;

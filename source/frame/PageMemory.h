@@ -5,10 +5,12 @@
 namespace velunk
 {
 
-// Floats in whole pages of their own, straight from the system: they read as
-// zero and take no physical memory until first written. The pool holds many
-// modules that never run, and their buffers then cost neither memory nor the
-// time to clear it. Move-only; an empty one holds nothing.
+// Floats in whole pages of their own, cut (except on Windows) from a few
+// large mappings that all blocks share: they read as zero and take no
+// physical memory until first written. The pool holds many modules that
+// never run, and their buffers then cost neither memory nor the time to clear
+// it. Move-only; an empty one holds nothing. Not for the audio thread: taking
+// and giving back a block locks.
 class PageMemory
 {
 public:

@@ -76,8 +76,16 @@ void interpolate (const float* window, float f, int count, float* out) noexcept
 // index at writeAt; none of them may be written in the meantime.
 void readFixed (const DelayLine& line, int32_t writeAt, Tap tap, int count, float* out) noexcept
 {
+    // Straight from the ring unless the reads wrap round its end.
+    const int32_t first = (writeAt - tap.back - 1) & line.mask;
+    if (first + count + 3 <= line.size)
+    {
+        interpolate (line.data + first, tap.frac, count, out);
+        return;
+    }
+
     float window[chunkSize + 3];
-    copyRing (line.data, line.mask, writeAt - tap.back - 1, count + 3, window);
+    copyRing (line.data, line.mask, first, count + 3, window);
     interpolate (window, tap.frac, count, out);
 }
 
@@ -113,11 +121,31 @@ void readMoving (const DelayLine& line, int32_t writeAt, const int32_t* back, co
     float window[chunkSize + 3];
     for (int first = 0; first < count;)
     {
+        // The run's end: eight taps at a time while all eight match (the
+        // usual case, as the delay moves by a sample only every few hundred),
+        // then one at a time.
+        const int32_t value = back[first];
         int end = first + 1;
-        while (end < count && back[end] == back[first])
+        for (; end + 8 <= count; end += 8)
+        {
+            int32_t differs = 0;
+            for (int i = 0; i < 8; ++i)
+                differs |= back[end + i] ^ value;
+            if (differs != 0)
+                break;
+        }
+        while (end < count && back[end] == value)
             ++end;
-        copyRing (line.data, line.mask, writeAt + first - back[first] - 1, end - first + 3, window);
-        interpolateEach (window, frac + first, end - first, out + first);
+        const int32_t from = (writeAt + first - back[first] - 1) & line.mask;
+        if (from + (end - first) + 3 <= line.size)
+        {
+            interpolateEach (line.data + from, frac + first, end - first, out + first);
+        }
+        else
+        {
+            copyRing (line.data, line.mask, from, end - first + 3, window);
+            interpolateEach (window, frac + first, end - first, out + first);
+        }
         first = end;
     }
 }
@@ -177,6 +205,27 @@ void pushAll (DelayLine& line, const float* x, int count) noexcept
         done += run;
     }
 }
+
+// As pushAll, with the samples x × gain + add, eight at a time up to the ring's end.
+void feedLine (DelayLine& line, const float* x, float gain, const float* add, int count) noexcept
+{
+    namespace fast = dsp::fast;
+    int done = 0;
+    while (done < count)
+    {
+        const int run = juce::jmin (count - done, line.size - line.write);
+        float* memory = line.data + line.write;
+        const float* in = x + done;
+        const float* plus = add + done;
+        int j = 0;
+        for (; j + fast::lanes <= run; j += fast::lanes)
+            fast::store (memory + j, finiteOrZero (fast::load (in + j) * gain + fast::load (plus + j)));
+        for (; j < run; ++j)
+            memory[j] = dsp::finiteOrZero (in[j] * gain + plus[j]);
+        line.write = (line.write + run) & line.mask;
+        done += run;
+    }
+}
 } // namespace
 
 float VoidChamber::readSize() const noexcept
@@ -186,7 +235,7 @@ float VoidChamber::readSize() const noexcept
 
 void VoidChamber::touchMemory() noexcept
 {
-    mapForWriting (lineMemory.data(), lineMemory.size());
+    lineMemory.touch();
     for (auto& diffuser : diffusers)
         mapForWriting (diffuser.buffer.data(), diffuser.buffer.size());
 }
@@ -195,13 +244,12 @@ void VoidChamber::prepare (double newSampleRate, int blockSize)
 {
     Module::prepare (newSampleRate, blockSize);
 
-    // All the lines in one block: one large enough that the system hands it
-    // over as untouched zero pages, so the pool's reverbs that never run cost
-    // no memory and no time to clear.
+    // All the lines in one block of untouched zero pages, so that the pool's
+    // reverbs that never run cost no memory and no time to clear.
     const auto preSize = DelayLine::sizeFor ((int64_t) (0.3 * sampleRate) + 8);
     const auto lineSize = DelayLine::sizeFor ((int64_t) (0.25 * sampleRate) + 8);
-    dsp::ZeroedBuffer().swap (lineMemory);
-    lineMemory.resize ((size_t) preSize + (size_t) numLines * (size_t) lineSize);
+    lineMemory = PageMemory();
+    lineMemory = PageMemory ((size_t) preSize + (size_t) numLines * (size_t) lineSize);
     preDelay.place (lineMemory.data(), preSize);
     for (size_t k = 0; k < lines.size(); ++k)
         lines[k].place (lineMemory.data() + preSize + k * (size_t) lineSize, lineSize);
@@ -321,7 +369,7 @@ void VoidChamber::render (int numSamples)
     fast::Floats peaks {};
 
     float e[chunkSize], r[numLines][chunkSize], angle[chunkSize], fed[chunkSize], mean[chunkSize];
-    float injection[chunkSize];
+    float injection[chunkSize], ejection[chunkSize];
     float modulation[2][chunkSize], written[numLines][chunkSize];
     float frac[chunkSize];
     int32_t back[chunkSize];
@@ -439,22 +487,16 @@ void VoidChamber::render (int numSamples)
                 stepPhase (angle[j]);
         }
 
-        const auto gain = gains;
+        // The lines take the damped samples times their gains, with the
+        // injection added to the even lines and taken from the odd.
         for (int j = 0; j < m; ++j)
-            injection[j] = 0.7f * e[j];
-        for (int k = 0; k < numLines; ++k)
         {
-            const float lineGain = gain[(size_t) k];
-            if ((k & 1) == 0)
-                for (int j = 0; j < m; ++j)
-                    written[k][j] = written[k][j] * lineGain + injection[j];
-            else
-                for (int j = 0; j < m; ++j)
-                    written[k][j] = written[k][j] * lineGain + -injection[j];
+            injection[j] = 0.7f * e[j];
+            ejection[j] = -injection[j];
         }
         damping = state;
         for (int k = 0; k < numLines; ++k)
-            pushAll (lines[(size_t) k], written[k], m);
+            feedLine (lines[(size_t) k], written[k], gains[(size_t) k], (k & 1) == 0 ? injection : ejection, m);
 
         // The two sign patterns give left and right.
         for (int j = 0; j < m; ++j)

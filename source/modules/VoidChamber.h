@@ -72,7 +72,7 @@ private:
     VELUNK_WIDE_LOOPS void render (int numSamples);
 
     // The samples of the pre-delay and the lines.
-    dsp::ZeroedBuffer lineMemory;
+    PageMemory lineMemory;
 
     // Per-block values kept with the inputs they were computed from.
     std::array<float, numLines> gains {};

@@ -28,6 +28,63 @@ const ParameterRange crossFeedRange = parameterRange ("dly", ".xfeed");
 const ParameterRange mixRange = parameterRange ("dly", ".mix");
 const ParameterRange modRateRange = parameterRange ("dly", ".modrate");
 const ParameterRange modDepthRange = parameterRange ("dly", ".moddepth");
+
+// A line's time for its knob or tempo time and its time input, which scales
+// the time by 10 % a volt.
+inline double targetTime (double base, float cv) noexcept
+{
+    return dsp::clampSafe (base * (1.0 + 0.1 * (double) cv), 0.005, 2.6);
+}
+
+// Glides from `smoothed` towards each sample's target, writing the times; gives the last.
+inline double glide (double smoothed, double base, const float* cv, int count, double coefficient,
+                     double* times) noexcept
+{
+    for (int i = 0; i < count; ++i)
+    {
+        smoothed += (targetTime (base, cv[i]) - smoothed) * coefficient;
+        times[i] = smoothed;
+    }
+    return smoothed;
+}
+
+// Whether a glide at `smoothed` towards a fixed target stays where it is: once
+// the step rounds away, every later step does too.
+inline bool glideRests (double smoothed, double target, double coefficient) noexcept
+{
+    return smoothed + (target - smoothed) * coefficient == smoothed;
+}
+
+// Whether every one of `count` samples has the first one's bits.
+inline bool holdsStill (const float* x, int count) noexcept
+{
+    uint32_t first, differs = 0;
+    std::memcpy (&first, x, sizeof (first));
+    for (int i = 1; i < count; ++i)
+    {
+        uint32_t bits;
+        std::memcpy (&bits, x + i, sizeof (bits));
+        differs |= bits ^ first;
+    }
+    return differs == 0;
+}
+
+// Writes `count` samples at the line's write index and moves it on, a
+// non-finite sample stored as 0, as DelayLine::push does one at a time.
+inline void pushAll (DelayLine& line, float* samples, int count) noexcept
+{
+    namespace fast = dsp::fast;
+    for (int i = 0; i < count; i += fast::lanes)
+    {
+        const auto v = fast::load (samples + i);
+        const auto finite = (fast::bitsOf (v) & 0x7fffffffu) < 0x7f800000u;
+        fast::store (samples + i, fast::select ((fast::Ints) finite, v, fast::Floats {}));
+    }
+    const int first = juce::jmin (count, line.size - line.write);
+    std::memcpy (line.data + line.write, samples, sizeof (float) * (size_t) first);
+    std::memcpy (line.data, samples + first, sizeof (float) * (size_t) (count - first));
+    line.write = (line.write + count) & line.mask;
+}
 } // namespace
 
 TimeRift::TimeRift (juce::AudioProcessorValueTreeState& params, const juce::String& key) : Module (key)
@@ -169,27 +226,52 @@ void TimeRift::render (int numSamples)
     {
         const int m = juce::jmin (chunkLimit, n - start);
 
-        // The serial steps side by side: the times gliding towards their
-        // targets and the modulation's phase, which moves on every sample.
-        double smoothedA = smoothedTime[0], smoothedB = smoothedTime[1];
+        // The serial steps: the times gliding towards their targets and the
+        // modulation's phase, which moves on every sample. A time whose input
+        // holds still and whose glide has stopped moving (it rests where a
+        // step rounds away to nothing) keeps its value for the whole chunk.
+        const double targetA0 = targetTime (baseTime[0], tcvA[start]);
+        const double targetB0 = targetTime (baseTime[1], tcvB[start]);
+        const bool restingA = holdsStill (tcvA + start, m) && glideRests (smoothedTime[0], targetA0, (double) smoothing);
+        const bool restingB = holdsStill (tcvB + start, m) && glideRests (smoothedTime[1], targetB0, (double) smoothing);
         float phase = lfoPhase;
-        for (int i = 0; i < m; ++i)
+        auto stepPhase = [&] (int i)
         {
-            // Time inputs scale the time by 10 % a volt.
-            const double targetA = dsp::clampSafe (baseTime[0] * (1.0 + 0.1 * (double) tcvA[start + i]), 0.005, 2.6);
-            const double targetB = dsp::clampSafe (baseTime[1] * (1.0 + 0.1 * (double) tcvB[start + i]), 0.005, 2.6);
-            smoothedA += (targetA - smoothedA) * (double) smoothing;
-            smoothedB += (targetB - smoothedB) * (double) smoothing;
-            timeA[i] = smoothedA;
-            timeB[i] = smoothedB;
-
             phase += phaseStep;
             if (phase >= 1.0f)
                 phase -= 1.0f;
             angle[i] = twoPi * phase;
+        };
+        if (restingA)
+            std::fill_n (timeA, m, smoothedTime[0]);
+        if (restingB)
+            std::fill_n (timeB, m, smoothedTime[1]);
+
+        if (! restingA && ! restingB)
+        {
+            // Both glides and the phase in one loop, so the three serial chains overlap.
+            double smoothedA = smoothedTime[0], smoothedB = smoothedTime[1];
+            const double coefficient = smoothing;
+            for (int i = 0; i < m; ++i)
+            {
+                smoothedA += (targetTime (baseTime[0], tcvA[start + i]) - smoothedA) * coefficient;
+                smoothedB += (targetTime (baseTime[1], tcvB[start + i]) - smoothedB) * coefficient;
+                timeA[i] = smoothedA;
+                timeB[i] = smoothedB;
+                stepPhase (i);
+            }
+            smoothedTime[0] = smoothedA;
+            smoothedTime[1] = smoothedB;
         }
-        smoothedTime[0] = smoothedA;
-        smoothedTime[1] = smoothedB;
+        else
+        {
+            if (! restingA)
+                smoothedTime[0] = glide (smoothedTime[0], baseTime[0], tcvA + start, m, (double) smoothing, timeA);
+            if (! restingB)
+                smoothedTime[1] = glide (smoothedTime[1], baseTime[1], tcvB + start, m, (double) smoothing, timeB);
+            for (int i = 0; i < m; ++i)
+                stepPhase (i);
+        }
         lfoPhase = phase;
         std::fill (timeA + m, timeA + juce::jmin (chunkSize, m + fast::doubleLanes), 0.0); // the last group's spare lanes
         std::fill (timeB + m, timeB + juce::jmin (chunkSize, m + fast::doubleLanes), 0.0);
@@ -246,41 +328,48 @@ void TimeRift::render (int numSamples)
             yB[i] = lineB.read (wholeB[i], fracB[i]);
         }
 
-        // Feedback through the damping and the low cut.
-        for (int i = 0; i < m; ++i)
+        // Feedback through the damping and the low cut. Inputs enter at a
+        // fifth of their voltage; the saturation bounds the repeats even with
+        // feedback above 1.
+        float dampA = damping[0], dampB = damping[1], cutA = lowCut[0], cutB = lowCut[1];
+        auto feedBack = [&] (int i, float fA, float fB)
         {
-            const float fA = fb * (ping ? yB[i] : (1.0f - x) * yA[i] + x * yB[i]);
-            const float fB = fb * (ping ? yA[i] : (1.0f - x) * yB[i] + x * yA[i]);
-
-            damping[0] += (fA - damping[0]) * dampFollow;
-            damping[1] += (fB - damping[1]) * dampFollow;
-            lowCut[0] += (damping[0] - lowCut[0]) * lowCutFollow;
-            lowCut[1] += (damping[1] - lowCut[1]) * lowCutFollow;
-            const float backA = damping[0] - lowCut[0];
-            const float backB = damping[1] - lowCut[1];
-
-            // Inputs enter at a fifth of their voltage; the saturation bounds the
-            // repeats even with feedback above 1.
-            if (ping)
+            dampA += (fA - dampA) * dampFollow;
+            dampB += (fB - dampB) * dampFollow;
+            cutA += (dampA - cutA) * lowCutFollow;
+            cutB += (dampB - cutB) * lowCutFollow;
+            pushA[i] = dampA - cutA;
+            pushB[i] = dampB - cutB;
+        };
+        if (ping)
+        {
+            for (int i = 0; i < m; ++i)
+                feedBack (i, fb * yB[i], fb * yA[i]);
+            for (int i = 0; i < m; ++i)
+                pushA[i] = 0.2f * inA[start + i] + 0.2f * inB[start + i] + pushA[i];
+        }
+        else
+        {
+            for (int i = 0; i < m; ++i)
+                feedBack (i, fb * ((1.0f - x) * yA[i] + x * yB[i]), fb * ((1.0f - x) * yB[i] + x * yA[i]));
+            for (int i = 0; i < m; ++i)
             {
-                pushA[i] = 0.2f * inA[start + i] + 0.2f * inB[start + i] + backA;
-                pushB[i] = backB;
-            }
-            else
-            {
-                pushA[i] = 0.2f * inA[start + i] + backA;
-                pushB[i] = 0.2f * inB[start + i] + backB;
+                pushA[i] = 0.2f * inA[start + i] + pushA[i];
+                pushB[i] = 0.2f * inB[start + i] + pushB[i];
             }
         }
+        damping[0] = dampA;
+        damping[1] = dampB;
+        lowCut[0] = cutA;
+        lowCut[1] = cutB;
 
         auto saturate = [] (auto v) { return fast::tanh (v); };
         fast::apply (pushA, pushA, m, saturate);
         fast::apply (pushB, pushB, m, saturate);
-        for (int i = 0; i < m; ++i)
-        {
-            lineA.push (pushA[i]);
-            lineB.push (pushB[i]);
-        }
+        std::fill (pushA + m, pushA + juce::jmin (chunkSize, m + fast::lanes), 0.0f);
+        std::fill (pushB + m, pushB + juce::jmin (chunkSize, m + fast::lanes), 0.0f);
+        pushAll (lineA, pushA, m);
+        pushAll (lineB, pushB, m);
 
         for (int i = 0; i < m; ++i)
         {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace velunk
 {
@@ -34,18 +35,6 @@ const ParameterRange modDepthRange = parameterRange ("dly", ".moddepth");
 inline double targetTime (double base, float cv) noexcept
 {
     return dsp::clampSafe (base * (1.0 + 0.1 * (double) cv), 0.005, 2.6);
-}
-
-// Glides from `smoothed` towards each sample's target, writing the times; gives the last.
-inline double glide (double smoothed, double base, const float* cv, int count, double coefficient,
-                     double* times) noexcept
-{
-    for (int i = 0; i < count; ++i)
-    {
-        smoothed += (targetTime (base, cv[i]) - smoothed) * coefficient;
-        times[i] = smoothed;
-    }
-    return smoothed;
 }
 
 // Whether a glide at `smoothed` towards a fixed target stays where it is: once
@@ -222,57 +211,63 @@ void TimeRift::render (int numSamples)
     int32_t wholeA[chunkSize], wholeB[chunkSize];
     float fracA[chunkSize], fracB[chunkSize];
 
-    for (int start = 0; start < n; start += chunkLimit)
+    // The serial steps besides the feedback: the times gliding towards their
+    // targets and the modulation's phase, which moves on every sample. A
+    // chunk's steps run beside the previous chunk's feedback, so the chains
+    // overlap. A time whose input holds still and whose glide has stopped
+    // moving (it rests where a step rounds away to nothing) keeps its value
+    // for the whole chunk.
+    double smoothedA = smoothedTime[0], smoothedB = smoothedTime[1];
+    float phase = lfoPhase;
+    const double coefficient = smoothing;
+    bool glidingA = true, glidingB = true;
+    auto planGlides = [&] (int from, int count)
     {
-        const int m = juce::jmin (chunkLimit, n - start);
-
-        // The serial steps: the times gliding towards their targets and the
-        // modulation's phase, which moves on every sample. A time whose input
-        // holds still and whose glide has stopped moving (it rests where a
-        // step rounds away to nothing) keeps its value for the whole chunk.
-        const double targetA0 = targetTime (baseTime[0], tcvA[start]);
-        const double targetB0 = targetTime (baseTime[1], tcvB[start]);
-        const bool restingA = holdsStill (tcvA + start, m) && glideRests (smoothedTime[0], targetA0, (double) smoothing);
-        const bool restingB = holdsStill (tcvB + start, m) && glideRests (smoothedTime[1], targetB0, (double) smoothing);
-        float phase = lfoPhase;
-        auto stepPhase = [&] (int i)
+        glidingA = ! (holdsStill (tcvA + from, count) && glideRests (smoothedA, targetTime (baseTime[0], tcvA[from]), coefficient));
+        glidingB = ! (holdsStill (tcvB + from, count) && glideRests (smoothedB, targetTime (baseTime[1], tcvB[from]), coefficient));
+        if (! glidingA)
+            std::fill_n (timeA, count, smoothedA);
+        if (! glidingB)
+            std::fill_n (timeB, count, smoothedB);
+    };
+    auto serialStep = [&] (int from, int i)
+    {
+        if (glidingA)
         {
-            phase += phaseStep;
-            if (phase >= 1.0f)
-                phase -= 1.0f;
-            angle[i] = twoPi * phase;
-        };
-        if (restingA)
-            std::fill_n (timeA, m, smoothedTime[0]);
-        if (restingB)
-            std::fill_n (timeB, m, smoothedTime[1]);
-
-        if (! restingA && ! restingB)
-        {
-            // Both glides and the phase in one loop, so the three serial chains overlap.
-            double smoothedA = smoothedTime[0], smoothedB = smoothedTime[1];
-            const double coefficient = smoothing;
-            for (int i = 0; i < m; ++i)
-            {
-                smoothedA += (targetTime (baseTime[0], tcvA[start + i]) - smoothedA) * coefficient;
-                smoothedB += (targetTime (baseTime[1], tcvB[start + i]) - smoothedB) * coefficient;
-                timeA[i] = smoothedA;
-                timeB[i] = smoothedB;
-                stepPhase (i);
-            }
-            smoothedTime[0] = smoothedA;
-            smoothedTime[1] = smoothedB;
+            smoothedA += (targetTime (baseTime[0], tcvA[from + i]) - smoothedA) * coefficient;
+            timeA[i] = smoothedA;
         }
-        else
+        if (glidingB)
         {
-            if (! restingA)
-                smoothedTime[0] = glide (smoothedTime[0], baseTime[0], tcvA + start, m, (double) smoothing, timeA);
-            if (! restingB)
-                smoothedTime[1] = glide (smoothedTime[1], baseTime[1], tcvB + start, m, (double) smoothing, timeB);
-            for (int i = 0; i < m; ++i)
-                stepPhase (i);
+            smoothedB += (targetTime (baseTime[1], tcvB[from + i]) - smoothedB) * coefficient;
+            timeB[i] = smoothedB;
         }
-        lfoPhase = phase;
+        phase += phaseStep;
+        if (phase >= 1.0f)
+            phase -= 1.0f;
+        angle[i] = twoPi * phase;
+    };
+
+    // Feedback through the damping and the low cut.
+    float dampA = damping[0], dampB = damping[1], cutA = lowCut[0], cutB = lowCut[1];
+    auto feedBack = [&] (int i, float fA, float fB)
+    {
+        dampA += (fA - dampA) * dampFollow;
+        dampB += (fB - dampB) * dampFollow;
+        cutA += (dampA - cutA) * lowCutFollow;
+        cutB += (dampB - cutB) * lowCutFollow;
+        pushA[i] = dampA - cutA;
+        pushB[i] = dampB - cutB;
+    };
+
+    int start = 0;
+    int m = juce::jmin (chunkLimit, n);
+    planGlides (0, m);
+    for (int i = 0; i < m; ++i)
+        serialStep (0, i);
+
+    while (m > 0)
+    {
         std::fill (timeA + m, timeA + juce::jmin (chunkSize, m + fast::doubleLanes), 0.0); // the last group's spare lanes
         std::fill (timeB + m, timeB + juce::jmin (chunkSize, m + fast::doubleLanes), 0.0);
 
@@ -328,40 +323,48 @@ void TimeRift::render (int numSamples)
             yB[i] = lineB.read (wholeB[i], fracB[i]);
         }
 
-        // Feedback through the damping and the low cut. Inputs enter at a
-        // fifth of their voltage; the saturation bounds the repeats even with
-        // feedback above 1.
-        float dampA = damping[0], dampB = damping[1], cutA = lowCut[0], cutB = lowCut[1];
-        auto feedBack = [&] (int i, float fA, float fB)
+        // This chunk's feedback beside the next chunk's serial steps.
+        const int next = start + m;
+        const int nextCount = juce::jmin (chunkLimit, n - next);
+        if (nextCount > 0)
+            planGlides (next, nextCount);
+        auto feedAndStep = [&] (auto feedOf)
         {
-            dampA += (fA - dampA) * dampFollow;
-            dampB += (fB - dampB) * dampFollow;
-            cutA += (dampA - cutA) * lowCutFollow;
-            cutB += (dampB - cutB) * lowCutFollow;
-            pushA[i] = dampA - cutA;
-            pushB[i] = dampB - cutB;
+            const int both = juce::jmax (0, juce::jmin (m, nextCount));
+            for (int i = 0; i < both; ++i)
+            {
+                const auto f = feedOf (i);
+                feedBack (i, f.first, f.second);
+                serialStep (next, i);
+            }
+            for (int i = both; i < m; ++i)
+            {
+                const auto f = feedOf (i);
+                feedBack (i, f.first, f.second);
+            }
+            for (int i = both; i < nextCount; ++i)
+                serialStep (next, i);
         };
+
+        // Inputs enter at a fifth of their voltage; the saturation bounds the
+        // repeats even with feedback above 1.
         if (ping)
         {
-            for (int i = 0; i < m; ++i)
-                feedBack (i, fb * yB[i], fb * yA[i]);
+            feedAndStep ([&] (int i) { return std::make_pair (fb * yB[i], fb * yA[i]); });
             for (int i = 0; i < m; ++i)
                 pushA[i] = 0.2f * inA[start + i] + 0.2f * inB[start + i] + pushA[i];
         }
         else
         {
-            for (int i = 0; i < m; ++i)
-                feedBack (i, fb * ((1.0f - x) * yA[i] + x * yB[i]), fb * ((1.0f - x) * yB[i] + x * yA[i]));
+            feedAndStep ([&] (int i) {
+                return std::make_pair (fb * ((1.0f - x) * yA[i] + x * yB[i]), fb * ((1.0f - x) * yB[i] + x * yA[i]));
+            });
             for (int i = 0; i < m; ++i)
             {
                 pushA[i] = 0.2f * inA[start + i] + pushA[i];
                 pushB[i] = 0.2f * inB[start + i] + pushB[i];
             }
         }
-        damping[0] = dampA;
-        damping[1] = dampB;
-        lowCut[0] = cutA;
-        lowCut[1] = cutB;
 
         auto saturate = [] (auto v) { return fast::tanh (v); };
         fast::apply (pushA, pushA, m, saturate);
@@ -386,7 +389,18 @@ void TimeRift::render (int numSamples)
             peaksA = fast::select (peaksA < a, a, peaksA);
             peaksB = fast::select (peaksB < b, b, peaksB);
         }
+
+        start = next;
+        m = nextCount;
     }
+
+    smoothedTime[0] = smoothedA;
+    smoothedTime[1] = smoothedB;
+    lfoPhase = phase;
+    damping[0] = dampA;
+    damping[1] = dampB;
+    lowCut[0] = cutA;
+    lowCut[1] = cutB;
 
     const float peakA = juce::jmax (peaksA[0], peaksA[1], peaksA[2], peaksA[3]);
     const float peakB = juce::jmax (peaksB[0], peaksB[1], peaksB[2], peaksB[3]);

@@ -230,22 +230,23 @@ void TimeRift::render (int numSamples)
         if (! glidingB)
             std::fill_n (timeB, count, smoothedB);
     };
-    auto serialStep = [&] (int from, int i)
+    // One sample's steps, on copies the caller keeps in registers.
+    auto serialStep = [&] (int from, int i, double& glideA, double& glideB, float& turn)
     {
         if (glidingA)
         {
-            smoothedA += (targetTime (baseTime[0], tcvA[from + i]) - smoothedA) * coefficient;
-            timeA[i] = smoothedA;
+            glideA += (targetTime (baseTime[0], tcvA[from + i]) - glideA) * coefficient;
+            timeA[i] = glideA;
         }
         if (glidingB)
         {
-            smoothedB += (targetTime (baseTime[1], tcvB[from + i]) - smoothedB) * coefficient;
-            timeB[i] = smoothedB;
+            glideB += (targetTime (baseTime[1], tcvB[from + i]) - glideB) * coefficient;
+            timeB[i] = glideB;
         }
-        phase += phaseStep;
-        if (phase >= 1.0f)
-            phase -= 1.0f;
-        angle[i] = twoPi * phase;
+        turn += phaseStep;
+        if (turn >= 1.0f)
+            turn -= 1.0f;
+        angle[i] = twoPi * turn;
     };
 
     // Feedback through the damping and the low cut.
@@ -264,7 +265,7 @@ void TimeRift::render (int numSamples)
     int m = juce::jmin (chunkLimit, n);
     planGlides (0, m);
     for (int i = 0; i < m; ++i)
-        serialStep (0, i);
+        serialStep (0, i, smoothedA, smoothedB, phase);
 
     while (m > 0)
     {
@@ -331,11 +332,13 @@ void TimeRift::render (int numSamples)
         auto feedAndStep = [&] (auto feedOf)
         {
             const int both = juce::jmax (0, juce::jmin (m, nextCount));
+            double glideA = smoothedA, glideB = smoothedB;
+            float turn = phase;
             for (int i = 0; i < both; ++i)
             {
                 const auto f = feedOf (i);
                 feedBack (i, f.first, f.second);
-                serialStep (next, i);
+                serialStep (next, i, glideA, glideB, turn);
             }
             for (int i = both; i < m; ++i)
             {
@@ -343,7 +346,10 @@ void TimeRift::render (int numSamples)
                 feedBack (i, f.first, f.second);
             }
             for (int i = both; i < nextCount; ++i)
-                serialStep (next, i);
+                serialStep (next, i, glideA, glideB, turn);
+            smoothedA = glideA;
+            smoothedB = glideB;
+            phase = turn;
         };
 
         // Inputs enter at a fifth of their voltage; the saturation bounds the

@@ -408,8 +408,13 @@ void TimeRift::render (int numSamples)
     lowCut[0] = cutA;
     lowCut[1] = cutB;
 
-    const float peakA = juce::jmax (peaksA[0], peaksA[1], peaksA[2], peaksA[3]);
-    const float peakB = juce::jmax (peaksB[0], peaksB[1], peaksB[2], peaksB[3]);
+    // The loudest of every lane: each lane saw every eighth sample.
+    float peakA = 0.0f, peakB = 0.0f;
+    for (int k = 0; k < fast::lanes; ++k)
+    {
+        peakA = juce::jmax (peakA, peaksA[k]);
+        peakB = juce::jmax (peakB, peaksB[k]);
+    }
 
     for (int k = 0; k < 2; ++k)
     {

@@ -221,26 +221,50 @@ void TimeRift::render (int numSamples)
     float phase = lfoPhase;
     const double coefficient = smoothing;
     bool glidingA = true, glidingB = true;
+    // Fills a chunk's times: the targets of a gliding time, four at a time
+    // (the glide itself moves them later, in the serial loop), or the resting value.
+    auto targetsOf = [&] (const float* cv, double base, int count, double* times)
+    {
+        using fast::FourDoubles;
+        int i = 0;
+        for (; i + fast::doubleLanes <= count; i += fast::doubleLanes)
+        {
+            fast::FourFloats cvFour;
+            std::memcpy (&cvFour, cv + i, sizeof (cvFour));
+            FourDoubles t = base * (1.0 + 0.1 * __builtin_convertvector (cvFour, FourDoubles));
+            t = t >= 0.005 ? t : FourDoubles {} + 0.005; // NaN to the lower end, as clampSafe
+            t = t > 2.6 ? FourDoubles {} + 2.6 : t;
+            std::memcpy (times + i, &t, sizeof (t));
+        }
+        for (; i < count; ++i)
+            times[i] = targetTime (base, cv[i]);
+    };
     auto planGlides = [&] (int from, int count)
     {
         glidingA = ! (holdsStill (tcvA + from, count) && glideRests (smoothedA, targetTime (baseTime[0], tcvA[from]), coefficient));
         glidingB = ! (holdsStill (tcvB + from, count) && glideRests (smoothedB, targetTime (baseTime[1], tcvB[from]), coefficient));
-        if (! glidingA)
+        if (glidingA)
+            targetsOf (tcvA + from, baseTime[0], count, timeA);
+        else
             std::fill_n (timeA, count, smoothedA);
-        if (! glidingB)
+        if (glidingB)
+            targetsOf (tcvB + from, baseTime[1], count, timeB);
+        else
             std::fill_n (timeB, count, smoothedB);
     };
-    // One sample's steps, on copies the caller keeps in registers.
-    auto serialStep = [&] (int from, int i, double& glideA, double& glideB, float& turn)
+
+    // One sample's steps, on copies the caller keeps in registers; a gliding
+    // time's slot holds its target until the step replaces it with the time.
+    auto serialStep = [&] (int i, double& glideA, double& glideB, float& turn)
     {
         if (glidingA)
         {
-            glideA += (targetTime (baseTime[0], tcvA[from + i]) - glideA) * coefficient;
+            glideA += (timeA[i] - glideA) * coefficient;
             timeA[i] = glideA;
         }
         if (glidingB)
         {
-            glideB += (targetTime (baseTime[1], tcvB[from + i]) - glideB) * coefficient;
+            glideB += (timeB[i] - glideB) * coefficient;
             timeB[i] = glideB;
         }
         turn += phaseStep;
@@ -265,7 +289,7 @@ void TimeRift::render (int numSamples)
     int m = juce::jmin (chunkLimit, n);
     planGlides (0, m);
     for (int i = 0; i < m; ++i)
-        serialStep (0, i, smoothedA, smoothedB, phase);
+        serialStep (i, smoothedA, smoothedB, phase);
 
     while (m > 0)
     {
@@ -338,7 +362,7 @@ void TimeRift::render (int numSamples)
             {
                 const auto f = feedOf (i);
                 feedBack (i, f.first, f.second);
-                serialStep (next, i, glideA, glideB, turn);
+                serialStep (i, glideA, glideB, turn);
             }
             for (int i = both; i < m; ++i)
             {
@@ -346,7 +370,7 @@ void TimeRift::render (int numSamples)
                 feedBack (i, f.first, f.second);
             }
             for (int i = both; i < nextCount; ++i)
-                serialStep (next, i, glideA, glideB, turn);
+                serialStep (i, glideA, glideB, turn);
             smoothedA = glideA;
             smoothedB = glideB;
             phase = turn;

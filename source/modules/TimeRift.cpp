@@ -342,11 +342,30 @@ void TimeRift::render (int numSamples)
         tapsOf (timeA, sine, lineA, maxDelayA, wholeA, fracA);
         tapsOf (timeB, cosine, lineB, maxDelayB, wholeB, fracB);
 
-        for (int i = 0; i < m; ++i)
+        // The reads eight at a time: DelayLine::read's sums in the same order.
+        auto readsOf = [&] (const DelayLine& line, const int32_t* whole, const float* frac, float* y)
         {
-            yA[i] = lineA.read (wholeA[i], fracA[i]);
-            yB[i] = lineB.read (wholeB[i], fracB[i]);
-        }
+            int i = 0;
+            for (; i + fast::lanes <= m; i += fast::lanes)
+            {
+                fast::Floats xm1, x0, x1, x2;
+                for (int l = 0; l < fast::lanes; ++l)
+                {
+                    xm1[l] = line.at (whole[i + l] - 1);
+                    x0[l] = line.at (whole[i + l]);
+                    x1[l] = line.at (whole[i + l] + 1);
+                    x2[l] = line.at (whole[i + l] + 2);
+                }
+                const auto f = fast::load (frac + i);
+                fast::store (y + i, x0 + f * ((x1 - xm1) * 0.5f
+                                              + f * ((xm1 - 2.5f * x0 + 2.0f * x1 - 0.5f * x2)
+                                                     + f * (0.5f * (x2 - xm1) + 1.5f * (x0 - x1)))));
+            }
+            for (; i < m; ++i)
+                y[i] = line.read (whole[i], frac[i]);
+        };
+        readsOf (lineA, wholeA, fracA, yA);
+        readsOf (lineB, wholeB, fracB, yB);
 
         // This chunk's feedback beside the next chunk's serial steps.
         const int next = start + m;

@@ -176,7 +176,10 @@ void Prism::render (int numSamples)
 
         dsp::resetIfNotFinite (ch.ic1eq, 0.0f);
         dsp::resetIfNotFinite (ch.ic2eq, 0.0f);
-        const float peak = juce::jmax (peaks[0], peaks[1], peaks[2], peaks[3]);
+        // The loudest of every lane: each lane saw every eighth sample.
+        float peak = 0.0f;
+        for (int k = 0; k < fast::lanes; ++k)
+            peak = juce::jmax (peak, peaks[k]);
         lamps[c].store (juce::jmin (1.0f, peak * 1.6f));
     }
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace velunk
 {
@@ -28,6 +29,51 @@ const ParameterRange crossFeedRange = parameterRange ("dly", ".xfeed");
 const ParameterRange mixRange = parameterRange ("dly", ".mix");
 const ParameterRange modRateRange = parameterRange ("dly", ".modrate");
 const ParameterRange modDepthRange = parameterRange ("dly", ".moddepth");
+
+// A line's time for its knob or tempo time and its time input, which scales
+// the time by 10 % a volt.
+inline double targetTime (double base, float cv) noexcept
+{
+    return dsp::clampSafe (base * (1.0 + 0.1 * (double) cv), 0.005, 2.6);
+}
+
+// Whether a glide at `smoothed` towards a fixed target stays where it is: once
+// the step rounds away, every later step does too.
+inline bool glideRests (double smoothed, double target, double coefficient) noexcept
+{
+    return smoothed + (target - smoothed) * coefficient == smoothed;
+}
+
+// Whether every one of `count` samples has the first one's bits.
+inline bool holdsStill (const float* x, int count) noexcept
+{
+    uint32_t first, differs = 0;
+    std::memcpy (&first, x, sizeof (first));
+    for (int i = 1; i < count; ++i)
+    {
+        uint32_t bits;
+        std::memcpy (&bits, x + i, sizeof (bits));
+        differs |= bits ^ first;
+    }
+    return differs == 0;
+}
+
+// Writes `count` samples at the line's write index and moves it on, a
+// non-finite sample stored as 0, as DelayLine::push does one at a time.
+inline void pushAll (DelayLine& line, float* samples, int count) noexcept
+{
+    namespace fast = dsp::fast;
+    for (int i = 0; i < count; i += fast::lanes)
+    {
+        const auto v = fast::load (samples + i);
+        const auto finite = (fast::bitsOf (v) & 0x7fffffffu) < 0x7f800000u;
+        fast::store (samples + i, fast::select ((fast::Ints) finite, v, fast::Floats {}));
+    }
+    const int first = juce::jmin (count, line.size - line.write);
+    std::memcpy (line.data + line.write, samples, sizeof (float) * (size_t) first);
+    std::memcpy (line.data, samples + first, sizeof (float) * (size_t) (count - first));
+    line.write = (line.write + count) & line.mask;
+}
 } // namespace
 
 TimeRift::TimeRift (juce::AudioProcessorValueTreeState& params, const juce::String& key) : Module (key)
@@ -165,32 +211,88 @@ void TimeRift::render (int numSamples)
     int32_t wholeA[chunkSize], wholeB[chunkSize];
     float fracA[chunkSize], fracB[chunkSize];
 
-    for (int start = 0; start < n; start += chunkLimit)
+    // The serial steps besides the feedback: the times gliding towards their
+    // targets and the modulation's phase, which moves on every sample. A
+    // chunk's steps run beside the previous chunk's feedback, so the chains
+    // overlap. A time whose input holds still and whose glide has stopped
+    // moving (it rests where a step rounds away to nothing) keeps its value
+    // for the whole chunk.
+    double smoothedA = smoothedTime[0], smoothedB = smoothedTime[1];
+    float phase = lfoPhase;
+    const double coefficient = smoothing;
+    bool glidingA = true, glidingB = true;
+    // Fills a chunk's times: the targets of a gliding time, four at a time
+    // (the glide itself moves them later, in the serial loop), or the resting value.
+    auto targetsOf = [&] (const float* cv, double base, int count, double* times)
     {
-        const int m = juce::jmin (chunkLimit, n - start);
-
-        // The serial steps side by side: the times gliding towards their
-        // targets and the modulation's phase, which moves on every sample.
-        double smoothedA = smoothedTime[0], smoothedB = smoothedTime[1];
-        float phase = lfoPhase;
-        for (int i = 0; i < m; ++i)
+        using fast::FourDoubles;
+        int i = 0;
+        for (; i + fast::doubleLanes <= count; i += fast::doubleLanes)
         {
-            // Time inputs scale the time by 10 % a volt.
-            const double targetA = dsp::clampSafe (baseTime[0] * (1.0 + 0.1 * (double) tcvA[start + i]), 0.005, 2.6);
-            const double targetB = dsp::clampSafe (baseTime[1] * (1.0 + 0.1 * (double) tcvB[start + i]), 0.005, 2.6);
-            smoothedA += (targetA - smoothedA) * (double) smoothing;
-            smoothedB += (targetB - smoothedB) * (double) smoothing;
-            timeA[i] = smoothedA;
-            timeB[i] = smoothedB;
-
-            phase += phaseStep;
-            if (phase >= 1.0f)
-                phase -= 1.0f;
-            angle[i] = twoPi * phase;
+            fast::FourFloats cvFour;
+            std::memcpy (&cvFour, cv + i, sizeof (cvFour));
+            FourDoubles t = base * (1.0 + 0.1 * __builtin_convertvector (cvFour, FourDoubles));
+            t = t >= 0.005 ? t : FourDoubles {} + 0.005; // NaN to the lower end, as clampSafe
+            t = t > 2.6 ? FourDoubles {} + 2.6 : t;
+            std::memcpy (times + i, &t, sizeof (t));
         }
-        smoothedTime[0] = smoothedA;
-        smoothedTime[1] = smoothedB;
-        lfoPhase = phase;
+        for (; i < count; ++i)
+            times[i] = targetTime (base, cv[i]);
+    };
+    auto planGlides = [&] (int from, int count)
+    {
+        glidingA = ! (holdsStill (tcvA + from, count) && glideRests (smoothedA, targetTime (baseTime[0], tcvA[from]), coefficient));
+        glidingB = ! (holdsStill (tcvB + from, count) && glideRests (smoothedB, targetTime (baseTime[1], tcvB[from]), coefficient));
+        if (glidingA)
+            targetsOf (tcvA + from, baseTime[0], count, timeA);
+        else
+            std::fill_n (timeA, count, smoothedA);
+        if (glidingB)
+            targetsOf (tcvB + from, baseTime[1], count, timeB);
+        else
+            std::fill_n (timeB, count, smoothedB);
+    };
+
+    // One sample's steps, on copies the caller keeps in registers; a gliding
+    // time's slot holds its target until the step replaces it with the time.
+    auto serialStep = [&] (int i, double& glideA, double& glideB, float& turn)
+    {
+        if (glidingA)
+        {
+            glideA += (timeA[i] - glideA) * coefficient;
+            timeA[i] = glideA;
+        }
+        if (glidingB)
+        {
+            glideB += (timeB[i] - glideB) * coefficient;
+            timeB[i] = glideB;
+        }
+        turn += phaseStep;
+        if (turn >= 1.0f)
+            turn -= 1.0f;
+        angle[i] = twoPi * turn;
+    };
+
+    // Feedback through the damping and the low cut.
+    float dampA = damping[0], dampB = damping[1], cutA = lowCut[0], cutB = lowCut[1];
+    auto feedBack = [&] (int i, float fA, float fB)
+    {
+        dampA += (fA - dampA) * dampFollow;
+        dampB += (fB - dampB) * dampFollow;
+        cutA += (dampA - cutA) * lowCutFollow;
+        cutB += (dampB - cutB) * lowCutFollow;
+        pushA[i] = dampA - cutA;
+        pushB[i] = dampB - cutB;
+    };
+
+    int start = 0;
+    int m = juce::jmin (chunkLimit, n);
+    planGlides (0, m);
+    for (int i = 0; i < m; ++i)
+        serialStep (i, smoothedA, smoothedB, phase);
+
+    while (m > 0)
+    {
         std::fill (timeA + m, timeA + juce::jmin (chunkSize, m + fast::doubleLanes), 0.0); // the last group's spare lanes
         std::fill (timeB + m, timeB + juce::jmin (chunkSize, m + fast::doubleLanes), 0.0);
 
@@ -240,47 +342,86 @@ void TimeRift::render (int numSamples)
         tapsOf (timeA, sine, lineA, maxDelayA, wholeA, fracA);
         tapsOf (timeB, cosine, lineB, maxDelayB, wholeB, fracB);
 
-        for (int i = 0; i < m; ++i)
+        // The reads eight at a time: DelayLine::read's sums in the same order.
+        auto readsOf = [&] (const DelayLine& line, const int32_t* whole, const float* frac, float* y)
         {
-            yA[i] = lineA.read (wholeA[i], fracA[i]);
-            yB[i] = lineB.read (wholeB[i], fracB[i]);
-        }
-
-        // Feedback through the damping and the low cut.
-        for (int i = 0; i < m; ++i)
-        {
-            const float fA = fb * (ping ? yB[i] : (1.0f - x) * yA[i] + x * yB[i]);
-            const float fB = fb * (ping ? yA[i] : (1.0f - x) * yB[i] + x * yA[i]);
-
-            damping[0] += (fA - damping[0]) * dampFollow;
-            damping[1] += (fB - damping[1]) * dampFollow;
-            lowCut[0] += (damping[0] - lowCut[0]) * lowCutFollow;
-            lowCut[1] += (damping[1] - lowCut[1]) * lowCutFollow;
-            const float backA = damping[0] - lowCut[0];
-            const float backB = damping[1] - lowCut[1];
-
-            // Inputs enter at a fifth of their voltage; the saturation bounds the
-            // repeats even with feedback above 1.
-            if (ping)
+            int i = 0;
+            for (; i + fast::lanes <= m; i += fast::lanes)
             {
-                pushA[i] = 0.2f * inA[start + i] + 0.2f * inB[start + i] + backA;
-                pushB[i] = backB;
+                fast::Floats xm1, x0, x1, x2;
+                for (int l = 0; l < fast::lanes; ++l)
+                {
+                    xm1[l] = line.at (whole[i + l] - 1);
+                    x0[l] = line.at (whole[i + l]);
+                    x1[l] = line.at (whole[i + l] + 1);
+                    x2[l] = line.at (whole[i + l] + 2);
+                }
+                const auto f = fast::load (frac + i);
+                fast::store (y + i, x0 + f * ((x1 - xm1) * 0.5f
+                                              + f * ((xm1 - 2.5f * x0 + 2.0f * x1 - 0.5f * x2)
+                                                     + f * (0.5f * (x2 - xm1) + 1.5f * (x0 - x1)))));
             }
-            else
+            for (; i < m; ++i)
+                y[i] = line.read (whole[i], frac[i]);
+        };
+        readsOf (lineA, wholeA, fracA, yA);
+        readsOf (lineB, wholeB, fracB, yB);
+
+        // This chunk's feedback beside the next chunk's serial steps.
+        const int next = start + m;
+        const int nextCount = juce::jmin (chunkLimit, n - next);
+        if (nextCount > 0)
+            planGlides (next, nextCount);
+        auto feedAndStep = [&] (auto feedOf)
+        {
+            const int both = juce::jmax (0, juce::jmin (m, nextCount));
+            double glideA = smoothedA, glideB = smoothedB;
+            float turn = phase;
+            for (int i = 0; i < both; ++i)
             {
-                pushA[i] = 0.2f * inA[start + i] + backA;
-                pushB[i] = 0.2f * inB[start + i] + backB;
+                const auto f = feedOf (i);
+                feedBack (i, f.first, f.second);
+                serialStep (i, glideA, glideB, turn);
+            }
+            for (int i = both; i < m; ++i)
+            {
+                const auto f = feedOf (i);
+                feedBack (i, f.first, f.second);
+            }
+            for (int i = both; i < nextCount; ++i)
+                serialStep (i, glideA, glideB, turn);
+            smoothedA = glideA;
+            smoothedB = glideB;
+            phase = turn;
+        };
+
+        // Inputs enter at a fifth of their voltage; the saturation bounds the
+        // repeats even with feedback above 1.
+        if (ping)
+        {
+            feedAndStep ([&] (int i) { return std::make_pair (fb * yB[i], fb * yA[i]); });
+            for (int i = 0; i < m; ++i)
+                pushA[i] = 0.2f * inA[start + i] + 0.2f * inB[start + i] + pushA[i];
+        }
+        else
+        {
+            feedAndStep ([&] (int i) {
+                return std::make_pair (fb * ((1.0f - x) * yA[i] + x * yB[i]), fb * ((1.0f - x) * yB[i] + x * yA[i]));
+            });
+            for (int i = 0; i < m; ++i)
+            {
+                pushA[i] = 0.2f * inA[start + i] + pushA[i];
+                pushB[i] = 0.2f * inB[start + i] + pushB[i];
             }
         }
 
         auto saturate = [] (auto v) { return fast::tanh (v); };
         fast::apply (pushA, pushA, m, saturate);
         fast::apply (pushB, pushB, m, saturate);
-        for (int i = 0; i < m; ++i)
-        {
-            lineA.push (pushA[i]);
-            lineB.push (pushB[i]);
-        }
+        std::fill (pushA + m, pushA + juce::jmin (chunkSize, m + fast::lanes), 0.0f);
+        std::fill (pushB + m, pushB + juce::jmin (chunkSize, m + fast::lanes), 0.0f);
+        pushAll (lineA, pushA, m);
+        pushAll (lineB, pushB, m);
 
         for (int i = 0; i < m; ++i)
         {
@@ -297,10 +438,26 @@ void TimeRift::render (int numSamples)
             peaksA = fast::select (peaksA < a, a, peaksA);
             peaksB = fast::select (peaksB < b, b, peaksB);
         }
+
+        start = next;
+        m = nextCount;
     }
 
-    const float peakA = juce::jmax (peaksA[0], peaksA[1], peaksA[2], peaksA[3]);
-    const float peakB = juce::jmax (peaksB[0], peaksB[1], peaksB[2], peaksB[3]);
+    smoothedTime[0] = smoothedA;
+    smoothedTime[1] = smoothedB;
+    lfoPhase = phase;
+    damping[0] = dampA;
+    damping[1] = dampB;
+    lowCut[0] = cutA;
+    lowCut[1] = cutB;
+
+    // The loudest of every lane: each lane saw every eighth sample.
+    float peakA = 0.0f, peakB = 0.0f;
+    for (int k = 0; k < fast::lanes; ++k)
+    {
+        peakA = juce::jmax (peakA, peaksA[k]);
+        peakB = juce::jmax (peakB, peaksB[k]);
+    }
 
     for (int k = 0; k < 2; ++k)
     {

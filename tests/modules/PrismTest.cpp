@@ -126,6 +126,29 @@ TEST_F (PrismTest, LoudInputIsSoftClippedToFiveVolts)
     EXPECT_NEAR (prism.lamps[2].load(), 1.0f, 1.0e-6f);
 }
 
+TEST_F (PrismTest, LampFollowsTheLoudestSampleWhereverItFalls)
+{
+    // A high-pass far below the rate answers an impulse loudest on the
+    // impulse's own sample; the impulse moves over eight neighbouring samples.
+    rig.set ("fltA1.freq", 100.0f);
+    rig.set ("fltA1.morph", 10.0f);
+    rig.set ("fltA1.q", 0.0f);
+    rig.set ("fltA1.lev", 10.0f);
+    for (int place = 64; place < 72; ++place)
+    {
+        prism.prepare (sr, block);
+        const auto out = test::renderBlocks (prism, block, block, 0, [&] (int, int n) {
+            for (int i = 0; i < n; ++i)
+                prism.inputs[0].buffer[(size_t) i] = i == place ? 1.0f : 0.0f;
+        });
+        float loudest = 0.0f;
+        for (float v : out)
+            loudest = std::max (loudest, std::abs (v));
+        ASSERT_EQ (std::abs (out[(size_t) place]), loudest) << place;
+        EXPECT_NEAR (prism.lamps[0].load(), 1.6f * loudest / 5.0f, 1.0e-5f) << place;
+    }
+}
+
 TEST_F (PrismTest, LevelZeroAndUnpatchedInputsAreSilent)
 {
     rig.set ("fltA1.lev", 0.0f);

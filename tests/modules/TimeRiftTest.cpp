@@ -227,6 +227,28 @@ TEST_F (TimeRiftTest, PingPongAlternatesAndTakesBothInputsIntoLineA)
     }
 }
 
+TEST_F (TimeRiftTest, LampsSeeARepeatAtEveryPlaceInTheBlock)
+{
+    // A lone repeat of a 1 V impulse (tanh 0.2 in the line) lands on each of
+    // eight neighbouring samples of the last block in turn.
+    rig.set ("dlyA.timeA", 0.05f);
+    rig.set ("dlyA.timeB", 0.05f);
+    const int arrival = 2401;
+    for (int place = 448; place < 456; ++place)
+    {
+        delay.prepare (48000.0, block);
+        const int impulse = 4 * block + place - arrival;
+        test::renderBlocks (delay, 5 * block, block, 0, [&] (int offset, int n) {
+            for (int port : { 0, 1 })
+                if (offset <= impulse && impulse < offset + n)
+                    delay.inputs[(size_t) port].buffer[(size_t) (impulse - offset)] = 1.0f;
+        });
+        ASSERT_NEAR (delay.outputs[0].buffer[(size_t) place], 5.0f * std::tanh (0.2f), 1.0e-4f) << place;
+        EXPECT_NEAR (delay.lamps[0].load(), 1.5f * std::tanh (0.2f), 1.0e-4f) << place;
+        EXPECT_NEAR (delay.lamps[1].load(), 1.5f * std::tanh (0.2f), 1.0e-4f) << place;
+    }
+}
+
 TEST_F (TimeRiftTest, MixZeroPassesTheInputsUnchanged)
 {
     rig.set ("dlyA.mix", 0.0f);

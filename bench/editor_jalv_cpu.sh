@@ -48,6 +48,10 @@ done
 bundle=$(cd "$bundle" && pwd)
 uri=$(sed -n 's/^<\(https:[^>]*\)>.*/\1/p' "$bundle/manifest.ttl" | head -1)
 [ -n "$uri" ] || { echo "no plug-in URI in $bundle/manifest.ttl" >&2; exit 1; }
+# The key the plug-in keeps its whole state under sits beside the key of its
+# factory presets' program number.
+stateKey=$(grep -o "<$uri.Program>" "$bundle/manifest.ttl" | head -1 | sed 's/Program>$/StateString>/')
+[ -n "$stateKey" ] || { echo "no program presets in $bundle/manifest.ttl" >&2; exit 1; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/velunk-jalv.XXXXXX")
 pids=()
@@ -106,7 +110,7 @@ for case in "${cases[@]}"; do
 	a pset:Preset ;
 	lv2:appliesTo <$uri> ;
 	state:state [
-		<$uri#StateString> "$state"
+		$stateKey "$state"
 	] .
 EOF
 
@@ -125,8 +129,10 @@ EOF
   # jalv's console host reads commands until its input ends; a pipe that
   # stays open keeps it running.
   mkfifo "$HOME/commands"
+  name=(--jack-name "velunk-$display")
+  [ "$host" = jalv ] && name=(-n "velunk-$display")
   DISPLAY=":$display" LV2_PATH=$(dirname "$bundle") \
-    "$host" -x --jack-name "velunk-$display" -l "$HOME/state" <"$HOME/commands" >"$HOME/jalv.log" 2>&1 &
+    "$host" -x "${name[@]}" -l "$HOME/state" <"$HOME/commands" >"$HOME/jalv.log" 2>&1 &
   hostPid=$!
   pids+=("$hostPid")
   exec 9>"$HOME/commands"

@@ -121,24 +121,37 @@ TEST_P (PanelPictures, ShowWhatThePanelsDrawnThemselvesShow)
         rig::paintWithoutPictures (*editor, g);
     }
 
-    int offAStep = 0, worst = 0;
-    const juce::Image::BitmapData a (pictures, juce::Image::BitmapData::readOnly),
-        b (drawn, juce::Image::BitmapData::readOnly);
-    for (int y = 0; y < pictures.getHeight(); ++y)
-        for (int x = 0; x < pictures.getWidth(); ++x)
-        {
-            const auto c = a.getPixelColour (x, y), d = b.getPixelColour (x, y);
-            const int delta = juce::jmax (std::abs ((int) c.getRed() - (int) d.getRed()),
-                                          std::abs ((int) c.getGreen() - (int) d.getGreen()),
-                                          std::abs ((int) c.getBlue() - (int) d.getBlue()));
-            worst = juce::jmax (worst, delta);
-            if (delta > 2)
-                ++offAStep;
-        }
-    // A glyph's pixel in a neighbouring slot is at most an eighth of the range off.
-    EXPECT_LE (worst, 32);
-    // One pixel in a thousand.
-    EXPECT_LE (offAStep, pictures.getWidth() * pictures.getHeight() / 1000);
+    // Through any other renderer a panel draws itself, over what lies
+    // beneath it and the neighbours it shares an edge pixel with.
+    juce::Image elsewhere (juce::Image::RGB, screen.getWidth(), screen.getHeight(), true);
+    {
+        rig::PlainContext context (elsewhere);
+        juce::Graphics g (context);
+        editor->paintEntireComponent (g, true);
+    }
+
+    for (const auto* shown : { &pictures, &elsewhere })
+    {
+        int offAStep = 0, worst = 0;
+        const juce::Image::BitmapData a (*shown, juce::Image::BitmapData::readOnly),
+            b (drawn, juce::Image::BitmapData::readOnly);
+        for (int y = 0; y < drawn.getHeight(); ++y)
+            for (int x = 0; x < drawn.getWidth(); ++x)
+            {
+                const auto c = a.getPixelColour (x, y), d = b.getPixelColour (x, y);
+                const int delta = juce::jmax (std::abs ((int) c.getRed() - (int) d.getRed()),
+                                              std::abs ((int) c.getGreen() - (int) d.getGreen()),
+                                              std::abs ((int) c.getBlue() - (int) d.getBlue()));
+                worst = juce::jmax (worst, delta);
+                if (delta > 2)
+                    ++offAStep;
+            }
+        const char* which = shown == &pictures ? "pictures" : "another renderer";
+        // A glyph's pixel in a neighbouring slot is at most an eighth of the range off.
+        EXPECT_LE (worst, 32) << which;
+        // One pixel in a thousand.
+        EXPECT_LE (offAStep, drawn.getWidth() * drawn.getHeight() / 1000) << which;
+    }
     rig::saveForInspection (pictures, "pictures-" + juce::String (GetParam().program) + (GetParam().fitted ? "-fit" : "-1"));
     rig::saveForInspection (drawn, "drawn-" + juce::String (GetParam().program) + (GetParam().fitted ? "-fit" : "-1"));
 }

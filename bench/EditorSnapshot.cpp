@@ -1,14 +1,22 @@
 // Pictures of the editor for comparing two builds pixel by pixel.
 //
 //   velunk_editor_snapshot shoot DIR
-//     For factory programs 0 and 50, FLOW on, at zoom 1 and at the zoom that
-//     fits a 1920 x 1200 screen: renders a second of audio with its display
-//     ticks, then writes the editor painted whole (DIR/pN-zZ-full.png) and
-//     the picture the ticks' repaints built up on top of a first whole paint
-//     (DIR/pN-zZ-ticked.png), as a window shows it. The two should agree.
+//     For factory programs 0 and 50 and a random patch filling a case of 24
+//     slots (p24), FLOW on, at zoom 1 and at the zoom that fits a
+//     1920 x 1200 screen: renders a second of audio with its display ticks,
+//     then writes the editor painted whole (DIR/pN-zZ-full.png), the picture
+//     the ticks' repaints built up on top of a first whole paint
+//     (DIR/pN-zZ-ticked.png), as a window shows it, and the editor painted
+//     whole as before panels kept pictures (DIR/pN-zZ-plain.png) and through
+//     a context other than the software renderer, where panels draw
+//     themselves instead of copying (DIR/pN-zZ-other.png). All four should
+//     agree pixel for pixel; the
+//     animations move by display ticks and audio blocks alone, so two builds
+//     shot alike show the same moment.
 //   velunk_editor_snapshot compare A.png B.png
 //     Prints how many pixels differ, by how much at most, and where.
 
+#include "gui/WithoutPictures.h"
 #include "gui/RepaintRecorder.h"
 
 #include <editor/CaseGeometry.h>
@@ -37,7 +45,20 @@ void shoot (const juce::File& dir, int program, bool fitted)
     state.setProperty (velunk::stateKeys::opened, true, nullptr);
     state.setProperty (velunk::options::flow.key, true, nullptr);
     processor.prepareToPlay (rate, block);
-    processor.applyPreset (program);
+    if (program == 24)
+    {
+        // The first seed whose roll fills a case of 24 slots.
+        for (int seed = 1; seed < 1000; ++seed)
+        {
+            processor.randomizePatch (seed, false);
+            if (processor.getCaseSize() == 24 && processor.getPlacedModules().size() >= 20)
+                break;
+        }
+    }
+    else
+    {
+        processor.applyPreset (program);
+    }
 
     VelunkEditor editor (processor);
     editor.stopTimer();
@@ -71,6 +92,10 @@ void shoot (const juce::File& dir, int program, bool fitted)
             dirty.add (area.getIntersection (editor.getLocalBounds()));
         if (dirty.isEmpty())
             continue;
+        // As the window does: cleared first, for what the editor does not
+        // paint beneath its scroll bars and resize corner.
+        for (const auto& r : dirty)
+            ticked.clear (r);
         juce::Graphics g (ticked);
         g.reduceClipRegion (dirty);
         editor.paintEntireComponent (g, true);
@@ -82,9 +107,23 @@ void shoot (const juce::File& dir, int program, bool fitted)
         editor.paintEntireComponent (g, true);
     }
 
+    juce::Image plain (juce::Image::RGB, editor.getWidth(), editor.getHeight(), true);
+    {
+        juce::Graphics g (plain);
+        velunk::rig::paintWithoutPictures (editor, g);
+    }
+    juce::Image other (juce::Image::RGB, editor.getWidth(), editor.getHeight(), true);
+    {
+        velunk::rig::PlainContext context (other);
+        juce::Graphics g (context);
+        editor.paintEntireComponent (g, true);
+    }
+
     const auto name = "p" + juce::String (program) + (fitted ? "-zfit" : "-z1");
     writePng (full, dir.getChildFile (name + "-full.png"));
     writePng (ticked, dir.getChildFile (name + "-ticked.png"));
+    writePng (plain, dir.getChildFile (name + "-plain.png"));
+    writePng (other, dir.getChildFile (name + "-other.png"));
     std::cout << name << " zoom " << editor.zoom << " size " << editor.getWidth() << "x" << editor.getHeight() << "\n";
 }
 
@@ -143,7 +182,7 @@ int main (int argc, char** argv)
     {
         const juce::File dir (juce::File::getCurrentWorkingDirectory().getChildFile (argv[2]));
         dir.createDirectory();
-        for (int program : { 0, 50 })
+        for (int program : { 0, 50, 24 })
             for (bool fitted : { false, true })
                 shoot (dir, program, fitted);
         return 0;

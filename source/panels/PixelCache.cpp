@@ -104,6 +104,26 @@ juce::Rectangle<int> PixelCache::inPicture (juce::Rectangle<int> area) const
         .getIntersection (picture.getBounds());
 }
 
+void PixelCache::paintNeighboursBefore (juce::Graphics& g, juce::Component* under) const
+{
+    if (owner.getParentComponent() != under)
+        return;
+    const auto inParent = owner.getBoundsInParent();
+    for (auto* sibling : under->getChildren())
+    {
+        if (sibling == &owner)
+            break;
+        if (! sibling->isVisible() || ! sibling->getBounds().expanded (1).intersects (inParent))
+            continue;
+        juce::Graphics::ScopedSaveState side (g);
+        if (g.reduceClipRegion (sibling->getBounds()))
+        {
+            g.setOrigin (sibling->getPosition());
+            sibling->paintEntireComponent (g, false);
+        }
+    }
+}
+
 void PixelCache::paint (juce::Graphics& g)
 {
     const auto place = placementFor (g);
@@ -114,6 +134,7 @@ void PixelCache::paint (juce::Graphics& g)
             juce::Graphics::ScopedSaveState beneath (g);
             g.setOrigin (-place.position);
             place.under->paint (g);
+            paintNeighboursBefore (g, place.under);
         }
         owner.paintEntireComponent (g, false);
         return;
@@ -158,22 +179,7 @@ void PixelCache::paint (juce::Graphics& g)
             juce::Graphics::ScopedSaveState beneath (pg);
             pg.addTransform (juce::AffineTransform::translation (-placed.position).followedBy (toPicture));
             placed.under->paint (pg);
-            if (owner.getParentComponent() == placed.under)
-            {
-                for (auto* sibling : placed.under->getChildren())
-                {
-                    if (sibling == &owner)
-                        break;
-                    if (! sibling->isVisible() || ! sibling->getBounds().expanded (1).intersects (inParent))
-                        continue;
-                    juce::Graphics::ScopedSaveState side (pg);
-                    if (pg.reduceClipRegion (sibling->getBounds()))
-                    {
-                        pg.setOrigin (sibling->getPosition());
-                        sibling->paintEntireComponent (pg, false);
-                    }
-                }
-            }
+            paintNeighboursBefore (pg, placed.under);
         }
         pg.addTransform (toPicture);
         owner.paintEntireComponent (pg, true);

@@ -37,7 +37,8 @@ public:
     // For a component with a picture shown inside an opaque ancestor (the
     // case): its picture holds what lies beneath, so it covers its bounds
     // and says so, and the ancestor does not paint where it lies. Drawn
-    // without a picture, it paints what lies beneath first itself.
+    // without a picture, it paints what lies beneath first itself, the
+    // neighbours it shares an edge pixel with included.
     static void coverWhole (juce::Component& component);
 
     // How a picture of `component` at display pixels lines up with what g
@@ -67,6 +68,9 @@ private:
     };
 
     Placement placementFor (juce::Graphics& g) const;
+    // With g's origin at the opaque ancestor's corner: the siblings drawn
+    // before the component that share an edge pixel with it.
+    void paintNeighboursBefore (juce::Graphics& g, juce::Component* under) const;
     juce::Rectangle<int> inPicture (juce::Rectangle<int> area) const;
 
     juce::Component& owner;

@@ -101,6 +101,7 @@ struct TickPaint : rig::GuiTest, ::testing::WithParamInterface<int>
 
     void paintWhole (juce::Image& image)
     {
+        image.clear (image.getBounds());
         juce::Graphics g (image);
         editor->paintEntireComponent (g, true);
     }
@@ -122,6 +123,11 @@ struct TickPaint : rig::GuiTest, ::testing::WithParamInterface<int>
             dirty.add (area.getIntersection (editor->getLocalBounds()));
         if (dirty.isEmpty())
             return;
+        // As the window does: the editor does not paint beneath its scroll
+        // bars and resize corner, so what was there is cleared first rather
+        // than drawn over again.
+        for (const auto& r : dirty)
+            screen.clear (r);
         juce::Graphics g (screen);
         g.reduceClipRegion (dirty);
         editor->paintEntireComponent (g, true);

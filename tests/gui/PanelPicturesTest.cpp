@@ -1,0 +1,164 @@
+// The editor painted from its panels' pictures against the editor painted as
+// before panels kept pictures, every component drawing itself over what lies
+// beneath: at zoom 1 and at the zoom that fits a 1920 x 1200 screen, for a
+// voice, a running sequencer and a case of 24 slots, after a second of
+// display ticks whose repaints redrew parts of the pictures.
+//
+// The two agree but for the framework's own rounding: a path drawn at another
+// pixel of the image (a picture starts at the panel's corner, not the
+// window's) may round an edge's coverage one step differently, and a glyph
+// may land in a neighbouring sub-pixel slot. The framework differs from itself
+// as much when the same paint merely starts at another pixel. A fault (a
+// stale picture, a neighbour missing where panels share an edge pixel, a panel
+// drawn at the wrong fraction of a pixel) differs by far more, or in far more
+// places.
+
+#include "gui/GuiRig.h"
+#include "gui/RepaintRecorder.h"
+#include "gui/WithoutPictures.h"
+#include "look/PaletteGuard.h"
+
+#include <editor/CaseGeometry.h>
+#include <editor/PluginEditor.h>
+#include <frame/StateKeys.h>
+#include <processor/PluginProcessor.h>
+
+namespace rig = velunk::rig;
+
+namespace
+{
+
+struct PictureCase
+{
+    int program;   // a factory program, or -1: the first random patch that fills a case of 24 slots
+    bool fitted;
+};
+
+void PrintTo (const PictureCase& c, std::ostream* os)
+{
+    *os << (c.program >= 0 ? "program " + std::to_string (c.program) : std::string ("24 slots"))
+        << (c.fitted ? ", fitted" : ", zoom 1");
+}
+
+struct PanelPictures : rig::GuiTest, ::testing::WithParamInterface<PictureCase>
+{
+    velunk::test::PaletteGuard palette;
+    VelunkProcessor processor;
+    std::unique_ptr<VelunkEditor> editor;
+
+    void TearDown() override
+    {
+        editor.reset();
+        rig::GuiTest::TearDown();
+    }
+};
+
+TEST_P (PanelPictures, ShowWhatThePanelsDrawnThemselvesShow)
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 512;
+    velunk::applyTheme (0);
+    auto& state = processor.parameters.state;
+    state.setProperty (velunk::stateKeys::opened, true, nullptr);
+    state.setProperty (velunk::options::flow.key, true, nullptr);
+    processor.prepareToPlay (rate, block);
+    if (GetParam().program >= 0)
+        processor.applyPreset (GetParam().program);
+    else
+        for (int seed = 1; seed < 1000; ++seed)
+        {
+            processor.randomizePatch (seed, false);
+            if (processor.getCaseSize() == 24 && processor.getPlacedModules().size() >= 20)
+                break;
+        }
+    ASSERT_TRUE (GetParam().program >= 0 || processor.getCaseSize() == 24);
+
+    editor = std::make_unique<VelunkEditor> (processor);
+    editor->stopTimer();
+    editor->setVisible (true);
+    editor->setZoom (GetParam().fitted ? velunk::zoomRule::fit ({ 0, 0, 1920, 1200 },
+                                                                velunk::zoomRule::fallbackFrameWidth,
+                                                                velunk::zoomRule::fallbackFrameHeight,
+                                                                editor->designW, editor->designH)
+                                       : 1.0);
+    editor->refreshCables();
+
+    juce::Image screen (juce::Image::RGB, editor->getWidth(), editor->getHeight(), true);
+    auto& recorder = rig::RepaintRecorder::install (*editor);
+    {
+        juce::Graphics g (screen);
+        editor->paintEntireComponent (g, true);
+    }
+    juce::AudioBuffer<float> buffer (2, block);
+    int samplesOwed = 0;
+    for (int tick = 0; tick < VelunkEditor::displayTickHz; ++tick)
+    {
+        for (samplesOwed += (int) rate / VelunkEditor::displayTickHz; samplesOwed >= block; samplesOwed -= block)
+        {
+            juce::MidiBuffer midi;
+            processor.processBlock (buffer, midi);
+        }
+        recorder.areas.clear();
+        editor->timerCallback();
+        juce::RectangleList<int> dirty;
+        for (const auto& area : recorder.areas)
+            dirty.add (area.getIntersection (editor->getLocalBounds()));
+        for (const auto& r : dirty)
+            screen.clear (r);
+        juce::Graphics g (screen);
+        if (g.reduceClipRegion (dirty))
+            editor->paintEntireComponent (g, true);
+    }
+
+    juce::Image pictures (juce::Image::RGB, screen.getWidth(), screen.getHeight(), true);
+    {
+        juce::Graphics g (pictures);
+        editor->paintEntireComponent (g, true);
+    }
+    juce::Image drawn (juce::Image::RGB, screen.getWidth(), screen.getHeight(), true);
+    {
+        juce::Graphics g (drawn);
+        rig::paintWithoutPictures (*editor, g);
+    }
+
+    // Through any other renderer a panel draws itself, over what lies
+    // beneath it and the neighbours it shares an edge pixel with.
+    juce::Image elsewhere (juce::Image::RGB, screen.getWidth(), screen.getHeight(), true);
+    {
+        rig::PlainContext context (elsewhere);
+        juce::Graphics g (context);
+        editor->paintEntireComponent (g, true);
+    }
+
+    for (const auto* shown : { &pictures, &elsewhere })
+    {
+        int offAStep = 0, worst = 0;
+        const juce::Image::BitmapData a (*shown, juce::Image::BitmapData::readOnly),
+            b (drawn, juce::Image::BitmapData::readOnly);
+        for (int y = 0; y < drawn.getHeight(); ++y)
+            for (int x = 0; x < drawn.getWidth(); ++x)
+            {
+                const auto c = a.getPixelColour (x, y), d = b.getPixelColour (x, y);
+                const int delta = juce::jmax (std::abs ((int) c.getRed() - (int) d.getRed()),
+                                              std::abs ((int) c.getGreen() - (int) d.getGreen()),
+                                              std::abs ((int) c.getBlue() - (int) d.getBlue()));
+                worst = juce::jmax (worst, delta);
+                if (delta > 2)
+                    ++offAStep;
+            }
+        const char* which = shown == &pictures ? "pictures" : "another renderer";
+        // A glyph's pixel in a neighbouring slot is at most an eighth of the range off.
+        EXPECT_LE (worst, 32) << which;
+        // One pixel in a thousand.
+        EXPECT_LE (offAStep, drawn.getWidth() * drawn.getHeight() / 1000) << which;
+    }
+    rig::saveForInspection (pictures, "pictures-" + juce::String (GetParam().program) + (GetParam().fitted ? "-fit" : "-1"));
+    rig::saveForInspection (drawn, "drawn-" + juce::String (GetParam().program) + (GetParam().fitted ? "-fit" : "-1"));
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, PanelPictures,
+                          ::testing::Values (PictureCase { 0, false }, PictureCase { 0, true },
+                                             PictureCase { 50, true }, PictureCase { -1, false },
+                                             PictureCase { -1, true }));
+
+} // namespace

@@ -25,6 +25,9 @@ void Led::setLevel (float v)
 
 void Led::paint (juce::Graphics& g)
 {
+    if (leftOut)
+        return;
+
     const auto b = getLocalBounds().toFloat();
     const float d = juce::jmin (b.getWidth(), b.getHeight());
     const float s = juce::jmax (0.0f, d - 10.0f);

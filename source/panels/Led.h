@@ -1,5 +1,7 @@
 #pragma once
 
+#include "panels/PixelCache.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace velunk
@@ -8,7 +10,9 @@ namespace velunk
 // A round lamp whose brightness follows a level from 0 to 1. The editor's
 // display timer pushes levels in on every tick; only a change of more than
 // levelStep repaints, so a steady or slowly drifting value costs little.
-class Led : public juce::Component
+// Its panel's picture keeps what lies beneath it, so a change redraws the
+// lamp alone.
+class Led : public juce::Component, public DrawnAlone
 {
 public:
     static constexpr float levelStep = 0.02f;

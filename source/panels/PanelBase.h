@@ -35,6 +35,10 @@ public:
     // The panel's own drawing, after the plate and header, before the animation mark.
     virtual void paintPanel (juce::Graphics& g);
 
+    // Nothing is drawn over the widgets: the picture draws its lamps last,
+    // on what lies beneath them.
+    void paintOverChildren (juce::Graphics&) final {}
+
     // One screw head centred on (cx, cy).
     static void drawScrew (juce::Graphics& g, float cx, float cy);
 

@@ -2,8 +2,26 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <vector>
+
 namespace velunk
 {
+
+// A child that changes often and by itself, such as a lamp. The picture of
+// its parent keeps what lies beneath it, drawn without it, so that its own
+// repaint is a copy of that and its own paint on top, never the parent's
+// plate. It must draw only inside its bounds and nothing else in the
+// picture may depend on what it shows. Where a later sibling that is not
+// drawn so overlaps it, it is drawn in order like any other child.
+class DrawnAlone
+{
+public:
+    virtual ~DrawnAlone();
+
+    // While set the component paints nothing: the picture is drawing what
+    // lies beneath it.
+    bool leftOut = false;
+};
 
 // Keeps a component, its children included, as a picture at the pixels of
 // the display it is shown on, and paints by copying that picture. Only what
@@ -20,7 +38,8 @@ namespace velunk
 // before it where they share an edge pixel), so it is opaque and a copy
 // replaces the pixels the framework lets the component paint, as painting
 // over them would. A change of scale, of that fraction, of place, of size or
-// of the finish's colours draws the whole picture again. Only the
+// of the finish's colours draws the whole picture again. Children drawn
+// alone (DrawnAlone) are served from what lies beneath them. Only the
 // framework's software renderer is served so; any other context draws the
 // component directly.
 class PixelCache : public juce::CachedComponentImage
@@ -55,6 +74,11 @@ public:
     // Pixels drawn anew into the picture since it was made, for counting.
     juce::int64 pixelsDrawn = 0;
 
+    // How often the component's own paint ran to draw a part of the
+    // picture anew, for counting: a child drawn alone never needs it once
+    // what lies beneath it is kept.
+    juce::int64 ownerPaints = 0;
+
 private:
     struct Placement
     {
@@ -67,16 +91,35 @@ private:
         bool matches (const Placement& other) const;
     };
 
+    // A child drawn alone, with the picture's pixels beneath it (its bounds
+    // in picture pixels), drawn without it and without the others.
+    struct Alone
+    {
+        juce::Component::SafePointer<juce::Component> child;
+        DrawnAlone* drawn = nullptr;   // the child, while it lives
+        juce::Rectangle<int> bounds;   // in the component
+        juce::Rectangle<int> area;     // in the picture
+        juce::Image beneath;
+        bool kept = false;
+
+        bool sameAs (const Alone& other) const;
+    };
+
     Placement placementFor (juce::Graphics& g) const;
     // With g's origin at the opaque ancestor's corner: the siblings drawn
     // before the component that share an edge pixel with it.
     void paintNeighboursBefore (juce::Graphics& g, juce::Component* under) const;
     juce::Rectangle<int> inPicture (juce::Rectangle<int> area) const;
+    void findDrawnAlone();
+    void drawAnew (const juce::RectangleList<int>& region);
+    void drawAloneOnes (const juce::RectangleList<int>& region);
 
     juce::Component& owner;
     juce::Image picture;
     Placement placed;
     juce::RectangleList<int> valid;   // picture pixels that show the component as it is
+    std::vector<Alone> alone;         // in the order the children are painted
+    bool aloneFound = false;          // `alone` holds the children as they are
     mutable bool served = false;      // the last paint could use the picture
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PixelCache)

@@ -253,6 +253,55 @@ TEST_F (TickPaint, WithFlowOffOnlyTheLampsThatChangedPaint)
     EXPECT_GT (changedLamps, 10);
 }
 
+// Counted: no panel's own paint runs for a lamp, since each panel's picture
+// keeps what lies beneath its lamps; a tick paints the lamps that changed
+// and nothing else under the cable layer.
+TEST_F (TickPaint, WithFlowOffATickPaintsOnlyTheLampsThatChanged)
+{
+    open (50, false);
+    spyOnEverything (editor->content);
+    // The spies' arrival repainted every widget: a window shows it whole.
+    paintWhole (screen);
+
+    std::vector<velunk::PixelCache*> pictures;
+    std::function<void (juce::Component&)> walk = [&] (juce::Component& c)
+    {
+        for (auto* child : c.getChildren())
+        {
+            if (auto* picture = dynamic_cast<velunk::PixelCache*> (child->getCachedComponentImage()))
+                pictures.push_back (picture);
+            walk (*child);
+        }
+    };
+    walk (editor->content);
+    ASSERT_GE (pictures.size(), 5u);
+    const auto panelPaints = [&]
+    {
+        juce::int64 n = 0;
+        for (auto* picture : pictures)
+            n += picture->ownerPaints;
+        return n;
+    };
+    const auto paintsBefore = panelPaints();
+
+    int changedLamps = 0;
+    for (int t = 0; t < 30; ++t)
+    {
+        const auto before = levels();
+        painted.clear();
+        tickAndPaint();
+        const auto changed = changedSince (before);
+        changedLamps += (int) changed.size();
+
+        for (const auto& p : painted)
+            EXPECT_TRUE (p.component == &editor->overlay || changed.count (dynamic_cast<velunk::Led*> (p.component)) == 1)
+                << typeid (*p.component).name() << " painted " << editor->getLocalArea (p.component, p.area).toString()
+                << " on tick " << t;
+    }
+    EXPECT_EQ (panelPaints(), paintsBefore);
+    EXPECT_GT (changedLamps, 10);
+}
+
 TEST_F (TickPaint, WithFlowOnCablesRepaintOnlyAlongThemselves)
 {
     open (50, true);

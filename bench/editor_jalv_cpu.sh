@@ -62,6 +62,7 @@ cleanup()
   rm -rf "$work"
 }
 trap cleanup EXIT
+trap 'echo "stopped by a signal" >&2; exit 1' HUP INT TERM
 
 # "TID TICKS NAME" for every thread of a process; ticks are utime + stime.
 # The process's first thread, where jalv runs GTK and the plug-in's editor,
@@ -119,7 +120,8 @@ EOF
   Xvfb ":$display" -screen 0 1920x1200x24 -nolisten tcp >"$HOME/xvfb.log" 2>&1 &
   xvfb=$!
   pids=("$jack" "$xvfb")
-  jack_wait -w -t 60 >/dev/null 2>&1
+  jack_wait -w -t 60 >/dev/null 2>&1 \
+    || { cat "$HOME/jackd.log" >&2; echo "$case: the JACK server $JACK_DEFAULT_SERVER did not start" >&2; exit 1; }
   for _ in $(seq 600); do
     [ -e "/tmp/.X11-unix/X$display" ] && break
     kill -0 "$xvfb" 2>/dev/null || { echo "Xvfb :$display did not start" >&2; exit 1; }

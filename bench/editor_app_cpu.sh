@@ -100,7 +100,7 @@ EOF
   start=$(ticks "$appPid")
   if [ -n "$perfDir" ]; then
     mkdir -p "$perfDir"
-    perf record -q -g -t "$appPid" -o "$perfDir/$case.data" -- sleep "$seconds" >/dev/null 2>&1
+    perf record -q --call-graph dwarf,32768 -F 300 -t "$appPid" -o "$perfDir/$case.data" -- sleep "$seconds" >/dev/null 2>&1
   else
     sleep "$seconds"
   fi

@@ -2,15 +2,20 @@
 # The stand-alone app's message thread (the editor) as a share of one core,
 # with audio running through a device, on a virtual 1920 x 1200 screen.
 #
-#   bench/editor_app_cpu.sh [--app APP] [--driver DRIVER] [--display N] [--seconds S] CASE...
+#   bench/editor_app_cpu.sh [--app APP] [--driver DRIVER] [--display N] [--seconds S] [--perf DIR] CASE...
 #
 # CASE is p0-off, p0-on, p50-off, p50-on (factory program 0 or 50, FLOW off
-# or on) or first-off, first-on (the random patch of a first start). Each case
+# or on), first-off, first-on (the random patch of a first start, a new roll
+# each run) or roll-off, roll-on (a random patch of 24 slots that is the same
+# on every run, for two builds side by side: seed the old build's app with
+# this build's driver). Each case
 # gets a fresh home whose .asoundrc makes the ALSA default device the JACK
 # plug-in (libasound2-plugins) in front of `jackd -d dummy -r 48000 -p 512`;
 # the app opens at the fitted zoom, runs for 10 s, then the main thread's
 # CPU time (/proc/PID/task/PID/stat) is read over S seconds (60 by default).
-# Prints one line per case: the case and the share in percent.
+# Prints one line per case: the case and the share in percent. With --perf,
+# the main thread is also sampled with call graphs over those seconds into
+# DIR/CASE.data (read it with `perf report -i DIR/CASE.data --no-children`).
 
 set -euo pipefail
 
@@ -19,6 +24,7 @@ app=$repo/build/Velunk_artefacts/Release/Standalone/VELUNK
 driver=$repo/build/tests/velunk_app_driver
 display=99
 seconds=60
+perfDir=
 cases=()
 while [ $# -gt 0 ]; do
   case $1 in
@@ -26,6 +32,7 @@ while [ $# -gt 0 ]; do
     --driver) driver=$2; shift 2 ;;
     --display) display=$2; shift 2 ;;
     --seconds) seconds=$2; shift 2 ;;
+    --perf) perfDir=$2; shift 2 ;;
     *) cases+=("$1"); shift ;;
   esac
 done
@@ -83,6 +90,7 @@ EOF
     p0-*) "$driver" seed --preset 0 --fit --flow "$flow" ;;
     p50-*) "$driver" seed --preset 50 --fit --flow "$flow" ;;
     first-*) "$driver" seed --preset 0 --fit --flow "$flow" --first-open ;;
+    roll-*) "$driver" seed --preset 0 --fit --flow "$flow" --roll-24 ;;
   esac
 
   DISPLAY=":$display" "$app" >"$HOME/app.log" 2>&1 &
@@ -90,7 +98,12 @@ EOF
   pids+=("$appPid")
   sleep 10
   start=$(ticks "$appPid")
-  sleep "$seconds"
+  if [ -n "$perfDir" ]; then
+    mkdir -p "$perfDir"
+    perf record -q --call-graph dwarf,32768 -F 300 -t "$appPid" -o "$perfDir/$case.data" -- sleep "$seconds" >/dev/null 2>&1
+  else
+    sleep "$seconds"
+  fi
   end=$(ticks "$appPid")
   hz=$(getconf CLK_TCK)
   awk -v c="$case" -v a="$start" -v b="$end" -v s="$seconds" -v hz="$hz" \

@@ -398,6 +398,50 @@ void CableOverlay::drawSuggestions (juce::Graphics& g) const
 }
 
 //==============================================================================
+const CableOverlay::Outlines& CableOverlay::outlinesOf (juce::Graphics& g, size_t i) const
+{
+    if (outlines.size() != drawn.size())
+        outlines.resize (drawn.size());
+    auto& o = outlines[i];
+    const auto& d = drawn[i];
+    // As strokePath makes them: as fine as the display's pixel scale asks.
+    const float pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (o.a == d.a && o.b == d.b && o.height == (float) getHeight() && o.pixelScale == pixelScale)
+        return o;
+
+    const auto stroke = [&] (juce::Path& out, const juce::Path& path, float width, juce::AffineTransform t)
+    {
+        out.clear();
+        roundStroke (width).createStrokedPath (out, path, t, pixelScale);
+    };
+    const auto path = cablePath (d.a, d.b);
+    stroke (o.shadow, path, 6.5f, juce::AffineTransform::translation (0.0f, 3.0f));
+    stroke (o.rim, path, 5.6f, {});
+    stroke (o.body, path, 4.0f, {});
+    stroke (o.shine, path, 1.4f, juce::AffineTransform::translation (-0.5f, -1.1f));
+    stroke (o.glow, curvePoints (curve (d.a, d.b), 0.0f, 1.0f, flowSegments), 3.6f, {});
+    o.a = d.a;
+    o.b = d.b;
+    o.height = (float) getHeight();
+    o.pixelScale = pixelScale;
+    return o;
+}
+
+void CableOverlay::drawDrawnCable (juce::Graphics& g, size_t i) const
+{
+    // drawCable's strokes, from their outlines.
+    const auto& d = drawn[i];
+    const auto& o = outlinesOf (g, i);
+    g.setColour (d.colour.darker (0.5f));
+    g.fillPath (o.rim);
+    g.setColour (d.colour);
+    g.fillPath (o.body);
+    g.setColour (d.colour.brighter (0.6f).withAlpha (0.8f));
+    g.fillPath (o.shine);
+    drawPlug (g, d.a, d.colour, 1.0f);
+    drawPlug (g, d.b, d.colour, 1.0f);
+}
+
 void CableOverlay::paint (juce::Graphics& g)
 {
     // Most repaints cover a lamp or a strip of one cable: a cable whose box
@@ -419,11 +463,14 @@ void CableOverlay::paint (juce::Graphics& g)
     for (size_t i = 0; i < drawn.size(); ++i)
         if (shown[i])
             within (cableBox (drawn[i].a, drawn[i].b), [&]
-                    { strokeCable (g, drawn[i].a, drawn[i].b, juce::Colours::black.withAlpha (0.26f), 6.5f, 3.0f); });
+                    {
+                        g.setColour (juce::Colours::black.withAlpha (0.26f));
+                        g.fillPath (outlinesOf (g, i).shadow);
+                    });
 
     for (size_t i = 0; i < drawn.size(); ++i)
         if (shown[i])
-            within (cableBox (drawn[i].a, drawn[i].b), [&] { drawCable (g, drawn[i].a, drawn[i].b, drawn[i].colour, 1.0f); });
+            within (cableBox (drawn[i].a, drawn[i].b), [&] { drawDrawnCable (g, i); });
 
     for (size_t i = 0; i < drawn.size(); ++i)
     {
@@ -484,8 +531,9 @@ void CableOverlay::paint (juce::Graphics& g)
 // sparks on pulses, a glow as strong as the voltage on control cables.
 void CableOverlay::paintFlow (juce::Graphics& g) const
 {
-    for (const auto& d : drawn)
+    for (size_t i = 0; i < drawn.size(); ++i)
     {
+        const auto& d = drawn[i];
         if (! crosses (g, d))
             continue;
         juce::Graphics::ScopedSaveState saved (g);
@@ -500,7 +548,7 @@ void CableOverlay::paintFlow (juce::Graphics& g) const
                 continue;
             const auto k = colours::sigLow.interpolatedWith (colours::sigHigh, juce::jlimit (0.0f, 1.0f, d.wiggle));
             g.setColour (k.withAlpha (level * 0.4f + 0.1f));
-            g.strokePath (curvePoints (c, 0.0f, 1.0f, flowSegments), roundStroke (3.6f));
+            g.fillPath (outlinesOf (g, i).glow);
 
             juce::Path trace;
             const int points = (int) d.wave.size();

@@ -128,6 +128,20 @@ public:
 private:
     void paintFlow (juce::Graphics& g) const;
 
+    // A cable's strokes as outlines, made for its ends and the display's
+    // pixel scale: a cable (and an audio cable's glow) is filled from them on
+    // every paint instead of being stroked anew, which gives the same pixels.
+    struct Outlines
+    {
+        juce::Point<float> a, b;
+        float height = -1.0f;
+        float pixelScale = 0.0f;
+        juce::Path shadow, rim, body, shine, glow;
+    };
+    const Outlines& outlinesOf (juce::Graphics& g, size_t i) const;
+    void drawDrawnCable (juce::Graphics& g, size_t i) const;
+    mutable std::vector<Outlines> outlines;
+
     // Whether anything drawn for the cable may fall in the area repainted.
     bool crosses (juce::Graphics& g, const DrawnCable& d) const;
 

@@ -7,13 +7,17 @@
 //       The host's settings file under the current HOME.
 //   velunk_app_driver seed [--preset N] [--patch-name NAME] [--window-x X] [--window-y Y]
 //                          [--zoom Z | --fit] [--flow on|off] [--first-open]
-//                          [--default-case] [--reference FILE]
+//                          [--default-case] [--roll-24] [--reference FILE]
 //       Writes a fresh settings file: the window position and, as the last
 //       plug-in state, factory patch N with "opened" true and a zoom of Z (1
 //       unless given; with --fit no zoom, so the editor fits the screen).
 //       --flow sets FLOW; --first-open leaves "opened" out, so the editor
 //       rolls a random patch as on a first start. With --default-case, the
 //       patch has the default case (its list in a case of 24) and no cables.
+//       With --roll-24, the patch is the random patch of the first seed whose
+//       roll fills a case of 24 slots with 20 modules or more, as a first
+//       start would roll it but the same on every run (for side-by-side
+//       figures of two builds).
 //       With --reference, also keeps that state as XML in FILE.
 //   velunk_app_driver facts
 //       Decodes the saved settings and prints one fact per line: the window
@@ -115,6 +119,15 @@ int seed (const juce::StringArray& args)
         return 2;
     }
     processor.applyPreset (preset);
+    if (args.contains ("--roll-24"))
+    {
+        for (int roll = 1; roll < 1000; ++roll)
+        {
+            processor.randomizePatch (roll, false);
+            if (processor.getCaseSize() == 24 && processor.getPlacedModules().size() >= 20)
+                break;
+        }
+    }
 
     auto& state = processor.parameters.state;
     if (! args.contains ("--first-open"))

@@ -19,6 +19,7 @@
 
 #include <map>
 #include <set>
+#include <tuple>
 
 namespace rig = velunk::rig;
 
@@ -318,20 +319,33 @@ TEST_F (TickPaint, WithFlowOnCablesRepaintOnlyAlongThemselves)
         strips.push_back (editor->getLocalArea (&editor->overlay, along));
     }
 
+    // What the flow display draws from, per cable.
+    const auto flowOf = [] (const velunk::CableOverlay::DrawnCable& d)
+    { return std::make_tuple (d.peak, d.wiggle, d.wave, d.sparks); };
+
     std::set<velunk::Led*> changedSoFar;
     int ticksWithOtherPaints = 0;
+    int cableAreas = 0;
     for (int t = 0; t < 30; ++t)
     {
         const auto before = levels();
+        const auto cablesBefore = editor->overlay.drawn;
         painted.clear();
         tickAndPaint();
+        ASSERT_EQ (cablesBefore.size(), strips.size());
+        ASSERT_EQ (editor->overlay.drawn.size(), strips.size());
         for (const auto& area : recorder->areas)
         {
             const bool ofALamp = std::any_of (all.begin(), all.end(), [&] (velunk::Led* lamp)
                                               { return inEditor (*lamp).expanded (2).contains (area); });
-            const bool alongACable = std::any_of (strips.begin(), strips.end(), [&] (juce::Rectangle<int> s)
-                                                  { return s.expanded (2).contains (area); });
-            EXPECT_TRUE (ofALamp || alongACable) << area.toString() << " on tick " << t;
+            // Only a cable whose flow display changed on this tick repaints,
+            // and only along itself.
+            bool alongAChangedCable = false;
+            for (size_t i = 0; i < strips.size(); ++i)
+                if (flowOf (cablesBefore[i]) != flowOf (editor->overlay.drawn[i]) && strips[i].expanded (2).contains (area))
+                    alongAChangedCable = true;
+            cableAreas += (alongAChangedCable && ! ofALamp) ? 1 : 0;
+            EXPECT_TRUE (ofALamp || alongAChangedCable) << area.toString() << " on tick " << t;
         }
         const auto changed = changedSince (before);
         changedSoFar.insert (changed.begin(), changed.end());
@@ -341,6 +355,8 @@ TEST_F (TickPaint, WithFlowOnCablesRepaintOnlyAlongThemselves)
     // Panels under a cable are copied: now and then a picture redraws a
     // pixel it shares with a neighbour, nothing more.
     EXPECT_LE (ticksWithOtherPaints, 3);
+    // The clock's cables carried pulses: some cable did repaint.
+    EXPECT_GT (cableAreas, 0);
 }
 
 // The picture the ticks' repaints built up on the screen is the whole editor

@@ -385,11 +385,12 @@ bool PixelCache::invalidate (const juce::Rectangle<int>& area)
     // was; anything else there changes it.
     const bool aloneOne = std::any_of (alone.begin(), alone.end(), [&] (const Alone& a) { return a.bounds == area; });
     if (! aloneOne)
+    {
         aloneFound = false;
-    if (! aloneOne)
         for (auto& a : alone)
             if (a.area.intersects (inPic))
                 a.kept = false;
+    }
     return true;
 }
 

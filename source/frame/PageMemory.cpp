@@ -85,6 +85,12 @@ public:
         void* memory = mmap (nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (memory == MAP_FAILED)
             throw std::bad_alloc();
+       #if defined(MADV_NOHUGEPAGE)
+        // Pages of the usual size, as separate small mappings had: a system
+        // that backs large mappings with huge pages would otherwise map a
+        // whole huge page of idle modules' blocks for one module's write.
+        madvise (memory, size, MADV_NOHUGEPAGE);
+       #endif
         try
         {
             regions.push_back ({ static_cast<char*> (memory), size, bytes, 1 });

@@ -302,13 +302,28 @@ void WaveformReactor::render (int numSamples)
         float* p1 = ch.p1;
         float* p2 = ch.p2;
 
-        for (int j = 0; j < count; ++j)
+        // The fold's depth and gain, eight at a time where a whole eight is
+        // there to read (the compiler leaves the clamp and the division
+        // scalar); the same operations in the same order as the tail's.
+        const float ampScale = 0.05f * modIndex;
+        const int whole = count / fast::lanes * fast::lanes;
+        for (int j = 0; j < whole; j += fast::lanes)
+        {
+            auto v = fast::load (timbreIn + start + j) + timbreKnob;
+            if (dest == destTimbre)
+                v += fast::load (mod + j) * modIndex;
+            // NaN fails the first test and lands on 0, as the clamp has it.
+            v = fast::select (v >= 0.0f, fast::select (v > 10.0f, fast::broadcast (10.0f), v), fast::Floats {});
+            fast::store (depth + j, v / 10.0f * gain + 0.35f);
+            fast::store (amp + j, dest == destAmp ? 1.0f - ampScale * (1.0f - fast::load (mod + j)) : fast::broadcast (1.0f));
+        }
+        for (int j = whole; j < count; ++j)
         {
             float v = timbreIn[start + j] + timbreKnob;
             if (dest == destTimbre)
                 v += mod[j] * modIndex;
             depth[j] = dsp::clampSafe (v, 0.0f, 10.0f) / 10.0f * gain + 0.35f;
-            amp[j] = dest == destAmp ? 1.0f - 0.05f * modIndex * (1.0f - mod[j]) : 1.0f;
+            amp[j] = dest == destAmp ? 1.0f - ampScale * (1.0f - mod[j]) : 1.0f;
         }
         std::fill (depth + count, depth + padded, 0.0f);
         std::fill (amp + count, amp + padded, 0.0f);

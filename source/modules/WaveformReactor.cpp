@@ -139,6 +139,11 @@ void WaveformReactor::render (int numSamples)
     const float transposeOctaves = semitones / 12.0f;
     float m = 0.0f;
 
+    // The two phases live in locals for the block: as members they went
+    // through memory on every step, since the chunks' stores might alias them.
+    float mainPhase = phase;
+    float modulationPhase = modPhase;
+
     // The pitch input mostly holds still: the exponential is taken again
     // only when it moves.
     bool havePitch = false;
@@ -151,7 +156,7 @@ void WaveformReactor::render (int numSamples)
     constexpr int chunkSize = 128;
     struct Phases
     {
-        float mod[chunkSize], p1[chunkSize], p2[chunkSize];
+        float mod[chunkSize], inc[chunkSize], p1[chunkSize], p2[chunkSize];
         int count = 0;
     };
     Phases chunks[2];
@@ -163,8 +168,8 @@ void WaveformReactor::render (int numSamples)
     // One sample of the modulation oscillator's phase.
     auto modulationStep = [&] (Phases& ch, int j)
     {
-        modPhase = wrap (modPhase + modInc);
-        ch.mod[j] = modPhase;
+        modulationPhase = wrap (modulationPhase + modInc);
+        ch.mod[j] = modulationPhase;
     };
 
     // The modulation oscillator's waveform from its phases, and everything
@@ -200,27 +205,39 @@ void WaveformReactor::render (int numSamples)
         }
     };
 
-    // One sample of the main phase, twice per sample, at the frequency of the pitch input.
-    auto phaseStep = [&] (Phases& ch, int start, int j)
+    // A chunk's phase increments (half a sample's, as the core runs at twice
+    // the rate) at the frequency of the pitch input. They are made in a pass
+    // of their own, apart from the phase's recurrence, which then waits on
+    // nothing but its own additions.
+    auto incrementsOf = [&] (Phases& ch, int start)
     {
-        const float pitch = pitchIn[start + j];
-        if (! havePitch || ! (pitch == lastPitch))
+        for (int j = 0; j < ch.count; ++j)
         {
-            lastFrequency = coarse * std::exp2 (pitch / dsp::voltsPerOctave + transposeOctaves);
-            lastPitch = pitch;
-            havePitch = true;
+            const float pitch = pitchIn[start + j];
+            if (! havePitch || ! (pitch == lastPitch))
+            {
+                lastFrequency = coarse * std::exp2 (pitch / dsp::voltsPerOctave + transposeOctaves);
+                lastPitch = pitch;
+                havePitch = true;
+            }
+
+            float f = lastFrequency;
+            if (dest == destPitch)
+                f *= std::exp2 (0.2f * ch.mod[j] * modIndex);
+
+            // A NaN frequency falls to the bottom of the range rather than into the phase.
+            ch.inc[j] = dsp::clampSafe (f, 0.01f, fMax) * dt * 0.5f;
         }
+    };
 
-        float f = lastFrequency;
-        if (dest == destPitch)
-            f *= std::exp2 (0.2f * ch.mod[j] * modIndex);
-
-        // A NaN frequency falls to the bottom of the range rather than into the phase.
-        const float inc = dsp::clampSafe (f, 0.01f, fMax) * dt * 0.5f;
-
-        ch.p1[j] = wrap (phase + inc);
-        ch.p2[j] = wrap (ch.p1[j] + inc);
-        phase = ch.p2[j];
+    // One sample of the main phase: two steps.
+    auto phaseStep = [&] (Phases& ch, int j)
+    {
+        const float inc = ch.inc[j];
+        const float first = wrap (mainPhase + inc);
+        mainPhase = wrap (first + inc);
+        ch.p1[j] = first;
+        ch.p2[j] = mainPhase;
     };
 
     auto padPhases = [&] (Phases& ch)
@@ -240,15 +257,17 @@ void WaveformReactor::render (int numSamples)
             for (int j = 0; j < ch.count; ++j)
                 modulationStep (ch, j);
             modulationShape (ch, start);
+            incrementsOf (ch, start);
             for (int j = 0; j < ch.count; ++j)
-                phaseStep (ch, start, j);
+                phaseStep (ch, j);
         }
         else
         {
+            incrementsOf (ch, start);
             for (int j = 0; j < ch.count; ++j)
             {
                 modulationStep (ch, j);
-                phaseStep (ch, start, j);
+                phaseStep (ch, j);
             }
             modulationShape (ch, start);
         }
@@ -283,13 +302,28 @@ void WaveformReactor::render (int numSamples)
         float* p1 = ch.p1;
         float* p2 = ch.p2;
 
-        for (int j = 0; j < count; ++j)
+        // The fold's depth and gain, eight at a time where a whole eight is
+        // there to read (the compiler leaves the clamp and the division
+        // scalar); the same operations in the same order as the tail's.
+        const float ampScale = 0.05f * modIndex;
+        const int whole = count / fast::lanes * fast::lanes;
+        for (int j = 0; j < whole; j += fast::lanes)
+        {
+            auto v = fast::load (timbreIn + start + j) + timbreKnob;
+            if (dest == destTimbre)
+                v += fast::load (mod + j) * modIndex;
+            // NaN fails the first test and lands on 0, as the clamp has it.
+            v = fast::select (v >= 0.0f, fast::select (v > 10.0f, fast::broadcast (10.0f), v), fast::Floats {});
+            fast::store (depth + j, v / 10.0f * gain + 0.35f);
+            fast::store (amp + j, dest == destAmp ? 1.0f - ampScale * (1.0f - fast::load (mod + j)) : fast::broadcast (1.0f));
+        }
+        for (int j = whole; j < count; ++j)
         {
             float v = timbreIn[start + j] + timbreKnob;
             if (dest == destTimbre)
                 v += mod[j] * modIndex;
             depth[j] = dsp::clampSafe (v, 0.0f, 10.0f) / 10.0f * gain + 0.35f;
-            amp[j] = dest == destAmp ? 1.0f - 0.05f * modIndex * (1.0f - mod[j]) : 1.0f;
+            amp[j] = dest == destAmp ? 1.0f - ampScale * (1.0f - mod[j]) : 1.0f;
         }
         std::fill (depth + count, depth + padded, 0.0f);
         std::fill (amp + count, amp + padded, 0.0f);
@@ -329,13 +363,14 @@ void WaveformReactor::render (int numSamples)
                 modulationStep (next, j);
             modulationShape (next, nextStart);
         }
+        incrementsOf (next, nextStart);
         int j = 0;
         for (; j < next.count; ++j)
         {
             finalOut[j] = 5.0f * filter.process (p1[j], p2[j]);
             if (! pitchModulated)
                 modulationStep (next, j);
-            phaseStep (next, nextStart, j);
+            phaseStep (next, j);
         }
         for (; j < count; ++j)
             finalOut[j] = 5.0f * filter.process (p1[j], p2[j]);
@@ -344,6 +379,8 @@ void WaveformReactor::render (int numSamples)
         padPhases (next);
     }
     decimator = filter;
+    phase = mainPhase;
+    modPhase = modulationPhase;
 
     // A stray non-finite value must not silence the oscillator for good.
     dsp::resetIfNotFinite (phase, 0.0f);

@@ -74,6 +74,8 @@ void UncertaintyDrive::process (int numSamples)
         float* fluctOut[2] { outputs[jack::out::fluct1].buffer.data(), outputs[jack::out::fluct2].buffer.data() };
         float* qrvOut = outputs[jack::out::qrv].buffer.data();
         float* srvOut[2] { outputs[jack::out::srv1].buffer.data(), outputs[jack::out::srv2].buffer.data() };
+        const bool pinkOn = outputs[jack::out::pink].patched;
+        const bool redOn = outputs[jack::out::red].patched;
 
         // The generator and every running value are copied into locals for
         // the block: kept in members, each would be stored and loaded again
@@ -91,14 +93,11 @@ void UncertaintyDrive::process (int numSamples)
         for (int i = 0; i < n; ++i)
         {
             const float w = 2.0f * drawFrom (state) - 1.0f;
-            pink0 = 0.99886f * pink0 + 0.0555179f * w;
-            pink1 = 0.99332f * pink1 + 0.0750759f * w;
-            pink2 = 0.969f * pink2 + 0.153852f * w;
-            const float p = (pink0 + pink1 + pink2 + 0.1848f * w) * 1.1f;
-            redValue += (w - redValue) * 0.004f;
             white[i] = 5.0f * w;
-            pink[i] = 5.0f * p;
-            redOut[i] = 40.0f * redValue;
+            if (pinkOn)
+                pink[i] = w;
+            if (redOn)
+                redOut[i] = w;
 
             for (int f = 0; f < 2; ++f)
             {
@@ -131,14 +130,35 @@ void UncertaintyDrive::process (int numSamples)
             }
         }
 
-        // The two coloured noises are clamped in a loop of their own, by
-        // minimum and maximum over whole vectors: inside the loop above the
-        // compiler makes each clamp a compare and jump, which random samples
+        // The coloured noises are filtered from the white samples their
+        // outputs hold now, each in a loop of its own (each filter is one
+        // chain of sums that sets its loop's pace), and only while patched:
+        // a filter nobody hears holds its state. They are clamped by minimum
+        // and maximum over whole vectors afterwards: inside the filter loop
+        // the compiler makes a clamp a compare and jump, which random samples
         // mispredict often. The noise is never NaN, so both give the same values.
-        for (int i = 0; i < n; ++i)
+        if (pinkOn)
         {
-            pink[i] = std::max (-5.0f, std::min (5.0f, pink[i]));
-            redOut[i] = std::max (-5.0f, std::min (5.0f, redOut[i]));
+            for (int i = 0; i < n; ++i)
+            {
+                const float w = pink[i];
+                pink0 = 0.99886f * pink0 + 0.0555179f * w;
+                pink1 = 0.99332f * pink1 + 0.0750759f * w;
+                pink2 = 0.969f * pink2 + 0.153852f * w;
+                pink[i] = 5.0f * ((pink0 + pink1 + pink2 + 0.1848f * w) * 1.1f);
+            }
+            for (int i = 0; i < n; ++i)
+                pink[i] = std::max (-5.0f, std::min (5.0f, pink[i]));
+        }
+        if (redOn)
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                redValue += (redOut[i] - redValue) * 0.004f;
+                redOut[i] = 40.0f * redValue;
+            }
+            for (int i = 0; i < n; ++i)
+                redOut[i] = std::max (-5.0f, std::min (5.0f, redOut[i]));
         }
 
         rng = state;

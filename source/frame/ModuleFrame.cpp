@@ -10,21 +10,21 @@ void Module::prepare (double newSampleRate, int blockSize)
 
     // The old buffers go first, so that a new preparation never holds both.
     for (auto& port : inputs)
-        port.buffer = {};
+        port.buffer = port.home = {};
     for (auto& port : outputs)
-        port.buffer = {};
+        port.buffer = port.home = {};
     portMemory = PageMemory();
     portMemory = PageMemory ((inputs.size() + outputs.size()) * size);
 
     float* next = portMemory.data();
     for (auto& port : inputs)
     {
-        port.buffer = PortBuffer (next, size);
+        port.buffer = port.home = PortBuffer (next, size);
         next += size;
     }
     for (auto& port : outputs)
     {
-        port.buffer = PortBuffer (next, size);
+        port.buffer = port.home = PortBuffer (next, size);
         next += size;
     }
 }

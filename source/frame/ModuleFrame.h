@@ -56,6 +56,12 @@ struct Port
     Kind kind = cv;
     PortBuffer buffer;
 
+    // The port's own block of its module's memory (Module::prepare). A patch
+    // graph lets an unpatched input's buffer read a block of zeros it shares
+    // among all of them instead, and gives the input this one back when a
+    // cable joins it.
+    PortBuffer home;
+
     // Whether a cable joins this jack. The patch graph keeps it at every
     // commit, under its live lock; a module may skip work for an input that
     // reads 0 or an output that nobody reads. A module outside a graph keeps
@@ -111,8 +117,8 @@ public:
     double sampleRate = 44100.0;
 
 protected:
-    void addInput (const juce::String& name, Port::Kind kind)  { inputs.push_back ({ name, kind, {} }); }
-    void addOutput (const juce::String& name, Port::Kind kind) { outputs.push_back ({ name, kind, {} }); }
+    void addInput (const juce::String& name, Port::Kind kind)  { inputs.push_back ({ name, kind, {}, {} }); }
+    void addOutput (const juce::String& name, Port::Kind kind) { outputs.push_back ({ name, kind, {}, {} }); }
 
     // The ports of a kind's port list, in list order.
     template <size_t N>

@@ -288,6 +288,15 @@ void PatchGraph::prepareModules (double sampleRate, int blockSize)
 {
     for (auto& module : modules)
         module->prepare (sampleRate, blockSize);
+
+    // Every input has its own block again; the unpatched ones go back to the zeros.
+    if (zeros.size() < longestInput())
+        zeros.assign (longestInput(), 0.0f);
+    for (auto& module : modules)
+        for (auto& input : module->inputs)
+            if (! input.patched)
+                readZeros (input);
+
     for (size_t i = 0; i < active.size() && i < modules.size(); ++i)
         if (active[i] != 0)
             modules[i]->mapMemory();
@@ -329,6 +338,10 @@ void PatchGraph::commit (std::vector<Cable> newCables)
             newActive[i] = 1;
 
     auto newPlan = makePlan (newCables);
+    newPlan.running.reserve (newOrder.size());
+    for (const auto index : newOrder)
+        if (newActive[(size_t) index] != 0)
+            newPlan.running.push_back (index);
 
     // A module that starts running now is not processed yet: its memory is
     // mapped here rather than page by page in its first blocks.
@@ -336,8 +349,22 @@ void PatchGraph::commit (std::vector<Cable> newCables)
         if (newActive[i] != 0 && (i >= active.size() || active[i] == 0))
             modules[i]->mapMemory();
 
+    // A longer block of zeros, when an input has outgrown them.
+    std::vector<float> newZeros;
+    if (const auto longest = longestInput(); longest > zeros.size())
+        newZeros.assign (longest, 0.0f);
+
     {
         const juce::SpinLock::ScopedLockType live (liveLock);
+
+        if (! newZeros.empty())
+        {
+            zeros.swap (newZeros);
+            for (auto& module : modules)
+                for (auto& input : module->inputs)
+                    if (input.buffer.data() == newZeros.data() && ! newZeros.empty())
+                        input.buffer = PortBuffer (zeros.data(), input.buffer.size());
+        }
 
         // A module that stops running must not leave its last block on its
         // outputs, or a cable patched from it later would replay that block.
@@ -353,7 +380,7 @@ void PatchGraph::commit (std::vector<Cable> newCables)
         active.swap (newActive);
         std::swap (plan, newPlan);
     }
-    // The old list, order, flags and plan are freed here, after the audio thread is free to run.
+    // The old list, order, flags, plan and zeros are freed here, after the audio thread is free to run.
 }
 
 PatchGraph::Plan PatchGraph::makePlan (const std::vector<Cable>& cableList) const
@@ -417,9 +444,38 @@ void PatchGraph::applyFlagChanges (const Plan& newPlan) noexcept
 
         // A module may leave an output that nobody reads unwritten, so one
         // that gains a cable starts from silence rather than an old block.
+        // An input that gains one reads its own block, which its first
+        // cable fills at every block.
         if (input == 0 && jack.patched)
             std::fill (jack.buffer.begin(), jack.buffer.end(), 0.0f);
+        else if (input != 0)
+        {
+            if (jack.patched)
+                jack.buffer = jack.home;
+            else
+                readZeros (jack);
+        }
     }
+}
+
+void PatchGraph::readZeros (Port& input) noexcept
+{
+    if (input.home.size() <= zeros.size())
+    {
+        input.buffer = PortBuffer (zeros.data(), input.home.size());
+        return;
+    }
+    input.buffer = input.home;
+    std::fill (input.buffer.begin(), input.buffer.end(), 0.0f);
+}
+
+size_t PatchGraph::longestInput() const noexcept
+{
+    size_t longest = 0;
+    for (const auto& module : modules)
+        for (const auto& input : module->inputs)
+            longest = std::max (longest, input.home.size());
+    return longest;
 }
 
 std::vector<int32_t> PatchGraph::computeOrder (const std::vector<Cable>& cableList) const
@@ -477,15 +533,23 @@ void PatchGraph::process (int numSamples)
 
 void PatchGraph::processLocked (int numSamples)
 {
-    for (const int32_t index : order)
+    // Nothing but a careless writer changes the zeros; they are cleared
+    // anyway, so that no stale value reaches a module through them.
+    std::fill (zeros.begin(), zeros.end(), 0.0f);
+
+    // The flag is asked again: it is the word on whether a module runs.
+    for (const int32_t index : plan.running)
     {
         if (active[(size_t) index] == 0)
             continue;
 
+        // An unpatched input that does not read the zeros yet (its module
+        // was prepared anew since the last commit) is moved onto them, or
+        // cleared as before when they are too short for it.
         auto& module = *modules[(size_t) index];
         for (auto& port : module.inputs)
-            if (! port.patched)
-                std::fill (port.buffer.begin(), port.buffer.end(), 0.0f);
+            if (! port.patched && port.buffer.data() != zeros.data())
+                readZeros (port);
 
         // Each input is the sum of its cables over the block, 0 beyond it.
         const auto end = plan.feedStart[(size_t) index + 1];
@@ -522,6 +586,11 @@ void PatchGraph::measureCables (int numSamples) noexcept
     const Cable* measured = nullptr;
     BlockMeasure rest;
 
+    // The wave's sample positions for a block of m samples, worked out once
+    // for the length most cables share (every port holds one block).
+    int32_t positions[wavePoints];
+    int positionsFor = -1;
+
     for (int j = 0; j < count; ++j)
     {
         const auto& cable = cables[(size_t) j];
@@ -550,12 +619,15 @@ void PatchGraph::measureCables (int numSamples) noexcept
         if (block.crossings > 0 && port.kind == Port::pulse)
             trigCount[j].fetch_add (block.crossings, std::memory_order_relaxed);
 
-        const float step = (float) m * 0.015625f;
-        for (int k = 0; k < wavePoints; ++k)
+        if (m != positionsFor)
         {
-            const auto index = juce::jmin ((int) ((float) k * step), m - 1);
-            wave[j][k].store (x[index], std::memory_order_relaxed);
+            const float step = (float) m * 0.015625f;
+            for (int k = 0; k < wavePoints; ++k)
+                positions[k] = juce::jmin ((int) ((float) k * step), m - 1);
+            positionsFor = m;
         }
+        for (int k = 0; k < wavePoints; ++k)
+            wave[j][k].store (x[positions[k]], std::memory_order_relaxed);
     }
 }
 

@@ -118,6 +118,9 @@ private:
     // or output (0), new flag }.
     struct Plan
     {
+        // The modules active at the commit, in processing order: a block
+        // walks these rather than the whole pool.
+        std::vector<int32_t> running;
         std::vector<Feed> feeds;
         std::vector<int32_t> feedStart;
         std::vector<std::array<int32_t, 4>> flagChanges;
@@ -126,11 +129,22 @@ private:
     Plan makePlan (const std::vector<Cable>& cableList) const;
     void applyFlagChanges (const Plan& newPlan) noexcept;
 
+    // Lets an unpatched input read the shared zeros when they hold its block,
+    // else clears its own. Under liveLock.
+    void readZeros (Port& input) noexcept;
+    size_t longestInput() const noexcept;
+
     void commitCurrent();
 
     VELUNK_WIDE_LOOPS void measureCables (int numSamples) noexcept;
 
     Plan plan;
+
+    // One block of zeros that every unpatched input reads instead of a
+    // block of its own that each block would have to clear: one clearing
+    // a block in place of one per unpatched input. Grows at a commit (under
+    // liveLock, its readers moved along) or a preparation, never shrinks.
+    std::vector<float> zeros;
 
     JUCE_DECLARE_NON_COPYABLE (PatchGraph)
 };

@@ -14,6 +14,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 
 namespace velunk
 {
@@ -50,6 +51,13 @@ struct StepKnobs
 // The running state of one stepping clock; all of it is zero after reset.
 struct StepClock
 {
+    static uint32_t bitsOf (float x) noexcept
+    {
+        uint32_t bits;
+        std::memcpy (&bits, &x, sizeof (bits));
+        return bits;
+    }
+
     float phase = 0.0f;         // rate clock phase in cycles
     float output = 0.0f;        // the glided control voltage
     int32_t step = 0;           // current stage, 0 for stage 1
@@ -121,13 +129,27 @@ struct StepClock
                 countdown = pulseLength;
             }
 
-            const float v = stageVolts[juce::jlimit (0, numStages - 1, st)];
-            out += (v - out) * k;
-            cv[i] = out;
+            // The stage's voltage for now; the glide below follows it.
+            cv[i] = stageVolts[juce::jlimit (0, numStages - 1, st)];
 
             pulse[i] = countdown >= 1 ? dsp::pulseHigh : 0.0f;
             if (countdown > 0)
                 --countdown;
+        }
+
+        // The glide is one chain of sums through the block, so it runs in a
+        // loop of its own. A glide that no longer moves (the next value is
+        // bit for bit the last) stays put for as long as its target does,
+        // which is most of a block: those samples are copied, not worked out.
+        for (int i = 0; i < n;)
+        {
+            const float v = cv[i];
+            const float next = out + (v - out) * k;
+            cv[i++] = next;
+            if (bitsOf (next) == bitsOf (out))
+                while (i < n && bitsOf (cv[i]) == bitsOf (v))
+                    cv[i++] = next;
+            out = next;
         }
 
         phase = ph;

@@ -3,6 +3,7 @@
 #include "frame/Ports.h"
 #include "modules/ModuleDsp.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace velunk
@@ -73,49 +74,105 @@ void UncertaintyDrive::process (int numSamples)
         float* fluctOut[2] { outputs[jack::out::fluct1].buffer.data(), outputs[jack::out::fluct2].buffer.data() };
         float* qrvOut = outputs[jack::out::qrv].buffer.data();
         float* srvOut[2] { outputs[jack::out::srv1].buffer.data(), outputs[jack::out::srv2].buffer.data() };
+        const bool pinkOn = outputs[jack::out::pink].patched;
+        const bool redOn = outputs[jack::out::red].patched;
+
+        // The generator and every running value are copied into locals for
+        // the block: kept in members, each would be stored and loaded again
+        // around every output write, which the compiler must assume may
+        // alias them, and that store-load chain would set the loop's pace.
+        uint64_t state = rng;
+        float pink0 = pinkState[0], pink1 = pinkState[1], pink2 = pinkState[2];
+        float redValue = red;
+        Fluctuation fl[2] { fluct[0], fluct[1] };
+        bool wasHigh[3] { prevPulse[0], prevPulse[1], prevPulse[2] };
+        float heldQ = qrvValue;
+        float heldS[2] { srvValue[0], srvValue[1] };
 
         // The order of the draws below fixes every output's sequence for a seed.
         for (int i = 0; i < n; ++i)
         {
-            const float w = 2.0f * draw() - 1.0f;
-            pinkState[0] = 0.99886f * pinkState[0] + 0.0555179f * w;
-            pinkState[1] = 0.99332f * pinkState[1] + 0.0750759f * w;
-            pinkState[2] = 0.969f * pinkState[2] + 0.153852f * w;
-            const float p = (pinkState[0] + pinkState[1] + pinkState[2] + 0.1848f * w) * 1.1f;
-            red += (w - red) * 0.004f;
+            const float w = 2.0f * drawFrom (state) - 1.0f;
             white[i] = 5.0f * w;
-            pink[i] = juce::jlimit (-5.0f, 5.0f, 5.0f * p);
-            redOut[i] = juce::jlimit (-5.0f, 5.0f, 40.0f * red);
+            if (pinkOn)
+                pink[i] = w;
+            if (redOn)
+                redOut[i] = w;
 
             for (int f = 0; f < 2; ++f)
             {
-                auto& fl = fluct[f];
-                const float rate = dsp::clampSafe ((1.0f + 0.1f * rateCv[f][i]) * rates[f], 0.01f, 50.0f);
-                fl.phase += rate * dt;
-                if (fl.phase >= 1.0f)
+                // Below the minimum, NaN included, is the minimum.
+                const float unclamped = (1.0f + 0.1f * rateCv[f][i]) * rates[f];
+                const float rate = std::min (50.0f, unclamped >= 0.01f ? unclamped : 0.01f);
+                fl[f].phase += rate * dt;
+                if (fl[f].phase >= 1.0f)
                 {
-                    fl.phase -= 1.0f;
-                    fl.prev = fl.next;
-                    fl.next = draw();
+                    fl[f].phase -= 1.0f;
+                    fl[f].prev = fl[f].next;
+                    fl[f].next = drawFrom (state);
                 }
-                fluctOut[f][i] = 10.0f * fl.value();
+                fluctOut[f][i] = 10.0f * fl[f].value();
             }
 
             const bool qHigh = pulseIn[0][i] > dsp::pulseThreshold;
-            if (qHigh && ! prevPulse[0])
-                qrvValue = 10.0f * std::floor (draw() * (float) levels) / (float) (levels - 1);
-            prevPulse[0] = qHigh;
-            qrvOut[i] = qrvValue;
+            if (qHigh && ! wasHigh[0])
+                heldQ = 10.0f * std::floor (drawFrom (state) * (float) levels) / (float) (levels - 1);
+            wasHigh[0] = qHigh;
+            qrvOut[i] = heldQ;
 
             for (int s = 0; s < 2; ++s)
             {
                 const bool high = pulseIn[s + 1][i] > dsp::pulseThreshold;
-                if (high && ! prevPulse[s + 1])
-                    srvValue[s] = 10.0f * std::pow (draw(), power);
-                prevPulse[s + 1] = high;
-                srvOut[s][i] = srvValue[s];
+                if (high && ! wasHigh[s + 1])
+                    heldS[s] = 10.0f * std::pow (drawFrom (state), power);
+                wasHigh[s + 1] = high;
+                srvOut[s][i] = heldS[s];
             }
         }
+
+        // The coloured noises are filtered from the white samples their
+        // outputs hold now, each in a loop of its own (each filter is one
+        // chain of sums that sets its loop's pace), and only while patched:
+        // a filter nobody hears holds its state. They are clamped by minimum
+        // and maximum over whole vectors afterwards: inside the filter loop
+        // the compiler makes a clamp a compare and jump, which random samples
+        // mispredict often. The noise is never NaN, so both give the same values.
+        if (pinkOn)
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                const float w = pink[i];
+                pink0 = 0.99886f * pink0 + 0.0555179f * w;
+                pink1 = 0.99332f * pink1 + 0.0750759f * w;
+                pink2 = 0.969f * pink2 + 0.153852f * w;
+                pink[i] = 5.0f * ((pink0 + pink1 + pink2 + 0.1848f * w) * 1.1f);
+            }
+            for (int i = 0; i < n; ++i)
+                pink[i] = std::max (-5.0f, std::min (5.0f, pink[i]));
+        }
+        if (redOn)
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                redValue += (redOut[i] - redValue) * 0.004f;
+                redOut[i] = 40.0f * redValue;
+            }
+            for (int i = 0; i < n; ++i)
+                redOut[i] = std::max (-5.0f, std::min (5.0f, redOut[i]));
+        }
+
+        rng = state;
+        pinkState[0] = pink0;
+        pinkState[1] = pink1;
+        pinkState[2] = pink2;
+        red = redValue;
+        fluct[0] = fl[0];
+        fluct[1] = fl[1];
+        for (int k = 0; k < 3; ++k)
+            prevPulse[k] = wasHigh[k];
+        qrvValue = heldQ;
+        srvValue[0] = heldS[0];
+        srvValue[1] = heldS[1];
     }
 
     lamps[0].store (fluct[0].value());

@@ -45,16 +45,18 @@ public:
     float srvValue[2] {};
 
     // xorshift64*: the top 24 bits of the scrambled state as a value in [0, 1).
-    float draw() noexcept
+    static float drawFrom (uint64_t& state) noexcept
     {
-        uint64_t x = rng;
+        uint64_t x = state;
         x ^= x >> 12;
         x ^= x << 25;
         x ^= x >> 27;
-        rng = x;
+        state = x;
         const auto k = (uint32_t) ((x * 0x2545F4914F6CDD1Dull) >> 40);
         return (float) k * (1.0f / 16777216.0f);
     }
+
+    float draw() noexcept { return drawFrom (rng); }
 
 private:
     const std::atomic<float>* pRate1 = nullptr;

@@ -355,11 +355,12 @@ TEST (ModuleMemory, ModulesThatJoinThePatchAreMappedBeforeTheyRun)
     EXPECT_EQ (residentPages (delay.lineA.data, (size_t) delay.lineA.size, pages), pages);
     EXPECT_EQ (residentPages (delay.lineB.data, (size_t) delay.lineB.size, pages), pages);
 
-    // Each module's ports share one run of pages, inputs first.
+    // Each module's ports share one run of pages, inputs first (their own
+    // blocks: an unpatched input reads the graph's shared zeros instead).
     for (const velunk::Module* m : { (velunk::Module*) &reverb, (velunk::Module*) &delay })
     {
-        const auto* first = m->inputs.front().buffer.data();
-        EXPECT_EQ (residentPages (first, (size_t) (m->outputs.back().buffer.end() - first), pages), pages) << m->id;
+        const auto* first = m->inputs.front().home.data();
+        EXPECT_EQ (residentPages (first, (size_t) (m->outputs.back().home.end() - first), pages), pages) << m->id;
     }
 
     // A new preparation hands out fresh memory: the running modules map it again.

@@ -37,35 +37,16 @@ while [ $# -gt 0 ]; do
   esac
 done
 
-for tool in Xvfb jackd; do
+for tool in Xvfb jackd jack_wait; do
   command -v "$tool" >/dev/null || { echo "$tool is missing" >&2; exit 1; }
 done
 [ -e /usr/lib/x86_64-linux-gnu/alsa-lib/libasound_module_pcm_jack.so ] \
   || { echo "the ALSA JACK plug-in is missing: apt-get install libasound2-plugins" >&2; exit 1; }
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/velunk-cpu.XXXXXX")
-pids=()
-cleanup()
-{
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-ticks()
-{
-  # utime + stime of the thread, in clock ticks.
-  awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "/proc/$1/task/$1/stat"
-}
+. "$repo/bench/cpu_rig.sh"
 
 for case in "${cases[@]}"; do
-  export HOME=$work/$case
-  export XDG_CONFIG_HOME=$HOME/.config XDG_DATA_HOME=$HOME/.local/share XDG_CACHE_HOME=$HOME/.cache
-  export XDG_RUNTIME_DIR=$HOME/run
-  mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
-  chmod 700 "$XDG_RUNTIME_DIR"
-  export JACK_DEFAULT_SERVER=velunk$display
+  rig_home "$case"
   cat >"$HOME/.asoundrc" <<'EOF'
 pcm.!default {
   type plug
@@ -78,33 +59,21 @@ pcm.jackout {
 ctl.!default { type hw card 0 }
 EOF
 
-  jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 >"$HOME/jackd.log" 2>&1 &
-  jack=$!
-  Xvfb ":$display" -screen 0 1920x1200x24 -nolisten tcp >"$HOME/xvfb.log" 2>&1 &
-  xvfb=$!
-  pids=("$jack" "$xvfb")
-  sleep 2
-
-  flow=${case#*-}
-  case $case in
-    p0-*) "$driver" seed --preset 0 --fit --flow "$flow" ;;
-    p50-*) "$driver" seed --preset 50 --fit --flow "$flow" ;;
-    first-*) "$driver" seed --preset 0 --fit --flow "$flow" --first-open ;;
-    roll-*) "$driver" seed --preset 0 --fit --flow "$flow" --roll-24 ;;
-  esac
+  rig_servers
+  rig_seed "$case" --fit
 
   DISPLAY=":$display" "$app" >"$HOME/app.log" 2>&1 &
   appPid=$!
   pids+=("$appPid")
   sleep 10
-  start=$(ticks "$appPid")
+  start=$(rig_thread_ticks "$appPid" "$appPid")
   if [ -n "$perfDir" ]; then
     mkdir -p "$perfDir"
     perf record -q --call-graph dwarf,32768 -F 300 -t "$appPid" -o "$perfDir/$case.data" -- sleep "$seconds" >/dev/null 2>&1
   else
     sleep "$seconds"
   fi
-  end=$(ticks "$appPid")
+  end=$(rig_thread_ticks "$appPid" "$appPid")
   hz=$(getconf CLK_TCK)
   awk -v c="$case" -v a="$start" -v b="$end" -v s="$seconds" -v hz="$hz" \
     'BEGIN { printf "%s %.1f %%\n", c, 100 * (b - a) / hz / s }'

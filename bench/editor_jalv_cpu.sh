@@ -6,7 +6,8 @@
 #                            [--seconds S] [--settle S] [--no-ui] CASE...
 #
 # CASE is p0-off, p0-on, p50-off, p50-on (factory program 0 or 50, FLOW off
-# or on) or first-off, first-on (the random patch of a first start). The
+# or on), first-off, first-on (the random patch of a first start) or
+# roll-off, roll-on (the same 24-slot roll every time). The
 # patch reaches the plug-in as jalv's saved state (state.ttl holding the
 # plug-in's state as the stand-alone app would keep it, written by
 # velunk_app_driver seed, no zoom, so the editor fits the screen). Each case
@@ -53,16 +54,7 @@ uri=$(sed -n 's/^<\(https:[^>]*\)>.*/\1/p' "$bundle/manifest.ttl" | head -1)
 stateKey=$(grep -o "<$uri.Program>" "$bundle/manifest.ttl" | head -1 | sed 's/Program>$/StateString>/')
 [ -n "$stateKey" ] || { echo "no program presets in $bundle/manifest.ttl" >&2; exit 1; }
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/velunk-jalv.XXXXXX")
-pids=()
-cleanup()
-{
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'echo "stopped by a signal" >&2; exit 1' HUP INT TERM
+. "$repo/bench/cpu_rig.sh"
 
 # "TID TICKS NAME" for every thread of a process; ticks are utime + stime.
 # The process's first thread, where jalv runs GTK and the plug-in's editor,
@@ -84,20 +76,8 @@ total()
 }
 
 for case in "${cases[@]}"; do
-  export HOME=$work/$case
-  export XDG_CONFIG_HOME=$HOME/.config XDG_DATA_HOME=$HOME/.local/share XDG_CACHE_HOME=$HOME/.cache
-  export XDG_RUNTIME_DIR=$HOME/run
-  mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
-  chmod 700 "$XDG_RUNTIME_DIR"
-  export JACK_DEFAULT_SERVER=velunk$display
-
-  flow=${case#*-}
-  case $case in
-    p0-*) "$driver" seed --preset 0 --fit --flow "$flow" ;;
-    p50-*) "$driver" seed --preset 50 --fit --flow "$flow" ;;
-    first-*) "$driver" seed --preset 0 --fit --flow "$flow" --first-open ;;
-    *) echo "unknown case $case" >&2; exit 2 ;;
-  esac
+  rig_home "$case"
+  rig_seed "$case" --fit
   settings=$("$driver" settings-path)
   state=$(sed -n 's/.*name="filterState" val="\([^"]*\)".*/\1/p' "$settings")
   [ -n "$state" ] || { echo "no plug-in state in $settings" >&2; exit 1; }
@@ -115,18 +95,7 @@ for case in "${cases[@]}"; do
 	] .
 EOF
 
-  jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 >"$HOME/jackd.log" 2>&1 &
-  jack=$!
-  Xvfb ":$display" -screen 0 1920x1200x24 -nolisten tcp >"$HOME/xvfb.log" 2>&1 &
-  xvfb=$!
-  pids=("$jack" "$xvfb")
-  jack_wait -w -t 60 >/dev/null 2>&1 \
-    || { cat "$HOME/jackd.log" >&2; echo "$case: the JACK server $JACK_DEFAULT_SERVER did not start" >&2; exit 1; }
-  for _ in $(seq 600); do
-    [ -e "/tmp/.X11-unix/X$display" ] && break
-    kill -0 "$xvfb" 2>/dev/null || { echo "Xvfb :$display did not start" >&2; exit 1; }
-    sleep 0.1
-  done
+  rig_servers
 
   # jalv's console host reads commands until its input ends; a pipe that
   # stays open keeps it running.

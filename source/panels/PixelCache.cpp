@@ -193,6 +193,19 @@ void PixelCache::findDrawnAlone()
         alone = std::move (found);
 }
 
+juce::AffineTransform PixelCache::clipToOwner (juce::Graphics& pg, const juce::RectangleList<int>& region) const
+{
+    pg.reduceClipRegion (region);
+    const auto toPicture = juce::AffineTransform::scale (placed.scale).translated (placed.offset);
+
+    // The pixels the component covers, rounded as the framework rounds
+    // a child's bounds through a scale.
+    const auto inParent = owner.getBoundsInParent();
+    pg.reduceClipRegion (inParent.transformedBy (juce::AffineTransform::translation (-inParent.getPosition())
+                                                     .followedBy (toPicture)));
+    return toPicture;
+}
+
 // Draws the region of the picture as the framework would draw it on the
 // display, the children drawn alone left out.
 void PixelCache::drawAnew (const juce::RectangleList<int>& region)
@@ -208,14 +221,7 @@ void PixelCache::drawAnew (const juce::RectangleList<int>& region)
         a.drawn->leftOut = true;
 
     juce::Graphics pg (picture);
-    pg.reduceClipRegion (region);
-    const auto toPicture = juce::AffineTransform::scale (placed.scale).translated (placed.offset);
-
-    // The pixels the component covers, rounded as the framework rounds
-    // a child's bounds through a scale.
-    const auto inParent = owner.getBoundsInParent();
-    pg.reduceClipRegion (inParent.transformedBy (juce::AffineTransform::translation (-inParent.getPosition())
-                                                     .followedBy (toPicture)));
+    const auto toPicture = clipToOwner (pg, region);
 
     if (placed.under != nullptr)
     {
@@ -238,12 +244,7 @@ void PixelCache::drawAnew (const juce::RectangleList<int>& region)
 void PixelCache::drawAloneOnes (const juce::RectangleList<int>& region)
 {
     juce::Graphics pg (picture);
-    pg.reduceClipRegion (region);
-    const auto toPicture = juce::AffineTransform::scale (placed.scale).translated (placed.offset);
-    const auto inParent = owner.getBoundsInParent();
-    pg.reduceClipRegion (inParent.transformedBy (juce::AffineTransform::translation (-inParent.getPosition())
-                                                     .followedBy (toPicture)));
-    pg.addTransform (toPicture);
+    pg.addTransform (clipToOwner (pg, region));
 
     for (auto& a : alone)
     {

@@ -109,6 +109,9 @@ private:
     // With g's origin at the opaque ancestor's corner: the siblings drawn
     // before the component that share an edge pixel with it.
     void paintNeighboursBefore (juce::Graphics& g, juce::Component* under) const;
+    // Clips g, drawing on the picture, to the region and to the pixels the
+    // component covers; gives the component's transform onto the picture.
+    juce::AffineTransform clipToOwner (juce::Graphics& pg, const juce::RectangleList<int>& region) const;
     juce::Rectangle<int> inPicture (juce::Rectangle<int> area) const;
     void findDrawnAlone();
     void drawAnew (const juce::RectangleList<int>& region);

@@ -224,36 +224,6 @@ TEST_F (TickPaint, AStillPatchPaintsNothing)
     }
 }
 
-TEST_F (TickPaint, WithFlowOffOnlyTheLampsThatChangedPaint)
-{
-    open (50, false);
-    spyOnEverything (editor->content);
-
-    int changedLamps = 0;
-    std::set<velunk::Led*> changedSoFar;
-    for (int t = 0; t < 30; ++t)
-    {
-        const auto before = levels();
-        painted.clear();
-        tickAndPaint();
-        const auto changed = changedSince (before);
-        changedLamps += (int) changed.size();
-        changedSoFar.insert (changed.begin(), changed.end());
-
-        EXPECT_TRUE (paintedOnlyWithin (changedSoFar)) << "tick " << t;
-        for (auto* lamp : changed)
-            EXPECT_TRUE (std::any_of (painted.begin(), painted.end(), [lamp] (const Painted& p) { return p.component == lamp; }));
-        for (const auto& area : recorder->areas)
-        {
-            const bool ofALamp = std::any_of (changed.begin(), changed.end(), [&] (velunk::Led* lamp)
-                                              { return inEditor (*lamp).expanded (2).contains (area); });
-            EXPECT_TRUE (ofALamp) << area.toString() << " on tick " << t;
-        }
-    }
-    // The sequencer and the clock ran: lamps changed.
-    EXPECT_GT (changedLamps, 10);
-}
-
 // Counted: no panel's own paint runs for a lamp, since each panel's picture
 // keeps what lies beneath its lamps; a tick paints the lamps that changed
 // and nothing else under the cable layer.
@@ -298,8 +268,18 @@ TEST_F (TickPaint, WithFlowOffATickPaintsOnlyTheLampsThatChanged)
             EXPECT_TRUE (p.component == &editor->overlay || changed.count (dynamic_cast<velunk::Led*> (p.component)) == 1)
                 << typeid (*p.component).name() << " painted " << editor->getLocalArea (p.component, p.area).toString()
                 << " on tick " << t;
+        for (auto* lamp : changed)
+            EXPECT_TRUE (std::any_of (painted.begin(), painted.end(), [lamp] (const Painted& p) { return p.component == lamp; }))
+                << "a changed lamp did not paint on tick " << t;
+        for (const auto& area : recorder->areas)
+        {
+            const bool ofALamp = std::any_of (changed.begin(), changed.end(), [&] (velunk::Led* lamp)
+                                              { return inEditor (*lamp).expanded (2).contains (area); });
+            EXPECT_TRUE (ofALamp) << area.toString() << " on tick " << t;
+        }
     }
     EXPECT_EQ (panelPaints(), paintsBefore);
+    // The sequencer and the clock ran: lamps changed.
     EXPECT_GT (changedLamps, 10);
 }
 

@@ -1,0 +1,69 @@
+# Shared by the editor CPU scripts (sourced, not run): a scratch folder
+# cleaned on exit, a fresh home per case, the case's patch seeded into it,
+# and a JACK dummy server and a virtual screen of the case's own.
+#
+# The sourcing script sets `display` and `driver` first and appends the
+# processes it starts to `pids`.
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/velunk-cpu.XXXXXX")
+pids=()
+rig_cleanup()
+{
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap rig_cleanup EXIT
+trap 'echo "stopped by a signal" >&2; exit 1' HUP INT TERM
+
+# utime + stime of one thread, in clock ticks.
+rig_thread_ticks()
+{
+  awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "/proc/$1/task/$2/stat"
+}
+
+# A fresh home for CASE, its JACK server named after the display.
+rig_home()
+{
+  export HOME=$work/$1
+  export XDG_CONFIG_HOME=$HOME/.config XDG_DATA_HOME=$HOME/.local/share XDG_CACHE_HOME=$HOME/.cache
+  export XDG_RUNTIME_DIR=$HOME/run
+  mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
+  chmod 700 "$XDG_RUNTIME_DIR"
+  export JACK_DEFAULT_SERVER=velunk$display
+}
+
+# The case's patch, FLOW on or off as its name ends, saved where the app
+# reads it: p0-*, p50-* (factory program 0 or 50), first-* (the random
+# patch of a first start, a new roll each time) or roll-* (the same
+# 24-slot roll every time). Extra arguments go to the driver.
+rig_seed()
+{
+  local case=$1 flow=${1#*-}
+  shift
+  case $case in
+    p0-*) "$driver" seed --preset 0 --flow "$flow" "$@" ;;
+    p50-*) "$driver" seed --preset 50 --flow "$flow" "$@" ;;
+    first-*) "$driver" seed --preset 0 --flow "$flow" --first-open "$@" ;;
+    roll-*) "$driver" seed --preset 0 --flow "$flow" --roll-24 "$@" ;;
+    *) echo "unknown case $case" >&2; exit 2 ;;
+  esac
+}
+
+# `jackd -d dummy -r 48000 -p 512` and Xvfb at 1920 x 1200 on :display,
+# each waited for.
+rig_servers()
+{
+  jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 >"$HOME/jackd.log" 2>&1 &
+  jack=$!
+  Xvfb ":$display" -screen 0 1920x1200x24 -nolisten tcp >"$HOME/xvfb.log" 2>&1 &
+  xvfb=$!
+  pids=("$jack" "$xvfb")
+  jack_wait -w -t 60 >/dev/null 2>&1 \
+    || { cat "$HOME/jackd.log" >&2; echo "the JACK server $JACK_DEFAULT_SERVER did not start" >&2; exit 1; }
+  for _ in $(seq 600); do
+    [ -e "/tmp/.X11-unix/X$display" ] && break
+    kill -0 "$xvfb" 2>/dev/null || { echo "Xvfb :$display did not start" >&2; exit 1; }
+    sleep 0.1
+  done
+}

@@ -47,11 +47,13 @@ for tool in Xvfb jackd jack_wait "$host"; do
 done
 [ -f "$bundle/manifest.ttl" ] || { echo "no LV2 bundle at $bundle" >&2; exit 1; }
 bundle=$(cd "$bundle" && pwd)
-uri=$(sed -n 's/^<\(https:[^>]*\)>.*/\1/p' "$bundle/manifest.ttl" | head -1)
+# (Each read stops at its first match by itself: under pipefail a `| head`
+# would fail the script whenever the reader was cut off early.)
+uri=$(sed -n 's/^<\(https:[^>]*\)>.*/\1/p;T;q' "$bundle/manifest.ttl")
 [ -n "$uri" ] || { echo "no plug-in URI in $bundle/manifest.ttl" >&2; exit 1; }
 # The key the plug-in keeps its whole state under sits beside the key of its
 # factory presets' program number.
-stateKey=$(grep -o "<$uri.Program>" "$bundle/manifest.ttl" | head -1 | sed 's/Program>$/StateString>/')
+stateKey=$(grep -m1 -o "<$uri.Program>" "$bundle/manifest.ttl" | sed 's/Program>$/StateString>/' || true)
 [ -n "$stateKey" ] || { echo "no program presets in $bundle/manifest.ttl" >&2; exit 1; }
 
 . "$repo/bench/cpu_rig.sh"
@@ -120,7 +122,7 @@ EOF
   busiest=$(awk -v s="$seconds" -v hz="$hz" '
       NR == FNR { before[$1] = $2; next }
       { d = $2 - before[$1]; if (d > 0) printf "%s:%.1f\n", $3, 100 * d / hz / s }' \
-      "$HOME/threads-start" "$HOME/threads-end" | sort -t: -k2 -g -r | head -4 | tr '\n' ' ')
+      "$HOME/threads-start" "$HOME/threads-end" | sort -t: -k2 -g -r | awk 'NR <= 4' | tr '\n' ' ')
   awk -v c="$case" -v a="$start" -v b="$end" -v s="$seconds" -v hz="$hz" -v t="$busiest" \
     'BEGIN { printf "%s %.1f %% %s\n", c, 100 * (b - a) / hz / s, t }'
 

@@ -9,13 +9,6 @@
 #include <limits>
 #include <thread>
 
-// Not in the framework's headers: the Linux message loop's single step, which
-// its own modal loops call. Returns false when nothing was pending.
-namespace juce
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
-
 namespace velunk::rig
 {
 
@@ -60,23 +53,6 @@ int dispatch (int maxDispatches)
     while (made < maxDispatches && juce::dispatchNextMessageOnSystemQueue (true))
         ++made;
     return made;
-}
-
-bool dispatchUntil (const std::function<bool()>& done, int hangLimitSeconds)
-{
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (hangLimitSeconds);
-
-    while (! done())
-    {
-        if (std::chrono::steady_clock::now() > giveUp)
-            return false;
-
-        // A timer posts its message from the timer thread when it is due; until
-        // then nothing is pending, and a short nap keeps this loop off the CPU.
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));
-    }
-    return true;
 }
 
 //==============================================================================

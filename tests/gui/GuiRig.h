@@ -43,6 +43,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <gtest/gtest.h>
+#include "MessageWait.h"
 
 #include <functional>
 #include <memory>
@@ -76,11 +77,7 @@ bool hasDisplay();
 // moment (posted messages, window events). Returns the dispatches made.
 int dispatch (int maxDispatches = 100);
 
-// Runs the message loop until done() holds, waiting for the next event when
-// none is pending (timers). False when hangLimitSeconds passed first: the
-// bound only catches a hang, so it is minutes, for a machine busy with others.
-inline constexpr int defaultHangLimitSeconds = 120;
-bool dispatchUntil (const std::function<bool()>& done, int hangLimitSeconds = rig::defaultHangLimitSeconds);
+// dispatchUntil and its hang limit: MessageWait.h.
 
 //==============================================================================
 // Painting and pixel probes.

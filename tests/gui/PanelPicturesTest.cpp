@@ -130,10 +130,10 @@ TEST_P (PanelPictures, ShowWhatThePanelsDrawnThemselvesShow)
         editor->paintEntireComponent (g, true);
     }
 
-    for (const auto* shown : { &pictures, &elsewhere })
+    for (const auto* painted : { &pictures, &elsewhere })
     {
         int offAStep = 0, worst = 0;
-        const juce::Image::BitmapData a (*shown, juce::Image::BitmapData::readOnly),
+        const juce::Image::BitmapData a (*painted, juce::Image::BitmapData::readOnly),
             b (drawn, juce::Image::BitmapData::readOnly);
         for (int y = 0; y < drawn.getHeight(); ++y)
             for (int x = 0; x < drawn.getWidth(); ++x)
@@ -146,7 +146,7 @@ TEST_P (PanelPictures, ShowWhatThePanelsDrawnThemselvesShow)
                 if (delta > 2)
                     ++offAStep;
             }
-        const char* which = shown == &pictures ? "pictures" : "another renderer";
+        const char* which = painted == &pictures ? "pictures" : "another renderer";
         // A glyph's pixel in a neighbouring slot is at most an eighth of the range off.
         EXPECT_LE (worst, 32) << which;
         // One pixel in a thousand.

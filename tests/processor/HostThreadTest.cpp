@@ -5,12 +5,12 @@
 // come while the call holds the message thread. Also run under
 // AddressSanitizer by the test script.
 
+#include "MessageWait.h"
 #include <processor/PluginProcessor.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -51,15 +51,10 @@ void callFromHostThread (const std::function<void()>& call)
     std::atomic<bool> done { false };
     std::thread host ([&] { call(); done.store (true); });
 
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes (2);
-    while (! done.load())
+    if (! velunk::rig::dispatchUntil ([&done] { return done.load(); }))
     {
-        if (std::chrono::steady_clock::now() > giveUp)
-        {
-            ADD_FAILURE() << "a host call made on another thread never returned";
-            std::abort(); // the thread holds references into this frame
-        }
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+        ADD_FAILURE() << "a host call made on another thread never returned";
+        std::abort(); // the thread holds references into this frame
     }
     host.join();
 }

@@ -1,6 +1,7 @@
 // The patch state: its XML format, loading with repairs, hostile input, module
 // settings, the case operations and the patch history.
 
+#include "MessageWait.h"
 #include "StateText.h"
 
 #include <frame/StateKeys.h>
@@ -456,9 +457,7 @@ TEST_F (PatchState, NotificationsRunOnTheMessageThreadAndCoalesce)
     // every notification posted before it has had its turn.
     bool drained = false;
     juce::MessageManager::callAsync ([&drained] { drained = true; });
-    const auto giveUp = juce::Time::getMillisecondCounter() + 120000;
-    while (! drained && juce::Time::getMillisecondCounter() < giveUp)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-    ASSERT_TRUE (drained) << "the message loop never ran the posted messages";
+    ASSERT_TRUE (velunk::rig::dispatchUntil ([&drained] { return drained; }))
+        << "the message loop never ran the posted messages";
     EXPECT_EQ (order, "pc");
 }

@@ -1,0 +1,42 @@
+#pragma once
+
+// Waiting on the message loop for a condition, for any test binary: the one
+// clock read bounds a hang, never how long the work may take.
+
+#include <juce_events/juce_events.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+// Not in the framework's headers: the Linux message loop's single step, which
+// its own modal loops call. Returns false when nothing was pending.
+namespace juce
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
+namespace velunk::rig
+{
+// Runs the message loop until done() holds, waiting for the next event when
+// none is pending (timers). False when hangLimitSeconds passed first: the
+// bound only catches a hang, so it is minutes, for a machine busy with others.
+inline constexpr int defaultHangLimitSeconds = 120;
+
+inline bool dispatchUntil (const std::function<bool()>& done, int hangLimitSeconds = defaultHangLimitSeconds)
+{
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (hangLimitSeconds);
+
+    while (! done())
+    {
+        if (std::chrono::steady_clock::now() > giveUp)
+            return false;
+
+        // A timer posts its message from the timer thread when it is due; until
+        // then nothing is pending, and a short nap keeps this loop off the CPU.
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+    return true;
+}
+} // namespace velunk::rig

@@ -18,27 +18,9 @@ for tool in jalv jackd jack_wait jack_lsp; do
   command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (scripts/setup-debian.sh installs jalv and jackd2)"; exit 1; }
 done
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for ((i = ${#pids[@]} - 1; i >= 0; --i)); do
-    kill "${pids[i]}" 2>/dev/null || true
-    wait "${pids[i]}" 2>/dev/null || true
-  done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+. "$(dirname "$0")/jack-rig.sh"
 
-fail() {
-  echo "FAIL: $*"
-  exit 1
-}
-
-export JACK_DEFAULT_SERVER="velunk-startstop-$$"
-export JACK_NO_AUDIO_RESERVATION=1
-jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 -C 0 -P 2 >"$work/jackd.log" 2>&1 &
-pids+=($!)
-jack_wait -w -t 20 >/dev/null 2>&1 || { cat "$work/jackd.log"; fail "JACK's dummy server did not start"; }
+start_jack "velunk-startstop-$$"
 
 for ((b = 0; b < busy; ++b)); do
   nice -n 19 bash -c 'while :; do :; done' &

@@ -19,22 +19,7 @@ for tool in lv2info jalv jackd jack_wait jack_lsp jack_connect jack_midiseq jack
   fi
 done
 
-work=$(mktemp -d)
-pids=()
-# Clients first, the server last.
-cleanup() {
-  for ((i = ${#pids[@]} - 1; i >= 0; --i)); do
-    kill "${pids[i]}" 2>/dev/null || true
-    wait "${pids[i]}" 2>/dev/null || true
-  done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*"
-  exit 1
-}
+. "$(dirname "$0")/jack-rig.sh"
 
 # ---- lv2info ---------------------------------------------------------------
 if ! lv2info "$uri" >"$work/info" 2>"$work/info.err"; then
@@ -60,12 +45,7 @@ grep -q 'InputPort.*AtomPort.*symbol=in\|AtomPort.*InputPort.*symbol=in' "$work/
 echo "lv2info: $(grep -c . "$work/ports") ports, two audio outputs, an atom input"
 
 # ---- jalv on JACK's dummy backend -----------------------------------------
-# A server of our own, so that parallel runs and a user's JACK stay apart.
-export JACK_DEFAULT_SERVER="velunk-lv2-$$"
-export JACK_NO_AUDIO_RESERVATION=1
-jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 -C 0 -P 2 >"$work/jackd.log" 2>&1 &
-pids+=($!)
-jack_wait -w -t 20 >/dev/null 2>&1 || { cat "$work/jackd.log"; fail "JACK's dummy server did not start"; }
+start_jack "velunk-lv2-$$"
 
 # jalv reads commands from its input until it ends; the fifo keeps it open
 # until the notes are recorded.

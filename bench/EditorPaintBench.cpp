@@ -10,9 +10,9 @@
 // factory program 0 (one voice), factory program 50 (clock and sequencer),
 // each with FLOW off and on.
 
+#include "gui/FittedZoom.h"
 #include "gui/RepaintRecorder.h"
 
-#include <editor/CaseGeometry.h>
 #include <editor/PluginEditor.h>
 #include <frame/StateKeys.h>
 #include <processor/PluginProcessor.h>
@@ -63,9 +63,7 @@ struct PaintedEditor
         editor = std::make_unique<VelunkEditor> (processor);
         editor->stopTimer();
         editor->setVisible (true);
-        editor->setZoom (velunk::zoomRule::fit ({ 0, 0, 1920, 1200 }, velunk::zoomRule::fallbackFrameWidth,
-                                                velunk::zoomRule::fallbackFrameHeight, editor->designW,
-                                                editor->designH));
+        editor->setZoom (velunk::rig::fittedZoom (*editor));
         editor->refreshCables();
 
         image = juce::Image (juce::Image::RGB, editor->getWidth(), editor->getHeight(), true);

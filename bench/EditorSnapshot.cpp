@@ -16,10 +16,10 @@
 //   velunk_editor_snapshot compare A.png B.png
 //     Prints how many pixels differ, by how much at most, and where.
 
+#include "gui/FittedZoom.h"
 #include "gui/WithoutPictures.h"
 #include "gui/RepaintRecorder.h"
 
-#include <editor/CaseGeometry.h>
 #include <editor/PluginEditor.h>
 #include <frame/StateKeys.h>
 #include <processor/PluginProcessor.h>
@@ -63,10 +63,7 @@ void shoot (const juce::File& dir, int program, bool fitted)
     VelunkEditor editor (processor);
     editor.stopTimer();
     editor.setVisible (true);
-    editor.setZoom (fitted ? velunk::zoomRule::fit ({ 0, 0, 1920, 1200 }, velunk::zoomRule::fallbackFrameWidth,
-                                                    velunk::zoomRule::fallbackFrameHeight, editor.designW,
-                                                    editor.designH)
-                           : 1.0);
+    editor.setZoom (fitted ? velunk::rig::fittedZoom (editor) : 1.0);
     editor.refreshCables();
 
     juce::Image ticked (juce::Image::RGB, editor.getWidth(), editor.getHeight(), true);

@@ -13,12 +13,12 @@
 // drawn at the wrong fraction of a pixel) differs by far more, or in far more
 // places.
 
+#include "gui/FittedZoom.h"
 #include "gui/GuiRig.h"
 #include "gui/RepaintRecorder.h"
 #include "gui/WithoutPictures.h"
 #include "look/PaletteGuard.h"
 
-#include <editor/CaseGeometry.h>
 #include <editor/PluginEditor.h>
 #include <frame/StateKeys.h>
 #include <processor/PluginProcessor.h>
@@ -76,11 +76,7 @@ TEST_P (PanelPictures, ShowWhatThePanelsDrawnThemselvesShow)
     editor = std::make_unique<VelunkEditor> (processor);
     editor->stopTimer();
     editor->setVisible (true);
-    editor->setZoom (GetParam().fitted ? velunk::zoomRule::fit ({ 0, 0, 1920, 1200 },
-                                                                velunk::zoomRule::fallbackFrameWidth,
-                                                                velunk::zoomRule::fallbackFrameHeight,
-                                                                editor->designW, editor->designH)
-                                       : 1.0);
+    editor->setZoom (GetParam().fitted ? rig::fittedZoom (*editor) : 1.0);
     editor->refreshCables();
 
     juce::Image screen (juce::Image::RGB, editor->getWidth(), editor->getHeight(), true);

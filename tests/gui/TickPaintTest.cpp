@@ -4,11 +4,11 @@
 // zoom that fits the case on a 1920 x 1200 screen. And that the picture the
 // ticks build up is the picture a whole paint gives.
 
+#include "gui/FittedZoom.h"
 #include "gui/GuiRig.h"
 #include "gui/RepaintRecorder.h"
 #include "look/PaletteGuard.h"
 
-#include <editor/CaseGeometry.h>
 #include <editor/DisplayTick.h>
 #include <editor/PluginEditor.h>
 #include <frame/StateKeys.h>
@@ -79,9 +79,7 @@ struct TickPaint : rig::GuiTest, ::testing::WithParamInterface<int>
         editor = std::make_unique<VelunkEditor> (processor);
         editor->stopTimer();
         editor->setVisible (true);
-        editor->setZoom (velunk::zoomRule::fit ({ 0, 0, 1920, 1200 }, velunk::zoomRule::fallbackFrameWidth,
-                                                velunk::zoomRule::fallbackFrameHeight, editor->designW,
-                                                editor->designH));
+        editor->setZoom (rig::fittedZoom (*editor));
         editor->refreshCables();
         ASSERT_LT (editor->zoom, 0.99);
 

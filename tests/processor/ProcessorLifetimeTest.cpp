@@ -3,16 +3,30 @@
 // under AddressSanitizer by the test script.
 
 #include <editor/PluginEditor.h>
+#include <processor/Animator.h>
 #include <processor/Morpher.h>
 #include <processor/PluginProcessor.h>
+
+#include "MessageWait.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-void pumpMessages (int milliseconds)
+// Runs the message loop until a probe timer, started now and slower than the
+// morpher's and the animator's timers and the parameter tree's first ones, has
+// fired `rounds` times: each of those has had its turn by then, however long a
+// busy machine takes to get there.
+void letTimersRun (int rounds)
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    struct Probe final : juce::Timer
+    {
+        int fired = 0;
+        void timerCallback() override { ++fired; }
+    } probe;
+
+    probe.startTimer (1000 / VelunkProcessor::Animator::ticksPerSecond + 10);
+    ASSERT_TRUE (velunk::rig::dispatchUntil ([&] { return probe.fired >= rounds; }));
 }
 
 void runBlocks (VelunkProcessor& p, int blocks, int samples)
@@ -46,11 +60,10 @@ TEST (ProcessorLifetime, SeveralProcessorsBuiltRunAndDestroyedInARow)
         runBlocks (*p, 4, 512);
         p->releaseResources();
 
-        // Let the morpher's timer and the parameter tree's timer fire.
-        pumpMessages (80);
+        letTimersRun (2);
         EXPECT_TRUE (p->morpher->isTimerRunning());
         p.reset();
-        pumpMessages (40);
+        letTimersRun (1);
     }
 }
 
@@ -82,7 +95,7 @@ TEST (ProcessorLifetime, EditorInstallsAndEmptiesTheCallbacks)
         p->onPatchChanged();
         p->onCabinetChanged();
         runBlocks (*p, 2, 256);
-        pumpMessages (40);
+        letTimersRun (1);
 
         p->editorBeingDeleted (editor.get());
         editor.reset();
@@ -91,5 +104,5 @@ TEST (ProcessorLifetime, EditorInstallsAndEmptiesTheCallbacks)
     }
 
     p.reset();
-    pumpMessages (20);
+    letTimersRun (1);
 }

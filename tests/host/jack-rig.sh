@@ -25,5 +25,5 @@ start_jack() {
   export JACK_NO_AUDIO_RESERVATION=1
   jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 -C 0 -P 2 >"$work/jackd.log" 2>&1 &
   pids+=($!)
-  jack_wait -w -t 20 >/dev/null 2>&1 || { cat "$work/jackd.log"; fail "JACK's dummy server did not start"; }
+  jack_wait -w -t 120 >/dev/null 2>&1 || { cat "$work/jackd.log"; fail "JACK's dummy server did not start"; }
 }

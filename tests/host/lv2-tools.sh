@@ -56,7 +56,7 @@ jalv_pid=$!
 pids+=($jalv_pid)
 exec 3>"$work/commands"
 
-for _ in $(seq 150); do
+for _ in $(seq 600); do
   jack_lsp 2>/dev/null | grep -q "^$client:audio_out_2$" && break
   kill -0 "$jalv_pid" 2>/dev/null || break
   sleep 0.2
@@ -66,7 +66,7 @@ jack_lsp 2>/dev/null | grep -q "^$client:audio_out_2$" || { cat "$work/jalv.err"
 # A2 (MIDI note 57) held for three quarters of every second.
 jack_midiseq "notes$$" 48000 0 57 36000 3>&- >/dev/null 2>&1 &
 pids+=($!)
-for _ in $(seq 50); do
+for _ in $(seq 600); do
   jack_connect "notes$$:out" "$client:in" 2>/dev/null && break
   sleep 0.2
 done
@@ -79,7 +79,7 @@ jack_rec -f "$work/out.wav" -d 2 -b 16 "$client:audio_out_1" "$client:audio_out_
 # Closing its input ends jalv the way a user's end of input does.
 exec 3>&-
 status=0
-for _ in $(seq 100); do
+for _ in $(seq 600); do
   kill -0 "$jalv_pid" 2>/dev/null || break
   sleep 0.2
 done

@@ -295,7 +295,15 @@ public:
     int contentH = 0;
     double zoom = 1.0;
     juce::Viewport viewport;
-    juce::Component zoomHolder;
+    // Holds the case surface, which is drawn through the zoom (EditorZoom.cpp).
+    class CaseHolder : public juce::Component
+    {
+    public:
+        CaseHolder();
+        ~CaseHolder() override;
+        void paint (juce::Graphics& g) override;
+    };
+    CaseHolder zoomHolder;
     int shownFinishGen = -1;     // gThemeGen of the colours the widgets wear
     int focusTicksLeft = 0;      // display ticks left to take the keyboard focus
     int firstWindowTicksLeft = firstWindowTicks;

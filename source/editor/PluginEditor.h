@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/CableOverlay.h"
+#include "editor/ModuleSettings.h"
 #include "look/KnobLook.h"
 #include "editor/ShelfTile.h"
 #include "editor/WaitingXEvents.h"
@@ -281,6 +282,9 @@ public:
     juce::TextButton fullButton { "FULL" };
     double zoomBeforeFullScreen = 0.0;
     int presetLabelTicks = 0;
+    // Each shown module's factory presets, looked up among its parameters
+    // on its first chip refresh, by module key.
+    std::map<juce::String, velunk::moduleSettings::FactoryPresets> factoryPresets;
     std::vector<velunk::Jack*> jacks;
     velunk::Jack* dragFrom = nullptr;
     velunk::Jack* dragOther = nullptr;

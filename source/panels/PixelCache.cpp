@@ -91,6 +91,38 @@ struct RendererState : SoftwareContext
     }
 };
 
+// Opaque pixels of three bytes to the window's four, as PixelARGB::set
+// makes them. Where the colour bytes lie in the same order in both, with
+// alpha last, in a little-endian word, that is the three bytes and an opaque
+// alpha: four pixels at a time from three words; the rest one by one.
+void widenRow (juce::PixelARGB* dest, const juce::PixelRGB* source, int count)
+{
+    int i = 0;
+   #if JUCE_LITTLE_ENDIAN
+    constexpr bool bytesAndAlpha = sizeof (juce::PixelRGB) == 3 && sizeof (juce::PixelARGB) == 4
+                                && (int) juce::PixelRGB::indexR == (int) juce::PixelARGB::indexR
+                                && (int) juce::PixelRGB::indexG == (int) juce::PixelARGB::indexG
+                                && (int) juce::PixelRGB::indexB == (int) juce::PixelARGB::indexB
+                                && (int) juce::PixelARGB::indexA == 3;
+    if constexpr (bytesAndAlpha)
+    {
+        const auto* in = reinterpret_cast<const juce::uint8*> (source);
+        auto* out = reinterpret_cast<juce::uint8*> (dest);
+        constexpr juce::uint32 opaque = 0xff000000u;
+        for (; i + 4 <= count; i += 4)
+        {
+            juce::uint32 w[3];
+            std::memcpy (w, in + 3 * i, sizeof (w));
+            const juce::uint32 p[4] = { w[0] | opaque, (w[0] >> 24) | (w[1] << 8) | opaque,
+                                        (w[1] >> 16) | (w[2] << 16) | opaque, (w[2] >> 8) | opaque };
+            std::memcpy (out + 4 * i, p, sizeof (p));
+        }
+    }
+   #endif
+    for (; i < count; ++i)
+        dest[i].set (source[i]);
+}
+
 // Where the renderer's clip is a list of whole-pixel rectangles and the
 // picture lands on whole pixels, drawing it is copying its rows: an opaque
 // picture replaces what it covers. The renderer does that a pixel at a time
@@ -149,9 +181,7 @@ bool copyRows (juce::Graphics& g, const juce::Image& part, const juce::AffineTra
             }
             else
             {
-                auto* dest = reinterpret_cast<juce::PixelARGB*> (line);
-                for (int i = 0; i < rows.getWidth(); ++i)
-                    dest[i].set (source[i]);
+                widenRow (reinterpret_cast<juce::PixelARGB*> (line), source, rows.getWidth());
             }
         }
     }

@@ -223,13 +223,14 @@ void VelunkEditor::CaseHolder::paint (juce::Graphics& g)
 {
     juce::Graphics::ScopedSaveState saved (g);
     for (auto* child : getChildren())
-        if (child->isVisible() && child->isOpaque())
-        {
-            const auto covers = child->getBounds().toFloat().transformedBy (child->getTransform());
-            g.excludeClipRegion (juce::Rectangle<int>::leftTopRightBottom (
-                (int) std::ceil (covers.getX()), (int) std::ceil (covers.getY()),
-                (int) std::floor (covers.getRight()), (int) std::floor (covers.getBottom())));
-        }
+    {
+        if (! child->isVisible() || ! child->isOpaque())
+            continue;
+        const auto covers = child->getBounds().toFloat().transformedBy (child->getTransform());
+        g.excludeClipRegion (juce::Rectangle<int>::leftTopRightBottom (
+            (int) std::ceil (covers.getX()), (int) std::ceil (covers.getY()),
+            (int) std::floor (covers.getRight()), (int) std::floor (covers.getBottom())));
+    }
     if (g.isClipEmpty())
         return;
 

@@ -311,7 +311,12 @@ void VelunkEditor::refreshPresetLabels()
         if (found == userPresets.end())
             found = userPresets.emplace (entry.kindCode, moduleSettings::loadUserPresets (entry.kindCode)).first;
 
-        const auto name = moduleSettings::currentPresetName (processor, entry.key, entry.kindCode, found->second);
+        auto factory = factoryPresets.find (entry.key);
+        if (factory == factoryPresets.end())
+            factory = factoryPresets.emplace (entry.key, moduleSettings::resolveFactoryPresets (processor, entry.key,
+                                                                                                 entry.kindCode)).first;
+
+        const auto name = moduleSettings::currentPresetName (processor, entry.key, factory->second, found->second);
         if (name != panel->presetName)
         {
             panel->presetName = name;

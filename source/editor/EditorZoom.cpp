@@ -4,6 +4,7 @@
 #include "frame/StateKeys.h"
 
 #include <cmath>
+#include <vector>
 
 // Zoom and full screen: the whole case surface is drawn at one factor, kept
 // in the patch state; the editor takes the zoomed size, as far as the screen
@@ -201,6 +202,53 @@ void VelunkEditor::setFullScreen (bool on)
     }
 
     resized();
+}
+
+// The framework leaves out what lies beneath a component only where an
+// opaque child covers it untransformed, and the case is drawn through its
+// zoom: without the holder every repaint would paint the window's and the
+// editor's backgrounds beneath the whole case first, for nothing. So the
+// holder says it covers its bounds. Where the case covers whole pixels that
+// is so; along its right and bottom edges, where the zoomed case ends part
+// of the way through a pixel, the holder paints what its ancestors would
+// have painted there, as they would have, before the case draws over it.
+VelunkEditor::CaseHolder::CaseHolder()
+{
+    setOpaque (true);
+}
+
+VelunkEditor::CaseHolder::~CaseHolder() = default;
+
+void VelunkEditor::CaseHolder::paint (juce::Graphics& g)
+{
+    juce::Graphics::ScopedSaveState saved (g);
+    for (auto* child : getChildren())
+    {
+        if (! child->isVisible() || ! child->isOpaque())
+            continue;
+        const auto covers = child->getBounds().toFloat().transformedBy (child->getTransform());
+        g.excludeClipRegion (juce::Rectangle<int>::leftTopRightBottom (
+            (int) std::ceil (covers.getX()), (int) std::ceil (covers.getY()),
+            (int) std::floor (covers.getRight()), (int) std::floor (covers.getBottom())));
+    }
+    if (g.isClipEmpty())
+        return;
+
+    // The ancestors that leave the holder's bounds to it: up to the first
+    // one drawn through a transform, whose own parent paints beneath it.
+    std::vector<juce::Component*> beneath;
+    for (auto* parent = getParentComponent(); parent != nullptr; parent = parent->getParentComponent())
+    {
+        beneath.push_back (parent);
+        if (parent->isTransformed())
+            break;
+    }
+    for (auto it = beneath.rbegin(); it != beneath.rend(); ++it)
+    {
+        juce::Graphics::ScopedSaveState one (g);
+        g.setOrigin (-(*it)->getLocalPoint (this, juce::Point<int>()));
+        (*it)->paint (g);
+    }
 }
 
 void VelunkEditor::resized()

@@ -36,9 +36,12 @@ Values valuesOf (const qorv::ModulePreset& preset)
 
 bool settingsMatch (VelunkProcessor& processor, const juce::String& key, const Values& pairs)
 {
-    if (pairs.empty())
-        return false;
+    return ResolvedSettings (processor, key, pairs).matchNow();
+}
 
+ResolvedSettings::ResolvedSettings (VelunkProcessor& processor, const juce::String& key, const Values& pairs)
+{
+    settings.reserve (pairs.size());
     for (const auto& [suffix, value] : pairs)
     {
         // A suffix that reaches another module's parameter ("0.coarse" on
@@ -46,15 +49,33 @@ bool settingsMatch (VelunkProcessor& processor, const juce::String& key, const V
         const auto id = key + suffix;
         auto* parameter = processor.parameters.getParameter (id);
         if (parameter == nullptr || processor.ownerKeyForParam (id) != key)
-            return false;
+            return;
 
         const auto& range = parameter->getNormalisableRange();
-        const auto current = range.convertFrom0to1 (parameter->getValue());
-        const auto tolerance = juce::jmax (range.end - range.start, 0.000001f) * 0.001f;
-        if (! (std::abs (current - value) <= tolerance))
+        settings.push_back ({ parameter, value, juce::jmax (range.end - range.start, 0.000001f) * 0.001f });
+    }
+    possible = ! settings.empty();
+}
+
+bool ResolvedSettings::matchNow() const
+{
+    if (! possible)
+        return false;
+    for (const auto& setting : settings)
+    {
+        const auto current = setting.parameter->getNormalisableRange().convertFrom0to1 (setting.parameter->getValue());
+        if (! (std::abs (current - setting.value) <= setting.tolerance))
             return false;
     }
     return true;
+}
+
+FactoryPresets resolveFactoryPresets (VelunkProcessor& processor, const juce::String& key, const juce::String& type)
+{
+    FactoryPresets factory;
+    for (const auto& preset : qorv::modulePresetsFor (type))
+        factory.presets.emplace_back (preset.name, ResolvedSettings (processor, key, valuesOf (preset)));
+    return factory;
 }
 
 UserPresets loadUserPresets (const juce::String& type)
@@ -69,9 +90,15 @@ UserPresets loadUserPresets (const juce::String& type)
 juce::String currentPresetName (VelunkProcessor& processor, const juce::String& key, const juce::String& type,
                                 const UserPresets& user)
 {
-    for (const auto& preset : qorv::modulePresetsFor (type))
-        if (settingsMatch (processor, key, valuesOf (preset)))
-            return preset.name;
+    return currentPresetName (processor, key, resolveFactoryPresets (processor, key, type), user);
+}
+
+juce::String currentPresetName (VelunkProcessor& processor, const juce::String& key, const FactoryPresets& factory,
+                                const UserPresets& user)
+{
+    for (const auto& [name, settings] : factory.presets)
+        if (settings.matchNow())
+            return name;
 
     for (size_t i = 0; i < user.values.size(); ++i)
         if (settingsMatch (processor, key, user.values[i]))

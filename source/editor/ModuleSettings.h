@@ -43,6 +43,36 @@ Values valuesOf (const qorv::ModulePreset& preset);
 // within a thousandth of its range of the pair's; false for no pairs.
 bool settingsMatch (VelunkProcessor& processor, const juce::String& key, const Values& pairs);
 
+// Pairs looked up among module key's parameters once, for asking again and
+// again whether the knobs match them (as settingsMatch answers) without
+// finding each parameter by its name every time. Valid while the processor
+// lives.
+class ResolvedSettings
+{
+public:
+    ResolvedSettings (VelunkProcessor& processor, const juce::String& key, const Values& pairs);
+    bool matchNow() const;
+
+private:
+    struct Setting
+    {
+        juce::RangedAudioParameter* parameter;
+        float value;
+        float tolerance;
+    };
+    std::vector<Setting> settings;
+    bool possible = false;   // every pair names a parameter of the module, and there are pairs
+};
+
+// A module's factory presets, each looked up once: the lists and the
+// parameters never change while the processor lives.
+struct FactoryPresets
+{
+    std::vector<std::pair<juce::String, ResolvedSettings>> presets;
+};
+
+FactoryPresets resolveFactoryPresets (VelunkProcessor& processor, const juce::String& key, const juce::String& type);
+
 // A kind's user presets, read once so one refresh of many chips reads each
 // kind's files only once.
 struct UserPresets
@@ -56,6 +86,8 @@ UserPresets loadUserPresets (const juce::String& type);
 // The name of the first factory preset, else the first user preset, that
 // the module matches; customName when none does.
 juce::String currentPresetName (VelunkProcessor& processor, const juce::String& key, const juce::String& type,
+                                const UserPresets& user);
+juce::String currentPresetName (VelunkProcessor& processor, const juce::String& key, const FactoryPresets& factory,
                                 const UserPresets& user);
 
 } // namespace velunk::moduleSettings

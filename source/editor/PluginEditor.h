@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/CableOverlay.h"
+#include "editor/ModuleSettings.h"
 #include "look/KnobLook.h"
 #include "editor/ShelfTile.h"
 #include "editor/WaitingXEvents.h"
@@ -281,6 +282,9 @@ public:
     juce::TextButton fullButton { "FULL" };
     double zoomBeforeFullScreen = 0.0;
     int presetLabelTicks = 0;
+    // Each shown module's factory presets, looked up among its parameters
+    // on its first chip refresh, by module key.
+    std::map<juce::String, velunk::moduleSettings::FactoryPresets> factoryPresets;
     std::vector<velunk::Jack*> jacks;
     velunk::Jack* dragFrom = nullptr;
     velunk::Jack* dragOther = nullptr;
@@ -295,7 +299,15 @@ public:
     int contentH = 0;
     double zoom = 1.0;
     juce::Viewport viewport;
-    juce::Component zoomHolder;
+    // Holds the case surface, which is drawn through the zoom (EditorZoom.cpp).
+    class CaseHolder : public juce::Component
+    {
+    public:
+        CaseHolder();
+        ~CaseHolder() override;
+        void paint (juce::Graphics& g) override;
+    };
+    CaseHolder zoomHolder;
     int shownFinishGen = -1;     // gThemeGen of the colours the widgets wear
     int focusTicksLeft = 0;      // display ticks left to take the keyboard focus
     int firstWindowTicksLeft = firstWindowTicks;

@@ -70,7 +70,126 @@ bool PixelCache::pixelGrid (juce::Graphics& g, const juce::Component& component,
         && scale > 0.05f && scale < 16.0f;
 }
 
-void PixelCache::copyOnto (juce::Graphics& g, const juce::Image& picture, float scale, juce::Point<float> offset,
+namespace
+{
+using SoftwareState = juce::RenderingHelpers::SoftwareRendererSavedState;
+using SoftwareContext = juce::RenderingHelpers::StackBasedLowLevelGraphicsContext<SoftwareState>;
+using RectangleListClip = juce::RenderingHelpers::ClipRegions<SoftwareState>::RectangleListRegion;
+
+// The software renderer keeps the image it draws on, its clip and its
+// transform to itself; a class derived from its base may name them, and
+// what it names so can be read in any such renderer.
+struct RendererState : SoftwareContext
+{
+    static SoftwareState* of (juce::LowLevelGraphicsContext& context)
+    {
+        auto* software = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&context);
+        if (software == nullptr)
+            return nullptr;
+        SoftwareContext& base = *software;
+        return (base.*(&RendererState::stack)).operator->();
+    }
+};
+
+// Opaque pixels of three bytes to the window's four, as PixelARGB::set
+// makes them. Where the colour bytes lie in the same order in both, with
+// alpha last, in a little-endian word, that is the three bytes and an opaque
+// alpha: four pixels at a time from three words; the rest one by one.
+void widenRow (juce::PixelARGB* dest, const juce::PixelRGB* source, int count)
+{
+    int i = 0;
+   #if JUCE_LITTLE_ENDIAN
+    constexpr bool bytesAndAlpha = sizeof (juce::PixelRGB) == 3 && sizeof (juce::PixelARGB) == 4
+                                && (int) juce::PixelRGB::indexR == (int) juce::PixelARGB::indexR
+                                && (int) juce::PixelRGB::indexG == (int) juce::PixelARGB::indexG
+                                && (int) juce::PixelRGB::indexB == (int) juce::PixelARGB::indexB
+                                && (int) juce::PixelARGB::indexA == 3;
+    if constexpr (bytesAndAlpha)
+    {
+        const auto* in = reinterpret_cast<const juce::uint8*> (source);
+        auto* out = reinterpret_cast<juce::uint8*> (dest);
+        constexpr juce::uint32 opaque = 0xff000000u;
+        for (; i + 4 <= count; i += 4)
+        {
+            juce::uint32 w[3];
+            std::memcpy (w, in + 3 * i, sizeof (w));
+            const juce::uint32 p[4] = { w[0] | opaque, (w[0] >> 24) | (w[1] << 8) | opaque,
+                                        (w[1] >> 16) | (w[2] << 16) | opaque, (w[2] >> 8) | opaque };
+            std::memcpy (out + 4 * i, p, sizeof (p));
+        }
+    }
+   #endif
+    for (; i < count; ++i)
+        dest[i].set (source[i]);
+}
+
+// Where the renderer's clip is a list of whole-pixel rectangles and the
+// picture lands on whole pixels, drawing it is copying its rows: an opaque
+// picture replaces what it covers. The renderer does that a pixel at a time
+// through a mask built for each copy; this copies the rows themselves, and
+// converts the picture's pixels to the target's where the window draws on
+// pixels with alpha. The pixels are the renderer's, exactly. False where it
+// cannot be done so (another renderer, a clip with soft edges, a fraction of
+// a pixel, a picture with alpha, a target of another format), for the
+// renderer to draw.
+bool copyRows (juce::Graphics& g, const juce::Image& part, const juce::AffineTransform& placed)
+{
+    auto* state = RendererState::of (g.getInternalContext());
+    if (state == nullptr || state->fillType.colour.getAlpha() != 255 || ! state->fillType.isColour())
+        return false;
+    if (state->clip == nullptr)
+        return true;   // nothing is shown
+    auto* clip = dynamic_cast<RectangleListClip*> (state->clip.get());
+    if (clip == nullptr || part.getFormat() != juce::Image::RGB)
+        return false;
+
+    // Placed as the renderer places an image it draws untransformed.
+    const auto t = state->transform.getTransformWith (placed);
+    constexpr float tolerance = 0.002f;
+    if (! (std::abs (t.mat01) < tolerance && std::abs (t.mat10) < tolerance && std::abs (t.mat00 - 1.0f) < tolerance
+           && std::abs (t.mat11 - 1.0f) < tolerance))
+        return false;
+    const int x = (((int) (t.getTranslationX() * 256.0f)) + 128) >> 8;
+    const int y = (((int) (t.getTranslationY() * 256.0f)) + 128) >> 8;
+
+    auto& target = state->image;
+    const auto format = target.getFormat();
+    if (format != juce::Image::RGB && format != juce::Image::ARGB)
+        return false;
+
+    const auto area = juce::Rectangle<int> (x, y, part.getWidth(), part.getHeight()).getIntersection (target.getBounds());
+    if (area.isEmpty())
+        return true;
+
+    const juce::Image::BitmapData from (part, juce::Image::BitmapData::readOnly);
+    juce::Image::BitmapData to (target, area.getX(), area.getY(), area.getWidth(), area.getHeight(),
+                                juce::Image::BitmapData::readWrite);
+    if (from.pixelStride != (int) sizeof (juce::PixelRGB)
+        || to.pixelStride != (format == juce::Image::RGB ? (int) sizeof (juce::PixelRGB) : (int) sizeof (juce::PixelARGB)))
+        return false;
+
+    for (const auto& r : clip->clip)
+    {
+        const auto rows = r.getIntersection (area);
+        for (int row = rows.getY(); row < rows.getBottom(); ++row)
+        {
+            const auto* source = reinterpret_cast<const juce::PixelRGB*> (from.getPixelPointer (rows.getX() - x, row - y));
+            auto* line = to.getPixelPointer (rows.getX() - area.getX(), row - area.getY());
+            if (format == juce::Image::RGB)
+            {
+                std::memcpy (line, source, (size_t) rows.getWidth() * sizeof (juce::PixelRGB));
+            }
+            else
+            {
+                widenRow (reinterpret_cast<juce::PixelARGB*> (line), source, rows.getWidth());
+            }
+        }
+    }
+    return true;
+}
+} // namespace
+
+bool PixelCache::copyOnto (juce::Graphics& g, const juce::Image& picture, float scale, juce::Point<float> offset,
                            float alpha)
 {
     // Only the part the clip reaches: the renderer builds its mask for the
@@ -78,14 +197,17 @@ void PixelCache::copyOnto (juce::Graphics& g, const juce::Image& picture, float 
     const auto reached = (g.getClipBounds().toFloat() * scale + offset).getSmallestIntegerContainer().expanded (1)
                              .getIntersection (picture.getBounds());
     if (reached.isEmpty())
-        return;
+        return false;
 
     juce::Graphics::ScopedSaveState saved (g);
     g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
     g.setColour (juce::Colours::black.withAlpha (alpha));
-    g.drawImageTransformed (picture.getClippedImage (reached),
-                            juce::AffineTransform::translation (reached.getPosition().toFloat() - offset)
-                                .scaled (1.0f / scale));
+    const auto part = picture.getClippedImage (reached);
+    const auto placed = juce::AffineTransform::translation (reached.getPosition().toFloat() - offset).scaled (1.0f / scale);
+    if (copyRows (g, part, placed))
+        return true;
+    g.drawImageTransformed (part, placed);
+    return false;
 }
 
 PixelCache::Placement PixelCache::placementFor (juce::Graphics& g) const

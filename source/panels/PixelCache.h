@@ -67,8 +67,11 @@ public:
     static bool pixelGrid (juce::Graphics& g, const juce::Component& component, float& scale,
                            juce::Point<float>& offset);
 
-    // Copies a picture made on that grid onto g, pixel for pixel.
-    static void copyOnto (juce::Graphics& g, const juce::Image& picture, float scale, juce::Point<float> offset,
+    // Copies a picture made on that grid onto g, pixel for pixel. True when
+    // its rows were copied straight onto the renderer's image (an opaque
+    // picture, a clip of whole-pixel rectangles); else the renderer drew it,
+    // to the same pixels.
+    static bool copyOnto (juce::Graphics& g, const juce::Image& picture, float scale, juce::Point<float> offset,
                           float alpha = 1.0f);
 
     // Pixels drawn anew into the picture since it was made, for counting.

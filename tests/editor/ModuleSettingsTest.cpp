@@ -148,21 +148,38 @@ TEST_F (ModuleSettingsTest, SettingsMatchWithinAThousandthOfTheRange)
     EXPECT_FALSE (ms::settingsMatch (processor, "osc1", { { ".timbre", std::numeric_limits<float>::quiet_NaN() } }));
 }
 
+// The chips look a module's factory presets up once, before any knob moves:
+// that answers as the look-up made afresh does, every time.
 TEST_F (ModuleSettingsTest, TheChipNamesTheFactoryPresetFirstThenTheUsersElseCustom)
 {
-    EXPECT_EQ (ms::currentPresetName (processor, "osc2", "osc", ms::loadUserPresets ("osc")), "Custom");
+    const auto osc2 = ms::resolveFactoryPresets (processor, "osc2", "osc");
+    const auto osc3 = ms::resolveFactoryPresets (processor, "osc3", "osc");
+    ASSERT_FALSE (osc2.presets.empty());
+    const auto named = [&] (const juce::String& key, const ms::FactoryPresets& resolved)
+    {
+        const auto user = ms::loadUserPresets ("osc");
+        const auto afresh = ms::currentPresetName (processor, key, "osc", user);
+        EXPECT_EQ (ms::currentPresetName (processor, key, resolved, user), afresh) << key;
+        return afresh;
+    };
+
+    EXPECT_EQ (named ("osc2", osc2), "Custom");
 
     const auto bell = factoryPairs ("osc", "Bell");
     ASSERT_FALSE (bell.empty());
     processor.applyModule ("osc2", bell);
-    EXPECT_EQ (ms::currentPresetName (processor, "osc2", "osc", ms::loadUserPresets ("osc")), "Bell");
+    EXPECT_EQ (named ("osc2", osc2), "Bell");
 
     // A user preset with the same values: the factory name wins.
     ASSERT_TRUE (qorv::ModulePresetStore::save ("osc", "My Bell", bell));
-    EXPECT_EQ (ms::currentPresetName (processor, "osc2", "osc", ms::loadUserPresets ("osc")), "Bell");
+    EXPECT_EQ (named ("osc2", osc2), "Bell");
 
     set (processor, "osc2.timbre", 7.0f);
     ASSERT_TRUE (qorv::ModulePresetStore::save ("osc", "Lopsided", processor.captureModule ("osc2")));
-    EXPECT_EQ (ms::currentPresetName (processor, "osc2", "osc", ms::loadUserPresets ("osc")), "Lopsided");
-    EXPECT_EQ (ms::currentPresetName (processor, "osc3", "osc", ms::loadUserPresets ("osc")), "Custom");
+    EXPECT_EQ (named ("osc2", osc2), "Lopsided");
+    EXPECT_EQ (named ("osc3", osc3), "Custom");
+
+    // Another module's presets, or none for a kind without any, never match.
+    EXPECT_EQ (ms::currentPresetName (processor, "osc2", ms::resolveFactoryPresets (processor, "osc2", "midi"),
+                                      ms::UserPresets()), "Custom");
 }

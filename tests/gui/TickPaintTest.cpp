@@ -337,6 +337,101 @@ TEST_F (TickPaint, WithFlowOnCablesRepaintOnlyAlongThemselves)
     EXPECT_GT (cableAreas, 0);
 }
 
+// The window beneath the editor paints only where the zoomed case leaves
+// part of a pixel uncovered, along its right and bottom edges; a tick inside
+// the case does not reach it. What the window shows is what it showed when
+// the window painted beneath the whole case: the holder's claim to cover its
+// bounds taken back gives the same pixels. At the fitted zoom and at one
+// whose edges end part way through a pixel.
+TEST_F (TickPaint, TheWindowPaintsOnlyWhereTheCaseLeavesPixelsUncovered)
+{
+    open (50, true);
+
+    struct Window : juce::Component
+    {
+        juce::Rectangle<int> caseCovers;   // whole pixels under the case
+        juce::Rectangle<int> holder;       // the case's holder
+        int paintsUnderTheCase = 0, paintsAlongTheEdges = 0;
+        void paint (juce::Graphics& g) override
+        {
+            paintsUnderTheCase += g.clipRegionIntersects (caseCovers) ? 1 : 0;
+            paintsAlongTheEdges += holder.contains (g.getClipBounds()) ? 1 : 0;
+            g.fillAll (juce::Colour (0xff405a70));
+        }
+    };
+
+    // The case's right edge three quarters of the way through a pixel, the
+    // whole case on the screen.
+    const double edgeZoom = (std::floor (editor->designW * rig::fittedZoom (*editor) * 0.98) + 0.75) / editor->designW;
+    for (const double zoom : { rig::fittedZoom (*editor), edgeZoom })
+    {
+        SCOPED_TRACE (zoom);
+        editor->setZoom (zoom);
+        Window window;
+        window.addAndMakeVisible (*editor);
+        editor->setTopLeftPosition (20, 10);
+        window.setSize (editor->getRight() + 20, editor->getBottom() + 20);
+        const auto covers = editor->content.getBounds().toFloat().transformedBy (editor->content.getTransform());
+        window.caseCovers = window.getLocalArea (&editor->zoomHolder,
+                                                 juce::Rectangle<int>::leftTopRightBottom (
+                                                     (int) std::ceil (covers.getX()), (int) std::ceil (covers.getY()),
+                                                     (int) std::floor (covers.getRight()),
+                                                     (int) std::floor (covers.getBottom())));
+        window.holder = window.getLocalArea (&editor->zoomHolder, editor->zoomHolder.getLocalBounds());
+        ASSERT_FALSE (window.caseCovers.isEmpty());
+
+        const auto paintWindow = [&window] (juce::Image& image, const juce::RectangleList<int>& region)
+        {
+            for (const auto& r : region)
+                image.clear (r);
+            juce::Graphics g (image);
+            g.reduceClipRegion (region);
+            window.paintEntireComponent (g, true);
+        };
+        juce::Image onScreen (juce::Image::RGB, window.getWidth(), window.getHeight(), true);
+        paintWindow (onScreen, juce::RectangleList<int> (window.getLocalBounds()));
+        EXPECT_EQ (window.paintsUnderTheCase, 0);
+        if (zoom == edgeZoom)
+        {
+            EXPECT_EQ (window.paintsAlongTheEdges, 1);
+        }
+
+        window.paintsUnderTheCase = 0;
+        for (int t = 0; t < 30; ++t)
+        {
+            samplesOwed += (int) (sampleRate / VelunkEditor::displayTickHz);
+            for (; samplesOwed >= blockSize; samplesOwed -= blockSize)
+            {
+                juce::MidiBuffer midi;
+                processor.processBlock (buffer, midi);
+            }
+            recorder->areas.clear();
+            editor->timerCallback();
+            juce::RectangleList<int> dirty;
+            for (const auto& area : recorder->areas)
+                dirty.add (window.getLocalArea (editor.get(), area.getIntersection (editor->getLocalBounds())));
+            if (! dirty.isEmpty())
+                paintWindow (onScreen, dirty);
+        }
+        EXPECT_FALSE (recorder->areas.empty());
+        EXPECT_EQ (window.paintsUnderTheCase, 0);
+
+        juce::Image whole (juce::Image::RGB, window.getWidth(), window.getHeight(), true);
+        paintWindow (whole, juce::RectangleList<int> (window.getLocalBounds()));
+        editor->zoomHolder.setOpaque (false);
+        juce::Image beneathAll (juce::Image::RGB, window.getWidth(), window.getHeight(), true);
+        paintWindow (beneathAll, juce::RectangleList<int> (window.getLocalBounds()));
+        editor->zoomHolder.setOpaque (true);
+
+        int differing = 0;
+        for (int y = 0; y < whole.getHeight(); ++y)
+            for (int x = 0; x < whole.getWidth(); ++x)
+                differing += whole.getPixelAt (x, y) != beneathAll.getPixelAt (x, y) ? 1 : 0;
+        EXPECT_EQ (differing, 0);
+        window.removeChildComponent (editor.get());
+    }
+}
+
 // The picture the ticks' repaints built up on the screen is the whole editor
 // painted afresh, every picture drawn anew: nothing a tick changed was left
 // unpainted or painted from an old picture.

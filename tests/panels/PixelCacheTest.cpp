@@ -173,4 +173,86 @@ TEST_P (PixelCacheLamps, HiddenMovedAndRemovedLampsLeaveNoTrace)
 
 INSTANTIATE_TEST_SUITE_P (Zooms, PixelCacheLamps, ::testing::Values (1.0f, 0.637158f));
 
+// A picture copied onto the window's image row by row gives the pixels the
+// renderer gives drawing it, on a window with alpha or without, at whole and
+// fractional scales and corners; a clip with soft edges is left to the
+// renderer.
+TEST (PixelCacheCopy, RowsCopiedAreThePixelsTheRendererDraws)
+{
+    juce::Image picture (juce::Image::RGB, 301, 173, false);
+    juce::Random random (41);
+    for (int y = 0; y < picture.getHeight(); ++y)
+        for (int x = 0; x < picture.getWidth(); ++x)
+            picture.setPixelAt (x, y, juce::Colour ((juce::uint32) random.nextInt() | 0xff000000u));
+
+    enum class Clip { whole, pieces, softEdged };
+    struct CopyCase
+    {
+        juce::Image::PixelFormat window;
+        float scale;
+        juce::Point<float> fraction;
+        Clip clip;
+    };
+    const CopyCase cases[] = {
+        { juce::Image::ARGB, 1.0f, {}, Clip::whole },
+        { juce::Image::ARGB, 0.637158f, { 0.37f, 0.61f }, Clip::pieces },
+        { juce::Image::RGB, 0.637158f, { 0.37f, 0.61f }, Clip::pieces },
+        { juce::Image::RGB, 1.0f, { 0.5f, 0.0f }, Clip::whole },
+        { juce::Image::ARGB, 0.637158f, { 0.1f, 0.9f }, Clip::softEdged },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String ((int) c.window) + " " + juce::String (c.scale) + " " + c.fraction.toString() + " "
+                      + juce::String ((int) c.clip));
+        const auto paint = [&] (bool byRenderer, bool& rowsCopied)
+        {
+            juce::Image window (c.window, 260, 160, true);
+            juce::Graphics g (window);
+            g.setGradientFill (juce::ColourGradient (juce::Colours::red.withAlpha (0.4f), 0.0f, 0.0f,
+                                                     juce::Colours::teal, 260.0f, 160.0f, false));
+            g.fillAll();
+            if (c.clip == Clip::pieces)
+            {
+                juce::RectangleList<int> pieces;
+                pieces.add ({ 3, 4, 90, 70 });
+                pieces.add ({ 120, 10, 100, 140 });
+                pieces.add ({ 40, 100, 60, 55 });
+                g.reduceClipRegion (pieces);
+            }
+            else if (c.clip == Clip::softEdged)
+            {
+                juce::Path round;
+                round.addEllipse (10.5f, 7.25f, 200.0f, 130.0f);
+                g.reduceClipRegion (round);
+            }
+            g.addTransform (juce::AffineTransform::scale (c.scale).translated (c.fraction));
+            const juce::Point<float> offset (1.0f + c.fraction.x, 1.0f + c.fraction.y);
+            if (! byRenderer)
+            {
+                rowsCopied = PixelCache::copyOnto (g, picture, c.scale, offset);
+                return window;
+            }
+            const auto reached = (g.getClipBounds().toFloat() * c.scale + offset).getSmallestIntegerContainer()
+                                     .expanded (1).getIntersection (picture.getBounds());
+            g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+            g.setColour (juce::Colours::black);
+            g.drawImageTransformed (picture.getClippedImage (reached),
+                                    juce::AffineTransform::translation (reached.getPosition().toFloat() - offset)
+                                        .scaled (1.0f / c.scale));
+            return window;
+        };
+
+        bool rowsCopied = false, unused = false;
+        const auto copied = paint (false, rowsCopied);
+        const auto drawn = paint (true, unused);
+        EXPECT_EQ (rowsCopied, c.clip != Clip::softEdged);
+        int differing = 0;
+        for (int y = 0; y < drawn.getHeight(); ++y)
+            for (int x = 0; x < drawn.getWidth(); ++x)
+                differing += copied.getPixelAt (x, y) != drawn.getPixelAt (x, y) ? 1 : 0;
+        EXPECT_EQ (differing, 0);
+    }
+}
+
 } // namespace

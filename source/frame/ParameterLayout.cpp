@@ -343,14 +343,51 @@ void forEachInstanceParameter (const ParameterKind& kind, Fn&& fn)
             emit (d, {}, 1);
 }
 
+// Text joined from pieces into one string made at its final length: the
+// layout makes two for each of its thousands of parameters, and growing each
+// piece by piece would make and drop a string per piece.
+juce::String joined (std::initializer_list<juce::StringRef> pieces)
+{
+    size_t bytes = 0;
+    for (const auto& piece : pieces)
+        bytes += piece.text.sizeInBytes() - 1;
+
+    juce::String text;
+    text.preallocateBytes (bytes);
+    for (const auto& piece : pieces)
+        text.appendCharPointer (piece.text);
+    return text;
+}
+
 juce::String displayName (const ParameterKind& kind, int instance, const ParameterEntry& e)
 {
-    juce::String name (kind.module->name);
-    if (kind.showsLetter)
-        name << " " << juce::String::charToString ((juce::juce_wchar) ('A' + instance));
-    if (e.sub.isNotEmpty())
-        name << (kind.spacedChannel ? " " : "") << e.sub;
-    return name << " " << e.label;
+    const char letter[] = { (char) ('A' + instance), 0 };
+    const bool withSub = e.sub.isNotEmpty();
+    return joined ({ kind.module->name,
+                     kind.showsLetter ? " " : "", kind.showsLetter ? letter : "",
+                     withSub && kind.spacedChannel ? " " : "", e.sub,
+                     " ", e.label });
+}
+
+// The choice texts of every choice row, by the row's place in the table, made
+// once for the process: each choice parameter copies its row's array, and the
+// texts in it are shared rather than made again for each of the thousands of
+// parameters.
+const juce::StringArray& choiceTexts (const ParameterDefinition& d)
+{
+    static const std::vector<juce::StringArray> texts = []
+    {
+        const auto& definitions = parameterDefinitions();
+        std::vector<juce::StringArray> all (definitions.size());
+        for (size_t i = 0; i < definitions.size(); ++i)
+            for (int c = 0; c < definitions[i].numChoices; ++c)
+                all[i].add (definitions[i].choices[c]);
+        return all;
+    }();
+
+    const auto index = (size_t) (&d - parameterDefinitions().data());
+    jassert (index < texts.size());
+    return texts[index];
 }
 
 std::unique_ptr<juce::RangedAudioParameter> makeParameter (const juce::String& id,
@@ -363,12 +400,7 @@ std::unique_ptr<juce::RangedAudioParameter> makeParameter (const juce::String& i
     switch (d.type)
     {
         case ParameterClass::choice:
-        {
-            juce::StringArray texts;
-            for (int i = 0; i < d.numChoices; ++i)
-                texts.add (d.choices[i]);
-            return std::make_unique<juce::AudioParameterChoice> (pid, name, texts, (int) defaultValue);
-        }
+            return std::make_unique<juce::AudioParameterChoice> (pid, name, choiceTexts (d), (int) defaultValue);
         case ParameterClass::boolean:
             return std::make_unique<juce::AudioParameterBool> (pid, name, defaultValue >= 0.5f);
         case ParameterClass::integer:
@@ -474,8 +506,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
         {
             const auto key = kinds::moduleKey (*kind.module, n);
             for (const auto& e : entries)
-                parameters.push_back (makeParameter (key + e.tail, displayName (kind, n, e), *e.definition,
-                                                     e.defaultValue));
+                parameters.push_back (makeParameter (joined ({ key, e.tail }), displayName (kind, n, e),
+                                                     *e.definition, e.defaultValue));
         }
     }
 

@@ -55,6 +55,7 @@ public:
     void* take (size_t bytes)
     {
         const std::lock_guard<std::mutex> hold (mutex);
+        const bool huge = bytes % hugePageBytes == 0;
 
         // A block given back of the same size first: a module prepared again.
         for (size_t i = 0; i < spare.size(); ++i)
@@ -72,7 +73,7 @@ public:
 
         for (auto& region : regions)
         {
-            if (region.size - region.used >= bytes)
+            if (region.huge == huge && region.size - region.used >= bytes)
             {
                 auto* start = region.base + region.used;
                 region.used += bytes;
@@ -82,18 +83,31 @@ public:
         }
 
         const auto size = juce::jmax (regionBytes, bytes);
-        void* memory = mmap (nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        void* memory = huge ? mapAligned (size) : mmap (nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (memory == MAP_FAILED)
             throw std::bad_alloc();
-       #if defined(MADV_NOHUGEPAGE)
-        // Pages of the usual size, as separate small mappings had: a system
-        // that backs large mappings with huge pages would otherwise map a
-        // whole huge page of idle modules' blocks for one module's write.
-        madvise (memory, size, MADV_NOHUGEPAGE);
-       #endif
+        if (huge)
+        {
+           #if defined(MADV_HUGEPAGE)
+            // Blocks of whole huge pages, each starting on one: a delay
+            // line's megabytes are then mapped with a fault or two rather
+            // than one per page when its module joins the patch, and no
+            // other block shares its huge pages.
+            madvise (memory, size, MADV_HUGEPAGE);
+           #endif
+        }
+        else
+        {
+           #if defined(MADV_NOHUGEPAGE)
+            // Pages of the usual size, as separate small mappings had: a system
+            // that backs large mappings with huge pages would otherwise map a
+            // whole huge page of idle modules' blocks for one module's write.
+            madvise (memory, size, MADV_NOHUGEPAGE);
+           #endif
+        }
         try
         {
-            regions.push_back ({ static_cast<char*> (memory), size, bytes, 1 });
+            regions.push_back ({ static_cast<char*> (memory), size, bytes, 1, huge });
         }
         catch (...)
         {
@@ -146,6 +160,7 @@ private:
         size_t size;
         size_t used;
         size_t live; // blocks handed out and not given back
+        bool huge;   // cut into whole huge pages
     };
 
     struct Block
@@ -162,8 +177,30 @@ private:
         return nullptr;
     }
 
+    // A mapping of size bytes that starts on a huge page; MAP_FAILED when
+    // the system refuses.
+    static void* mapAligned (size_t size) noexcept
+    {
+        const auto mapped = size + hugePageBytes;
+        void* memory = mmap (nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (memory == MAP_FAILED)
+            return MAP_FAILED;
+
+        auto* raw = static_cast<char*> (memory);
+        auto* base = reinterpret_cast<char*> (((uintptr_t) raw + hugePageBytes - 1) & ~(uintptr_t) (hugePageBytes - 1));
+        if (base > raw)
+            munmap (raw, (size_t) (base - raw));
+        if (base + size < raw + mapped)
+            munmap (base + size, (size_t) (raw + mapped - (base + size)));
+        return base;
+    }
+
     // Large enough for the whole pool's port buffers at common block sizes.
     static constexpr size_t regionBytes = (size_t) 32 << 20;
+    // The size of a huge page where the system has them (x86-64, and the
+    // usual arm64 setting): blocks that are whole multiples of it are cut
+    // from mappings of their own that start on one.
+    static constexpr size_t hugePageBytes = (size_t) 2 << 20;
 
     std::mutex mutex;
     std::vector<Region> regions;

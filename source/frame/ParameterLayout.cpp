@@ -2,6 +2,13 @@
 
 #include <cmath>
 #include <cstring>
+#include <new>
+
+#if JUCE_LINUX || JUCE_BSD
+ #include <mutex>
+
+ #include <sys/mman.h>
+#endif
 
 namespace velunk
 {
@@ -343,14 +350,184 @@ void forEachInstanceParameter (const ParameterKind& kind, Fn&& fn)
             emit (d, {}, 1);
 }
 
+// Text joined from pieces into one string made at its final length: the
+// layout makes two for each of its thousands of parameters, and growing each
+// piece by piece would make and drop a string per piece.
+juce::String joined (std::initializer_list<juce::StringRef> pieces)
+{
+    size_t bytes = 0;
+    for (const auto& piece : pieces)
+        bytes += piece.text.sizeInBytes() - 1;
+
+    juce::String text;
+    text.preallocateBytes (bytes);
+    for (const auto& piece : pieces)
+        text.appendCharPointer (piece.text);
+    return text;
+}
+
 juce::String displayName (const ParameterKind& kind, int instance, const ParameterEntry& e)
 {
-    juce::String name (kind.module->name);
-    if (kind.showsLetter)
-        name << " " << juce::String::charToString ((juce::juce_wchar) ('A' + instance));
-    if (e.sub.isNotEmpty())
-        name << (kind.spacedChannel ? " " : "") << e.sub;
-    return name << " " << e.label;
+    const char letter[] = { (char) ('A' + instance), 0 };
+    const bool withSub = e.sub.isNotEmpty();
+    return joined ({ kind.module->name,
+                     kind.showsLetter ? " " : "", kind.showsLetter ? letter : "",
+                     withSub && kind.spacedChannel ? " " : "", e.sub,
+                     " ", e.label });
+}
+
+// ------------------------------------------------------ parameter memory
+
+#if JUCE_LINUX || JUCE_BSD
+// The parameter objects of a layout, several thousand of some hundred bytes
+// each, packed into a few aligned blocks of one huge page each rather than
+// spread over the heap: the system then maps each block with one fault
+// instead of one per page, which is most of what making the parameters
+// costs. Where the system has no huge pages the block's pages are mapped as
+// they are first written, as heap pages are. A block goes back to the system
+// once every object in it is gone. Objects too large for a block, or made
+// when the system refuses a block, come from the heap.
+class ParameterBlocks
+{
+public:
+    // Never destroyed: a parameter may be deleted during static destruction.
+    static ParameterBlocks& instance()
+    {
+        static auto* blocks = new ParameterBlocks();
+        return *blocks;
+    }
+
+    void* take (size_t bytes)
+    {
+        const auto rounded = (bytes + alignment - 1) / alignment * alignment;
+        if (rounded <= blockBytes / 16)
+        {
+            const std::lock_guard<std::mutex> hold (mutex);
+            if (current >= blocks.size() || blocks[current].used + rounded > blockBytes)
+                current = addBlock();
+            if (current < blocks.size())
+            {
+                auto& block = blocks[current];
+                auto* memory = block.base + block.used;
+                block.used += rounded;
+                ++block.live;
+                return memory;
+            }
+        }
+        return ::operator new (bytes);
+    }
+
+    void give (void* memory) noexcept
+    {
+        {
+            const std::lock_guard<std::mutex> hold (mutex);
+            const auto* start = static_cast<const char*> (memory);
+            for (size_t i = 0; i < blocks.size(); ++i)
+            {
+                if (start < blocks[i].base || start >= blocks[i].base + blockBytes)
+                    continue;
+
+                if (--blocks[i].live == 0)
+                {
+                    munmap (blocks[i].base, blockBytes);
+                    const auto last = blocks.size() - 1;
+                    if (current == i)
+                        current = none;
+                    else if (current == last)
+                        current = i;
+                    blocks[i] = blocks[last];
+                    blocks.pop_back();
+                }
+                return;
+            }
+        }
+        ::operator delete (memory);
+    }
+
+private:
+    struct Block
+    {
+        char* base;
+        size_t used;
+        size_t live; // objects made in it and not yet deleted
+    };
+
+    // Adds a block, aligned to its size so that the system can back it with
+    // one huge page, and gives its index; none when the system refuses.
+    size_t addBlock() noexcept
+    {
+        try
+        {
+            blocks.reserve (blocks.size() + 1);
+        }
+        catch (...)
+        {
+            return none;
+        }
+
+        const auto mapped = 2 * blockBytes;
+        void* memory = mmap (nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (memory == MAP_FAILED)
+            return none;
+
+        auto* raw = static_cast<char*> (memory);
+        auto* base = reinterpret_cast<char*> (((uintptr_t) raw + blockBytes - 1) & ~(uintptr_t) (blockBytes - 1));
+        if (base > raw)
+            munmap (raw, (size_t) (base - raw));
+        if (base + blockBytes < raw + mapped)
+            munmap (base + blockBytes, (size_t) (raw + mapped - (base + blockBytes)));
+       #if defined(MADV_HUGEPAGE)
+        madvise (base, blockBytes, MADV_HUGEPAGE);
+       #endif
+
+        blocks.push_back ({ base, 0, 0 }); // cannot throw: reserved above
+        return blocks.size() - 1;
+    }
+
+    static constexpr size_t blockBytes = (size_t) 2 << 20;
+    static constexpr size_t alignment = alignof (std::max_align_t);
+    static constexpr size_t none = (size_t) -1;
+
+    std::mutex mutex;
+    std::vector<Block> blocks;
+    size_t current = none; // the block being filled
+};
+
+// A parameter of the given class whose object lives in the parameter blocks.
+// Hosts and the framework see the class it derives from, unchanged.
+template <typename Parameter>
+class BlockParameter final : public Parameter
+{
+public:
+    using Parameter::Parameter;
+
+    static void* operator new (size_t bytes) { return ParameterBlocks::instance().take (bytes); }
+    static void operator delete (void* memory) noexcept { ParameterBlocks::instance().give (memory); }
+};
+#else
+template <typename Parameter>
+using BlockParameter = Parameter;
+#endif
+
+// The choice texts of every choice row, by the row's place in the table, made
+// once for the process: each choice parameter copies its row's array, and the
+// texts in it are shared rather than made again for each of the thousands of
+// parameters.
+const juce::StringArray& choiceTexts (const ParameterDefinition& d)
+{
+    static const std::vector<juce::StringArray> texts = []
+    {
+        const auto& definitions = parameterDefinitions();
+        std::vector<juce::StringArray> all (definitions.size());
+        for (size_t i = 0; i < definitions.size(); ++i)
+            for (int c = 0; c < definitions[i].numChoices; ++c)
+                all[i].add (definitions[i].choices[c]);
+        return all;
+    }();
+
+    const auto index = (size_t) (&d - parameterDefinitions().data());
+    jassert (index < texts.size());
+    return texts[index];
 }
 
 std::unique_ptr<juce::RangedAudioParameter> makeParameter (const juce::String& id,
@@ -363,23 +540,18 @@ std::unique_ptr<juce::RangedAudioParameter> makeParameter (const juce::String& i
     switch (d.type)
     {
         case ParameterClass::choice:
-        {
-            juce::StringArray texts;
-            for (int i = 0; i < d.numChoices; ++i)
-                texts.add (d.choices[i]);
-            return std::make_unique<juce::AudioParameterChoice> (pid, name, texts, (int) defaultValue);
-        }
+            return std::make_unique<BlockParameter<juce::AudioParameterChoice>> (pid, name, choiceTexts (d), (int) defaultValue);
         case ParameterClass::boolean:
-            return std::make_unique<juce::AudioParameterBool> (pid, name, defaultValue >= 0.5f);
+            return std::make_unique<BlockParameter<juce::AudioParameterBool>> (pid, name, defaultValue >= 0.5f);
         case ParameterClass::integer:
-            return std::make_unique<juce::AudioParameterInt> (pid, name, (int) d.minimum, (int) d.maximum,
+            return std::make_unique<BlockParameter<juce::AudioParameterInt>> (pid, name, (int) d.minimum, (int) d.maximum,
                                                               (int) defaultValue);
         case ParameterClass::floating:
             break;
     }
 
     const auto skew = d.skewed ? skewForCentre (d.minimum, d.maximum, d.centre) : 1.0f;
-    return std::make_unique<juce::AudioParameterFloat> (
+    return std::make_unique<BlockParameter<juce::AudioParameterFloat>> (
         pid, name, juce::NormalisableRange<float> (d.minimum, d.maximum, d.interval, skew, false), defaultValue);
 }
 
@@ -474,8 +646,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
         {
             const auto key = kinds::moduleKey (*kind.module, n);
             for (const auto& e : entries)
-                parameters.push_back (makeParameter (key + e.tail, displayName (kind, n, e), *e.definition,
-                                                     e.defaultValue));
+                parameters.push_back (makeParameter (joined ({ key, e.tail }), displayName (kind, n, e),
+                                                     *e.definition, e.defaultValue));
         }
     }
 

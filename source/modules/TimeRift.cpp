@@ -118,17 +118,19 @@ const std::array<TimeRift::Division, 13>& TimeRift::divisions()
 
 void TimeRift::touchMemory() noexcept
 {
-    mapForWriting (lineA.data, (size_t) lineA.size);
-    mapForWriting (lineB.data, (size_t) lineB.size);
+    lineMemory.touch();
 }
 
 void TimeRift::prepare (double newSampleRate, int blockSize)
 {
     Module::prepare (newSampleRate, blockSize);
 
-    const auto length = (int64_t) (3.0 * sampleRate) + 8;
-    lineA.resize (length);
-    lineB.resize (length);
+    // Both lines in one block, which at common rates is one huge page.
+    const auto size = DelayLine::sizeFor ((int64_t) (3.0 * sampleRate) + 8);
+    lineMemory = PageMemory();
+    lineMemory = PageMemory (2 * (size_t) size);
+    lineA.place (lineMemory.data(), size);
+    lineB.place (lineMemory.data() + size, size);
 
     // The glide starts from the knob times even in sync mode, so a synced
     // delay glides to its tempo time after a prepare.

@@ -36,6 +36,7 @@ public:
     std::atomic<double> hostBpm { 0.0 };
     std::atomic<float> lamps[2] { { 0.0f }, { 0.0f } };
     DelayLine lineA, lineB;
+    PageMemory lineMemory; // both lines, one after the other
     // Glided line times in seconds, kept in double: a float glide stalls
     // short of its target (by up to ~0.5 ms at 2.6 s), which would leave a
     // synced delay off its tempo.

@@ -30,15 +30,23 @@ void VelunkProcessor::writeCablesToState()
 
 void VelunkProcessor::installDefaultPatch()
 {
-    {
-        const juce::ScopedLock edit (graph.editLock);
-        graph.commit ({});
-    }
-
+    std::vector<velunk::Cable> list;
     for (const auto& c : presets::defaultPatchCables())
-        graph.addCable ({ indexForKey (c.sourceKey), c.sourcePort, indexForKey (c.destinationKey), c.destinationPort });
+        list.push_back ({ indexForKey (c.sourceKey), c.sourcePort, indexForKey (c.destinationKey), c.destinationPort });
+    replaceCables (std::move (list));
 
     writeCablesToState();
+}
+
+void VelunkProcessor::replaceCables (std::vector<velunk::Cable> list)
+{
+    // Emptied first, so that every module and jack leaves the old patch as
+    // it would cable by cable; then one commit for the whole list rather
+    // than one per cable (each goes over the whole pool). The graph drops
+    // what it refuses, as adding the cables one by one would.
+    const juce::ScopedLock edit (graph.editLock);
+    graph.commit ({});
+    graph.commit (std::move (list));
 }
 
 //==============================================================================
@@ -93,11 +101,7 @@ void VelunkProcessor::rebuildCablesFromState()
         return;
     }
 
-    {
-        const juce::ScopedLock edit (graph.editLock);
-        graph.commit ({});
-    }
-
+    std::vector<velunk::Cable> list;
     int entries = 0;
     for (const auto& entry : stored)
     {
@@ -118,8 +122,9 @@ void VelunkProcessor::rebuildCablesFromState()
             const auto v = velunk::safeXml::readInteger (entry.getProperty (name).toString());
             return (int) juce::jlimit<int64_t> (-1, 1 << 20, v);
         };
-        graph.addCable ({ source, port (velunk::stateKeys::sourcePort), destination, port (velunk::stateKeys::destinationPort) });
+        list.push_back ({ source, port (velunk::stateKeys::sourcePort), destination, port (velunk::stateKeys::destinationPort) });
     }
+    replaceCables (std::move (list));
 
     if (graph.copyCables().empty() && stored.getNumChildren() > 0)
         installDefaultPatch();

@@ -129,6 +129,9 @@ public:
     // Patch state: the cables of the graph mirrored into the state tree.
     void writeCablesToState();
     void installDefaultPatch();
+    // Makes list the graph's cables, as taking all the old ones out and
+    // adding these one by one would, with two commits rather than one per cable.
+    void replaceCables (std::vector<velunk::Cable> list);
 
     //==========================================================================
     // Case: which modules are placed, and where.

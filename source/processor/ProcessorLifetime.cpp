@@ -11,7 +11,7 @@ namespace
 {
 // Creates every instance of one kind in instance order, adds each to the graph
 // and records its object and graph index. The graph commits once the pool is
-// whole (the always-on marks below), not once per module.
+// whole (the default patch's commit), not once per module.
 template <typename Kind, size_t N>
 void addInstances (velunk::PatchGraph& graph,
                    juce::AudioProcessorValueTreeState& parameters,
@@ -41,8 +41,16 @@ VelunkProcessor::VelunkProcessor()
 
     buildKeyMap();
 
-    graph.setAlwaysOn (midiIndex);
-    graph.setAlwaysOn (outIndex);
+    // The always-on marks take effect at the default patch's commit; each
+    // setAlwaysOn would commit over the whole pool, once per mark.
+    {
+        const juce::ScopedLock edit (graph.editLock);
+        graph.alwaysOn[(size_t) midiIndex] = 1;
+        graph.alwaysOn[(size_t) outIndex] = 1;
+        // Every Flight Computer steps in every block, patched or not.
+        for (auto index : prgIndex)
+            graph.alwaysOn[(size_t) index] = 1;
+    }
 
     installDefaultPatch();
     ensureCabinetDefaults();
@@ -113,10 +121,6 @@ void VelunkProcessor::buildKeyMap()
             keyMap[key] = index;
         }
     });
-
-    // Every Flight Computer steps in every block, patched or not.
-    for (auto index : prgIndex)
-        graph.setAlwaysOn (index);
 
     morpher = std::make_unique<Morpher> (*this);
     morpher->startTimerHz (30);

@@ -61,19 +61,16 @@ void VelunkProcessor::applyPreset (int index)
 
 void VelunkProcessor::installPresetCables (int layout)
 {
-    {
-        const juce::ScopedLock edit (graph.editLock);
-        graph.commit ({});
-    }
-
     // The graph refuses what it must (none of these in practice); the rest still go in.
+    std::vector<velunk::Cable> list;
     for (const auto& c : presets::layoutCables (layout))
     {
         const auto source = indexForKey (c.sourceKey);
         const auto destination = indexForKey (c.destinationKey);
         if (source >= 0 && destination >= 0)
-            graph.addCable ({ source, c.sourcePort, destination, c.destinationPort });
+            list.push_back ({ source, c.sourcePort, destination, c.destinationPort });
     }
+    replaceCables (std::move (list));
 
     writeCablesToState();
     notifyPatchChanged();

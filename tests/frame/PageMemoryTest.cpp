@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 namespace
@@ -88,5 +89,36 @@ TEST (PageMemory, ABlockLargerThanTheSharedMappingsIsItsOwn)
     PageMemory second (large);
     EXPECT_EQ (second.data()[0], 0.0f);
     EXPECT_EQ (second.data()[large - 1], 0.0f);
+}
+// A block of whole huge pages (2 MB) starts on one, so that the system can
+// map it a huge page at a time; such blocks never overlap, read as zero when
+// handed out again, and leave the other blocks' samples alone.
+TEST (PageMemory, BlocksOfWholeHugePagesStartOnOne)
+{
+    const size_t hugePage = (size_t) 2 << 20;
+    const size_t floats = hugePage / sizeof (float);
+
+    PageMemory small (512);
+    std::vector<PageMemory> blocks;
+    for (const size_t pages : { 1, 2, 1 })
+        blocks.emplace_back (pages * floats);
+
+    for (size_t i = 0; i < blocks.size(); ++i)
+    {
+        EXPECT_EQ ((uintptr_t) blocks[i].data() % hugePage, 0u) << i;
+        EXPECT_TRUE (allZero (blocks[i])) << i;
+        std::fill_n (blocks[i].data(), blocks[i].size(), (float) (i + 1));
+    }
+    std::fill_n (small.data(), small.size(), 9.0f);
+
+    blocks[0] = PageMemory();
+    blocks[0] = PageMemory (floats);
+    EXPECT_EQ ((uintptr_t) blocks[0].data() % hugePage, 0u);
+    EXPECT_TRUE (allZero (blocks[0]));
+
+    for (size_t i = 1; i < blocks.size(); ++i)
+        EXPECT_TRUE (std::all_of (blocks[i].data(), blocks[i].data() + blocks[i].size(),
+                                  [i] (float x) { return x == (float) (i + 1); })) << i;
+    EXPECT_TRUE (std::all_of (small.data(), small.data() + small.size(), [] (float x) { return x == 9.0f; }));
 }
 } // namespace

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
+#include <vector>
 
 namespace
 {
@@ -378,5 +380,54 @@ TEST_F (ParameterLayout, ValuesAreClampedAndSnappedByTheirRange)
         p->setValueNotifyingHost (p->convertTo0to1 (set));
         EXPECT_FLOAT_EQ (fresh->params.getRawParameterValue (id)->load(), expected) << id << " set to " << set;
     }
+}
+// Trees made and deleted in any order, as hosts make and drop instances:
+// each keeps its own parameters whole, with their IDs and values, whatever
+// was made or deleted around it.
+TEST_F (ParameterLayout, TreesMadeAndDeletedInAnyOrderKeepTheirParameters)
+{
+    struct Tree
+    {
+        std::unique_ptr<velunk::test::ParameterHost> host;
+        std::vector<float> values; // as read back right after setting them
+    };
+    std::vector<Tree> trees;
+    int made = 0;
+    auto add = [&trees, &made]
+    {
+        Tree tree { std::make_unique<velunk::test::ParameterHost>(), {} };
+        const auto mark = (float) ++made / 8.0f;
+        for (auto* p : tree.host->getParameters())
+        {
+            p->setValue (mark);
+            tree.values.push_back (p->getValue());
+        }
+        trees.push_back (std::move (tree));
+    };
+    auto intact = [] (const Tree& tree)
+    {
+        const auto& ids = velunk::parameterIds();
+        const auto& all = tree.host->getParameters();
+        if (all.size() != ids.size() || (size_t) all.size() != tree.values.size())
+            return false;
+        for (int i = 0; i < all.size(); ++i)
+        {
+            auto* p = dynamic_cast<juce::RangedAudioParameter*> (all[i]);
+            if (p == nullptr || p->getParameterID() != ids[i] || p->getValue() != tree.values[(size_t) i])
+                return false;
+        }
+        return true;
+    };
+
+    for (int i = 0; i < 3; ++i)
+        add();
+    trees.erase (trees.begin() + 1); // the middle one
+    add();
+    trees.erase (trees.begin());     // the first
+    add();
+
+    ASSERT_EQ (trees.size(), 3u);
+    for (size_t i = 0; i < trees.size(); ++i)
+        EXPECT_TRUE (intact (trees[i])) << i;
 }
 } // namespace

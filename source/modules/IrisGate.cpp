@@ -162,20 +162,43 @@ void IrisGate::processChannel (int c, int numSamples) noexcept
             constexpr int lead = 2 * lanes;
             constexpr int ringSize = 4 * lanes;
             constexpr int ringMask = ringSize - 1;
-            float openingRing[ringSize] {}, coefficientRing[ringSize] {}, gainRing[ringSize];
+            float targetRing[ringSize] {}, fastRing[ringSize] {}, slowRing[ringSize] {};
+            float coefficientRing[ringSize] {}, gainRing[ringSize];
             float x[lanes] {};
             std::fill_n (gainRing, ringSize, 1.0f);
 
+            // The targets of the group from i0 on (a multiple of the lanes),
+            // eight at a time, as target() has them.
+            auto targetsAt = [&] (int i0)
+            {
+                const int count = juce::jmin (lanes, n - i0);
+                fast::Floats volts;
+                if (count == lanes)
+                {
+                    volts = fast::load (cv + i0);
+                }
+                else
+                {
+                    float part[lanes] {};
+                    std::copy_n (cv + i0, count, part);
+                    volts = fast::load (part);
+                }
+                const auto v = volts * 0.1f + offset;
+                // NaN fails the first test and lands on 0, as clampSafe has it.
+                fast::store (targetRing + (i0 & ringMask),
+                             fast::select (v >= 0.0f, fast::select (v > 1.0f, fast::broadcast (1.0f), v), fast::Floats {}));
+            };
             auto stepOne = [&] (int i)
             {
-                vactrol.step (target (cv[i]));
-                openingRing[i & ringMask] = vactrol.opening();
+                vactrol.step (targetRing[i & ringMask]);
+                fastRing[i & ringMask] = vactrol.fast;
+                slowRing[i & ringMask] = vactrol.slow;
             };
             // The group from i0 on (a multiple of the lanes): its last
             // group's spare lanes hold earlier openings, worked out and unread.
             auto coefficientsAt = [&] (int i0)
             {
-                const auto b = fast::load (openingRing + (i0 & ringMask));
+                const auto b = 0.65f * fast::load (fastRing + (i0 & ringMask)) + 0.35f * fast::load (slowRing + (i0 & ringMask));
                 fast::store (coefficientRing + (i0 & ringMask), coefficientFor (b));
                 if (combo)
                     fast::store (gainRing + (i0 & ringMask), gainFor (b));
@@ -196,6 +219,8 @@ void IrisGate::processChannel (int c, int numSamples) noexcept
             };
 
             int stepped = 0;
+            for (int i0 = 0; i0 < juce::jmin (lead, n); i0 += lanes)
+                targetsAt (i0);
             for (; stepped < juce::jmin (lead, n); ++stepped)
                 stepOne (stepped);
             coefficientsAt (0);
@@ -204,6 +229,8 @@ void IrisGate::processChannel (int c, int numSamples) noexcept
             {
                 const int i1 = juce::jmin (i0 + lanes, n);
                 const int until = juce::jmin (i1 + lead, n);
+                if (i0 + lead < n)
+                    targetsAt (i0 + lead);
                 if (until - stepped == lanes && i1 - i0 == lanes)
                 {
                     for (int i = 0; i < lanes; ++i)

@@ -194,8 +194,9 @@ void IrisGate::processChannel (int c, int numSamples) noexcept
                 fastRing[i & ringMask] = vactrol.fast;
                 slowRing[i & ringMask] = vactrol.slow;
             };
-            // The group from i0 on (a multiple of the lanes): its last
-            // group's spare lanes hold earlier openings, worked out and unread.
+            // The coefficients of the group from i0 on (a multiple of the
+            // lanes); the last group's spare lanes hold earlier stages, worked
+            // out and unread.
             auto coefficientsAt = [&] (int i0)
             {
                 const auto b = 0.65f * fast::load (fastRing + (i0 & ringMask)) + 0.35f * fast::load (slowRing + (i0 & ringMask));

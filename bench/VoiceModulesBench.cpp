@@ -74,4 +74,42 @@ void BM_IrisGateVoice (benchmark::State& state)
     state.SetItemsProcessed (state.iterations() * benchBlockSize);
 }
 BENCHMARK (BM_IrisGateVoice)->Unit (benchmark::kMicrosecond);
+
+// One oscillator as a played voice uses it: a pitch at its input that steps
+// to a new note every half second, the folded output alone patched, the
+// knobs at their defaults.
+void BM_WaveformReactorVoice (benchmark::State& state)
+{
+    namespace ports = velunk::ports;
+    using velunk::bench::benchBlockSize;
+    using velunk::bench::benchSampleRate;
+
+    auto osc = velunk::test::makeModule<velunk::WaveformReactor> (velunk::bench::benchParameters(), "osc1");
+    osc->prepare (benchSampleRate, benchBlockSize);
+    for (auto& port : osc->inputs)
+        port.patched = false;
+    for (auto& port : osc->outputs)
+        port.patched = false;
+    osc->inputs[ports::osc::in::pitch].patched = true;
+    osc->outputs[ports::osc::out::final].patched = true;
+    std::fill (osc->inputs[ports::osc::in::timbre].buffer.begin(), osc->inputs[ports::osc::in::timbre].buffer.end(), 0.0f);
+
+    constexpr int blocks = 96; // a little over a second
+    std::vector<float> pitch ((size_t) (blocks * benchBlockSize));
+    for (size_t i = 0; i < pitch.size(); ++i)
+        pitch[i] = (float) ((i / 24000) % 24) / 12.0f;
+
+    int block = 0;
+    for (auto _ : state)
+    {
+        const auto offset = (size_t) (block * benchBlockSize);
+        std::copy_n (pitch.data() + offset, benchBlockSize, osc->inputs[ports::osc::in::pitch].buffer.data());
+        osc->process (benchBlockSize);
+        benchmark::ClobberMemory();
+        block = (block + 1) % blocks;
+    }
+
+    state.SetItemsProcessed (state.iterations() * benchBlockSize);
+}
+BENCHMARK (BM_WaveformReactorVoice)->Unit (benchmark::kMicrosecond);
 } // namespace

@@ -55,15 +55,20 @@ struct Lanes
     Floats peak {}, changes {}, levels {};
     Ints crossings {};
 
-    void take (Floats before, Floats sample) noexcept
+    // The group's peak goes to peakInto, a maximum of its own where the
+    // caller keeps two, so that their compare chains overlap; the largest
+    // of both is the same whatever the order (no NaN ever gets in).
+    void take (Floats before, Floats sample, Floats& peakInto) noexcept
     {
         const Floats five = Floats {} + 5.0f;
         const Floats level = absOf (sample);
         changes += absOf (sample - before);
         levels += level;
-        peak = maxOf (peak, level);
+        peakInto = maxOf (peakInto, level);
         crossings -= (before < five) & (sample >= five); // a true compare is -1
     }
+
+    void take (Floats before, Floats sample) noexcept { take (before, sample, peak); }
 };
 
 // Whether all m samples equal the first; NaN never does.
@@ -105,9 +110,19 @@ BlockMeasure measureAfterFirst (const float* x, int m) noexcept
     }
 
     Lanes sums;
+    Floats otherPeak {};
     int i = 1;
-    for (; i + lanes <= m; i += lanes)
+    for (; i + 2 * lanes <= m; i += 2 * lanes)
+    {
         sums.take (load (x + i - 1), load (x + i));
+        sums.take (load (x + i + lanes - 1), load (x + i + lanes), otherPeak);
+    }
+    if (i + lanes <= m)
+    {
+        sums.take (load (x + i - 1), load (x + i));
+        i += lanes;
+    }
+    sums.peak = maxOf (sums.peak, otherPeak);
 
     for (int lane = 0; lane < lanes; ++lane)
     {

@@ -5,6 +5,7 @@
 #include "frame/Ports.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace velunk
 {
@@ -99,17 +100,22 @@ void Bridge::render (int numSamples)
     fast::apply (l, l, n, softClip);
     fast::apply (r, r, n, softClip);
 
-    // The meters' sums in four lanes each, added up at the end.
-    double sumL[4] {}, sumR[4] {};
+    // The meters' sums in four lanes each, added up at the end; the lanes
+    // go as one vector, which the compiler would not make of them itself.
+    fast::FourDoubles lanesL {}, lanesR {};
     int i = 0;
-    for (; i + 4 <= n; i += 4)
+    for (; i + fast::doubleLanes <= n; i += fast::doubleLanes)
     {
-        for (int k = 0; k < 4; ++k)
-        {
-            sumL[k] += (double) l[i + k] * (double) l[i + k];
-            sumR[k] += (double) r[i + k] * (double) r[i + k];
-        }
+        fast::FourFloats fl, fr;
+        std::memcpy (&fl, l + i, sizeof (fl));
+        std::memcpy (&fr, r + i, sizeof (fr));
+        const auto dl = __builtin_convertvector (fl, fast::FourDoubles);
+        const auto dr = __builtin_convertvector (fr, fast::FourDoubles);
+        lanesL += dl * dl;
+        lanesR += dr * dr;
     }
+    double sumL[4] { lanesL[0], lanesL[1], lanesL[2], lanesL[3] };
+    double sumR[4] { lanesR[0], lanesR[1], lanesR[2], lanesR[3] };
     for (; i < n; ++i)
     {
         sumL[0] += (double) l[i] * (double) l[i];

@@ -148,95 +148,208 @@ void IrisGate::processChannel (int c, int numSamples) noexcept
         };
         auto gainFor = [] (auto b) { return fast::powUnit (b, 1.6f); };
 
-        // The openings of this chunk and of the next: the next chunk's
-        // vactrol steps run in the same loop as this chunk's filter, so the
-        // two serial recurrences overlap instead of waiting on each other.
-        float openingsA[chunkSize], openingsB[chunkSize];
-        float coefficient[chunkSize], gain[chunkSize], x[chunkSize];
-        float* openings = openingsA;
-        float* nextOpenings = openingsB;
+        auto clip = [] (auto v) { return 6.0f * fast::tanh (v / 6.0f); };
 
-        auto stepVactrol = [&] (const float* cvChunk, float* into, int count)
+        if (filtered && inPort.patched && ! settled)
         {
-            for (int i = 0; i < count; ++i)
+            // Eight samples at a time. The vactrol runs two groups ahead of
+            // the filter, and the next group's coefficients and this group's
+            // clip are worked out beside the two serial recurrences, which
+            // wait on neither: the vactrol's steps of group g + 2 go sample by
+            // sample with the filter's of group g. Each step and each
+            // per-sample function is the same as one at a time.
+            constexpr int lanes = fast::lanes;
+            constexpr int lead = 2 * lanes;
+            constexpr int ringSize = 4 * lanes;
+            constexpr int ringMask = ringSize - 1;
+            float targetRing[ringSize] {}, fastRing[ringSize] {}, slowRing[ringSize] {};
+            float coefficientRing[ringSize] {}, gainRing[ringSize];
+            float x[lanes] {};
+            std::fill_n (gainRing, ringSize, 1.0f);
+
+            // The targets of the group from i0 on (a multiple of the lanes),
+            // eight at a time, as target() has them.
+            auto targetsAt = [&] (int i0)
             {
-                vactrol.step (target (cvChunk[i]));
-                into[i] = vactrol.opening();
-            }
-        };
+                const int count = juce::jmin (lanes, n - i0);
+                fast::Floats volts;
+                if (count == lanes)
+                {
+                    volts = fast::load (cv + i0);
+                }
+                else
+                {
+                    float part[lanes] {};
+                    std::copy_n (cv + i0, count, part);
+                    volts = fast::load (part);
+                }
+                const auto v = volts * 0.1f + offset;
+                // NaN fails the first test and lands on 0, as clampSafe has it.
+                fast::store (targetRing + (i0 & ringMask),
+                             fast::select (v >= 0.0f, fast::select (v > 1.0f, fast::broadcast (1.0f), v), fast::Floats {}));
+            };
+            auto stepOne = [&] (int i)
+            {
+                vactrol.step (targetRing[i & ringMask]);
+                fastRing[i & ringMask] = vactrol.fast;
+                slowRing[i & ringMask] = vactrol.slow;
+            };
+            // The coefficients of the group from i0 on (a multiple of the
+            // lanes); the last group's spare lanes hold earlier stages, worked
+            // out and unread.
+            auto coefficientsAt = [&] (int i0)
+            {
+                const auto b = 0.65f * fast::load (fastRing + (i0 & ringMask)) + 0.35f * fast::load (slowRing + (i0 & ringMask));
+                fast::store (coefficientRing + (i0 & ringMask), coefficientFor (b));
+                if (combo)
+                    fast::store (gainRing + (i0 & ringMask), gainFor (b));
+            };
+            // Two trapezoidal one-pole low-passes in series.
+            auto filterOne = [&] (int i)
+            {
+                const float co = coefficientRing[i & ringMask];
+                const float u1 = (in[i] - z1) * co;
+                const float lp1 = z1 + u1;
+                z1 = lp1 + u1;
 
-        if (settled)
-        {
-            const float b = vactrol.opening();
-            std::fill_n (openingsA, chunkSize, b);
-            std::fill_n (openingsB, chunkSize, b);
-            std::fill_n (coefficient, chunkSize, coefficientFor (b));
-            std::fill_n (gain, chunkSize, combo ? gainFor (b) : 1.0f);
+                const float u2 = (lp1 - z2) * co;
+                const float lp2 = z2 + u2;
+                z2 = lp2 + u2;
+
+                x[i & (lanes - 1)] = lp2 * gainRing[i & ringMask];
+            };
+
+            int stepped = 0;
+            for (int i0 = 0; i0 < juce::jmin (lead, n); i0 += lanes)
+                targetsAt (i0);
+            for (; stepped < juce::jmin (lead, n); ++stepped)
+                stepOne (stepped);
+            coefficientsAt (0);
+
+            for (int i0 = 0; i0 < n; i0 += lanes)
+            {
+                const int i1 = juce::jmin (i0 + lanes, n);
+                const int until = juce::jmin (i1 + lead, n);
+                if (i0 + lead < n)
+                    targetsAt (i0 + lead);
+                if (until - stepped == lanes && i1 - i0 == lanes)
+                {
+                    for (int i = 0; i < lanes; ++i)
+                    {
+                        filterOne (i0 + i);
+                        stepOne (stepped + i);
+                    }
+                }
+                else
+                {
+                    for (int i = stepped; i < until; ++i)
+                        stepOne (i);
+                    for (int i = i0; i < i1; ++i)
+                        filterOne (i);
+                }
+                stepped = until;
+                if (i1 < n)
+                    coefficientsAt (i1);
+
+                const auto y = clip (fast::load (x));
+                if (i1 - i0 == lanes)
+                    fast::store (out + i0, y);
+                else
+                    std::memcpy (out + i0, &y, sizeof (float) * (size_t) (i1 - i0));
+            }
         }
         else
         {
-            if (! combo)
-                std::fill_n (gain, chunkSize, 1.0f);
-            stepVactrol (cv, openings, juce::jmin (chunkSize, n));
-        }
+            // The openings of this chunk and of the next: the next chunk's
+            // vactrol steps run in the same loop as this chunk's filter, so the
+            // two serial recurrences overlap instead of waiting on each other.
+            float openingsA[chunkSize], openingsB[chunkSize];
+            float coefficient[chunkSize], gain[chunkSize], x[chunkSize];
+            float* openings = openingsA;
+            float* nextOpenings = openingsB;
 
-        for (int start = 0; start < n; start += chunkSize)
-        {
-            const int m = juce::jmin (chunkSize, n - start);
-            // Every chunk but the last is whole, so the next is never longer.
-            const int mNext = settled ? 0 : juce::jlimit (0, chunkSize, n - start - chunkSize);
-            const float* inChunk = in + start;
-            const float* cvNext = mNext > 0 ? cv + start + chunkSize : cv;
+            auto stepVactrol = [&] (const float* cvChunk, float* into, int count)
+            {
+                for (int i = 0; i < count; ++i)
+                {
+                    vactrol.step (target (cvChunk[i]));
+                    into[i] = vactrol.opening();
+                }
+            };
 
-            if (! filtered)
+            if (settled)
             {
-                for (int i = 0; i < m; ++i)
-                    x[i] = inChunk[i] * openings[i] * openings[i];
-                stepVactrol (cvNext, nextOpenings, mNext);
-            }
-            else if (! inPort.patched && z1 == 0.0f && z2 == 0.0f)
-            {
-                // An empty filter with nothing coming in stays empty.
-                std::fill_n (x, m, 0.0f);
-                stepVactrol (cvNext, nextOpenings, mNext);
+                const float b = vactrol.opening();
+                std::fill_n (openingsA, chunkSize, b);
+                std::fill_n (openingsB, chunkSize, b);
+                std::fill_n (coefficient, chunkSize, coefficientFor (b));
+                std::fill_n (gain, chunkSize, combo ? gainFor (b) : 1.0f);
             }
             else
             {
-                if (! settled)
-                {
-                    fast::apply (coefficient, openings, m, coefficientFor);
-                    if (combo)
-                        fast::apply (gain, openings, m, gainFor);
-                }
-
-                // Two trapezoidal one-pole low-passes in series.
-                auto filterOne = [&] (int i)
-                {
-                    const float u1 = (inChunk[i] - z1) * coefficient[i];
-                    const float lp1 = z1 + u1;
-                    z1 = lp1 + u1;
-
-                    const float u2 = (lp1 - z2) * coefficient[i];
-                    const float lp2 = z2 + u2;
-                    z2 = lp2 + u2;
-
-                    x[i] = lp2 * gain[i];
-                };
-
-                int i = 0;
-                for (; i < mNext; ++i)
-                {
-                    filterOne (i);
-                    vactrol.step (target (cvNext[i]));
-                    nextOpenings[i] = vactrol.opening();
-                }
-                for (; i < m; ++i)
-                    filterOne (i);
+                if (! combo)
+                    std::fill_n (gain, chunkSize, 1.0f);
+                stepVactrol (cv, openings, juce::jmin (chunkSize, n));
             }
 
-            fast::apply (out + start, x, m, [] (auto v) { return 6.0f * fast::tanh (v / 6.0f); });
-            if (! settled)
-                std::swap (openings, nextOpenings);
+            for (int start = 0; start < n; start += chunkSize)
+            {
+                const int m = juce::jmin (chunkSize, n - start);
+                // Every chunk but the last is whole, so the next is never longer.
+                const int mNext = settled ? 0 : juce::jlimit (0, chunkSize, n - start - chunkSize);
+                const float* inChunk = in + start;
+                const float* cvNext = mNext > 0 ? cv + start + chunkSize : cv;
+
+                if (! filtered)
+                {
+                    for (int i = 0; i < m; ++i)
+                        x[i] = inChunk[i] * openings[i] * openings[i];
+                    stepVactrol (cvNext, nextOpenings, mNext);
+                }
+                else if (! inPort.patched && z1 == 0.0f && z2 == 0.0f)
+                {
+                    // An empty filter with nothing coming in stays empty.
+                    std::fill_n (x, m, 0.0f);
+                    stepVactrol (cvNext, nextOpenings, mNext);
+                }
+                else
+                {
+                    if (! settled)
+                    {
+                        fast::apply (coefficient, openings, m, coefficientFor);
+                        if (combo)
+                            fast::apply (gain, openings, m, gainFor);
+                    }
+
+                    // Two trapezoidal one-pole low-passes in series.
+                    auto filterOne = [&] (int i)
+                    {
+                        const float u1 = (inChunk[i] - z1) * coefficient[i];
+                        const float lp1 = z1 + u1;
+                        z1 = lp1 + u1;
+
+                        const float u2 = (lp1 - z2) * coefficient[i];
+                        const float lp2 = z2 + u2;
+                        z2 = lp2 + u2;
+
+                        x[i] = lp2 * gain[i];
+                    };
+
+                    int i = 0;
+                    for (; i < mNext; ++i)
+                    {
+                        filterOne (i);
+                        vactrol.step (target (cvNext[i]));
+                        nextOpenings[i] = vactrol.opening();
+                    }
+                    for (; i < m; ++i)
+                        filterOne (i);
+                }
+
+                fast::apply (out + start, x, m, clip);
+                if (! settled)
+                    std::swap (openings, nextOpenings);
+            }
         }
     }
 

@@ -299,6 +299,57 @@ struct HalfBandDecimator
         return y;
     }
 
+    // The same filter with both paths side by side in the lanes of one
+    // vector (path a in lane 0, path b in lane 1): the same operations in the
+    // same order per path, half the instructions. Loaded from a decimator
+    // for a run of samples and stored back after it.
+    struct Paired
+    {
+        using Lanes = float __attribute__ ((vector_size (16)));
+
+        Lanes coefficient1, previousInput1, previousOutput1;
+        Lanes coefficient2, previousInput2, previousOutput2;
+        float previousB;
+
+        explicit Paired (const HalfBandDecimator& d) noexcept
+            : coefficient1 { d.a1.coefficient, d.b1.coefficient, 0.0f, 0.0f },
+              previousInput1 { d.a1.previousInput, d.b1.previousInput, 0.0f, 0.0f },
+              previousOutput1 { d.a1.previousOutput, d.b1.previousOutput, 0.0f, 0.0f },
+              coefficient2 { d.a2.coefficient, d.b2.coefficient, 0.0f, 0.0f },
+              previousInput2 { d.a2.previousInput, d.b2.previousInput, 0.0f, 0.0f },
+              previousOutput2 { d.a2.previousOutput, d.b2.previousOutput, 0.0f, 0.0f },
+              previousB (d.previousB)
+        {
+        }
+
+        float process (float first, float second) noexcept
+        {
+            const Lanes x { first, second, 0.0f, 0.0f };
+            const Lanes y1 = coefficient1 * (x - previousOutput1) + previousInput1;
+            previousInput1 = x;
+            previousOutput1 = y1;
+            const Lanes y2 = coefficient2 * (y1 - previousOutput2) + previousInput2;
+            previousInput2 = y1;
+            previousOutput2 = y2;
+            const float y = 0.5f * (y2[0] + previousB);
+            previousB = y2[1];
+            return y;
+        }
+
+        void storeInto (HalfBandDecimator& d) const noexcept
+        {
+            d.a1.previousInput = previousInput1[0];
+            d.b1.previousInput = previousInput1[1];
+            d.a1.previousOutput = previousOutput1[0];
+            d.b1.previousOutput = previousOutput1[1];
+            d.a2.previousInput = previousInput2[0];
+            d.b2.previousInput = previousInput2[1];
+            d.a2.previousOutput = previousOutput2[0];
+            d.b2.previousOutput = previousOutput2[1];
+            d.previousB = previousB;
+        }
+    };
+
     // A non-finite value in the history would ring for ever: start again clean.
     void resetIfNotFinite() noexcept
     {

@@ -157,6 +157,37 @@ dsp::fast::Floats finiteOrZero (dsp::fast::Floats v) noexcept
     return dsp::fast::select ((dsp::fast::Ints) (exponent != 0x7f800000u), v, dsp::fast::Floats {});
 }
 
+// Turns eight vectors of eight about: afterwards v[a][b] holds what v[b][a]
+// held. Only moves values.
+void transpose (dsp::fast::Floats* v) noexcept
+{
+    using dsp::fast::Floats;
+    const Floats t0 = __builtin_shufflevector (v[0], v[1], 0, 8, 1, 9, 4, 12, 5, 13);
+    const Floats t1 = __builtin_shufflevector (v[0], v[1], 2, 10, 3, 11, 6, 14, 7, 15);
+    const Floats t2 = __builtin_shufflevector (v[2], v[3], 0, 8, 1, 9, 4, 12, 5, 13);
+    const Floats t3 = __builtin_shufflevector (v[2], v[3], 2, 10, 3, 11, 6, 14, 7, 15);
+    const Floats t4 = __builtin_shufflevector (v[4], v[5], 0, 8, 1, 9, 4, 12, 5, 13);
+    const Floats t5 = __builtin_shufflevector (v[4], v[5], 2, 10, 3, 11, 6, 14, 7, 15);
+    const Floats t6 = __builtin_shufflevector (v[6], v[7], 0, 8, 1, 9, 4, 12, 5, 13);
+    const Floats t7 = __builtin_shufflevector (v[6], v[7], 2, 10, 3, 11, 6, 14, 7, 15);
+    const Floats u0 = __builtin_shufflevector (t0, t2, 0, 1, 8, 9, 4, 5, 12, 13);
+    const Floats u1 = __builtin_shufflevector (t0, t2, 2, 3, 10, 11, 6, 7, 14, 15);
+    const Floats u2 = __builtin_shufflevector (t1, t3, 0, 1, 8, 9, 4, 5, 12, 13);
+    const Floats u3 = __builtin_shufflevector (t1, t3, 2, 3, 10, 11, 6, 7, 14, 15);
+    const Floats u4 = __builtin_shufflevector (t4, t6, 0, 1, 8, 9, 4, 5, 12, 13);
+    const Floats u5 = __builtin_shufflevector (t4, t6, 2, 3, 10, 11, 6, 7, 14, 15);
+    const Floats u6 = __builtin_shufflevector (t5, t7, 0, 1, 8, 9, 4, 5, 12, 13);
+    const Floats u7 = __builtin_shufflevector (t5, t7, 2, 3, 10, 11, 6, 7, 14, 15);
+    v[0] = __builtin_shufflevector (u0, u4, 0, 1, 2, 3, 8, 9, 10, 11);
+    v[1] = __builtin_shufflevector (u1, u5, 0, 1, 2, 3, 8, 9, 10, 11);
+    v[2] = __builtin_shufflevector (u2, u6, 0, 1, 2, 3, 8, 9, 10, 11);
+    v[3] = __builtin_shufflevector (u3, u7, 0, 1, 2, 3, 8, 9, 10, 11);
+    v[4] = __builtin_shufflevector (u0, u4, 4, 5, 6, 7, 12, 13, 14, 15);
+    v[5] = __builtin_shufflevector (u1, u5, 4, 5, 6, 7, 12, 13, 14, 15);
+    v[6] = __builtin_shufflevector (u2, u6, 4, 5, 6, 7, 12, 13, 14, 15);
+    v[7] = __builtin_shufflevector (u3, u7, 4, 5, 6, 7, 12, 13, 14, 15);
+}
+
 // Runs an allpass over a chunk no longer than its memory, in place: no
 // sample it reads is one it writes in the same chunk.
 void diffuse (Allpass& allpass, float g, float* x, int count) noexcept
@@ -368,7 +399,7 @@ void VoidChamber::render (int numSamples)
     const float twoPi = juce::MathConstants<float>::twoPi;
     fast::Floats peaks {};
 
-    float e[chunkSize], r[numLines][chunkSize], angle[chunkSize], fed[chunkSize], mean[chunkSize];
+    float e[chunkSize], r[numLines][chunkSize], angle[chunkSize], fed[chunkSize];
     float injection[chunkSize], ejection[chunkSize];
     float modulation[2][chunkSize], written[numLines][chunkSize];
     float frac[chunkSize];
@@ -453,38 +484,75 @@ void VoidChamber::render (int numSamples)
             readMoving (line, line.write, back, frac, m, r[k]);
         }
 
-        // Householder mixing, damping, feedback and the injection.
-        for (int j = 0; j < m; ++j)
+        // Householder mixing, damping, the outputs and the lamp's peaks,
+        // eight samples at a time: the eight lines' damping steps go as one
+        // vector per sample (the lines turned about to lie across its
+        // lanes), and the group's mixing and outputs are worked out beside
+        // that serial recurrence. Only the damping goes sample by sample.
+        // The damped samples go to a block of their own, so that no store
+        // can touch what a later sample reads; the lines take them after
+        // the chunk. The few samples past the last whole eight go one at a
+        // time, with the same operations.
+        const auto absOf = [] (fast::Floats v) { return fast::floatOf (fast::bitsOf (v) & 0x7fffffffu); };
+        auto damped = fast::load (damping.data());
+        const auto dryGain = 1.0f - mix;
+        int j0 = 0;
+        for (; j0 + fast::lanes <= m; j0 += fast::lanes)
+        {
+            fast::Floats reads[numLines];
+            for (int k = 0; k < numLines; ++k)
+                reads[k] = fast::load (r[k] + j0);
+            fast::Floats sum {};
+            for (int k = 0; k < numLines; ++k)
+                sum += reads[k];
+            const auto groupMean = sum * 0.25f;
+
+            fast::Floats across[numLines];
+            for (int k = 0; k < numLines; ++k)
+                across[k] = reads[k] - groupMean;
+            transpose (across);
+            for (int j = 0; j < fast::lanes; ++j)
+            {
+                damped += (across[j] - damped) * follow;
+                across[j] = damped;
+                if (j0 + j < mNext)
+                    stepPhase (angle[j0 + j]);
+            }
+            transpose (across);
+            for (int k = 0; k < numLines; ++k)
+                fast::store (written[k] + j0, across[k]);
+
+            const auto wetL = 0.35f * (reads[0] - reads[2] + reads[4] - reads[6]);
+            const auto wetR = 0.35f * (reads[1] - reads[3] + reads[5] - reads[7]);
+            fast::store (outL + start + j0, fast::load (inL + start + j0) * dryGain + 5.0f * wetL * mix);
+            fast::store (outR + start + j0, fast::load (inR + start + j0) * dryGain + 5.0f * wetR * mix);
+            const auto levelL = absOf (wetL), levelR = absOf (wetR);
+            peaks = fast::select (peaks < levelL, levelL, peaks);
+            peaks = fast::select (peaks < levelR, levelR, peaks);
+        }
+
+        std::array<float, numLines> tailState;
+        fast::store (tailState.data(), damped);
+        for (int j = j0; j < m; ++j)
         {
             float sum = 0.0f;
             for (int k = 0; k < numLines; ++k)
                 sum += r[k][j];
-            mean[j] = sum * 0.25f;
-        }
-
-        // The lines' states in locals and the new samples in a block of
-        // their own, so that no store can touch what the next sample reads;
-        // the lines take their samples after the chunk. Only the damping
-        // itself goes sample by sample; what feeds it and what it feeds go
-        // a chunk at a time.
-        for (int k = 0; k < numLines; ++k)
-            for (int j = 0; j < m; ++j)
-                written[k][j] = r[k][j] - mean[j];
-
-        auto state = damping;
-        auto damp = [&] (int j)
-        {
+            const float sampleMean = sum * 0.25f;
             for (int k = 0; k < numLines; ++k)
             {
-                state[(size_t) k] += (written[k][j] - state[(size_t) k]) * follow;
-                written[k][j] = state[(size_t) k];
+                tailState[(size_t) k] += ((r[k][j] - sampleMean) - tailState[(size_t) k]) * follow;
+                written[k][j] = tailState[(size_t) k];
             }
-        };
-        for (int j = 0; j < m; ++j)
-        {
-            damp (j);
             if (j < mNext)
                 stepPhase (angle[j]);
+
+            const float wetL = 0.35f * (r[0][j] - r[2][j] + r[4][j] - r[6][j]);
+            const float wetR = 0.35f * (r[1][j] - r[3][j] + r[5][j] - r[7][j]);
+            outL[start + j] = inL[start + j] * dryGain + 5.0f * wetL * mix;
+            outR[start + j] = inR[start + j] * dryGain + 5.0f * wetR * mix;
+            peaks[0] = juce::jmax (peaks[0], std::abs (wetL));
+            peaks[1] = juce::jmax (peaks[1], std::abs (wetR));
         }
 
         // The lines take the damped samples times their gains, with the
@@ -494,30 +562,9 @@ void VoidChamber::render (int numSamples)
             injection[j] = 0.7f * e[j];
             ejection[j] = -injection[j];
         }
-        damping = state;
+        damping = tailState;
         for (int k = 0; k < numLines; ++k)
             feedLine (lines[(size_t) k], written[k], gains[(size_t) k], (k & 1) == 0 ? injection : ejection, m);
-
-        // The two sign patterns give left and right.
-        for (int j = 0; j < m; ++j)
-        {
-            const float wetL = 0.35f * (r[0][j] - r[2][j] + r[4][j] - r[6][j]);
-            const float wetR = 0.35f * (r[1][j] - r[3][j] + r[5][j] - r[7][j]);
-            outL[start + j] = inL[start + j] * (1.0f - mix) + 5.0f * wetL * mix;
-            outR[start + j] = inR[start + j] * (1.0f - mix) + 5.0f * wetR * mix;
-            r[0][j] = std::abs (wetL);
-            r[1][j] = std::abs (wetR);
-        }
-        for (int j = 0; j + fast::lanes <= m; j += fast::lanes)
-        {
-            peaks = fast::select (peaks < fast::load (r[0] + j), fast::load (r[0] + j), peaks);
-            peaks = fast::select (peaks < fast::load (r[1] + j), fast::load (r[1] + j), peaks);
-        }
-        for (int j = m - m % fast::lanes; j < m; ++j)
-        {
-            peaks[0] = juce::jmax (peaks[0], r[0][j]);
-            peaks[1] = juce::jmax (peaks[1], r[1][j]);
-        }
     }
 
     lfoPhase = phase;

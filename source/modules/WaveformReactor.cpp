@@ -278,9 +278,10 @@ void WaveformReactor::render (int numSamples)
     chunks[0].count = juce::jmin (chunkSize, n);
     phasesOf (chunks[0], 0);
 
-    // A local copy of the decimator: the output's stores cannot then touch
-    // the filter's state, which stays in registers.
-    auto filter = decimator;
+    // A local copy of the decimator, its two paths side by side: the
+    // output's stores cannot then touch the filter's state, which stays in
+    // registers.
+    dsp::HalfBandDecimator::Paired filter (decimator);
 
     for (int start = 0, c = 0; start < n; start += chunkSize, c ^= 1)
     {
@@ -378,7 +379,7 @@ void WaveformReactor::render (int numSamples)
             modulationShape (next, nextStart);
         padPhases (next);
     }
-    decimator = filter;
+    filter.storeInto (decimator);
     phase = mainPhase;
     modPhase = modulationPhase;
 

@@ -215,4 +215,36 @@ TEST (IrisGate, ChannelsAreIndependentAndPrepareClosesEveryGate)
     rig.module->process (0);
     EXPECT_EQ (rig.module->lamps[2].load(), 0.0f);
 }
+
+// The vactrol and the filter go sample by sample, so where the host cuts the
+// stream into blocks changes no sample, in any mode, with the opening moving.
+TEST (IrisGate, AnyBlockLengthRendersTheSameSamples)
+{
+    const auto envelope = [] (int i)
+    {
+        const int t = i % 2400;
+        return t < 1200 ? 8.0f * std::exp (-(float) t / 500.0f) : 0.0f;
+    };
+    for (const int mode : { gate, combo, filter })
+    {
+        std::vector<float> whole;
+        for (const int block : { 480, 1, 7, 8, 17, 23, 129, 300 })
+        {
+            Lpg lpg (mode);
+            const auto audio = lpg.sine (220.0, 5.0f);
+            const auto out = velunk::test::renderOutputs (*lpg.rig.module, 9600, block, [&] (int64_t start, int n) {
+                for (int i = 0; i < n; ++i)
+                {
+                    lpg.rig.in (0)[(size_t) i] = audio ((int) start + i);
+                    lpg.rig.in (4)[(size_t) i] = envelope ((int) start + i);
+                }
+            });
+            if (whole.empty())
+                whole = out[0];
+            else
+                EXPECT_EQ (out[0], whole) << "mode " << mode << ", blocks of " << block;
+        }
+        EXPECT_GT (peak (whole), 0.5f);
+    }
+}
 } // namespace

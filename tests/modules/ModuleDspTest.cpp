@@ -78,3 +78,26 @@ TEST (ModuleDsp, HalfBandKeepsThePassBandAndRejectsImages)
     EXPECT_EQ (d.process (0.0f, 0.0f), 0.0f);
     EXPECT_EQ (d.a1.coefficient, 0.0798664317f);
 }
+
+TEST (ModuleDsp, HalfBandWithItsPathsSideBySideGivesTheSameSamplesAndHistory)
+{
+    // Runs of samples through the paired form, each run picking up the
+    // history the last one left, against the one-path-at-a-time form.
+    HalfBandDecimator single, paired;
+    juce::Random random (47);
+    for (const int run : { 1, 2, 5, 64, 3 })
+    {
+        HalfBandDecimator::Paired lanes (paired);
+        for (int i = 0; i < run; ++i)
+        {
+            const float first = random.nextFloat() * 2.0f - 1.0f;
+            const float second = random.nextFloat() * 2.0f - 1.0f;
+            ASSERT_EQ (lanes.process (first, second), single.process (first, second)) << run << " " << i;
+        }
+        lanes.storeInto (paired);
+        EXPECT_EQ (paired.a2.previousOutput, single.a2.previousOutput);
+        EXPECT_EQ (paired.b2.previousOutput, single.b2.previousOutput);
+        EXPECT_EQ (paired.b1.previousInput, single.b1.previousInput);
+        EXPECT_EQ (paired.previousB, single.previousB);
+    }
+}

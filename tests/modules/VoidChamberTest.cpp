@@ -207,3 +207,31 @@ TEST_F (VoidChamberTest, EmptyBlocksAndUnpreparedModuleAreHarmless)
     reverb.process (0);
     EXPECT_EQ (reverb.lamp.load(), 0.0f);
 }
+
+// With the knobs steady every step goes sample by sample (the modulated
+// lines' taps included), so where the host cuts the stream into blocks
+// changes no sample of either output: blocks of a length that is no whole
+// number of the network's groups of eight leave it a few samples to work
+// one at a time.
+TEST_F (VoidChamberTest, AnyBlockLengthRendersTheSameSamplesWhileTheKnobsHold)
+{
+    const auto burst = [] (int i) { return i < 2000 ? 4.0f * std::sin (0.05f * (float) i) : 0.0f; };
+    std::vector<std::vector<float>> whole;
+    for (const int length : { block, 1, 7, 13, 100, 251 })
+    {
+        reverb.prepare (sr, block);
+        auto outputs = test::renderOutputs (reverb, 12000, length, [&] (int64_t start, int n) {
+            for (int i = 0; i < n; ++i)
+            {
+                reverb.inputs[0].buffer[(size_t) i] = burst ((int) start + i);
+                reverb.inputs[1].buffer[(size_t) i] = -0.5f * burst ((int) start + i);
+            }
+        });
+        if (whole.empty())
+            whole = outputs;
+        else
+            for (size_t port = 0; port < 2; ++port)
+                EXPECT_EQ (outputs[port], whole[port]) << "output " << port << ", blocks of " << length;
+    }
+    EXPECT_GT (test::peak (std::vector<float> (whole[0].begin() + 6000, whole[0].end())), 0.01f);
+}

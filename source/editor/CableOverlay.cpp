@@ -1,6 +1,7 @@
 #include "editor/CableOverlay.h"
 
 #include "look/Palette.h"
+#include "panels/PixelCache.h"
 #include "look/UiHelpers.h"
 
 #include <algorithm>
@@ -398,14 +399,13 @@ void CableOverlay::drawSuggestions (juce::Graphics& g) const
 }
 
 //==============================================================================
-const CableOverlay::Outlines& CableOverlay::outlinesOf (juce::Graphics& g, size_t i) const
+const CableOverlay::Outlines& CableOverlay::outlinesOf (float pixelScale, size_t i) const
 {
     if (outlines.size() != drawn.size())
         outlines.resize (drawn.size());
     auto& o = outlines[i];
     const auto& d = drawn[i];
     // As strokePath makes them: as fine as the display's pixel scale asks.
-    const float pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
     if (o.a == d.a && o.b == d.b && o.height == (float) getHeight() && o.pixelScale == pixelScale)
         return o;
 
@@ -427,11 +427,11 @@ const CableOverlay::Outlines& CableOverlay::outlinesOf (juce::Graphics& g, size_
     return o;
 }
 
-void CableOverlay::drawDrawnCable (juce::Graphics& g, size_t i) const
+void CableOverlay::drawDrawnCable (juce::Graphics& g, size_t i, float pixelScale) const
 {
     // drawCable's strokes, from their outlines.
     const auto& d = drawn[i];
-    const auto& o = outlinesOf (g, i);
+    const auto& o = outlinesOf (pixelScale, i);
     g.setColour (d.colour.darker (0.5f));
     g.fillPath (o.rim);
     g.setColour (d.colour);
@@ -440,6 +440,103 @@ void CableOverlay::drawDrawnCable (juce::Graphics& g, size_t i) const
     g.fillPath (o.shine);
     drawPlug (g, d.a, d.colour, 1.0f);
     drawPlug (g, d.b, d.colour, 1.0f);
+}
+
+CableOverlay::Still CableOverlay::stillNow (float scale, juce::Point<float> offset) const
+{
+    Still now;
+    now.cables.reserve (drawn.size());
+    for (const auto& d : drawn)
+        now.cables.push_back ({ d.a, d.b, d.colour });
+    now.size = getLocalBounds();
+    now.scale = scale;
+    now.offset = offset;
+    return now;
+}
+
+void CableOverlay::drawStill (float scale, juce::Point<float> offset) const
+{
+    const auto size = (getLocalBounds().toFloat() * scale).getSmallestIntegerContainer().expanded (2);
+    if (! stillPicture.isValid() || stillPicture.getWidth() != size.getRight() || stillPicture.getHeight() != size.getBottom())
+        stillPicture = juce::Image (juce::Image::ARGB, size.getRight(), size.getBottom(), true);
+    else
+        stillPicture.clear (stillPicture.getBounds());
+
+    {
+        juce::Graphics pg (stillPicture);
+        pg.addTransform (juce::AffineTransform::scale (scale).translated (offset));
+        const float pixelScale = pg.getInternalContext().getPhysicalPixelScaleFactor();
+        for (size_t i = 0; i < drawn.size(); ++i)
+        {
+            pg.setColour (juce::Colours::black.withAlpha (0.26f));
+            pg.fillPath (outlinesOf (pixelScale, i).shadow);
+        }
+        for (size_t i = 0; i < drawn.size(); ++i)
+            drawDrawnCable (pg, i, pixelScale);
+    }
+
+    // Tiles of the picture that hold any ink: only those are ever copied.
+    constexpr int tile = 8;
+    inked.clear();
+    const juce::Image::BitmapData pixels (stillPicture, juce::Image::BitmapData::readOnly);
+    for (int ty = 0; ty < stillPicture.getHeight(); ty += tile)
+        for (int tx = 0; tx < stillPicture.getWidth(); tx += tile)
+        {
+            const juce::Rectangle<int> t (tx, ty, juce::jmin (tile, stillPicture.getWidth() - tx),
+                                          juce::jmin (tile, stillPicture.getHeight() - ty));
+            bool ink = false;
+            for (int y = t.getY(); y < t.getBottom() && ! ink; ++y)
+            {
+                const auto* row = reinterpret_cast<const juce::PixelARGB*> (pixels.getLinePointer (y)) + t.getX();
+                for (int x = 0; x < t.getWidth(); ++x)
+                    if (row[x].getAlpha() != 0)
+                    {
+                        ink = true;
+                        break;
+                    }
+            }
+            if (ink)
+                inked.add (t);
+        }
+    inked.consolidate();
+}
+
+bool CableOverlay::copyStill (juce::Graphics& g, const std::vector<bool>& shown) const
+{
+    float scale = 0.0f;
+    juce::Point<float> offset;
+    if (! PixelCache::pixelGrid (g, *this, scale, offset))
+        return false;
+    auto now = stillNow (scale, offset);
+    const bool settled = now == lastPainted;
+    lastPainted = now;
+    if (! (now == pictured))
+    {
+        if (! settled)
+            return false;
+        drawStill (scale, offset);
+        pictured = std::move (now);
+    }
+
+    if (std::none_of (shown.begin(), shown.end(), [] (bool b) { return b; }))
+        return true;
+    const auto reached = (g.getClipBounds().toFloat() * scale + offset).getSmallestIntegerContainer().expanded (1);
+    juce::Graphics::ScopedSaveState saved (g);
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+    g.setColour (juce::Colours::black);
+    for (const auto& r : inked)
+    {
+        const auto part = r.getIntersection (reached);
+        if (part.isEmpty())
+            continue;
+        const auto inOverlay = ((part.toFloat() - offset) / scale).getSmallestIntegerContainer();
+        if (! g.clipRegionIntersects (inOverlay))
+            continue;
+        g.drawImageTransformed (stillPicture.getClippedImage (part),
+                                juce::AffineTransform::translation (part.getPosition().toFloat() - offset)
+                                    .scaled (1.0f / scale));
+    }
+    return true;
 }
 
 void CableOverlay::paint (juce::Graphics& g)
@@ -460,17 +557,21 @@ void CableOverlay::paint (juce::Graphics& g)
             draw();
     };
 
-    for (size_t i = 0; i < drawn.size(); ++i)
-        if (shown[i])
-            within (cableBox (drawn[i].a, drawn[i].b), [&]
-                    {
-                        g.setColour (juce::Colours::black.withAlpha (0.26f));
-                        g.fillPath (outlinesOf (g, i).shadow);
-                    });
+    const float pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (! copyStill (g, shown))
+    {
+        for (size_t i = 0; i < drawn.size(); ++i)
+            if (shown[i])
+                within (cableBox (drawn[i].a, drawn[i].b), [&]
+                        {
+                            g.setColour (juce::Colours::black.withAlpha (0.26f));
+                            g.fillPath (outlinesOf (pixelScale, i).shadow);
+                        });
 
-    for (size_t i = 0; i < drawn.size(); ++i)
-        if (shown[i])
-            within (cableBox (drawn[i].a, drawn[i].b), [&] { drawDrawnCable (g, i); });
+        for (size_t i = 0; i < drawn.size(); ++i)
+            if (shown[i])
+                within (cableBox (drawn[i].a, drawn[i].b), [&] { drawDrawnCable (g, i, pixelScale); });
+    }
 
     for (size_t i = 0; i < drawn.size(); ++i)
     {
@@ -548,7 +649,7 @@ void CableOverlay::paintFlow (juce::Graphics& g) const
                 continue;
             const auto k = colours::sigLow.interpolatedWith (colours::sigHigh, juce::jlimit (0.0f, 1.0f, d.wiggle));
             g.setColour (k.withAlpha (level * 0.4f + 0.1f));
-            g.fillPath (outlinesOf (g, i).glow);
+            g.fillPath (outlinesOf (g.getInternalContext().getPhysicalPixelScaleFactor(), i).glow);
 
             juce::Path trace;
             const int points = (int) d.wave.size();

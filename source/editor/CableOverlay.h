@@ -138,9 +138,42 @@ private:
         float pixelScale = 0.0f;
         juce::Path shadow, rim, body, shine, glow;
     };
-    const Outlines& outlinesOf (juce::Graphics& g, size_t i) const;
-    void drawDrawnCable (juce::Graphics& g, size_t i) const;
+    const Outlines& outlinesOf (float pixelScale, size_t i) const;
+    void drawDrawnCable (juce::Graphics& g, size_t i, float pixelScale) const;
     mutable std::vector<Outlines> outlines;
+
+    // The cables as they lie still (shadows, then bodies and plugs), drawn
+    // once at the display's pixels onto a clear picture and then copied,
+    // only where the picture holds ink, wherever the area repainted meets
+    // them: a flow display or a lamp repainting beneath a cable no longer
+    // draws every cable that crosses it anew. A picture is made only for
+    // cables that lay as they are on the paint before, so a cable or module
+    // being dragged is drawn directly.
+    struct Still
+    {
+        struct Key
+        {
+            juce::Point<float> a, b;
+            juce::Colour colour;
+            bool operator== (const Key& o) const { return a == o.a && b == o.b && colour == o.colour; }
+        };
+        std::vector<Key> cables;
+        juce::Rectangle<int> size;
+        float scale = 0.0f;
+        juce::Point<float> offset;
+
+        bool operator== (const Still& o) const
+        {
+            return cables == o.cables && size == o.size && scale == o.scale && offset == o.offset;
+        }
+    };
+    Still stillNow (float scale, juce::Point<float> offset) const;
+    void drawStill (float scale, juce::Point<float> offset) const;
+    bool copyStill (juce::Graphics& g, const std::vector<bool>& shown) const;
+    mutable Still lastPainted;          // what the paint before drew
+    mutable Still pictured;             // what the picture shows
+    mutable juce::Image stillPicture;
+    mutable juce::RectangleList<int> inked;   // picture pixels in tiles that hold ink
 
     // Whether anything drawn for the cable may fall in the area repainted.
     bool crosses (juce::Graphics& g, const DrawnCable& d) const;

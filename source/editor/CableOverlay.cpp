@@ -454,7 +454,7 @@ CableOverlay::Still CableOverlay::stillNow (float scale, juce::Point<float> offs
     return now;
 }
 
-void CableOverlay::drawStill (float scale, juce::Point<float> offset) const
+void CableOverlay::drawStill (float scale, juce::Point<float> offset)
 {
     const auto size = (getLocalBounds().toFloat() * scale).getSmallestIntegerContainer().expanded (2);
     if (! stillPicture.isValid() || stillPicture.getWidth() != size.getRight() || stillPicture.getHeight() != size.getBottom())
@@ -501,7 +501,7 @@ void CableOverlay::drawStill (float scale, juce::Point<float> offset) const
     inked.consolidate();
 }
 
-bool CableOverlay::copyStill (juce::Graphics& g, const std::vector<bool>& shown) const
+bool CableOverlay::copyStill (juce::Graphics& g, const std::vector<bool>& shown)
 {
     float scale = 0.0f;
     juce::Point<float> offset;
@@ -516,6 +516,7 @@ bool CableOverlay::copyStill (juce::Graphics& g, const std::vector<bool>& shown)
             return false;
         drawStill (scale, offset);
         pictured = std::move (now);
+        ++stillPicturesDrawn;
     }
 
     if (std::none_of (shown.begin(), shown.end(), [] (bool b) { return b; }))

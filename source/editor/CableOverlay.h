@@ -125,6 +125,9 @@ public:
     juce::String ghostLabel;
     bool flowOn = false;
 
+    // How often the picture of the cables lying still was drawn, for counting.
+    juce::int64 stillPicturesDrawn = 0;
+
 private:
     void paintFlow (juce::Graphics& g) const;
 
@@ -168,12 +171,12 @@ private:
         }
     };
     Still stillNow (float scale, juce::Point<float> offset) const;
-    void drawStill (float scale, juce::Point<float> offset) const;
-    bool copyStill (juce::Graphics& g, const std::vector<bool>& shown) const;
-    mutable Still lastPainted;          // what the paint before drew
-    mutable Still pictured;             // what the picture shows
-    mutable juce::Image stillPicture;
-    mutable juce::RectangleList<int> inked;   // picture pixels in tiles that hold ink
+    void drawStill (float scale, juce::Point<float> offset);
+    bool copyStill (juce::Graphics& g, const std::vector<bool>& shown);
+    Still lastPainted;                  // what the paint before drew
+    Still pictured;                     // what the picture shows
+    juce::Image stillPicture;
+    juce::RectangleList<int> inked;     // picture pixels in tiles that hold ink
 
     // Whether anything drawn for the cable may fall in the area repainted.
     bool crosses (juce::Graphics& g, const DrawnCable& d) const;

@@ -476,29 +476,52 @@ void CableOverlay::drawStill (float scale, juce::Point<float> offset)
     }
 
     // Tiles of the picture that hold any ink: only those are ever copied.
+    // Inked tiles side by side make one run; a run under one of the same
+    // width makes it taller.
     constexpr int tile = 8;
     inked.clear();
+    std::vector<juce::Rectangle<int>> open, row, next;
     const juce::Image::BitmapData pixels (stillPicture, juce::Image::BitmapData::readOnly);
+    const auto inkIn = [&pixels] (juce::Rectangle<int> t)
+    {
+        for (int y = t.getY(); y < t.getBottom(); ++y)
+        {
+            const auto* line = reinterpret_cast<const juce::PixelARGB*> (pixels.getLinePointer (y)) + t.getX();
+            for (int x = 0; x < t.getWidth(); ++x)
+                if (line[x].getAlpha() != 0)
+                    return true;
+        }
+        return false;
+    };
     for (int ty = 0; ty < stillPicture.getHeight(); ty += tile)
+    {
+        const int height = juce::jmin (tile, stillPicture.getHeight() - ty);
+        row.clear();
         for (int tx = 0; tx < stillPicture.getWidth(); tx += tile)
         {
-            const juce::Rectangle<int> t (tx, ty, juce::jmin (tile, stillPicture.getWidth() - tx),
-                                          juce::jmin (tile, stillPicture.getHeight() - ty));
-            bool ink = false;
-            for (int y = t.getY(); y < t.getBottom() && ! ink; ++y)
-            {
-                const auto* row = reinterpret_cast<const juce::PixelARGB*> (pixels.getLinePointer (y)) + t.getX();
-                for (int x = 0; x < t.getWidth(); ++x)
-                    if (row[x].getAlpha() != 0)
-                    {
-                        ink = true;
-                        break;
-                    }
-            }
-            if (ink)
-                inked.add (t);
+            const juce::Rectangle<int> t (tx, ty, juce::jmin (tile, stillPicture.getWidth() - tx), height);
+            if (! inkIn (t))
+                continue;
+            if (! row.empty() && row.back().getRight() == tx)
+                row.back().setRight (t.getRight());
+            else
+                row.push_back (t);
         }
-    inked.consolidate();
+        next.clear();
+        size_t k = 0;
+        for (auto r : row)
+        {
+            for (; k < open.size() && open[k].getX() < r.getX(); ++k)
+                inked.push_back (open[k]);
+            if (k < open.size() && open[k].getX() == r.getX() && open[k].getWidth() == r.getWidth())
+                r = open[k++].withBottom (r.getBottom());
+            next.push_back (r);
+        }
+        for (; k < open.size(); ++k)
+            inked.push_back (open[k]);
+        std::swap (open, next);
+    }
+    inked.insert (inked.end(), open.begin(), open.end());
 }
 
 bool CableOverlay::copyStill (juce::Graphics& g, const std::vector<bool>& shown)

@@ -176,7 +176,7 @@ private:
     Still lastPainted;                  // what the paint before drew
     Still pictured;                     // what the picture shows
     juce::Image stillPicture;
-    juce::RectangleList<int> inked;     // picture pixels in tiles that hold ink
+    std::vector<juce::Rectangle<int>> inked;   // picture pixels in tiles that hold ink
 
     // Whether anything drawn for the cable may fall in the area repainted.
     bool crosses (juce::Graphics& g, const DrawnCable& d) const;

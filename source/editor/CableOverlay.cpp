@@ -454,74 +454,68 @@ CableOverlay::Still CableOverlay::stillNow (float scale, juce::Point<float> offs
     return now;
 }
 
-void CableOverlay::drawStill (float scale, juce::Point<float> offset)
+void CableOverlay::beginStill (float scale)
 {
     const auto size = (getLocalBounds().toFloat() * scale).getSmallestIntegerContainer().expanded (2);
     if (! stillPicture.isValid() || stillPicture.getWidth() != size.getRight() || stillPicture.getHeight() != size.getBottom())
         stillPicture = juce::Image (juce::Image::ARGB, size.getRight(), size.getBottom(), true);
-    else
-        stillPicture.clear (stillPicture.getBounds());
+    stillValid.clear();
+    tilesAcross = (stillPicture.getWidth() + stillTile - 1) / stillTile;
+    tileInk.assign ((size_t) (tilesAcross * ((stillPicture.getHeight() + stillTile - 1) / stillTile)), 0);
+}
 
+void CableOverlay::drawStill (const juce::RectangleList<int>& area, float scale, juce::Point<float> offset)
+{
+    for (const auto& r : area)
+        stillPicture.clear (r);
     {
         juce::Graphics pg (stillPicture);
+        // Cut to the area in the picture's own pixels, before the scale:
+        // what is already drawn beside it is not drawn over again.
+        if (! pg.reduceClipRegion (area))
+            return;
         pg.addTransform (juce::AffineTransform::scale (scale).translated (offset));
         const float pixelScale = pg.getInternalContext().getPhysicalPixelScaleFactor();
+        std::vector<bool> shown (drawn.size());
         for (size_t i = 0; i < drawn.size(); ++i)
-        {
-            pg.setColour (juce::Colours::black.withAlpha (0.26f));
-            pg.fillPath (outlinesOf (pixelScale, i).shadow);
-        }
+            shown[i] = pg.clipRegionIntersects (cableBox (drawn[i].a, drawn[i].b));
         for (size_t i = 0; i < drawn.size(); ++i)
-            drawDrawnCable (pg, i, pixelScale);
+            if (shown[i])
+            {
+                pg.setColour (juce::Colours::black.withAlpha (0.26f));
+                pg.fillPath (outlinesOf (pixelScale, i).shadow);
+            }
+        for (size_t i = 0; i < drawn.size(); ++i)
+            if (shown[i])
+                drawDrawnCable (pg, i, pixelScale);
     }
+    stillValid.add (area);
+    if (stillValid.containsRectangle (stillPicture.getBounds()))
+        stillValid = stillPicture.getBounds();
 
-    // Tiles of the picture that hold any ink: only those are ever copied.
-    // Inked tiles side by side make one run; a run under one of the same
-    // width makes it taller.
-    constexpr int tile = 8;
-    inked.clear();
-    std::vector<juce::Rectangle<int>> open, row, next;
+    // Which tiles hold ink, for every tile the area touched.
     const juce::Image::BitmapData pixels (stillPicture, juce::Image::BitmapData::readOnly);
-    const auto inkIn = [&pixels] (juce::Rectangle<int> t)
-    {
-        for (int y = t.getY(); y < t.getBottom(); ++y)
+    const auto bounds = area.getBounds();
+    for (int ty = bounds.getY() / stillTile; ty * stillTile < bounds.getBottom(); ++ty)
+        for (int tx = bounds.getX() / stillTile; tx * stillTile < bounds.getRight(); ++tx)
         {
-            const auto* line = reinterpret_cast<const juce::PixelARGB*> (pixels.getLinePointer (y)) + t.getX();
-            for (int x = 0; x < t.getWidth(); ++x)
-                if (line[x].getAlpha() != 0)
-                    return true;
-        }
-        return false;
-    };
-    for (int ty = 0; ty < stillPicture.getHeight(); ty += tile)
-    {
-        const int height = juce::jmin (tile, stillPicture.getHeight() - ty);
-        row.clear();
-        for (int tx = 0; tx < stillPicture.getWidth(); tx += tile)
-        {
-            const juce::Rectangle<int> t (tx, ty, juce::jmin (tile, stillPicture.getWidth() - tx), height);
-            if (! inkIn (t))
+            const auto t = juce::Rectangle<int> (tx * stillTile, ty * stillTile, stillTile, stillTile)
+                               .getIntersection (stillPicture.getBounds());
+            if (! area.intersects (t))
                 continue;
-            if (! row.empty() && row.back().getRight() == tx)
-                row.back().setRight (t.getRight());
-            else
-                row.push_back (t);
+            bool ink = false;
+            for (int y = t.getY(); y < t.getBottom() && ! ink; ++y)
+            {
+                const auto* line = reinterpret_cast<const juce::PixelARGB*> (pixels.getLinePointer (y)) + t.getX();
+                for (int x = 0; x < t.getWidth(); ++x)
+                    if (line[x].getAlpha() != 0)
+                    {
+                        ink = true;
+                        break;
+                    }
+            }
+            tileInk[(size_t) (ty * tilesAcross + tx)] = ink ? 1 : 0;
         }
-        next.clear();
-        size_t k = 0;
-        for (auto r : row)
-        {
-            for (; k < open.size() && open[k].getX() < r.getX(); ++k)
-                inked.push_back (open[k]);
-            if (k < open.size() && open[k].getX() == r.getX() && open[k].getWidth() == r.getWidth())
-                r = open[k++].withBottom (r.getBottom());
-            next.push_back (r);
-        }
-        for (; k < open.size(); ++k)
-            inked.push_back (open[k]);
-        std::swap (open, next);
-    }
-    inked.insert (inked.end(), open.begin(), open.end());
 }
 
 bool CableOverlay::copyStill (juce::Graphics& g, const std::vector<bool>& shown)
@@ -531,35 +525,68 @@ bool CableOverlay::copyStill (juce::Graphics& g, const std::vector<bool>& shown)
     if (! PixelCache::pixelGrid (g, *this, scale, offset))
         return false;
     auto now = stillNow (scale, offset);
-    const bool settled = now == lastPainted;
-    lastPainted = now;
     if (! (now == pictured))
     {
-        if (! settled)
-            return false;
-        drawStill (scale, offset);
+        beginStill (scale);
         pictured = std::move (now);
         ++stillPicturesDrawn;
     }
 
     if (std::none_of (shown.begin(), shown.end(), [] (bool b) { return b; }))
         return true;
-    const auto reached = (g.getClipBounds().toFloat() * scale + offset).getSmallestIntegerContainer().expanded (1);
+    const auto reached = (g.getClipBounds().toFloat() * scale + offset).getSmallestIntegerContainer().expanded (1)
+                             .getIntersection (stillPicture.getBounds());
+    if (reached.isEmpty())
+        return true;
+
+    // The picture is drawn where a paint first needs it.
+    juce::RectangleList<int> missing (reached);
+    missing.subtract (stillValid);
+    if (! missing.isEmpty())
+        drawStill (missing, scale, offset);
+
     juce::Graphics::ScopedSaveState saved (g);
     g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
     g.setColour (juce::Colours::black);
-    for (const auto& r : inked)
+    const auto copy = [&] (juce::Rectangle<int> run)
     {
-        const auto part = r.getIntersection (reached);
-        if (part.isEmpty())
-            continue;
-        const auto inOverlay = ((part.toFloat() - offset) / scale).getSmallestIntegerContainer();
-        if (! g.clipRegionIntersects (inOverlay))
-            continue;
+        const auto part = run.getIntersection (reached);
+        if (part.isEmpty() || ! g.clipRegionIntersects (((part.toFloat() - offset) / scale).getSmallestIntegerContainer()))
+            return;
         g.drawImageTransformed (stillPicture.getClippedImage (part),
                                 juce::AffineTransform::translation (part.getPosition().toFloat() - offset)
                                     .scaled (1.0f / scale));
+    };
+
+    // Only tiles that hold ink: inked tiles side by side make one run, and a
+    // run under one of the same width makes it taller.
+    std::vector<juce::Rectangle<int>> open, next;
+    const int left = reached.getX() / stillTile, right = (reached.getRight() + stillTile - 1) / stillTile;
+    for (int ty = reached.getY() / stillTile; ty * stillTile < reached.getBottom(); ++ty)
+    {
+        next.clear();
+        size_t k = 0;
+        for (int tx = left; tx < right; ++tx)
+        {
+            if (tileInk[(size_t) (ty * tilesAcross + tx)] == 0)
+                continue;
+            int end = tx + 1;
+            while (end < right && tileInk[(size_t) (ty * tilesAcross + end)] != 0)
+                ++end;
+            auto run = juce::Rectangle<int> (tx * stillTile, ty * stillTile, (end - tx) * stillTile, stillTile);
+            tx = end;
+            for (; k < open.size() && open[k].getX() < run.getX(); ++k)
+                copy (open[k]);
+            if (k < open.size() && open[k].getX() == run.getX() && open[k].getWidth() == run.getWidth())
+                run = open[k++].withBottom (run.getBottom());
+            next.push_back (run);
+        }
+        for (; k < open.size(); ++k)
+            copy (open[k]);
+        std::swap (open, next);
     }
+    for (const auto& run : open)
+        copy (run);
     return true;
 }
 

@@ -125,7 +125,7 @@ public:
     juce::String ghostLabel;
     bool flowOn = false;
 
-    // How often the picture of the cables lying still was drawn, for counting.
+    // How often a picture of the cables lying still was begun, for counting.
     juce::int64 stillPicturesDrawn = 0;
 
 private:
@@ -146,12 +146,12 @@ private:
     mutable std::vector<Outlines> outlines;
 
     // The cables as they lie still (shadows, then bodies and plugs), drawn
-    // once at the display's pixels onto a clear picture and then copied,
-    // only where the picture holds ink, wherever the area repainted meets
-    // them: a flow display or a lamp repainting beneath a cable no longer
-    // draws every cable that crosses it anew. A picture is made only for
-    // cables that lay as they are on the paint before, so a cable or module
-    // being dragged is drawn directly.
+    // at the display's pixels onto a clear picture where a paint first needs
+    // them and then copied, only in the tiles that hold ink, wherever the
+    // area repainted meets them: a flow display or a lamp repainting beneath
+    // a cable no longer draws every cable that crosses it anew. Cables that
+    // move (a plug or a module dragged) begin a new picture, of which each
+    // paint draws only what it shows.
     struct Still
     {
         struct Key
@@ -170,13 +170,16 @@ private:
             return cables == o.cables && size == o.size && scale == o.scale && offset == o.offset;
         }
     };
+    static constexpr int stillTile = 8;
     Still stillNow (float scale, juce::Point<float> offset) const;
-    void drawStill (float scale, juce::Point<float> offset);
+    void beginStill (float scale);
+    void drawStill (const juce::RectangleList<int>& area, float scale, juce::Point<float> offset);
     bool copyStill (juce::Graphics& g, const std::vector<bool>& shown);
-    Still lastPainted;                  // what the paint before drew
     Still pictured;                     // what the picture shows
     juce::Image stillPicture;
-    std::vector<juce::Rectangle<int>> inked;   // picture pixels in tiles that hold ink
+    juce::RectangleList<int> stillValid;   // picture pixels drawn
+    std::vector<juce::uint8> tileInk;      // per tile of the picture: whether it holds ink
+    int tilesAcross = 0;
 
     // Whether anything drawn for the cable may fall in the area repainted.
     bool crosses (juce::Graphics& g, const DrawnCable& d) const;

@@ -241,7 +241,6 @@ TEST_F (OverlayPicture, ShowsWhatDrawingDirectlyShowsAndFollowsEveryChange)
         {
             step.change (overlay);
             const auto before = overlay.stillPicturesDrawn;
-            // The paint after a move draws directly; the next makes the picture.
             for (int paints = 0; paints < 3; ++paints)
                 EXPECT_TRUE (alike (paint (zoom, false), paint (zoom, true)))
                     << step.what << " at zoom " << zoom << ", paint " << paints;

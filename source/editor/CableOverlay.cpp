@@ -638,7 +638,7 @@ void CableOverlay::paint (juce::Graphics& g)
     }
 
     if (flowOn)
-        paintFlow (g);
+        paintFlow (g, shown);
 
     if (dragging)
     {
@@ -681,12 +681,12 @@ void CableOverlay::paint (juce::Graphics& g)
 // The live signal on the cables, from the meter values the display timer
 // copies into each drawn cable: a glow and the waveform on audio, travelling
 // sparks on pulses, a glow as strong as the voltage on control cables.
-void CableOverlay::paintFlow (juce::Graphics& g) const
+void CableOverlay::paintFlow (juce::Graphics& g, const std::vector<bool>& shown) const
 {
     for (size_t i = 0; i < drawn.size(); ++i)
     {
         const auto& d = drawn[i];
-        if (! crosses (g, d))
+        if (! shown[i])
             continue;
         juce::Graphics::ScopedSaveState saved (g);
         if (! g.reduceClipRegion (flowBox (d.a, d.b)))

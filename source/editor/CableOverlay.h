@@ -129,7 +129,7 @@ public:
     juce::int64 stillPicturesDrawn = 0;
 
 private:
-    void paintFlow (juce::Graphics& g) const;
+    void paintFlow (juce::Graphics& g, const std::vector<bool>& shown) const;
 
     // A cable's strokes as outlines, made for its ends and the display's
     // pixel scale: a cable (and an audio cable's glow) is filled from them on

@@ -683,6 +683,19 @@ void CableOverlay::paint (juce::Graphics& g)
 // sparks on pulses, a glow as strong as the voltage on control cables.
 void CableOverlay::paintFlow (juce::Graphics& g, const std::vector<bool>& shown) const
 {
+    // The renderer builds a shape's mask over every row of the clip, however
+    // small the shape: each is drawn cut to the box about its own pixels.
+    const auto near = [&g] (juce::Rectangle<float> reach, auto&& draw)
+    {
+        juce::Graphics::ScopedSaveState cut (g);
+        if (g.reduceClipRegion (reach.expanded (2.0f).getSmallestIntegerContainer()))
+            draw();
+    };
+    const auto stroke = [&] (const juce::Path& path, const juce::PathStrokeType& type)
+    {
+        near (path.getBounds().expanded (type.getStrokeThickness() * 0.5f), [&] { g.strokePath (path, type); });
+    };
+
     for (size_t i = 0; i < drawn.size(); ++i)
     {
         const auto& d = drawn[i];
@@ -700,7 +713,8 @@ void CableOverlay::paintFlow (juce::Graphics& g, const std::vector<bool>& shown)
                 continue;
             const auto k = colours::sigLow.interpolatedWith (colours::sigHigh, juce::jlimit (0.0f, 1.0f, d.wiggle));
             g.setColour (k.withAlpha (level * 0.4f + 0.1f));
-            g.fillPath (outlinesOf (g.getInternalContext().getPhysicalPixelScaleFactor(), i).glow);
+            const auto& glow = outlinesOf (g.getInternalContext().getPhysicalPixelScaleFactor(), i).glow;
+            near (glow.getBounds(), [&] { g.fillPath (glow); });
 
             juce::Path trace;
             const int points = (int) d.wave.size();
@@ -719,7 +733,7 @@ void CableOverlay::paintFlow (juce::Graphics& g, const std::vector<bool>& shown)
                     trace.lineTo (p);
             }
             g.setColour (k.brighter (0.3f).withAlpha (level * 0.55f + 0.35f));
-            g.strokePath (trace, juce::PathStrokeType (1.6f, juce::PathStrokeType::curved, juce::PathStrokeType::butt));
+            stroke (trace, juce::PathStrokeType (1.6f, juce::PathStrokeType::curved, juce::PathStrokeType::butt));
         }
         else if (d.pulse)
         {
@@ -727,12 +741,13 @@ void CableOverlay::paintFlow (juce::Graphics& g, const std::vector<bool>& shown)
             {
                 const auto spark = curvePoints (c, s - 0.05f, s + 0.05f, 6);
                 g.setColour (d.colour.withAlpha (0.95f));
-                g.strokePath (spark, roundStroke (8.2f));
+                stroke (spark, roundStroke (8.2f));
                 g.setColour (d.colour.brighter (0.55f));
-                g.strokePath (spark, roundStroke (4.6f));
+                stroke (spark, roundStroke (4.6f));
                 const auto p = c.at (juce::jlimit (0.0f, 1.0f, s));
                 g.setColour (juce::Colours::white.withAlpha (0.85f));
-                g.fillEllipse (p.x - 2.2f, p.y - 2.2f, 4.4f, 4.4f);
+                const juce::Rectangle<float> dot (p.x - 2.2f, p.y - 2.2f, 4.4f, 4.4f);
+                near (dot, [&] { g.fillEllipse (dot); });
             }
         }
         else
@@ -741,7 +756,7 @@ void CableOverlay::paintFlow (juce::Graphics& g, const std::vector<bool>& shown)
             if (! (level >= 0.02f))
                 continue;
             g.setColour (d.colour.brighter (0.45f).withAlpha (level * 0.45f + 0.12f));
-            g.strokePath (curvePoints (c, 0.0f, 1.0f, flowSegments), roundStroke (level * 3.5f + 4.0f));
+            stroke (curvePoints (c, 0.0f, 1.0f, flowSegments), roundStroke (level * 3.5f + 4.0f));
         }
     }
 }

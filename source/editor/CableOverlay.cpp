@@ -479,15 +479,24 @@ void CableOverlay::drawStill (const juce::RectangleList<int>& area, float scale,
         std::vector<bool> shown (drawn.size());
         for (size_t i = 0; i < drawn.size(); ++i)
             shown[i] = pg.clipRegionIntersects (cableBox (drawn[i].a, drawn[i].b));
+        // Each cable cut to its own box, as the renderer builds a shape's
+        // mask over every row of the clip.
+        const auto within = [&pg, this] (size_t i, auto&& draw)
+        {
+            juce::Graphics::ScopedSaveState saved (pg);
+            if (pg.reduceClipRegion (cableBox (drawn[i].a, drawn[i].b)))
+                draw();
+        };
         for (size_t i = 0; i < drawn.size(); ++i)
             if (shown[i])
-            {
-                pg.setColour (juce::Colours::black.withAlpha (0.26f));
-                pg.fillPath (outlinesOf (pixelScale, i).shadow);
-            }
+                within (i, [&]
+                        {
+                            pg.setColour (juce::Colours::black.withAlpha (0.26f));
+                            pg.fillPath (outlinesOf (pixelScale, i).shadow);
+                        });
         for (size_t i = 0; i < drawn.size(); ++i)
             if (shown[i])
-                drawDrawnCable (pg, i, pixelScale);
+                within (i, [&] { drawDrawnCable (pg, i, pixelScale); });
     }
     stillValid.add (area);
     if (stillValid.containsRectangle (stillPicture.getBounds()))
@@ -631,9 +640,12 @@ void CableOverlay::paint (juce::Graphics& g)
             continue;
         if (! shown[i])
             break;
-        g.setColour (colours::accent.withAlpha (0.95f));
-        g.strokePath (cablePath (d.a, d.b), roundStroke (8.0f));
-        drawCable (g, d.a, d.b, d.colour, 1.0f);
+        within (cableBox (d.a, d.b), [&]
+                {
+                    g.setColour (colours::accent.withAlpha (0.95f));
+                    g.strokePath (cablePath (d.a, d.b), roundStroke (8.0f));
+                    drawCable (g, d.a, d.b, d.colour, 1.0f);
+                });
         break;
     }
 

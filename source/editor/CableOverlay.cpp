@@ -454,14 +454,23 @@ CableOverlay::Still CableOverlay::stillNow (float scale, juce::Point<float> offs
     return now;
 }
 
-void CableOverlay::beginStill (float scale)
+bool CableOverlay::beginStill (float scale)
 {
+    // A case zoomed far beyond the screen is drawn directly rather than
+    // held in a picture of hundreds of megabytes.
+    constexpr double largestPicture = 4096.0 * 4096.0;
     const auto size = (getLocalBounds().toFloat() * scale).getSmallestIntegerContainer().expanded (2);
+    if ((double) size.getRight() * (double) size.getBottom() > largestPicture)
+    {
+        stillPicture = {};
+        return false;
+    }
     if (! stillPicture.isValid() || stillPicture.getWidth() != size.getRight() || stillPicture.getHeight() != size.getBottom())
         stillPicture = juce::Image (juce::Image::ARGB, size.getRight(), size.getBottom(), true);
     stillValid.clear();
     tilesAcross = (stillPicture.getWidth() + stillTile - 1) / stillTile;
     tileInk.assign ((size_t) (tilesAcross * ((stillPicture.getHeight() + stillTile - 1) / stillTile)), 0);
+    return true;
 }
 
 void CableOverlay::drawStill (const juce::RectangleList<int>& area, float scale, juce::Point<float> offset)
@@ -536,7 +545,11 @@ bool CableOverlay::copyStill (juce::Graphics& g, const std::vector<bool>& shown)
     auto now = stillNow (scale, offset);
     if (! (now == pictured))
     {
-        beginStill (scale);
+        if (! beginStill (scale))
+        {
+            pictured = {};
+            return false;
+        }
         pictured = std::move (now);
         ++stillPicturesDrawn;
     }

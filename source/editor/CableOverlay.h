@@ -172,7 +172,7 @@ private:
     };
     static constexpr int stillTile = 8;
     Still stillNow (float scale, juce::Point<float> offset) const;
-    void beginStill (float scale);
+    bool beginStill (float scale);
     void drawStill (const juce::RectangleList<int>& area, float scale, juce::Point<float> offset);
     bool copyStill (juce::Graphics& g, const std::vector<bool>& shown);
     Still pictured;                     // what the picture shows

@@ -249,4 +249,43 @@ TEST_F (OverlayPicture, ShowsWhatDrawingDirectlyShowsAndFollowsEveryChange)
     }
 }
 
+TEST_F (OverlayPicture, ACaseTooLargeForAPictureIsDrawnDirectly)
+{
+    // 4,200 pixels square at the display's scale: over 16 million pixels.
+    overlay.setSize (4200, 4200);
+    add ({ 1100, 1150 }, { 1500, 1300 }, 1);
+    add ({ 1450, 1100 }, { 1050, 1450 }, 2);
+    const auto paintPart = [&] (bool direct)
+    {
+        juce::Image image (juce::Image::RGB, 600, 600, true);
+        const auto draw = [&] (juce::Graphics& g)
+        {
+            g.setOrigin ({ -1000, -1000 });
+            overlay.paintEntireComponent (g, true);
+        };
+        if (direct)
+        {
+            velunk::rig::PlainContext context (image);
+            juce::Graphics g (context);
+            draw (g);
+        }
+        else
+        {
+            juce::Graphics g (image);
+            draw (g);
+        }
+        return image;
+    };
+    const auto drawn = paintPart (false), direct = paintPart (true);
+    EXPECT_EQ (overlay.stillPicturesDrawn, 0);
+    for (int y = 0; y < drawn.getHeight(); ++y)
+        for (int x = 0; x < drawn.getWidth(); ++x)
+            ASSERT_EQ (drawn.getPixelAt (x, y), direct.getPixelAt (x, y)) << x << ", " << y;
+    EXPECT_NE (drawn.getPixelAt (100, 150), juce::Colours::black) << "a plug was drawn";
+
+    overlay.setSize (1400, 900);
+    paint (1.0f, false);
+    EXPECT_EQ (overlay.stillPicturesDrawn, 1);
+}
+
 } // namespace

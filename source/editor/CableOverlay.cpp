@@ -1,6 +1,7 @@
 #include "editor/CableOverlay.h"
 
 #include "look/Palette.h"
+#include "panels/PixelCache.h"
 #include "look/UiHelpers.h"
 
 #include <algorithm>
@@ -398,14 +399,13 @@ void CableOverlay::drawSuggestions (juce::Graphics& g) const
 }
 
 //==============================================================================
-const CableOverlay::Outlines& CableOverlay::outlinesOf (juce::Graphics& g, size_t i) const
+const CableOverlay::Outlines& CableOverlay::outlinesOf (float pixelScale, size_t i) const
 {
     if (outlines.size() != drawn.size())
         outlines.resize (drawn.size());
     auto& o = outlines[i];
     const auto& d = drawn[i];
     // As strokePath makes them: as fine as the display's pixel scale asks.
-    const float pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
     if (o.a == d.a && o.b == d.b && o.height == (float) getHeight() && o.pixelScale == pixelScale)
         return o;
 
@@ -427,11 +427,11 @@ const CableOverlay::Outlines& CableOverlay::outlinesOf (juce::Graphics& g, size_
     return o;
 }
 
-void CableOverlay::drawDrawnCable (juce::Graphics& g, size_t i) const
+void CableOverlay::drawDrawnCable (juce::Graphics& g, size_t i, float pixelScale) const
 {
     // drawCable's strokes, from their outlines.
     const auto& d = drawn[i];
-    const auto& o = outlinesOf (g, i);
+    const auto& o = outlinesOf (pixelScale, i);
     g.setColour (d.colour.darker (0.5f));
     g.fillPath (o.rim);
     g.setColour (d.colour);
@@ -440,6 +440,176 @@ void CableOverlay::drawDrawnCable (juce::Graphics& g, size_t i) const
     g.fillPath (o.shine);
     drawPlug (g, d.a, d.colour, 1.0f);
     drawPlug (g, d.b, d.colour, 1.0f);
+}
+
+CableOverlay::Still CableOverlay::stillNow (float scale, juce::Point<float> offset) const
+{
+    Still now;
+    now.cables.reserve (drawn.size());
+    for (const auto& d : drawn)
+        now.cables.push_back ({ d.a, d.b, d.colour });
+    now.size = getLocalBounds();
+    now.scale = scale;
+    now.offset = offset;
+    return now;
+}
+
+bool CableOverlay::beginStill (float scale)
+{
+    // A case zoomed far beyond the screen is drawn directly rather than
+    // held in a picture of hundreds of megabytes.
+    constexpr double largestPicture = 4096.0 * 4096.0;
+    const auto size = (getLocalBounds().toFloat() * scale).getSmallestIntegerContainer().expanded (2);
+    if ((double) size.getRight() * (double) size.getBottom() > largestPicture)
+    {
+        stillPicture = {};
+        return false;
+    }
+    if (! stillPicture.isValid() || stillPicture.getWidth() != size.getRight() || stillPicture.getHeight() != size.getBottom())
+        stillPicture = juce::Image (juce::Image::ARGB, size.getRight(), size.getBottom(), true);
+    stillValid.clear();
+    tilesAcross = (stillPicture.getWidth() + stillTile - 1) / stillTile;
+    tileInk.assign ((size_t) (tilesAcross * ((stillPicture.getHeight() + stillTile - 1) / stillTile)), 0);
+    return true;
+}
+
+void CableOverlay::drawStill (const juce::RectangleList<int>& area, float scale, juce::Point<float> offset)
+{
+    for (const auto& r : area)
+        stillPicture.clear (r);
+    {
+        juce::Graphics pg (stillPicture);
+        // Cut to the area in the picture's own pixels, before the scale:
+        // what is already drawn beside it is not drawn over again.
+        if (! pg.reduceClipRegion (area))
+            return;
+        pg.addTransform (juce::AffineTransform::scale (scale).translated (offset));
+        const float pixelScale = pg.getInternalContext().getPhysicalPixelScaleFactor();
+        std::vector<bool> shown (drawn.size());
+        for (size_t i = 0; i < drawn.size(); ++i)
+            shown[i] = pg.clipRegionIntersects (cableBox (drawn[i].a, drawn[i].b));
+        // Each cable cut to its own box, as the renderer builds a shape's
+        // mask over every row of the clip.
+        const auto within = [&pg, this] (size_t i, auto&& draw)
+        {
+            juce::Graphics::ScopedSaveState saved (pg);
+            if (pg.reduceClipRegion (cableBox (drawn[i].a, drawn[i].b)))
+                draw();
+        };
+        for (size_t i = 0; i < drawn.size(); ++i)
+            if (shown[i])
+                within (i, [&]
+                        {
+                            pg.setColour (juce::Colours::black.withAlpha (0.26f));
+                            pg.fillPath (outlinesOf (pixelScale, i).shadow);
+                        });
+        for (size_t i = 0; i < drawn.size(); ++i)
+            if (shown[i])
+                within (i, [&] { drawDrawnCable (pg, i, pixelScale); });
+    }
+    stillValid.add (area);
+    if (stillValid.containsRectangle (stillPicture.getBounds()))
+        stillValid = stillPicture.getBounds();
+
+    // Which tiles hold ink, for every tile the area touched.
+    const juce::Image::BitmapData pixels (stillPicture, juce::Image::BitmapData::readOnly);
+    const auto bounds = area.getBounds();
+    for (int ty = bounds.getY() / stillTile; ty * stillTile < bounds.getBottom(); ++ty)
+        for (int tx = bounds.getX() / stillTile; tx * stillTile < bounds.getRight(); ++tx)
+        {
+            const auto t = juce::Rectangle<int> (tx * stillTile, ty * stillTile, stillTile, stillTile)
+                               .getIntersection (stillPicture.getBounds());
+            if (! area.intersects (t))
+                continue;
+            bool ink = false;
+            for (int y = t.getY(); y < t.getBottom() && ! ink; ++y)
+            {
+                const auto* line = reinterpret_cast<const juce::PixelARGB*> (pixels.getLinePointer (y)) + t.getX();
+                for (int x = 0; x < t.getWidth(); ++x)
+                    if (line[x].getAlpha() != 0)
+                    {
+                        ink = true;
+                        break;
+                    }
+            }
+            tileInk[(size_t) (ty * tilesAcross + tx)] = ink ? 1 : 0;
+        }
+}
+
+bool CableOverlay::copyStill (juce::Graphics& g, const std::vector<bool>& shown)
+{
+    float scale = 0.0f;
+    juce::Point<float> offset;
+    if (! PixelCache::pixelGrid (g, *this, scale, offset))
+        return false;
+    auto now = stillNow (scale, offset);
+    if (! (now == pictured))
+    {
+        if (! beginStill (scale))
+        {
+            pictured = {};
+            return false;
+        }
+        pictured = std::move (now);
+        ++stillPicturesDrawn;
+    }
+
+    if (std::none_of (shown.begin(), shown.end(), [] (bool b) { return b; }))
+        return true;
+    const auto reached = (g.getClipBounds().toFloat() * scale + offset).getSmallestIntegerContainer().expanded (1)
+                             .getIntersection (stillPicture.getBounds());
+    if (reached.isEmpty())
+        return true;
+
+    // The picture is drawn where a paint first needs it.
+    juce::RectangleList<int> missing (reached);
+    missing.subtract (stillValid);
+    if (! missing.isEmpty())
+        drawStill (missing, scale, offset);
+
+    juce::Graphics::ScopedSaveState saved (g);
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+    g.setColour (juce::Colours::black);
+    const auto copy = [&] (juce::Rectangle<int> run)
+    {
+        const auto part = run.getIntersection (reached);
+        if (part.isEmpty() || ! g.clipRegionIntersects (((part.toFloat() - offset) / scale).getSmallestIntegerContainer()))
+            return;
+        g.drawImageTransformed (stillPicture.getClippedImage (part),
+                                juce::AffineTransform::translation (part.getPosition().toFloat() - offset)
+                                    .scaled (1.0f / scale));
+    };
+
+    // Only tiles that hold ink: inked tiles side by side make one run, and a
+    // run under one of the same width makes it taller.
+    std::vector<juce::Rectangle<int>> open, next;
+    const int left = reached.getX() / stillTile, right = (reached.getRight() + stillTile - 1) / stillTile;
+    for (int ty = reached.getY() / stillTile; ty * stillTile < reached.getBottom(); ++ty)
+    {
+        next.clear();
+        size_t k = 0;
+        for (int tx = left; tx < right; ++tx)
+        {
+            if (tileInk[(size_t) (ty * tilesAcross + tx)] == 0)
+                continue;
+            int end = tx + 1;
+            while (end < right && tileInk[(size_t) (ty * tilesAcross + end)] != 0)
+                ++end;
+            auto run = juce::Rectangle<int> (tx * stillTile, ty * stillTile, (end - tx) * stillTile, stillTile);
+            tx = end;
+            for (; k < open.size() && open[k].getX() < run.getX(); ++k)
+                copy (open[k]);
+            if (k < open.size() && open[k].getX() == run.getX() && open[k].getWidth() == run.getWidth())
+                run = open[k++].withBottom (run.getBottom());
+            next.push_back (run);
+        }
+        for (; k < open.size(); ++k)
+            copy (open[k]);
+        std::swap (open, next);
+    }
+    for (const auto& run : open)
+        copy (run);
+    return true;
 }
 
 void CableOverlay::paint (juce::Graphics& g)
@@ -460,17 +630,21 @@ void CableOverlay::paint (juce::Graphics& g)
             draw();
     };
 
-    for (size_t i = 0; i < drawn.size(); ++i)
-        if (shown[i])
-            within (cableBox (drawn[i].a, drawn[i].b), [&]
-                    {
-                        g.setColour (juce::Colours::black.withAlpha (0.26f));
-                        g.fillPath (outlinesOf (g, i).shadow);
-                    });
+    const float pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (! copyStill (g, shown))
+    {
+        for (size_t i = 0; i < drawn.size(); ++i)
+            if (shown[i])
+                within (cableBox (drawn[i].a, drawn[i].b), [&]
+                        {
+                            g.setColour (juce::Colours::black.withAlpha (0.26f));
+                            g.fillPath (outlinesOf (pixelScale, i).shadow);
+                        });
 
-    for (size_t i = 0; i < drawn.size(); ++i)
-        if (shown[i])
-            within (cableBox (drawn[i].a, drawn[i].b), [&] { drawDrawnCable (g, i); });
+        for (size_t i = 0; i < drawn.size(); ++i)
+            if (shown[i])
+                within (cableBox (drawn[i].a, drawn[i].b), [&] { drawDrawnCable (g, i, pixelScale); });
+    }
 
     for (size_t i = 0; i < drawn.size(); ++i)
     {
@@ -479,14 +653,17 @@ void CableOverlay::paint (juce::Graphics& g)
             continue;
         if (! shown[i])
             break;
-        g.setColour (colours::accent.withAlpha (0.95f));
-        g.strokePath (cablePath (d.a, d.b), roundStroke (8.0f));
-        drawCable (g, d.a, d.b, d.colour, 1.0f);
+        within (cableBox (d.a, d.b), [&]
+                {
+                    g.setColour (colours::accent.withAlpha (0.95f));
+                    g.strokePath (cablePath (d.a, d.b), roundStroke (8.0f));
+                    drawCable (g, d.a, d.b, d.colour, 1.0f);
+                });
         break;
     }
 
     if (flowOn)
-        paintFlow (g);
+        paintFlow (g, shown);
 
     if (dragging)
     {
@@ -529,12 +706,25 @@ void CableOverlay::paint (juce::Graphics& g)
 // The live signal on the cables, from the meter values the display timer
 // copies into each drawn cable: a glow and the waveform on audio, travelling
 // sparks on pulses, a glow as strong as the voltage on control cables.
-void CableOverlay::paintFlow (juce::Graphics& g) const
+void CableOverlay::paintFlow (juce::Graphics& g, const std::vector<bool>& shown) const
 {
+    // The renderer builds a shape's mask over every row of the clip, however
+    // small the shape: each is drawn cut to the box about its own pixels.
+    const auto near = [&g] (juce::Rectangle<float> reach, auto&& draw)
+    {
+        juce::Graphics::ScopedSaveState cut (g);
+        if (g.reduceClipRegion (reach.expanded (2.0f).getSmallestIntegerContainer()))
+            draw();
+    };
+    const auto stroke = [&] (const juce::Path& path, const juce::PathStrokeType& type)
+    {
+        near (path.getBounds().expanded (type.getStrokeThickness() * 0.5f), [&] { g.strokePath (path, type); });
+    };
+
     for (size_t i = 0; i < drawn.size(); ++i)
     {
         const auto& d = drawn[i];
-        if (! crosses (g, d))
+        if (! shown[i])
             continue;
         juce::Graphics::ScopedSaveState saved (g);
         if (! g.reduceClipRegion (flowBox (d.a, d.b)))
@@ -548,7 +738,8 @@ void CableOverlay::paintFlow (juce::Graphics& g) const
                 continue;
             const auto k = colours::sigLow.interpolatedWith (colours::sigHigh, juce::jlimit (0.0f, 1.0f, d.wiggle));
             g.setColour (k.withAlpha (level * 0.4f + 0.1f));
-            g.fillPath (outlinesOf (g, i).glow);
+            const auto& glow = outlinesOf (g.getInternalContext().getPhysicalPixelScaleFactor(), i).glow;
+            near (glow.getBounds(), [&] { g.fillPath (glow); });
 
             juce::Path trace;
             const int points = (int) d.wave.size();
@@ -567,7 +758,7 @@ void CableOverlay::paintFlow (juce::Graphics& g) const
                     trace.lineTo (p);
             }
             g.setColour (k.brighter (0.3f).withAlpha (level * 0.55f + 0.35f));
-            g.strokePath (trace, juce::PathStrokeType (1.6f, juce::PathStrokeType::curved, juce::PathStrokeType::butt));
+            stroke (trace, juce::PathStrokeType (1.6f, juce::PathStrokeType::curved, juce::PathStrokeType::butt));
         }
         else if (d.pulse)
         {
@@ -575,12 +766,13 @@ void CableOverlay::paintFlow (juce::Graphics& g) const
             {
                 const auto spark = curvePoints (c, s - 0.05f, s + 0.05f, 6);
                 g.setColour (d.colour.withAlpha (0.95f));
-                g.strokePath (spark, roundStroke (8.2f));
+                stroke (spark, roundStroke (8.2f));
                 g.setColour (d.colour.brighter (0.55f));
-                g.strokePath (spark, roundStroke (4.6f));
+                stroke (spark, roundStroke (4.6f));
                 const auto p = c.at (juce::jlimit (0.0f, 1.0f, s));
                 g.setColour (juce::Colours::white.withAlpha (0.85f));
-                g.fillEllipse (p.x - 2.2f, p.y - 2.2f, 4.4f, 4.4f);
+                const juce::Rectangle<float> dot (p.x - 2.2f, p.y - 2.2f, 4.4f, 4.4f);
+                near (dot, [&] { g.fillEllipse (dot); });
             }
         }
         else
@@ -589,7 +781,7 @@ void CableOverlay::paintFlow (juce::Graphics& g) const
             if (! (level >= 0.02f))
                 continue;
             g.setColour (d.colour.brighter (0.45f).withAlpha (level * 0.45f + 0.12f));
-            g.strokePath (curvePoints (c, 0.0f, 1.0f, flowSegments), roundStroke (level * 3.5f + 4.0f));
+            stroke (curvePoints (c, 0.0f, 1.0f, flowSegments), roundStroke (level * 3.5f + 4.0f));
         }
     }
 }

@@ -125,8 +125,11 @@ public:
     juce::String ghostLabel;
     bool flowOn = false;
 
+    // How often a picture of the cables lying still was begun, for counting.
+    juce::int64 stillPicturesDrawn = 0;
+
 private:
-    void paintFlow (juce::Graphics& g) const;
+    void paintFlow (juce::Graphics& g, const std::vector<bool>& shown) const;
 
     // A cable's strokes as outlines, made for its ends and the display's
     // pixel scale: a cable (and an audio cable's glow) is filled from them on
@@ -138,9 +141,45 @@ private:
         float pixelScale = 0.0f;
         juce::Path shadow, rim, body, shine, glow;
     };
-    const Outlines& outlinesOf (juce::Graphics& g, size_t i) const;
-    void drawDrawnCable (juce::Graphics& g, size_t i) const;
+    const Outlines& outlinesOf (float pixelScale, size_t i) const;
+    void drawDrawnCable (juce::Graphics& g, size_t i, float pixelScale) const;
     mutable std::vector<Outlines> outlines;
+
+    // The cables as they lie still (shadows, then bodies and plugs), drawn
+    // at the display's pixels onto a clear picture where a paint first needs
+    // them and then copied, only in the tiles that hold ink, wherever the
+    // area repainted meets them: a flow display or a lamp repainting beneath
+    // a cable no longer draws every cable that crosses it anew. Cables that
+    // move (a plug or a module dragged) begin a new picture, of which each
+    // paint draws only what it shows.
+    struct Still
+    {
+        struct Key
+        {
+            juce::Point<float> a, b;
+            juce::Colour colour;
+            bool operator== (const Key& o) const { return a == o.a && b == o.b && colour == o.colour; }
+        };
+        std::vector<Key> cables;
+        juce::Rectangle<int> size;
+        float scale = 0.0f;
+        juce::Point<float> offset;
+
+        bool operator== (const Still& o) const
+        {
+            return cables == o.cables && size == o.size && scale == o.scale && offset == o.offset;
+        }
+    };
+    static constexpr int stillTile = 8;
+    Still stillNow (float scale, juce::Point<float> offset) const;
+    bool beginStill (float scale);
+    void drawStill (const juce::RectangleList<int>& area, float scale, juce::Point<float> offset);
+    bool copyStill (juce::Graphics& g, const std::vector<bool>& shown);
+    Still pictured;                     // what the picture shows
+    juce::Image stillPicture;
+    juce::RectangleList<int> stillValid;   // picture pixels drawn
+    std::vector<juce::uint8> tileInk;      // per tile of the picture: whether it holds ink
+    int tilesAcross = 0;
 
     // Whether anything drawn for the cable may fall in the area repainted.
     bool crosses (juce::Graphics& g, const DrawnCable& d) const;

@@ -1,13 +1,16 @@
 // The cable overlay's geometry as plain functions: the curve's sag, the box a
 // drag repaints, the colour a cable wears, and which cable or plug a point
-// hits.
+// hits. And the picture the cables lying still are shown from: what drawing
+// them directly shows, whatever changed.
 
 #include "editor/CableOverlay.h"
+#include "gui/WithoutPictures.h"
 #include "look/Palette.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 
 namespace
@@ -124,6 +127,165 @@ TEST_F (OverlayHits, OfTwoCablesTheNearerBodyWins)
     velunk::Cable found;
     ASSERT_TRUE (overlay.findCable (second.translated (0, 1.0f), found));
     EXPECT_EQ (found, (velunk::Cable { 3, 0, 4, 0 }));
+}
+
+struct OverlayPicture : ::testing::Test
+{
+    CableOverlay overlay;
+
+    OverlayPicture() { overlay.setSize (1400, 900); }
+
+    void add (P a, P b, int n)
+    {
+        CableOverlay::DrawnCable d;
+        d.a = a;
+        d.b = b;
+        d.cable = { n, 0, n + 1, 0 };
+        d.colour = CableOverlay::cableColour (d.cable);
+        d.index = (int) overlay.drawn.size();
+        overlay.drawn.push_back (d);
+    }
+
+    // The overlay over a plain ground, as the window shows it at `zoom`:
+    // through the software renderer, or through a context that is not it,
+    // where the cables are drawn directly.
+    juce::Image paint (float zoom, bool direct)
+    {
+        const auto size = (overlay.getLocalBounds().toFloat() * zoom).getSmallestIntegerContainer();
+        juce::Image image (juce::Image::RGB, size.getWidth(), size.getHeight(), true);
+        image.clear (image.getBounds(), juce::Colour (0xFF3A3D44));
+        const auto draw = [&] (juce::Graphics& g)
+        {
+            g.addTransform (juce::AffineTransform::scale (zoom));
+            overlay.paintEntireComponent (g, true);
+        };
+        if (direct)
+        {
+            velunk::rig::PlainContext context (image);
+            juce::Graphics g (context);
+            draw (g);
+        }
+        else
+        {
+            juce::Graphics g (image);
+            draw (g);
+        }
+        return image;
+    }
+
+    // Compositing a picture rounds a level or so differently from drawing
+    // directly; a cable shown where it no longer lies is far more.
+    static ::testing::AssertionResult alike (const juce::Image& a, const juce::Image& b)
+    {
+        int worst = 0, offAStep = 0;
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+            {
+                const auto c = a.getPixelAt (x, y), d = b.getPixelAt (x, y);
+                const int delta = juce::jmax (std::abs ((int) c.getRed() - (int) d.getRed()),
+                                              std::abs ((int) c.getGreen() - (int) d.getGreen()),
+                                              std::abs ((int) c.getBlue() - (int) d.getBlue()));
+                worst = juce::jmax (worst, delta);
+                offAStep += delta > 2 ? 1 : 0;
+            }
+        if (worst <= 8 && offAStep <= a.getWidth() * a.getHeight() / 1000)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "at most " << worst << " levels off, " << offAStep
+                                             << " pixels more than 2";
+    }
+};
+
+TEST_F (OverlayPicture, ShowsWhatDrawingDirectlyShowsAndFollowsEveryChange)
+{
+    struct Step
+    {
+        const char* what;
+        std::function<void (CableOverlay&)> change;
+        bool cablesMoved;
+    };
+    const Step steps[] = {
+        { "as laid", [] (CableOverlay&) {}, true },
+        { "a plug moved", [] (CableOverlay& o) { o.drawn[1].b += P (37.5f, -20.25f); }, true },
+        { "a cable taken away", [] (CableOverlay& o) { o.drawn.erase (o.drawn.begin()); }, true },
+        { "a cable added", [] (CableOverlay& o)
+          {
+              CableOverlay::DrawnCable d = o.drawn.back();
+              d.a = { 1300, 80 };
+              d.b = { 90, 700 };
+              o.drawn.push_back (d);
+          }, true },
+        { "a colour changed", [] (CableOverlay& o) { o.drawn[0].colour = juce::Colour (0xFF40C0E0); }, true },
+        { "the overlay resized", [] (CableOverlay& o) { o.setSize (1400, 700); }, true },
+        { "a signal on a cable", [] (CableOverlay& o)
+          {
+              o.flowOn = true;
+              o.drawn[0].audio = true;
+              o.drawn[0].peak = 3.0f;
+              o.drawn[0].wave.fill (2.0f);
+          }, false },
+        { "the cable picked", [] (CableOverlay& o) { o.hovered = o.drawn[1].cable; }, false },
+    };
+
+    for (const float zoom : { 1.0f, 0.637158f })
+    {
+        overlay.setSize (1400, 900);
+        overlay.drawn.clear();
+        overlay.flowOn = false;
+        overlay.hovered = { -1, -1, -1, -1 };
+        add ({ 100, 120 }, { 1200, 400 }, 1);
+        add ({ 300, 600 }, { 900, 90 }, 2);
+        add ({ 640, 300 }, { 660, 320 }, 3);
+        add ({ 1250, 700 }, { 150, 650 }, 4);
+
+        for (const auto& step : steps)
+        {
+            step.change (overlay);
+            const auto before = overlay.stillPicturesDrawn;
+            for (int paints = 0; paints < 3; ++paints)
+                EXPECT_TRUE (alike (paint (zoom, false), paint (zoom, true)))
+                    << step.what << " at zoom " << zoom << ", paint " << paints;
+            EXPECT_EQ (overlay.stillPicturesDrawn - before, step.cablesMoved ? 1 : 0) << step.what << " at zoom " << zoom;
+        }
+    }
+}
+
+TEST_F (OverlayPicture, ACaseTooLargeForAPictureIsDrawnDirectly)
+{
+    // 4,200 pixels square at the display's scale: over 16 million pixels.
+    overlay.setSize (4200, 4200);
+    add ({ 1100, 1150 }, { 1500, 1300 }, 1);
+    add ({ 1450, 1100 }, { 1050, 1450 }, 2);
+    const auto paintPart = [&] (bool direct)
+    {
+        juce::Image image (juce::Image::RGB, 600, 600, true);
+        const auto draw = [&] (juce::Graphics& g)
+        {
+            g.setOrigin ({ -1000, -1000 });
+            overlay.paintEntireComponent (g, true);
+        };
+        if (direct)
+        {
+            velunk::rig::PlainContext context (image);
+            juce::Graphics g (context);
+            draw (g);
+        }
+        else
+        {
+            juce::Graphics g (image);
+            draw (g);
+        }
+        return image;
+    };
+    const auto drawn = paintPart (false), direct = paintPart (true);
+    EXPECT_EQ (overlay.stillPicturesDrawn, 0);
+    for (int y = 0; y < drawn.getHeight(); ++y)
+        for (int x = 0; x < drawn.getWidth(); ++x)
+            ASSERT_EQ (drawn.getPixelAt (x, y), direct.getPixelAt (x, y)) << x << ", " << y;
+    EXPECT_NE (drawn.getPixelAt (100, 150), juce::Colours::black) << "a plug was drawn";
+
+    overlay.setSize (1400, 900);
+    paint (1.0f, false);
+    EXPECT_EQ (overlay.stillPicturesDrawn, 1);
 }
 
 } // namespace

@@ -304,6 +304,8 @@ TEST_F (TickPaint, WithFlowOnCablesRepaintOnlyAlongThemselves)
     std::set<velunk::Led*> changedSoFar;
     int ticksWithOtherPaints = 0;
     int cableAreas = 0;
+    const auto stillPictures = editor->overlay.stillPicturesDrawn;
+    ASSERT_GT (stillPictures, 0) << "the cables lying still are shown from their picture";
     for (int t = 0; t < 30; ++t)
     {
         const auto before = levels();
@@ -335,6 +337,8 @@ TEST_F (TickPaint, WithFlowOnCablesRepaintOnlyAlongThemselves)
     EXPECT_LE (ticksWithOtherPaints, 3);
     // The clock's cables carried pulses: some cable did repaint.
     EXPECT_GT (cableAreas, 0);
+    // The cables lying still beneath the flow were copied, never drawn again.
+    EXPECT_EQ (editor->overlay.stillPicturesDrawn, stillPictures);
 }
 
 // The window beneath the editor paints only where the zoomed case leaves

@@ -146,19 +146,10 @@ struct OverlayPicture : ::testing::Test
         overlay.drawn.push_back (d);
     }
 
-    // The overlay over a plain ground, as the window shows it at `zoom`:
-    // through the software renderer, or through a context that is not it,
-    // where the cables are drawn directly.
-    juce::Image paint (float zoom, bool direct)
+    // Draws into `image` through the software renderer, or through a context
+    // that is not it, where the cables are drawn directly.
+    static void drawInto (juce::Image& image, bool direct, const std::function<void (juce::Graphics&)>& draw)
     {
-        const auto size = (overlay.getLocalBounds().toFloat() * zoom).getSmallestIntegerContainer();
-        juce::Image image (juce::Image::RGB, size.getWidth(), size.getHeight(), true);
-        image.clear (image.getBounds(), juce::Colour (0xFF3A3D44));
-        const auto draw = [&] (juce::Graphics& g)
-        {
-            g.addTransform (juce::AffineTransform::scale (zoom));
-            overlay.paintEntireComponent (g, true);
-        };
         if (direct)
         {
             velunk::rig::PlainContext context (image);
@@ -170,6 +161,19 @@ struct OverlayPicture : ::testing::Test
             juce::Graphics g (image);
             draw (g);
         }
+    }
+
+    // The overlay over a plain ground, as the window shows it at `zoom`.
+    juce::Image paint (float zoom, bool direct)
+    {
+        const auto size = (overlay.getLocalBounds().toFloat() * zoom).getSmallestIntegerContainer();
+        juce::Image image (juce::Image::RGB, size.getWidth(), size.getHeight(), true);
+        image.clear (image.getBounds(), juce::Colour (0xFF3A3D44));
+        drawInto (image, direct, [&] (juce::Graphics& g)
+        {
+            g.addTransform (juce::AffineTransform::scale (zoom));
+            overlay.paintEntireComponent (g, true);
+        });
         return image;
     }
 
@@ -258,22 +262,11 @@ TEST_F (OverlayPicture, ACaseTooLargeForAPictureIsDrawnDirectly)
     const auto paintPart = [&] (bool direct)
     {
         juce::Image image (juce::Image::RGB, 600, 600, true);
-        const auto draw = [&] (juce::Graphics& g)
+        drawInto (image, direct, [&] (juce::Graphics& g)
         {
             g.setOrigin ({ -1000, -1000 });
             overlay.paintEntireComponent (g, true);
-        };
-        if (direct)
-        {
-            velunk::rig::PlainContext context (image);
-            juce::Graphics g (context);
-            draw (g);
-        }
-        else
-        {
-            juce::Graphics g (image);
-            draw (g);
-        }
+        });
         return image;
     };
     const auto drawn = paintPart (false), direct = paintPart (true);

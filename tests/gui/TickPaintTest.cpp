@@ -105,8 +105,9 @@ struct TickPaint : rig::GuiTest, ::testing::WithParamInterface<int>
         editor->paintEntireComponent (g, true);
     }
 
-    // One tick's worth of audio, the tick, then what it asked for painted.
-    void tickAndPaint()
+    // One tick's worth of audio and the tick; the areas it asked to repaint
+    // are in the recorder.
+    void tick()
     {
         samplesOwed += (int) (sampleRate / VelunkEditor::displayTickHz);
         for (; samplesOwed >= blockSize; samplesOwed -= blockSize)
@@ -116,6 +117,12 @@ struct TickPaint : rig::GuiTest, ::testing::WithParamInterface<int>
         }
         recorder->areas.clear();
         editor->timerCallback();
+    }
+
+    // A tick, then what it asked for painted.
+    void tickAndPaint()
+    {
+        tick();
 
         juce::RectangleList<int> dirty;
         for (const auto& area : recorder->areas)
@@ -403,14 +410,7 @@ TEST_F (TickPaint, TheWindowPaintsOnlyWhereTheCaseLeavesPixelsUncovered)
         window.paintsUnderTheCase = 0;
         for (int t = 0; t < 30; ++t)
         {
-            samplesOwed += (int) (sampleRate / VelunkEditor::displayTickHz);
-            for (; samplesOwed >= blockSize; samplesOwed -= blockSize)
-            {
-                juce::MidiBuffer midi;
-                processor.processBlock (buffer, midi);
-            }
-            recorder->areas.clear();
-            editor->timerCallback();
+            tick();
             juce::RectangleList<int> dirty;
             for (const auto& area : recorder->areas)
                 dirty.add (window.getLocalArea (editor.get(), area.getIntersection (editor->getLocalBounds())));

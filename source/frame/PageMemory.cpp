@@ -83,20 +83,14 @@ public:
         }
 
         const auto size = juce::jmax (regionBytes, bytes);
-        void* memory = huge ? mapAligned (size) : mmap (nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (memory == MAP_FAILED)
+        // Blocks of whole huge pages, each starting on one: a delay line's
+        // megabytes are then mapped with a fault or two rather than one per
+        // page when its module joins the patch, and no other block shares
+        // its huge pages.
+        void* memory = huge ? mapHugePages (size) : mmap (nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (memory == nullptr || memory == MAP_FAILED)
             throw std::bad_alloc();
-        if (huge)
-        {
-           #if defined(MADV_HUGEPAGE)
-            // Blocks of whole huge pages, each starting on one: a delay
-            // line's megabytes are then mapped with a fault or two rather
-            // than one per page when its module joins the patch, and no
-            // other block shares its huge pages.
-            madvise (memory, size, MADV_HUGEPAGE);
-           #endif
-        }
-        else
+        if (! huge)
         {
            #if defined(MADV_NOHUGEPAGE)
             // Pages of the usual size, as separate small mappings had: a system
@@ -177,37 +171,35 @@ private:
         return nullptr;
     }
 
-    // A mapping of size bytes that starts on a huge page; MAP_FAILED when
-    // the system refuses.
-    static void* mapAligned (size_t size) noexcept
-    {
-        const auto mapped = size + hugePageBytes;
-        void* memory = mmap (nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (memory == MAP_FAILED)
-            return MAP_FAILED;
-
-        auto* raw = static_cast<char*> (memory);
-        auto* base = reinterpret_cast<char*> (((uintptr_t) raw + hugePageBytes - 1) & ~(uintptr_t) (hugePageBytes - 1));
-        if (base > raw)
-            munmap (raw, (size_t) (base - raw));
-        if (base + size < raw + mapped)
-            munmap (base + size, (size_t) (raw + mapped - (base + size)));
-        return base;
-    }
-
     // Large enough for the whole pool's port buffers at common block sizes.
     static constexpr size_t regionBytes = (size_t) 32 << 20;
-    // The size of a huge page where the system has them (x86-64, and the
-    // usual arm64 setting): blocks that are whole multiples of it are cut
-    // from mappings of their own that start on one.
-    static constexpr size_t hugePageBytes = (size_t) 2 << 20;
-
     std::mutex mutex;
     std::vector<Region> regions;
     std::vector<Block> spare;
 };
 #endif
 } // namespace
+
+#if ! JUCE_WINDOWS
+void* mapHugePages (size_t bytes) noexcept
+{
+    const auto mapped = bytes + hugePageBytes;
+    void* memory = mmap (nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED)
+        return nullptr;
+
+    auto* raw = static_cast<char*> (memory);
+    auto* base = reinterpret_cast<char*> (((uintptr_t) raw + hugePageBytes - 1) & ~(uintptr_t) (hugePageBytes - 1));
+    if (base > raw)
+        munmap (raw, (size_t) (base - raw));
+    if (base + bytes < raw + mapped)
+        munmap (base + bytes, (size_t) (raw + mapped - (base + bytes)));
+   #if defined(MADV_HUGEPAGE)
+    madvise (base, bytes, MADV_HUGEPAGE);
+   #endif
+    return base;
+}
+#endif
 
 PageMemory::PageMemory (size_t floatCount)
 {

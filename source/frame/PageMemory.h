@@ -46,4 +46,14 @@ private:
 // rather than a fault per page. Only for memory nobody else writes meanwhile.
 void mapForWriting (float* data, size_t count) noexcept;
 
+// The size of a huge page where the system has them (x86-64, and the usual
+// arm64 setting).
+inline constexpr size_t hugePageBytes = (size_t) 2 << 20;
+
+// A private mapping of bytes (whole huge pages) that starts on a huge page
+// and is marked for them, so that the system may map it a huge page at a time
+// rather than a page per fault; nullptr when the system refuses. Given back
+// with munmap. Not on Windows.
+void* mapHugePages (size_t bytes) noexcept;
+
 } // namespace velunk

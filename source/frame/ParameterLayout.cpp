@@ -1,4 +1,5 @@
 #include "ParameterLayout.h"
+#include "PageMemory.h"
 
 #include <cmath>
 #include <cstring>
@@ -465,26 +466,15 @@ private:
             return none;
         }
 
-        const auto mapped = 2 * blockBytes;
-        void* memory = mmap (nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (memory == MAP_FAILED)
+        auto* base = static_cast<char*> (mapHugePages (blockBytes));
+        if (base == nullptr)
             return none;
-
-        auto* raw = static_cast<char*> (memory);
-        auto* base = reinterpret_cast<char*> (((uintptr_t) raw + blockBytes - 1) & ~(uintptr_t) (blockBytes - 1));
-        if (base > raw)
-            munmap (raw, (size_t) (base - raw));
-        if (base + blockBytes < raw + mapped)
-            munmap (base + blockBytes, (size_t) (raw + mapped - (base + blockBytes)));
-       #if defined(MADV_HUGEPAGE)
-        madvise (base, blockBytes, MADV_HUGEPAGE);
-       #endif
 
         blocks.push_back ({ base, 0, 0 }); // cannot throw: reserved above
         return blocks.size() - 1;
     }
 
-    static constexpr size_t blockBytes = (size_t) 2 << 20;
+    static constexpr size_t blockBytes = hugePageBytes;
     static constexpr size_t alignment = alignof (std::max_align_t);
     static constexpr size_t none = (size_t) -1;
 

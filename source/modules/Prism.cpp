@@ -178,8 +178,8 @@ void Prism::render (int numSamples)
         dsp::resetIfNotFinite (ch.ic2eq, 0.0f);
         // The loudest of every lane: each lane saw every eighth sample.
         float peak = 0.0f;
-        for (int k = 0; k < fast::lanes; ++k)
-            peak = juce::jmax (peak, peaks[k]);
+        for (int lane = 0; lane < fast::lanes; ++lane)
+            peak = juce::jmax (peak, peaks[lane]);
         lamps[c].store (juce::jmin (1.0f, peak * 1.6f));
     }
 }

@@ -213,7 +213,9 @@ TEST (DisplayTick, FlowStripsFollowTheCurveWithTheTraceAndNoMore)
         // Long cables repaint a strip, not their whole box.
         const double boxArea = (double) box.getWidth() * box.getHeight();
         if (box.getWidth() > 600 && box.getHeight() > 600)
+        {
             EXPECT_LT (stripArea, 0.5 * boxArea);
+        }
     }
 
     // With spans, only the pieces a spark was or is on.

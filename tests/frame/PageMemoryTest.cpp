@@ -8,6 +8,7 @@
 
 namespace
 {
+using velunk::hugePageBytes;
 using velunk::PageMemory;
 
 bool allZero (const PageMemory& memory)
@@ -95,17 +96,16 @@ TEST (PageMemory, ABlockLargerThanTheSharedMappingsIsItsOwn)
 // handed out again, and leave the other blocks' samples alone.
 TEST (PageMemory, BlocksOfWholeHugePagesStartOnOne)
 {
-    const size_t hugePage = (size_t) 2 << 20;
-    const size_t floats = hugePage / sizeof (float);
+    const size_t floats = hugePageBytes / sizeof (float);
 
     PageMemory small (512);
     std::vector<PageMemory> blocks;
-    for (const size_t pages : { 1, 2, 1 })
+    for (const size_t pages : { size_t { 1 }, size_t { 2 }, size_t { 1 } })
         blocks.emplace_back (pages * floats);
 
     for (size_t i = 0; i < blocks.size(); ++i)
     {
-        EXPECT_EQ ((uintptr_t) blocks[i].data() % hugePage, 0u) << i;
+        EXPECT_EQ ((uintptr_t) blocks[i].data() % hugePageBytes, 0u) << i;
         EXPECT_TRUE (allZero (blocks[i])) << i;
         std::fill_n (blocks[i].data(), blocks[i].size(), (float) (i + 1));
     }
@@ -113,7 +113,7 @@ TEST (PageMemory, BlocksOfWholeHugePagesStartOnOne)
 
     blocks[0] = PageMemory();
     blocks[0] = PageMemory (floats);
-    EXPECT_EQ ((uintptr_t) blocks[0].data() % hugePage, 0u);
+    EXPECT_EQ ((uintptr_t) blocks[0].data() % hugePageBytes, 0u);
     EXPECT_TRUE (allZero (blocks[0]));
 
     for (size_t i = 1; i < blocks.size(); ++i)

@@ -339,7 +339,9 @@ TEST_F (LookTest, EveryChoiceAndCaptionFitsItsBoxAtTheNarrowestItMayBe)
             EXPECT_EQ (area.getRight(), width - 14);
         }
         if (width == 2328)
+        {
             EXPECT_EQ (area.getWidth(), 650);
+        }
     }
 }
 

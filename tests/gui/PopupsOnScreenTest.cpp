@@ -69,8 +69,8 @@ struct PopupsOnScreen : CaseFixture
         SCOPED_TRACE (what);
         auto* box = openCallOut (*editor);
         ASSERT_NE (box, nullptr);
-        const auto shown = editor->visibleCaseArea();
-        EXPECT_TRUE (shown.contains (box->getBounds())) << box->getBounds().toString() << " in " << shown.toString();
+        const auto visible = editor->visibleCaseArea();
+        EXPECT_TRUE (visible.contains (box->getBounds())) << box->getBounds().toString() << " in " << visible.toString();
 
         const auto target = button.getBounds();
         EXPECT_LE (box->getY(), target.getBottom());
@@ -107,8 +107,8 @@ struct PopupsOnScreen : CaseFixture
                 EXPECT_TRUE (frameArea.contains (partArea)) << part->getName() << " " << partArea.toString();
             }
             const auto area = editor->content.getLocalArea (part, local);
-            EXPECT_TRUE (shown.contains (area)) << part->getName() << " " << area.toString() << " in "
-                                                << shown.toString();
+            EXPECT_TRUE (visible.contains (area)) << part->getName() << " " << area.toString() << " in "
+                                                << visible.toString();
         }
         juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
         dispatch();

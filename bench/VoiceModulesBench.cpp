@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
+#include <utility>
 #include <vector>
 
 namespace
@@ -22,6 +24,44 @@ VELUNK_MODULE_BENCH_NAMED (velunk::Bridge, Bridge, "out");
 
 namespace
 {
+// Every port of the module unpatched but the inputs and outputs named, as a
+// voice's patch leaves it.
+template <typename Module>
+void patchOnly (Module& module, std::initializer_list<int> inputs, std::initializer_list<int> outputs)
+{
+    for (auto& port : module.inputs)
+        port.patched = false;
+    for (auto& port : module.outputs)
+        port.patched = false;
+    for (auto index : inputs)
+        module.inputs[(size_t) index].patched = true;
+    for (auto index : outputs)
+        module.outputs[(size_t) index].patched = true;
+}
+
+// Blocks of a signal that runs on over a little more than a second.
+constexpr int voiceBlocks = 96;
+
+// One block per iteration, each fed input given the next block of its
+// signal (voiceBlocks blocks long), round and round.
+template <typename Module>
+void runVoice (benchmark::State& state, Module& module,
+               std::initializer_list<std::pair<int, const std::vector<float>*>> feeds)
+{
+    using velunk::bench::benchBlockSize;
+    int block = 0;
+    for (auto _ : state)
+    {
+        const auto offset = (size_t) (block * benchBlockSize);
+        for (const auto& [input, signal] : feeds)
+            std::copy_n (signal->data() + offset, benchBlockSize, module.inputs[(size_t) input].buffer.data());
+        module.process (benchBlockSize);
+        benchmark::ClobberMemory();
+        block = (block + 1) % voiceBlocks;
+    }
+    state.SetItemsProcessed (state.iterations() * benchBlockSize);
+}
+
 // One gate as a played voice uses it: the first channel in combo mode with an
 // audio input, an envelope at its control input and a cable at its output,
 // the other three unpatched. The envelope (a note every half second, held
@@ -36,16 +76,9 @@ void BM_IrisGateVoice (benchmark::State& state)
     velunk::bench::setParameter ("lpgA1.mode", 1.0f);
     auto gate = velunk::test::makeModule<velunk::IrisGate> (velunk::bench::benchParameters(), "lpgA");
     gate->prepare (benchSampleRate, benchBlockSize);
-    for (auto& port : gate->inputs)
-        port.patched = false;
-    for (auto& port : gate->outputs)
-        port.patched = false;
-    gate->inputs[ports::lpg::in::in1].patched = true;
-    gate->inputs[ports::lpg::in::cv1].patched = true;
-    gate->outputs[ports::lpg::out::out1].patched = true;
+    patchOnly (*gate, { ports::lpg::in::in1, ports::lpg::in::cv1 }, { ports::lpg::out::out1 });
 
-    constexpr int blocks = 96; // a little over a second
-    std::vector<float> envelope ((size_t) (blocks * benchBlockSize));
+    std::vector<float> envelope ((size_t) (voiceBlocks * benchBlockSize));
     std::vector<float> audio (envelope.size());
     float level = 0.0f;
     for (size_t i = 0; i < envelope.size(); ++i)
@@ -60,18 +93,7 @@ void BM_IrisGateVoice (benchmark::State& state)
         audio[i] = 5.0f * (float) std::sin (juce::MathConstants<double>::twoPi * 220.0 * (double) i / benchSampleRate);
     }
 
-    int block = 0;
-    for (auto _ : state)
-    {
-        const auto offset = (size_t) (block * benchBlockSize);
-        std::copy_n (audio.data() + offset, benchBlockSize, gate->inputs[ports::lpg::in::in1].buffer.data());
-        std::copy_n (envelope.data() + offset, benchBlockSize, gate->inputs[ports::lpg::in::cv1].buffer.data());
-        gate->process (benchBlockSize);
-        benchmark::ClobberMemory();
-        block = (block + 1) % blocks;
-    }
-
-    state.SetItemsProcessed (state.iterations() * benchBlockSize);
+    runVoice (state, *gate, { { ports::lpg::in::in1, &audio }, { ports::lpg::in::cv1, &envelope } });
 }
 BENCHMARK (BM_IrisGateVoice)->Unit (benchmark::kMicrosecond);
 
@@ -86,30 +108,14 @@ void BM_WaveformReactorVoice (benchmark::State& state)
 
     auto osc = velunk::test::makeModule<velunk::WaveformReactor> (velunk::bench::benchParameters(), "osc1");
     osc->prepare (benchSampleRate, benchBlockSize);
-    for (auto& port : osc->inputs)
-        port.patched = false;
-    for (auto& port : osc->outputs)
-        port.patched = false;
-    osc->inputs[ports::osc::in::pitch].patched = true;
-    osc->outputs[ports::osc::out::final].patched = true;
+    patchOnly (*osc, { ports::osc::in::pitch }, { ports::osc::out::final });
     std::fill (osc->inputs[ports::osc::in::timbre].buffer.begin(), osc->inputs[ports::osc::in::timbre].buffer.end(), 0.0f);
 
-    constexpr int blocks = 96; // a little over a second
-    std::vector<float> pitch ((size_t) (blocks * benchBlockSize));
+    std::vector<float> pitch ((size_t) (voiceBlocks * benchBlockSize));
     for (size_t i = 0; i < pitch.size(); ++i)
         pitch[i] = (float) ((i / 24000) % 24) / 12.0f;
 
-    int block = 0;
-    for (auto _ : state)
-    {
-        const auto offset = (size_t) (block * benchBlockSize);
-        std::copy_n (pitch.data() + offset, benchBlockSize, osc->inputs[ports::osc::in::pitch].buffer.data());
-        osc->process (benchBlockSize);
-        benchmark::ClobberMemory();
-        block = (block + 1) % blocks;
-    }
-
-    state.SetItemsProcessed (state.iterations() * benchBlockSize);
+    runVoice (state, *osc, { { ports::osc::in::pitch, &pitch } });
 }
 BENCHMARK (BM_WaveformReactorVoice)->Unit (benchmark::kMicrosecond);
 } // namespace

@@ -442,6 +442,29 @@ void CableOverlay::drawDrawnCable (juce::Graphics& g, size_t i, float pixelScale
     drawPlug (g, d.b, d.colour, 1.0f);
 }
 
+void CableOverlay::drawLyingCables (juce::Graphics& g, const std::vector<bool>& shown, float pixelScale) const
+{
+    // Each cable cut to its own box: the renderer builds a shape's mask over
+    // every row of the clip, which is often many small pieces (lamps all
+    // over the case); within the box only the pieces near the cable remain.
+    const auto within = [&g, this] (size_t i, auto&& draw)
+    {
+        juce::Graphics::ScopedSaveState saved (g);
+        if (g.reduceClipRegion (cableBox (drawn[i].a, drawn[i].b)))
+            draw();
+    };
+    for (size_t i = 0; i < drawn.size(); ++i)
+        if (shown[i])
+            within (i, [&]
+                    {
+                        g.setColour (juce::Colours::black.withAlpha (0.26f));
+                        g.fillPath (outlinesOf (pixelScale, i).shadow);
+                    });
+    for (size_t i = 0; i < drawn.size(); ++i)
+        if (shown[i])
+            within (i, [&] { drawDrawnCable (g, i, pixelScale); });
+}
+
 CableOverlay::Still CableOverlay::stillNow (float scale, juce::Point<float> offset) const
 {
     Still now;
@@ -488,24 +511,7 @@ void CableOverlay::drawStill (const juce::RectangleList<int>& area, float scale,
         std::vector<bool> shown (drawn.size());
         for (size_t i = 0; i < drawn.size(); ++i)
             shown[i] = pg.clipRegionIntersects (cableBox (drawn[i].a, drawn[i].b));
-        // Each cable cut to its own box, as the renderer builds a shape's
-        // mask over every row of the clip.
-        const auto within = [&pg, this] (size_t i, auto&& draw)
-        {
-            juce::Graphics::ScopedSaveState saved (pg);
-            if (pg.reduceClipRegion (cableBox (drawn[i].a, drawn[i].b)))
-                draw();
-        };
-        for (size_t i = 0; i < drawn.size(); ++i)
-            if (shown[i])
-                within (i, [&]
-                        {
-                            pg.setColour (juce::Colours::black.withAlpha (0.26f));
-                            pg.fillPath (outlinesOf (pixelScale, i).shadow);
-                        });
-        for (size_t i = 0; i < drawn.size(); ++i)
-            if (shown[i])
-                within (i, [&] { drawDrawnCable (pg, i, pixelScale); });
+        drawLyingCables (pg, shown, pixelScale);
     }
     stillValid.add (area);
     if (stillValid.containsRectangle (stillPicture.getBounds()))
@@ -620,9 +626,7 @@ void CableOverlay::paint (juce::Graphics& g)
     for (size_t i = 0; i < drawn.size(); ++i)
         shown[i] = crosses (g, drawn[i]);
 
-    // Each cable is drawn within its own box: the area repainted is often
-    // many small pieces (lamps all over the case), and every shape is cut to
-    // each of them; within the box only the pieces near the cable remain.
+    // The picked cable's highlight is cut to its box, as the cables are.
     const auto within = [&g] (juce::Rectangle<int> box, auto&& draw)
     {
         juce::Graphics::ScopedSaveState saved (g);
@@ -632,19 +636,7 @@ void CableOverlay::paint (juce::Graphics& g)
 
     const float pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
     if (! copyStill (g, shown))
-    {
-        for (size_t i = 0; i < drawn.size(); ++i)
-            if (shown[i])
-                within (cableBox (drawn[i].a, drawn[i].b), [&]
-                        {
-                            g.setColour (juce::Colours::black.withAlpha (0.26f));
-                            g.fillPath (outlinesOf (pixelScale, i).shadow);
-                        });
-
-        for (size_t i = 0; i < drawn.size(); ++i)
-            if (shown[i])
-                within (cableBox (drawn[i].a, drawn[i].b), [&] { drawDrawnCable (g, i, pixelScale); });
-    }
+        drawLyingCables (g, shown, pixelScale);
 
     for (size_t i = 0; i < drawn.size(); ++i)
     {

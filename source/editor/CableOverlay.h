@@ -143,6 +143,8 @@ private:
     };
     const Outlines& outlinesOf (float pixelScale, size_t i) const;
     void drawDrawnCable (juce::Graphics& g, size_t i, float pixelScale) const;
+    // The cables marked shown as they lie: every shadow, then every cable.
+    void drawLyingCables (juce::Graphics& g, const std::vector<bool>& shown, float pixelScale) const;
     mutable std::vector<Outlines> outlines;
 
     // The cables as they lie still (shadows, then bodies and plugs), drawn

@@ -305,8 +305,8 @@ void PatchGraph::prepareModules (double sampleRate, int blockSize)
         module->prepare (sampleRate, blockSize);
 
     // Every input has its own block again; the unpatched ones go back to the zeros.
-    if (zeros.size() < longestInput())
-        zeros.assign (longestInput(), 0.0f);
+    if (const auto longest = longestInput(); zeros.size() < longest)
+        zeros.assign (longest, 0.0f);
     for (auto& module : modules)
         for (auto& input : module->inputs)
             if (! input.patched)

@@ -59,27 +59,17 @@ void copyRing (const float* ring, int32_t mask, int32_t first, int count, float*
     std::copy_n (ring, count - head, out + head);
 }
 
-// The Catmull-Rom read of DelayLine::read, for one sample or eight.
-template <typename F, typename G>
-inline F catmullRom (F xm1, F x0, F x1, F x2, G f) noexcept
-{
-    return x0 + f * ((x1 - xm1) * 0.5f
-                     + f * ((xm1 - 2.5f * x0 + 2.0f * x1 - 0.5f * x2)
-                            + f * (0.5f * (x2 - xm1) + 1.5f * (x0 - x1))));
-}
-
-// DelayLine::read over consecutive windows: out[j] interpolates
-// window[j … j + 3] at fraction f. Eight at a time by hand: the compiler,
-// seeing the windows overlap, made pairs of them.
+// The Catmull-Rom read of DelayLine::read over consecutive windows: out[j]
+// interpolates window[j … j + 3] at fraction f[j] (or one fraction for all).
 void interpolate (const float* window, float f, int count, float* out) noexcept
 {
-    namespace fast = dsp::fast;
-    int j = 0;
-    for (; j + fast::lanes <= count; j += fast::lanes)
-        fast::store (out + j, catmullRom (fast::load (window + j), fast::load (window + j + 1),
-                                          fast::load (window + j + 2), fast::load (window + j + 3), f));
-    for (; j < count; ++j)
-        out[j] = catmullRom (window[j], window[j + 1], window[j + 2], window[j + 3], f);
+    for (int j = 0; j < count; ++j)
+    {
+        const float xm1 = window[j], x0 = window[j + 1], x1 = window[j + 2], x2 = window[j + 3];
+        out[j] = x0 + f * ((x1 - xm1) * 0.5f
+                           + f * ((xm1 - 2.5f * x0 + 2.0f * x1 - 0.5f * x2)
+                                  + f * (0.5f * (x2 - xm1) + 1.5f * (x0 - x1))));
+    }
 }
 
 // Reads `count` samples of a line at a fixed tap, the first with the write
@@ -102,14 +92,13 @@ void readFixed (const DelayLine& line, int32_t writeAt, Tap tap, int count, floa
 // As interpolate, with a fraction of its own for each read.
 void interpolateEach (const float* window, const float* f, int count, float* out) noexcept
 {
-    namespace fast = dsp::fast;
-    int j = 0;
-    for (; j + fast::lanes <= count; j += fast::lanes)
-        fast::store (out + j, catmullRom (fast::load (window + j), fast::load (window + j + 1),
-                                          fast::load (window + j + 2), fast::load (window + j + 3),
-                                          fast::load (f + j)));
-    for (; j < count; ++j)
-        out[j] = catmullRom (window[j], window[j + 1], window[j + 2], window[j + 3], f[j]);
+    for (int j = 0; j < count; ++j)
+    {
+        const float xm1 = window[j], x0 = window[j + 1], x1 = window[j + 2], x2 = window[j + 3];
+        out[j] = x0 + f[j] * ((x1 - xm1) * 0.5f
+                              + f[j] * ((xm1 - 2.5f * x0 + 2.0f * x1 - 0.5f * x2)
+                                        + f[j] * (0.5f * (x2 - xm1) + 1.5f * (x0 - x1))));
+    }
 }
 
 // tapFor, four at a time, for delays between 0 and 2^31: the same whole

@@ -353,6 +353,14 @@ inline FourDoubles floorOf (FourDoubles x) noexcept
     return nearest > x ? nearest - 1.0 : nearest;
 }
 
+// The smallest whole number not below x, for |x| < 2^51, the same way.
+inline FourDoubles ceilOf (FourDoubles x) noexcept
+{
+    constexpr double shifter = 6755399441055744.0;
+    const FourDoubles nearest = (x + shifter) - shifter;
+    return nearest < x ? nearest + 1.0 : nearest;
+}
+
 // out[i] = fn (in[i]) for n samples, eight at a time; fn takes and gives Floats.
 // A last group of fewer than eight is padded with zeros.
 template <typename Fn>

@@ -182,9 +182,10 @@ TEST (FloatMath, NearestSineMatchesTheCorrectlyRoundedSine)
     EXPECT_EQ (mismatches, 0);
 }
 
-// The four-wide floor gives the library's floor wherever delay positions
-// fall: whole numbers, just either side of them, halves, and both signs.
-TEST (FloatMath, FourWideFloorMatchesTheLibrary)
+// The four-wide floor and ceiling give the library's wherever delay
+// positions fall: whole numbers, just either side of them, halves, and both
+// signs.
+TEST (FloatMath, FourWideFloorAndCeilingMatchTheLibrary)
 {
     std::vector<double> values { 0.0, -0.0, 0.5, -0.5, 1.5, -1.5, 2.5, -2.5, 131071.0, -131072.0,
                                  std::nextafter (1.0, 0.0), std::nextafter (-1.0, 0.0), 1.0e-300, -1.0e-300,
@@ -199,7 +200,11 @@ TEST (FloatMath, FourWideFloorMatchesTheLibrary)
         fast::FourDoubles x;
         std::memcpy (&x, values.data() + i, sizeof (x));
         const auto below = fast::floorOf (x);
+        const auto above = fast::ceilOf (x);
         for (int lane = 0; lane < fast::doubleLanes; ++lane)
+        {
             ASSERT_EQ (below[lane], std::floor (values[i + (size_t) lane])) << values[i + (size_t) lane];
+            ASSERT_EQ (above[lane], std::ceil (values[i + (size_t) lane])) << values[i + (size_t) lane];
+        }
     }
 }

@@ -65,9 +65,17 @@ void Bridge::render (int numSamples)
         if (! (g > 0.0001f) || ! port.patched)
             continue;
 
+        // The pan's cosine and sine are taken again only when it moves.
         const float a = (dsp::clampTo (dsp::read (panParams[c]), panRange) + 1.0f) * juce::MathConstants<float>::pi * 0.25f;
-        const float gl = g * std::cos (a);
-        const float gr = g * std::sin (a);
+        auto& pan = pans[c];
+        if (! (a == pan.angle))
+        {
+            pan.cosine = std::cos (a);
+            pan.sine = std::sin (a);
+            pan.angle = a;
+        }
+        const float gl = g * pan.cosine;
+        const float gr = g * pan.sine;
         const float* in = port.buffer.data();
 
         for (int i = 0; i < n; ++i)

@@ -5,6 +5,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <limits>
 
 namespace velunk
 {
@@ -30,6 +31,15 @@ private:
     const std::atomic<float>* levelParams[4] {};
     const std::atomic<float>* panParams[4] {};
     const std::atomic<float>* masterParam = nullptr;
+
+    // Each channel's pan angle with its cosine and sine (none taken yet).
+    struct Pan
+    {
+        float angle = std::numeric_limits<float>::quiet_NaN();
+        float cosine = 0.0f;
+        float sine = 0.0f;
+    };
+    Pan pans[4];
 };
 
 } // namespace velunk

@@ -66,6 +66,16 @@ inline Floats floatOf (Bits bits) noexcept { return (Floats) bits; }
 inline float select (bool condition, float a, float b) noexcept { return condition ? a : b; }
 inline Floats select (Ints condition, Floats a, Floats b) noexcept { return condition ? a : b; }
 
+// Whether every lane of a condition holds (for one value, whether it holds).
+inline bool allOf (bool condition) noexcept { return condition; }
+
+inline bool allOf (Ints condition) noexcept
+{
+    uint64_t quarters[4];
+    std::memcpy (quarters, &condition, sizeof (quarters));
+    return (quarters[0] & quarters[1] & quarters[2] & quarters[3]) == ~uint64_t { 0 };
+}
+
 // Conversions of integral values between float and integer.
 inline int32_t toInt (float x) noexcept { return (int32_t) x; }
 inline Ints toInt (Floats x) noexcept { return __builtin_convertvector (x, Ints); }
@@ -287,8 +297,12 @@ inline F tan (F x) noexcept
     const F z = r * r;
     const F t = (((((9.38540185543e-3f * z + 3.11992232697e-3f) * z + 2.44301354525e-2f) * z + 5.34112807005e-2f) * z
                   + 1.33387994085e-1f) * z + 3.33331568548e-1f) * z * r + r;
-    // An odd quadrant: tan (r + π/2) = −1 / tan r.
-    return select ((toInt (k) & 1) != 0, -1.0f / t, t);
+    // An odd quadrant: tan (r + π/2) = −1 / tan r. Below π/4 there is none,
+    // and no division when no lane has one.
+    const auto even = (toInt (k) & 1) == 0;
+    if (allOf (even))
+        return t;
+    return select (even, t, -1.0f / t);
 }
 
 // tanh x for any x; NaN stays NaN.
@@ -297,10 +311,14 @@ inline F tanh (F x) noexcept
 {
     const F a = floatOf (bitsOf (x) & 0x7fffffffu);
 
-    // Near zero an odd polynomial.
+    // Near zero an odd polynomial. Quiet signals lie there whole: when every
+    // lane does, the exponential below would go unused.
     const F z = x * x;
     const F near = ((((-5.70498872745e-3f * z + 2.06390887954e-2f) * z - 5.37397155531e-2f) * z
                      + 1.33314422036e-1f) * z - 3.33332819422e-1f) * z * x + x;
+    const auto isNear = a < 0.625f;
+    if (allOf (isNear))
+        return near;
 
     // Elsewhere 1 − 2 / (e^2a + 1), e^2a = 2^n × e^r with r = 2a − n ln 2
     // (ln 2 in two parts). Beyond 10 the result rounds to ±1 anyway.
@@ -314,7 +332,7 @@ inline F tanh (F x) noexcept
     const F far = 1.0f - 2.0f / (e + 1.0f);
     const F signedFar = floatOf (bitsOf (far) | (bitsOf (x) & 0x80000000u));
 
-    return select (x == x, select (a < 0.625f, near, signedFar), x);
+    return select (x == x, select (isNear, near, signedFar), x);
 }
 
 // Four doubles, and four floats or integers beside them: delay positions
@@ -333,6 +351,14 @@ inline FourDoubles floorOf (FourDoubles x) noexcept
     constexpr double shifter = 6755399441055744.0;
     const FourDoubles nearest = (x + shifter) - shifter;
     return nearest > x ? nearest - 1.0 : nearest;
+}
+
+// The smallest whole number not below x, for |x| < 2^51, the same way.
+inline FourDoubles ceilOf (FourDoubles x) noexcept
+{
+    constexpr double shifter = 6755399441055744.0;
+    const FourDoubles nearest = (x + shifter) - shifter;
+    return nearest < x ? nearest + 1.0 : nearest;
 }
 
 // out[i] = fn (in[i]) for n samples, eight at a time; fn takes and gives Floats.

@@ -164,7 +164,11 @@ void IrisGate::processChannel (int c, int numSamples) noexcept
             constexpr int ringMask = ringSize - 1;
             float targetRing[ringSize] {}, fastRing[ringSize] {}, slowRing[ringSize] {};
             float coefficientRing[ringSize] {}, gainRing[ringSize];
-            float x[lanes] {};
+            // The filter's output of two groups: a group is clipped one group
+            // later, when its samples, stored one by one, have long left the
+            // store queue and load as one vector without waiting.
+            constexpr int outputMask = 2 * lanes - 1;
+            float x[2 * lanes] {};
             std::fill_n (gainRing, ringSize, 1.0f);
 
             // The targets of the group from i0 on (a multiple of the lanes),
@@ -216,7 +220,7 @@ void IrisGate::processChannel (int c, int numSamples) noexcept
                 const float lp2 = z2 + u2;
                 z2 = lp2 + u2;
 
-                x[i & (lanes - 1)] = lp2 * gainRing[i & ringMask];
+                x[i & outputMask] = lp2 * gainRing[i & ringMask];
             };
 
             int stepped = 0;
@@ -251,12 +255,15 @@ void IrisGate::processChannel (int c, int numSamples) noexcept
                 if (i1 < n)
                     coefficientsAt (i1);
 
-                const auto y = clip (fast::load (x));
-                if (i1 - i0 == lanes)
-                    fast::store (out + i0, y);
-                else
-                    std::memcpy (out + i0, &y, sizeof (float) * (size_t) (i1 - i0));
+                // The group before, always a whole one.
+                if (i0 > 0)
+                    fast::store (out + i0 - lanes, clip (fast::load (x + ((i0 - lanes) & outputMask))));
             }
+
+            // The last group, whole or not.
+            const int last = (n - 1) / lanes * lanes;
+            const auto y = clip (fast::load (x + (last & outputMask)));
+            std::memcpy (out + last, &y, sizeof (float) * (size_t) (n - last));
         }
         else
         {

@@ -71,8 +71,49 @@ void ThrusterArray::processChannel (int c, int numSamples) noexcept
     }
     const int steps = held ? 0 : n;
 
+    // Runs in which a one-shot envelope's stage stays put go in loops of
+    // their own: a decay with the gate low, a held sustain, an idle
+    // envelope whose gate stays low. Each sample there takes the same
+    // steps as below.
+    const bool runsAllowed = mode != cyclic && ! manual;
+
     for (int i = 0; i < steps; ++i)
     {
+        if (runsAllowed)
+        {
+            if (stage == decay)
+            {
+                while (i < steps && ! (trig[i] > dsp::pulseThreshold))
+                {
+                    level *= k;
+                    if (level < 0.001f)
+                    {
+                        level = 0.0f;
+                        stage = idle;
+                    }
+                    out[i] = level * 10.0f;
+                    prevGate = false;
+                    ++i;
+                    if (stage != decay)
+                        break;
+                }
+            }
+            else if (stage == sustain && prevGate)
+            {
+                const float steady = level * 10.0f;
+                while (i < steps && trig[i] > dsp::pulseThreshold)
+                    out[i++] = steady;
+            }
+            else if (stage == idle && ! prevGate)
+            {
+                const float steady = level * 10.0f;
+                while (i < steps && ! (trig[i] > dsp::pulseThreshold))
+                    out[i++] = steady;
+            }
+            if (i >= steps)
+                break;
+        }
+
         const bool gate = manual || trig[i] > dsp::pulseThreshold;
         const bool rising = gate && ! prevGate;
 

@@ -106,8 +106,7 @@ void interpolateEach (const float* window, const float* f, int count, float* out
 void tapsFor (dsp::fast::FourDoubles delay, int32_t* back, float* frac) noexcept
 {
     namespace fast = dsp::fast;
-    const auto below = fast::floorOf (delay);
-    const auto whole = below < delay ? below + 1.0 : below;
+    const auto whole = fast::ceilOf (delay);
     const auto wholeInts = __builtin_convertvector (whole, fast::FourInts);
     const auto fractions = __builtin_convertvector (whole - delay, fast::FourFloats);
     std::memcpy (back, &wholeInts, sizeof (wholeInts));

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace fast = velunk::dsp::fast;
@@ -110,6 +111,55 @@ TEST (FloatMath, EdgeValues)
     EXPECT_EQ (fast::powUnit (1.0f, 1.6f), 1.0f);
 }
 
+// tanh and tan take a shorter way when every lane allows it (all near zero;
+// no odd quadrant): a vector that mixes lanes either side of the bound, and
+// infinities and NaN, gives each lane the bits it gets alone.
+TEST (FloatMath, EachLaneGetsItsOwnBitsWhateverTheOthersHold)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    struct MixCase
+    {
+        const char* name;
+        float (*scalar) (float);
+        fast::Floats (*vector) (fast::Floats);
+        std::vector<float> values;
+    };
+    const MixCase mixCases[] = {
+        { "tanh", [] (float x) { return fast::tanh (x); }, [] (fast::Floats x) { return fast::tanh (x); },
+          { 0.0f, -0.0f, 1.0e-30f, 0.3f, -0.6f, std::nextafter (0.625f, 0.0f), 0.625f, -0.625f,
+            std::nextafter (0.625f, 1.0f), 0.9f, -3.0f, 12.0f, inf, -inf, std::nanf ("") } },
+        { "tan", [] (float x) { return fast::tan (x); }, [] (fast::Floats x) { return fast::tan (x); },
+          { 0.0f, -0.0f, 0.3f, -0.7f, 0.78f, 0.79f, -0.79f, 1.2f, -1.5f, 2.0f, 3.0f, std::nanf ("") } },
+    };
+
+    for (const auto& c : mixCases)
+    {
+        SCOPED_TRACE (c.name);
+        const int count = (int) c.values.size();
+        int mismatches = 0;
+        for (int first = 0; first < count; ++first)
+        {
+            for (int step = 0; step < count; ++step)
+            {
+                // Lanes 0, 3 and 6 hold the first value, the others step on from it.
+                float x[fast::lanes];
+                for (int k = 0; k < fast::lanes; ++k)
+                    x[k] = c.values[(size_t) ((first + (k % 3 == 0 ? 0 : k * step)) % count)];
+
+                float together[fast::lanes];
+                fast::store (together, c.vector (fast::load (x)));
+                for (int k = 0; k < fast::lanes; ++k)
+                {
+                    const float alone = c.scalar (x[k]);
+                    const bool bothNaN = std::isnan (alone) && std::isnan (together[k]);
+                    mismatches += sameBits (alone, together[k]) || bothNaN ? 0 : 1;
+                }
+            }
+        }
+        EXPECT_EQ (mismatches, 0);
+    }
+}
+
 // The sine for a wavefolder rounds to the float nearest the true sine.
 TEST (FloatMath, NearestSineMatchesTheCorrectlyRoundedSine)
 {
@@ -132,9 +182,10 @@ TEST (FloatMath, NearestSineMatchesTheCorrectlyRoundedSine)
     EXPECT_EQ (mismatches, 0);
 }
 
-// The four-wide floor gives the library's floor wherever delay positions
-// fall: whole numbers, just either side of them, halves, and both signs.
-TEST (FloatMath, FourWideFloorMatchesTheLibrary)
+// The four-wide floor and ceiling give the library's wherever delay
+// positions fall: whole numbers, just either side of them, halves, and both
+// signs.
+TEST (FloatMath, FourWideFloorAndCeilingMatchTheLibrary)
 {
     std::vector<double> values { 0.0, -0.0, 0.5, -0.5, 1.5, -1.5, 2.5, -2.5, 131071.0, -131072.0,
                                  std::nextafter (1.0, 0.0), std::nextafter (-1.0, 0.0), 1.0e-300, -1.0e-300,
@@ -149,7 +200,11 @@ TEST (FloatMath, FourWideFloorMatchesTheLibrary)
         fast::FourDoubles x;
         std::memcpy (&x, values.data() + i, sizeof (x));
         const auto below = fast::floorOf (x);
+        const auto above = fast::ceilOf (x);
         for (int lane = 0; lane < fast::doubleLanes; ++lane)
+        {
             ASSERT_EQ (below[lane], std::floor (values[i + (size_t) lane])) << values[i + (size_t) lane];
+            ASSERT_EQ (above[lane], std::ceil (values[i + (size_t) lane])) << values[i + (size_t) lane];
+        }
     }
 }

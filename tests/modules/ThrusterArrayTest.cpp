@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <utility>
+#include <vector>
+
 namespace
 {
 using Rig = velunk::test::ModuleRig<velunk::ThrusterArray>;
@@ -204,6 +208,127 @@ TEST (ThrusterArray, ChannelsAreIndependent)
     EXPECT_GT (peak (rig.out (1)), 0.0f); // Cyclic starts by itself
     EXPECT_EQ (peak (rig.out (2)), 0.0f);
     EXPECT_GT (peak (rig.out (3)), 0.0f); // struck
+}
+
+// The envelope's rules one sample at a time, as a plain state machine.
+struct StepModel
+{
+    int mode;
+    float inc, k;
+    int stage = 0; // idle, attack, sustain, decay
+    float level = 0.0f;
+    bool prevGate = false;
+
+    float step (float trig)
+    {
+        const bool gate = trig > 2.5f;
+        const bool rising = gate && ! prevGate;
+        if (mode == cyclic)
+        {
+            if (rising || stage == 0 || stage == 1)
+            {
+                level += inc;
+                stage = 1;
+                if (level >= 1.0f)
+                {
+                    level = 1.0f;
+                    stage = 3;
+                }
+            }
+            else if (stage == 3)
+            {
+                level *= k;
+                if (level < 0.001f)
+                {
+                    level = 0.0f;
+                    stage = 1;
+                }
+            }
+        }
+        else
+        {
+            bool peakTest = false;
+            if (rising)
+            {
+                stage = 1;
+                level += inc;
+                peakTest = true;
+            }
+            else if (stage == 3)
+            {
+                level *= k;
+                if (level < 0.001f)
+                {
+                    level = 0.0f;
+                    stage = 0;
+                }
+            }
+            else if (stage == 2)
+            {
+                if (! gate)
+                    stage = 3;
+            }
+            else if (stage == 1)
+            {
+                level += inc;
+                if (mode == sustained && ! gate)
+                    stage = 3;
+                peakTest = true;
+            }
+            if (peakTest && level >= 1.0f)
+            {
+                level = 1.0f;
+                stage = (mode == sustained && gate) ? 2 : 3;
+            }
+        }
+        prevGate = gate;
+        return level * 10.0f;
+    }
+};
+
+// Whatever the gate does (held through a decay, struck again in a decay or
+// a sustain, a one-sample pulse, NaN at the input) and wherever the blocks
+// end, the envelope gives the plain state machine's samples bit for bit.
+TEST (ThrusterArray, EverySampleFollowsTheStepByStepRules)
+{
+    constexpr double rate = 48000.0;
+    constexpr float attack = 0.003f, decay = 0.05f;
+    // Gate high over these spans; a NaN sample in a low stretch.
+    const std::vector<std::pair<int, int>> spans { { 100, 2000 }, { 2001, 2600 }, { 4000, 4001 }, { 4400, 4500 },
+                                                   { 9000, 9001 }, { 13000, 16000 }, { 16100, 16101 } };
+    auto trigAt = [&spans] (int t)
+    {
+        if (t == 11000)
+            return std::nanf ("");
+        for (const auto& s : spans)
+            if (t >= s.first && t < s.second)
+                return 10.0f;
+        return 0.0f;
+    };
+
+    for (const int mode : { (int) transient, (int) sustained, (int) cyclic })
+    {
+        for (const int block : { 512, 37, 1 })
+        {
+            SCOPED_TRACE (testing::Message() << "mode " << mode << ", blocks of " << block);
+            Envelope e (rate, attack, decay, mode);
+            e.rig.prepare (rate, block);
+            const auto out = e.rig.render (0, 24000, [&] (int start, int n) {
+                for (int i = 0; i < n; ++i)
+                    e.rig.in (0)[(size_t) i] = trigAt (start + i);
+            });
+
+            // The times as the knobs hold them.
+            const double dt = 1.0 / rate;
+            const double a = e.rig.host.params.getRawParameterValue ("envA1.attack")->load();
+            const double d = e.rig.host.params.getRawParameterValue ("envA1.decay")->load();
+            StepModel model { mode, (float) (dt / a), (float) std::exp (-5.0 * dt / d) };
+            int mismatches = 0;
+            for (int t = 0; t < (int) out.size(); ++t)
+                mismatches += out[(size_t) t] == model.step (trigAt (t)) ? 0 : 1;
+            EXPECT_EQ (mismatches, 0);
+        }
+    }
 }
 
 TEST (ThrusterArray, PrepareKeepsTheEnvelopeAndEmptyBlocksReportTheLevel)

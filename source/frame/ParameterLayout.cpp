@@ -352,19 +352,30 @@ void forEachInstanceParameter (const ParameterKind& kind, Fn&& fn)
 }
 
 // Text joined from pieces into one string made at its final length: the
-// layout makes two for each of its thousands of parameters, and growing each
-// piece by piece would make and drop a string per piece.
+// layout makes two for each of its thousands of parameters, and growing a
+// string piece by piece measures and copies it again for every piece. The
+// pieces are copied side by side first and the string made from them once.
 juce::String joined (std::initializer_list<juce::StringRef> pieces)
 {
-    size_t bytes = 0;
+    char text[256];
+    size_t used = 0;
     for (const auto& piece : pieces)
-        bytes += piece.text.sizeInBytes() - 1;
-
-    juce::String text;
-    text.preallocateBytes (bytes);
-    for (const auto& piece : pieces)
-        text.appendCharPointer (piece.text);
-    return text;
+    {
+        const auto bytes = std::strlen (piece.text.getAddress());
+        if (used + bytes > sizeof (text))
+        {
+            // Longer than any the layout makes: piece by piece.
+            juce::String whole;
+            for (const auto& each : pieces)
+                whole += each;
+            return whole;
+        }
+        std::memcpy (text + used, piece.text.getAddress(), bytes);
+        used += bytes;
+    }
+    if (used == 0)
+        return {};
+    return juce::String (juce::CharPointer_UTF8 (text), juce::CharPointer_UTF8 (text + used));
 }
 
 juce::String displayName (const ParameterKind& kind, int instance, const ParameterEntry& e)

@@ -113,14 +113,17 @@ void VelunkProcessor::buildKeyMap()
     keys.assign (graph.modules.size(), juce::String());
     keyMap.clear();
 
-    velunk::kinds::forEachInstance ([this] (const velunk::ModuleKind&, int, const juce::String& key, int index)
+    // The pool's own keys, made once for the process, are shared rather than
+    // made again for every processor.
+    for (int index = 0; index < (int) keys.size(); ++index)
     {
-        if (index >= 0 && index < (int) keys.size())
+        const auto key = velunk::kinds::keyAt (index);
+        if (key.isNotEmpty())
         {
             keys[(size_t) index] = key;
             keyMap[key] = index;
         }
-    });
+    }
 
     morpher = std::make_unique<Morpher> (*this);
     morpher->startTimerHz (30);

@@ -477,8 +477,15 @@ void PixelCache::paint (juce::Graphics& g)
         aloneFound = false;
     }
 
-    juce::RectangleList<int> missing (inPicture (g.getClipBounds()));
-    missing.subtract (valid);
+    // Mostly the part shown is in the picture as it is: then the paint is a
+    // copy, with no list of what is missing made.
+    const auto shown = inPicture (g.getClipBounds());
+    juce::RectangleList<int> missing;
+    if (! valid.containsRectangle (shown))
+    {
+        missing.add (shown);
+        missing.subtract (valid);
+    }
     if (! missing.isEmpty())
     {
         findDrawnAlone();

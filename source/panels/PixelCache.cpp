@@ -97,7 +97,7 @@ struct RendererState : SoftwareContext
     }
 };
 
-#if VELUNK_SHUFFLED_ROWS
+#ifdef VELUNK_SHUFFLED_ROWS
 // Sixteen pixels at a time: three loads of sixteen bytes, each group of
 // four pixels' twelve bytes spread into sixteen with a byte shuffle and
 // the alpha byte set. Gives how many pixels it did; the caller does the
@@ -149,7 +149,7 @@ void widenRow (juce::PixelARGB* dest, const juce::PixelRGB* source, int count)
     {
         const auto* in = reinterpret_cast<const juce::uint8*> (source);
         auto* out = reinterpret_cast<juce::uint8*> (dest);
-       #if VELUNK_SHUFFLED_ROWS
+       #ifdef VELUNK_SHUFFLED_ROWS
         if (canShuffleBytes())
             i = widenSixteens (out, in, count);
        #endif

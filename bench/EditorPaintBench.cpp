@@ -8,7 +8,10 @@
 //
 // Cases: the first-open random patch (a fixed seed whose case has 24 slots),
 // factory program 0 (one voice), factory program 50 (clock and sequencer),
-// each with FLOW off and on.
+// each with FLOW off and on. The image has no alpha, as on a screen of
+// 24-bit pixels; the `_Argb` cases paint as the Linux window does where the
+// X server takes 32-bit pixels: onto an image with alpha, each area cleared
+// before it is painted.
 
 #include "gui/FittedZoom.h"
 #include "gui/RepaintRecorder.h"
@@ -38,7 +41,7 @@ enum class Patch { firstOpen, program0, program50 };
 
 struct PaintedEditor
 {
-    PaintedEditor (Patch patch, bool flow)
+    PaintedEditor (Patch patch, bool flow, bool argb) : withAlpha (argb)
     {
         auto& state = processor.parameters.state;
         state.setProperty (velunk::stateKeys::opened, true, nullptr);
@@ -66,7 +69,8 @@ struct PaintedEditor
         editor->setZoom (velunk::rig::fittedZoom (*editor));
         editor->refreshCables();
 
-        image = juce::Image (juce::Image::RGB, editor->getWidth(), editor->getHeight(), true);
+        image = juce::Image (withAlpha ? juce::Image::ARGB : juce::Image::RGB, editor->getWidth(), editor->getHeight(),
+                             true);
         recorder = &velunk::rig::RepaintRecorder::install (*editor);
 
         // The window's first paint, then a settled display.
@@ -102,6 +106,9 @@ struct PaintedEditor
         if (dirty.isEmpty())
             return 0.0;
 
+        if (withAlpha)
+            for (const auto& r : dirty)
+                image.clear (r);
         juce::Graphics g (image);
         g.reduceClipRegion (dirty);
         editor->paintEntireComponent (g, true);
@@ -116,15 +123,16 @@ struct PaintedEditor
     std::unique_ptr<VelunkEditor> editor;
     velunk::rig::RepaintRecorder* recorder = nullptr;
     juce::Image image;
+    const bool withAlpha;
     juce::AudioBuffer<float> buffer { 2, block };
     juce::MidiBuffer midi;
     int samplesOwed = 0;
 };
 
-void paintASecond (benchmark::State& state, Patch patch, bool flow)
+void paintASecond (benchmark::State& state, Patch patch, bool flow, bool argb = false)
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    PaintedEditor open (patch, flow);
+    PaintedEditor open (patch, flow, argb);
 
     double pixels = 0.0;
     for (auto _ : state)
@@ -153,6 +161,8 @@ void BM_EditorPaintSecond_Program0_FlowOff (benchmark::State& s) { paintASecond 
 void BM_EditorPaintSecond_Program0_FlowOn (benchmark::State& s) { paintASecond (s, Patch::program0, true); }
 void BM_EditorPaintSecond_Program50_FlowOff (benchmark::State& s) { paintASecond (s, Patch::program50, false); }
 void BM_EditorPaintSecond_Program50_FlowOn (benchmark::State& s) { paintASecond (s, Patch::program50, true); }
+void BM_EditorPaintSecond_FirstOpen24_FlowOn_Argb (benchmark::State& s) { paintASecond (s, Patch::firstOpen, true, true); }
+void BM_EditorPaintSecond_Program50_FlowOn_Argb (benchmark::State& s) { paintASecond (s, Patch::program50, true, true); }
 
 BENCHMARK (BM_EditorPaintSecond_FirstOpen24_FlowOff)->UseManualTime()->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_EditorPaintSecond_FirstOpen24_FlowOn)->UseManualTime()->Unit (benchmark::kMillisecond);
@@ -160,4 +170,6 @@ BENCHMARK (BM_EditorPaintSecond_Program0_FlowOff)->UseManualTime()->Unit (benchm
 BENCHMARK (BM_EditorPaintSecond_Program0_FlowOn)->UseManualTime()->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_EditorPaintSecond_Program50_FlowOff)->UseManualTime()->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_EditorPaintSecond_Program50_FlowOn)->UseManualTime()->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_EditorPaintSecond_FirstOpen24_FlowOn_Argb)->UseManualTime()->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_EditorPaintSecond_Program50_FlowOn_Argb)->UseManualTime()->Unit (benchmark::kMillisecond);
 } // namespace

@@ -282,6 +282,7 @@ public:
     juce::TextButton fullButton { "FULL" };
     double zoomBeforeFullScreen = 0.0;
     int presetLabelTicks = 0;
+    juce::Point<int> historyShown { -1, -1 };   // history count and cursor the buttons' tooltips show
     // Each shown module's factory presets, looked up among its parameters
     // on its first chip refresh, by module key.
     std::map<juce::String, velunk::moduleSettings::FactoryPresets> factoryPresets;

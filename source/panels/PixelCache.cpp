@@ -1,10 +1,16 @@
 #include "panels/PixelCache.h"
 
+#include "frame/WideLoops.h"
 #include "look/Palette.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && ! defined(VELUNK_NO_WIDE_LOOPS)
+ #define VELUNK_SHUFFLED_ROWS 1
+ #include <immintrin.h>
+#endif
 
 namespace velunk
 {
@@ -91,10 +97,45 @@ struct RendererState : SoftwareContext
     }
 };
 
+#ifdef VELUNK_SHUFFLED_ROWS
+// Sixteen pixels at a time: three loads of sixteen bytes, each group of
+// four pixels' twelve bytes spread into sixteen with a byte shuffle and
+// the alpha byte set. Gives how many pixels it did; the caller does the
+// rest.
+__attribute__ ((target ("ssse3"))) int widenSixteens (juce::uint8* out, const juce::uint8* in, int count)
+{
+    const __m128i spread = _mm_setr_epi8 (0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m128i spreadLast = _mm_setr_epi8 (4, 5, 6, -1, 7, 8, 9, -1, 10, 11, 12, -1, 13, 14, 15, -1);
+    const __m128i opaque = _mm_set1_epi32 ((int) 0xff000000u);
+    int i = 0;
+    for (; i + 16 <= count; i += 16)
+    {
+        const auto* from = in + 3 * i;
+        const __m128i a = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (from));
+        const __m128i b = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (from + 16));
+        const __m128i c = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (from + 32));
+        auto* to = reinterpret_cast<__m128i*> (out + 4 * i);
+        _mm_storeu_si128 (to, _mm_or_si128 (_mm_shuffle_epi8 (a, spread), opaque));
+        _mm_storeu_si128 (to + 1, _mm_or_si128 (_mm_shuffle_epi8 (_mm_alignr_epi8 (b, a, 12), spread), opaque));
+        _mm_storeu_si128 (to + 2, _mm_or_si128 (_mm_shuffle_epi8 (_mm_alignr_epi8 (c, b, 8), spread), opaque));
+        _mm_storeu_si128 (to + 3, _mm_or_si128 (_mm_shuffle_epi8 (c, spreadLast), opaque));
+    }
+    return i;
+}
+
+bool canShuffleBytes()
+{
+    static const bool can = __builtin_cpu_supports ("ssse3") != 0;
+    return can;
+}
+#endif
+
 // Opaque pixels of three bytes to the window's four, as PixelARGB::set
 // makes them. Where the colour bytes lie in the same order in both, with
 // alpha last, in a little-endian word, that is the three bytes and an opaque
-// alpha: four pixels at a time from three words; the rest one by one.
+// alpha: sixteen pixels at a time where the processor can shuffle bytes,
+// then four at a time from three words; the rest one by one. Every way
+// gives the same bytes.
 void widenRow (juce::PixelARGB* dest, const juce::PixelRGB* source, int count)
 {
     int i = 0;
@@ -108,6 +149,10 @@ void widenRow (juce::PixelARGB* dest, const juce::PixelRGB* source, int count)
     {
         const auto* in = reinterpret_cast<const juce::uint8*> (source);
         auto* out = reinterpret_cast<juce::uint8*> (dest);
+       #ifdef VELUNK_SHUFFLED_ROWS
+        if (canShuffleBytes())
+            i = widenSixteens (out, in, count);
+       #endif
         constexpr juce::uint32 opaque = 0xff000000u;
         for (; i + 4 <= count; i += 4)
         {
@@ -132,15 +177,19 @@ void widenRow (juce::PixelARGB* dest, const juce::PixelRGB* source, int count)
 // cannot be done so (another renderer, a clip with soft edges, a fraction of
 // a pixel, a picture with alpha, a target of another format), for the
 // renderer to draw.
-bool copyRows (juce::Graphics& g, const juce::Image& part, const juce::AffineTransform& placed)
+//
+// The part is `part` of the picture, placed by `placed` from its corner;
+// copied straight from the picture, so that no image of the part is made.
+bool copyRows (juce::Graphics& g, const juce::Image& picture, juce::Rectangle<int> part,
+               const juce::AffineTransform& placed, float alpha)
 {
     auto* state = RendererState::of (g.getInternalContext());
-    if (state == nullptr || state->fillType.colour.getAlpha() != 255 || ! state->fillType.isColour())
+    if (state == nullptr || juce::Colours::black.withAlpha (alpha).getAlpha() != 255)
         return false;
     if (state->clip == nullptr)
         return true;   // nothing is shown
     auto* clip = dynamic_cast<RectangleListClip*> (state->clip.get());
-    if (clip == nullptr || part.getFormat() != juce::Image::RGB)
+    if (clip == nullptr || picture.getFormat() != juce::Image::RGB)
         return false;
 
     // Placed as the renderer places an image it draws untransformed.
@@ -161,7 +210,9 @@ bool copyRows (juce::Graphics& g, const juce::Image& part, const juce::AffineTra
     if (area.isEmpty())
         return true;
 
-    const juce::Image::BitmapData from (part, juce::Image::BitmapData::readOnly);
+    auto shared = picture;   // the same pixels: BitmapData names a part only of an image it may write
+    const juce::Image::BitmapData from (shared, part.getX(), part.getY(), part.getWidth(), part.getHeight(),
+                                        juce::Image::BitmapData::readOnly);
     juce::Image::BitmapData to (target, area.getX(), area.getY(), area.getWidth(), area.getHeight(),
                                 juce::Image::BitmapData::readWrite);
     if (from.pixelStride != (int) sizeof (juce::PixelRGB)
@@ -199,14 +250,13 @@ bool PixelCache::copyOnto (juce::Graphics& g, const juce::Image& picture, float 
     if (reached.isEmpty())
         return false;
 
+    const auto placed = juce::AffineTransform::translation (reached.getPosition().toFloat() - offset).scaled (1.0f / scale);
+    if (copyRows (g, picture, reached, placed, alpha))
+        return true;
     juce::Graphics::ScopedSaveState saved (g);
     g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
     g.setColour (juce::Colours::black.withAlpha (alpha));
-    const auto part = picture.getClippedImage (reached);
-    const auto placed = juce::AffineTransform::translation (reached.getPosition().toFloat() - offset).scaled (1.0f / scale);
-    if (copyRows (g, part, placed))
-        return true;
-    g.drawImageTransformed (part, placed);
+    g.drawImageTransformed (picture.getClippedImage (reached), placed);
     return false;
 }
 
@@ -427,8 +477,15 @@ void PixelCache::paint (juce::Graphics& g)
         aloneFound = false;
     }
 
-    juce::RectangleList<int> missing (inPicture (g.getClipBounds()));
-    missing.subtract (valid);
+    // Mostly the part shown is in the picture as it is: then the paint is a
+    // copy, with no list of what is missing made.
+    const auto shown = inPicture (g.getClipBounds());
+    juce::RectangleList<int> missing;
+    if (! valid.containsRectangle (shown))
+    {
+        missing.add (shown);
+        missing.subtract (valid);
+    }
     if (! missing.isEmpty())
     {
         findDrawnAlone();

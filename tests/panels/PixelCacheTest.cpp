@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <array>
 #include <cstdlib>
 #include <memory>
@@ -251,6 +253,69 @@ TEST (PixelCacheCopy, RowsCopiedAreThePixelsTheRendererDraws)
         for (int y = 0; y < drawn.getHeight(); ++y)
             for (int x = 0; x < drawn.getWidth(); ++x)
                 differing += copied.getPixelAt (x, y) != drawn.getPixelAt (x, y) ? 1 : 0;
+        EXPECT_EQ (differing, 0);
+    }
+}
+
+// Rows of every length from every starting column, long enough for the
+// copy's wide steps and their remainders, give the renderer's pixels; so
+// does a picture shown at part alpha, which the renderer draws.
+TEST (PixelCacheCopy, RowsOfAnyLengthAndAlphaGiveTheRenderersPixels)
+{
+    juce::Image picture (juce::Image::RGB, 140, 90, false);
+    juce::Random random (72);
+    for (int y = 0; y < picture.getHeight(); ++y)
+        for (int x = 0; x < picture.getWidth(); ++x)
+            picture.setPixelAt (x, y, juce::Colour ((juce::uint32) random.nextInt() | 0xff000000u));
+
+    struct AlphaCase
+    {
+        float scale;
+        juce::Point<float> fraction;
+        float alpha;
+    };
+    const AlphaCase cases[] = { { 1.0f, {}, 1.0f }, { 0.637158f, { 0.37f, 0.61f }, 1.0f },
+                                { 1.0f, {}, 0.5f }, { 0.637158f, { 0.2f, 0.8f }, 0.75f } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.scale) + " " + c.fraction.toString() + " " + juce::String (c.alpha));
+        const auto paint = [&] (bool byRenderer, bool& rowsCopied)
+        {
+            juce::Image window (juce::Image::ARGB, 130, 80, true);
+            juce::Graphics g (window);
+            g.fillAll (juce::Colours::olive.withAlpha (0.6f));
+            juce::RectangleList<int> rows;
+            for (int length = 1; length <= 70; ++length)
+                rows.add ({ length % 19, length, length + 33 * (length % 2), 1 });
+            g.reduceClipRegion (rows);
+            g.addTransform (juce::AffineTransform::scale (c.scale).translated (c.fraction));
+            const juce::Point<float> offset (1.0f + c.fraction.x, 1.0f + c.fraction.y);
+            if (! byRenderer)
+            {
+                rowsCopied = PixelCache::copyOnto (g, picture, c.scale, offset, c.alpha);
+                return window;
+            }
+            const auto reached = (g.getClipBounds().toFloat() * c.scale + offset).getSmallestIntegerContainer()
+                                     .expanded (1).getIntersection (picture.getBounds());
+            g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+            g.setColour (juce::Colours::black.withAlpha (c.alpha));
+            g.drawImageTransformed (picture.getClippedImage (reached),
+                                    juce::AffineTransform::translation (reached.getPosition().toFloat() - offset)
+                                        .scaled (1.0f / c.scale));
+            return window;
+        };
+
+        bool rowsCopied = false, unused = false;
+        const auto copied = paint (false, rowsCopied);
+        const auto drawn = paint (true, unused);
+        EXPECT_EQ (rowsCopied, c.alpha == 1.0f);
+        const juce::Image::BitmapData a (copied, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData b (drawn, juce::Image::BitmapData::readOnly);
+        int differing = 0;
+        for (int y = 0; y < copied.getHeight(); ++y)
+            differing += std::memcmp (a.getLinePointer (y), b.getLinePointer (y), (size_t) (copied.getWidth() * a.pixelStride))
+                             != 0 ? 1 : 0;
         EXPECT_EQ (differing, 0);
     }
 }

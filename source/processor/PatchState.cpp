@@ -190,31 +190,9 @@ void VelunkProcessor::applyParameterValues (const ValueList& values)
 
 void VelunkProcessor::resetAllParameters()
 {
-    // Each parameter takes its default as setValueNotifyingHost would set it,
-    // but is announced only when its value changes: a program change otherwise
-    // told the host and the parameter tree, thousands of times, values they
-    // already held, and the tree's copy of an unchanged value is still right.
-    // A continuous knob is compared by its plain value, which changes whenever
-    // the normalised one does and is read without converting.
     for (auto* p : getParameters())
-    {
-        if (auto* knob = dynamic_cast<juce::AudioParameterFloat*> (p))
-        {
-            const auto before = knob->get();
-            const auto target = p->getDefaultValue();
-            p->setValue (target);
-            if (knob->get() != before)
-                p->sendValueChangedMessageToListeners (target);
-        }
-        else if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
-        {
-            const auto before = ranged->getValue();
-            const auto target = ranged->getDefaultValue();
-            ranged->setValue (target);
-            if (ranged->getValue() != before)
-                ranged->sendValueChangedMessageToListeners (target);
-        }
-    }
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+            ranged->setValueNotifyingHost (ranged->getDefaultValue());
 }
 
 VelunkProcessor::ValueList VelunkProcessor::captureModule (const juce::String& key) const

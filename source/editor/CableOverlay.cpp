@@ -581,9 +581,9 @@ bool CableOverlay::copyStill (juce::Graphics& g, const std::vector<bool>& shown)
         const auto part = run.getIntersection (reached);
         if (part.isEmpty() || ! g.clipRegionIntersects (((part.toFloat() - offset) / scale).getSmallestIntegerContainer()))
             return;
-        g.drawImageTransformed (stillPicture.getClippedImage (part),
-                                juce::AffineTransform::translation (part.getPosition().toFloat() - offset)
-                                    .scaled (1.0f / scale));
+        PixelCache::blendOnto (g, stillPicture, part,
+                               juce::AffineTransform::translation (part.getPosition().toFloat() - offset)
+                                   .scaled (1.0f / scale));
     };
 
     // Only tiles that hold ink: inked tiles side by side make one run, and a

@@ -525,6 +525,101 @@ void PixelCache::releaseResources()
     aloneFound = false;
 }
 
+namespace
+{
+// A row of premultiplied pixels over the target's, as the renderer blends
+// an image drawn in an opaque colour. A clear source pixel leaves the target
+// as it is, so runs of them, common between the strokes of a picture of
+// cables, are passed over eight at a time.
+template <class Target>
+void blendRow (Target* dest, const juce::PixelARGB* source, int count)
+{
+    int i = 0;
+    while (i < count)
+    {
+        if (i + 8 <= count)
+        {
+            juce::uint64 w[4];
+            std::memcpy (w, source + i, sizeof (w));
+            if ((w[0] | w[1] | w[2] | w[3]) == 0)
+            {
+                i += 8;
+                continue;
+            }
+        }
+        const int end = juce::jmin (count, i + 8);
+        for (; i < end; ++i)
+            if (source[i].getNativeARGB() != 0)
+                dest[i].blend (source[i]);
+    }
+}
+} // namespace
+
+bool PixelCache::blendOnto (juce::Graphics& g, const juce::Image& picture, juce::Rectangle<int> part,
+                            const juce::AffineTransform& placed)
+{
+    const auto byRenderer = [&]
+    {
+        g.drawImageTransformed (picture.getClippedImage (part), placed);
+        return false;
+    };
+    part = part.getIntersection (picture.getBounds());
+    if (part.isEmpty())
+        return false;
+    auto* state = RendererState::of (g.getInternalContext());
+    if (state == nullptr || ! state->fillType.isColour() || state->fillType.colour.getAlpha() != 255
+        || picture.getFormat() != juce::Image::ARGB)
+        return byRenderer();
+    if (state->clip == nullptr)
+        return true;   // nothing is shown
+    auto* clip = dynamic_cast<RectangleListClip*> (state->clip.get());
+    if (clip == nullptr)
+        return byRenderer();
+
+    // Placed as the renderer places an image it draws untransformed.
+    const auto t = state->transform.getTransformWith (placed);
+    constexpr float tolerance = 0.002f;
+    if (! (std::abs (t.mat01) < tolerance && std::abs (t.mat10) < tolerance && std::abs (t.mat00 - 1.0f) < tolerance
+           && std::abs (t.mat11 - 1.0f) < tolerance))
+        return byRenderer();
+    int tx = (int) (t.getTranslationX() * 256.0f);
+    int ty = (int) (t.getTranslationY() * 256.0f);
+    if (! (state->interpolationQuality == juce::Graphics::lowResamplingQuality || ((tx | ty) & 224) == 0))
+        return byRenderer();
+    const int x = (tx + 128) >> 8;
+    const int y = (ty + 128) >> 8;
+
+    auto& target = state->image;
+    const auto format = target.getFormat();
+    if (format != juce::Image::RGB && format != juce::Image::ARGB)
+        return byRenderer();
+    const auto area = juce::Rectangle<int> (x, y, part.getWidth(), part.getHeight()).getIntersection (target.getBounds());
+    if (area.isEmpty() || ! clip->clip.intersectsRectangle (area))
+        return true;
+
+    const juce::Image::BitmapData from (picture, juce::Image::BitmapData::readOnly);
+    juce::Image::BitmapData to (target, juce::Image::BitmapData::readWrite);
+    if (from.pixelStride != (int) sizeof (juce::PixelARGB)
+        || to.pixelStride != (format == juce::Image::RGB ? (int) sizeof (juce::PixelRGB) : (int) sizeof (juce::PixelARGB)))
+        return byRenderer();
+
+    for (const auto& r : clip->clip)
+    {
+        const auto rows = r.getIntersection (area);
+        for (int row = rows.getY(); row < rows.getBottom(); ++row)
+        {
+            const auto* source = reinterpret_cast<const juce::PixelARGB*> (
+                from.getPixelPointer (part.getX() + rows.getX() - x, part.getY() + row - y));
+            auto* line = to.getPixelPointer (rows.getX(), row);
+            if (format == juce::Image::RGB)
+                blendRow (reinterpret_cast<juce::PixelRGB*> (line), source, rows.getWidth());
+            else
+                blendRow (reinterpret_cast<juce::PixelARGB*> (line), source, rows.getWidth());
+        }
+    }
+    return true;
+}
+
 //==============================================================================
 RepaintReachesPictures::RepaintReachesPictures (juce::Component& c) : owner (c) {}
 

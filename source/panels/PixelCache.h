@@ -74,6 +74,16 @@ public:
     static bool copyOnto (juce::Graphics& g, const juce::Image& picture, float scale, juce::Point<float> offset,
                           float alpha = 1.0f);
 
+    // Draws the `part` of a picture with alpha (premultiplied, ARGB) onto
+    // g through `placed`, which puts the part's corner where it goes, as
+    // g.drawImageTransformed (picture.getClippedImage (part), placed) draws
+    // it in an opaque colour: where the clip is whole-pixel rectangles and
+    // the part lands on whole pixels, its rows are blended straight onto the
+    // renderer's image with the framework's own blend, so the bytes are the
+    // same; else the renderer draws it. True when blended straight.
+    static bool blendOnto (juce::Graphics& g, const juce::Image& picture, juce::Rectangle<int> part,
+                           const juce::AffineTransform& placed);
+
     // Pixels drawn anew into the picture since it was made, for counting.
     juce::int64 pixelsDrawn = 0;
 

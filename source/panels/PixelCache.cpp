@@ -6,6 +6,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined (__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 namespace velunk
 {
 
@@ -528,9 +532,10 @@ void PixelCache::releaseResources()
 namespace
 {
 // A row of premultiplied pixels over the target's, as the renderer blends
-// an image drawn in an opaque colour. A clear source pixel leaves the target
-// as it is, so runs of them, common between the strokes of a picture of
-// cables, are passed over eight at a time.
+// an image drawn in an opaque colour: each byte becomes the source's plus
+// the target's times 256 less the source's alpha, over 256, at most 255. A
+// clear source pixel leaves the target as it is, so runs of them, common
+// between the strokes of a picture of cables, are passed over.
 template <class Target>
 void blendRow (Target* dest, const juce::PixelARGB* source, int count)
 {
@@ -553,6 +558,41 @@ void blendRow (Target* dest, const juce::PixelARGB* source, int count)
                 dest[i].blend (source[i]);
     }
 }
+
+#if defined (__SSE2__)
+// The same on four pixels at a time, where the target has alpha too and
+// alpha is each pixel's last byte: the sums are worked in 16-bit lanes and
+// packed back with saturation, which is the framework's clamp.
+template <>
+void blendRow (juce::PixelARGB* dest, const juce::PixelARGB* source, int count)
+{
+    if constexpr ((int) juce::PixelARGB::indexA != 3 || sizeof (juce::PixelARGB) != 4)
+    {
+        for (int i = 0; i < count; ++i)
+            dest[i].blend (source[i]);
+        return;
+    }
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i full = _mm_set1_epi16 (256);
+    int i = 0;
+    for (; i + 4 <= count; i += 4)
+    {
+        const __m128i s = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (source + i));
+        if (_mm_movemask_epi8 (_mm_cmpeq_epi32 (s, zero)) == 0xffff)
+            continue;
+        auto* at = reinterpret_cast<__m128i*> (dest + i);
+        const __m128i d = _mm_loadu_si128 (at);
+        const __m128i sLow = _mm_unpacklo_epi8 (s, zero), sHigh = _mm_unpackhi_epi8 (s, zero);
+        const __m128i keepLow = _mm_sub_epi16 (full, _mm_shufflehi_epi16 (_mm_shufflelo_epi16 (sLow, 0xff), 0xff));
+        const __m128i keepHigh = _mm_sub_epi16 (full, _mm_shufflehi_epi16 (_mm_shufflelo_epi16 (sHigh, 0xff), 0xff));
+        const __m128i low = _mm_add_epi16 (sLow, _mm_srli_epi16 (_mm_mullo_epi16 (_mm_unpacklo_epi8 (d, zero), keepLow), 8));
+        const __m128i high = _mm_add_epi16 (sHigh, _mm_srli_epi16 (_mm_mullo_epi16 (_mm_unpackhi_epi8 (d, zero), keepHigh), 8));
+        _mm_storeu_si128 (at, _mm_packus_epi16 (low, high));
+    }
+    for (; i < count; ++i)
+        dest[i].blend (source[i]);
+}
+#endif
 } // namespace
 
 bool PixelCache::blendOnto (juce::Graphics& g, const juce::Image& picture, juce::Rectangle<int> part,

@@ -661,6 +661,67 @@ bool PixelCache::blendOnto (juce::Graphics& g, const juce::Image& picture, juce:
 }
 
 //==============================================================================
+KeptShape::KeptShape() = default;
+KeptShape::~KeptShape() = default;
+KeptShape::KeptShape (const KeptShape& other) : traced (other.traced), madeFor (other.madeFor)
+{
+    if (other.mask != nullptr)
+        mask = std::make_unique<juce::EdgeTable> (*other.mask);
+}
+
+KeptShape& KeptShape::operator= (const KeptShape& other)
+{
+    if (this != &other)
+    {
+        traced = other.traced;
+        madeFor = other.madeFor;
+        mask = other.mask != nullptr ? std::make_unique<juce::EdgeTable> (*other.mask) : nullptr;
+    }
+    return *this;
+}
+
+void KeptShape::forget()
+{
+    mask.reset();
+}
+
+void KeptShape::fill (juce::Graphics& g, const juce::Path& path)
+{
+    auto* state = RendererState::of (g.getInternalContext());
+    if (state == nullptr)
+    {
+        g.fillPath (path);
+        return;
+    }
+    if (state->clip == nullptr)
+        return;
+
+    // As the renderer fills a path: only where its box meets the clip.
+    const auto transform = state->transform.getTransformWith ({});
+    const auto box = path.getBoundsTransformed (transform).getSmallestIntegerContainer();
+    if (! box.intersects (state->clip->getClipBounds()))
+        return;
+
+    // Traced for exactly this transform: through another the renderer's
+    // rounding could place an edge a step apart.
+    const auto same = [] (const juce::AffineTransform& x, const juce::AffineTransform& y)
+    {
+        return x.mat00 == y.mat00 && x.mat01 == y.mat01 && x.mat02 == y.mat02 && x.mat10 == y.mat10
+            && x.mat11 == y.mat11 && x.mat12 == y.mat12;
+    };
+    if (mask == nullptr || ! same (madeFor, transform))
+    {
+        // A pixel of room on each side: the mask's edges never stop at
+        // its own bounds, only at the clip's.
+        mask = std::make_unique<juce::EdgeTable> (box.expanded (1), path, transform);
+        madeFor = transform;
+        ++traced;
+    }
+    using EdgeTableClip = juce::RenderingHelpers::ClipRegions<SoftwareState>::EdgeTableRegion;
+    state->fillShape (*new EdgeTableClip (*mask), false);
+}
+
+//==============================================================================
 RepaintReachesPictures::RepaintReachesPictures (juce::Component& c) : owner (c) {}
 
 RepaintReachesPictures::~RepaintReachesPictures() = default;

@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <memory>
 #include <vector>
 
 namespace velunk
@@ -139,6 +140,33 @@ private:
     mutable bool served = false;      // the last paint could use the picture
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PixelCache)
+};
+
+// A shape filled alike on many paints, in whatever colour each paint
+// gives, such as a glow along a cable: the framework's software renderer
+// traces it into its mask once for the transform it is drawn through and
+// fills it from that mask after, where g.fillPath would trace it anew on
+// every paint. The mask is made over the whole shape, so a clip that cuts
+// the shape cuts the mask, and the pixels are those g.fillPath gives.
+class KeptShape
+{
+public:
+    KeptShape();
+    ~KeptShape();
+    KeptShape (const KeptShape&);
+    KeptShape& operator= (const KeptShape&);
+
+    // Fills path on g as g.fillPath (path) would. Give the same path on
+    // every call until forget().
+    void fill (juce::Graphics& g, const juce::Path& path);
+    void forget();
+
+    // How often the shape was traced, for counting.
+    juce::int64 traced = 0;
+
+private:
+    std::unique_ptr<juce::EdgeTable> mask;
+    juce::AffineTransform madeFor;
 };
 
 // Set on a component that holds pictures (PixelCache) among its

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -355,6 +356,108 @@ TEST (PixelCacheBlend, RowsBlendedAreTheBytesTheRendererDraws)
                                           (size_t) (drawn.getWidth() * a.pixelStride)) != 0 ? 1 : 0;
             EXPECT_EQ (differing, 0);
         }
+}
+
+// A shape kept as the renderer's mask fills the bytes g.fillPath fills, in
+// any colour, through whole and cut clips at whole and fractional scales,
+// and is traced once for as long as the transform it is drawn through stays.
+// Where the clip's bounds cut the shape, g.fillPath's mask, made only that
+// wide, ends a 256th of a pixel short in the last column: there, and only
+// there, the kept mask may be up to two levels stronger.
+TEST (PixelCacheKeptShape, FillsWhatFillPathFillsAndTracesOnce)
+{
+    juce::Path wave;
+    wave.startNewSubPath (12.3f, 40.0f);
+    for (int k = 1; k <= 24; ++k)
+        wave.lineTo (12.3f + 9.7f * (float) k, 40.0f + 30.0f * std::sin ((float) k * 0.7f) + (float) k * 2.1f);
+    juce::Path glow;
+    juce::PathStrokeType (3.6f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded)
+        .createStrokedPath (glow, wave, {}, 0.637158f);
+
+    enum class Clip { whole, pieces, softEdged, cutAtRight };
+    struct FillCase
+    {
+        juce::Image::PixelFormat window;
+        float scale;
+        juce::Point<float> fraction;
+        Clip clip;
+    };
+    const FillCase cases[] = {
+        { juce::Image::ARGB, 1.0f, {}, Clip::whole },
+        { juce::Image::RGB, 0.637158f, { 0.37f, 0.61f }, Clip::whole },
+        { juce::Image::ARGB, 0.637158f, { 0.38f, 0.61f }, Clip::pieces },
+        { juce::Image::RGB, 1.5f, { 0.25f, 0.0f }, Clip::pieces },
+        { juce::Image::ARGB, 0.637158f, { 0.1f, 0.9f }, Clip::softEdged },
+        { juce::Image::ARGB, 1.5f, { 0.25f, 0.5f }, Clip::cutAtRight },
+    };
+    const juce::Colour colours[] = { juce::Colours::orange.withAlpha (0.3f), juce::Colours::cyan.withAlpha (0.9f),
+                                     juce::Colours::white };
+    constexpr int cut = 300;
+
+    velunk::KeptShape kept;
+    for (const auto& c : cases)
+    {
+        const auto tracedBefore = kept.traced;
+        for (const auto& colour : colours)
+        {
+            SCOPED_TRACE (juce::String ((int) c.window) + " " + juce::String (c.scale) + " " + c.fraction.toString()
+                          + " " + juce::String ((int) c.clip) + " " + colour.toString());
+            const auto paint = [&] (bool fromMask)
+            {
+                juce::Image window (c.window, 400, 200, true);
+                juce::Graphics g (window);
+                g.setGradientFill (juce::ColourGradient (juce::Colours::red.withAlpha (0.4f), 0.0f, 0.0f,
+                                                         juce::Colours::teal, 400.0f, 200.0f, false));
+                g.fillAll();
+                if (c.clip == Clip::pieces)
+                {
+                    juce::RectangleList<int> pieces;
+                    pieces.add ({ 3, 4, 90, 70 });
+                    pieces.add ({ 95, 10, 1, 140 });
+                    pieces.add ({ 120, 30, 37, 41 });
+                    pieces.add ({ 170, 0, 230, 200 });
+                    g.reduceClipRegion (pieces);
+                }
+                else if (c.clip == Clip::softEdged)
+                {
+                    juce::Path round;
+                    round.addEllipse (10.5f, 7.25f, 200.0f, 130.0f);
+                    g.reduceClipRegion (round);
+                }
+                else if (c.clip == Clip::cutAtRight)
+                {
+                    g.reduceClipRegion (0, 0, cut, 200);
+                }
+                g.addTransform (juce::AffineTransform::scale (c.scale).translated (c.fraction));
+                g.setColour (colour);
+                if (fromMask)
+                    kept.fill (g, glow);
+                else
+                    g.fillPath (glow);
+                return window;
+            };
+            const auto filled = paint (true);
+            const auto drawn = paint (false);
+            const juce::Image::BitmapData a (filled, juce::Image::BitmapData::readOnly);
+            const juce::Image::BitmapData b (drawn, juce::Image::BitmapData::readOnly);
+            int differing = 0, beyondTheCut = 0;
+            for (int y = 0; y < drawn.getHeight(); ++y)
+                for (int x = 0; x < drawn.getWidth(); ++x)
+                    for (int k = 0; k < a.pixelStride; ++k)
+                    {
+                        const int levels = std::abs ((int) a.getPixelPointer (x, y)[k] - (int) b.getPixelPointer (x, y)[k]);
+                        if (levels == 0)
+                            continue;
+                        ++differing;
+                        if (c.clip != Clip::cutAtRight || x != cut - 1 || levels > 2)
+                            ++beyondTheCut;
+                    }
+            EXPECT_EQ (beyondTheCut, 0);
+            if (c.clip == Clip::cutAtRight && colour == juce::Colours::white)
+                EXPECT_GT (differing, 0);   // the case does reach that column
+        }
+        EXPECT_EQ (kept.traced, tracedBefore + 1);
+    }
 }
 
 } // namespace

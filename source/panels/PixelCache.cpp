@@ -537,7 +537,7 @@ namespace
 // clear source pixel leaves the target as it is, so runs of them, common
 // between the strokes of a picture of cables, are passed over.
 template <class Target>
-void blendRow (Target* dest, const juce::PixelARGB* source, int count)
+void blendPixels (Target* dest, const juce::PixelARGB* source, int count)
 {
     int i = 0;
     while (i < count)
@@ -564,7 +564,7 @@ void blendRow (Target* dest, const juce::PixelARGB* source, int count)
 // alpha is each pixel's last byte: the sums are worked in 16-bit lanes and
 // packed back with saturation, which is the framework's clamp.
 template <>
-void blendRow (juce::PixelARGB* dest, const juce::PixelARGB* source, int count)
+void blendPixels (juce::PixelARGB* dest, const juce::PixelARGB* source, int count)
 {
     if constexpr ((int) juce::PixelARGB::indexA != 3 || sizeof (juce::PixelARGB) != 4)
     {
@@ -595,69 +595,86 @@ void blendRow (juce::PixelARGB* dest, const juce::PixelARGB* source, int count)
 #endif
 } // namespace
 
-bool PixelCache::blendOnto (juce::Graphics& g, const juce::Image& picture, juce::Rectangle<int> part,
-                            const juce::AffineTransform& placed)
+void PixelCache::Blend::row (void* into, const juce::PixelARGB* source, int n) const
 {
-    const auto byRenderer = [&]
-    {
-        g.drawImageTransformed (picture.getClippedImage (part), placed);
-        return false;
-    };
-    part = part.getIntersection (picture.getBounds());
-    if (part.isEmpty())
-        return false;
+    if (hasAlpha)
+        blendPixels (static_cast<juce::PixelARGB*> (into), source, n);
+    else
+        blendPixels (static_cast<juce::PixelRGB*> (into), source, n);
+}
+
+bool PixelCache::blendRowsOnto (juce::Graphics& g, juce::Rectangle<int> part, const juce::AffineTransform& placed,
+                                const std::function<void (const Blend&)>& blend)
+{
     auto* state = RendererState::of (g.getInternalContext());
-    if (state == nullptr || ! state->fillType.isColour() || state->fillType.colour.getAlpha() != 255
-        || picture.getFormat() != juce::Image::ARGB)
-        return byRenderer();
-    if (state->clip == nullptr)
+    if (state == nullptr || ! state->fillType.isColour() || state->fillType.colour.getAlpha() != 255)
+        return false;
+    if (state->clip == nullptr || part.isEmpty())
         return true;   // nothing is shown
     auto* clip = dynamic_cast<RectangleListClip*> (state->clip.get());
     if (clip == nullptr)
-        return byRenderer();
+        return false;
 
     // Placed as the renderer places an image it draws untransformed.
     const auto t = state->transform.getTransformWith (placed);
     constexpr float tolerance = 0.002f;
     if (! (std::abs (t.mat01) < tolerance && std::abs (t.mat10) < tolerance && std::abs (t.mat00 - 1.0f) < tolerance
            && std::abs (t.mat11 - 1.0f) < tolerance))
-        return byRenderer();
-    int tx = (int) (t.getTranslationX() * 256.0f);
-    int ty = (int) (t.getTranslationY() * 256.0f);
+        return false;
+    const int tx = (int) (t.getTranslationX() * 256.0f);
+    const int ty = (int) (t.getTranslationY() * 256.0f);
     if (! (state->interpolationQuality == juce::Graphics::lowResamplingQuality || ((tx | ty) & 224) == 0))
-        return byRenderer();
+        return false;
     const int x = (tx + 128) >> 8;
     const int y = (ty + 128) >> 8;
 
     auto& target = state->image;
     const auto format = target.getFormat();
     if (format != juce::Image::RGB && format != juce::Image::ARGB)
-        return byRenderer();
+        return false;
+    juce::Image::BitmapData to (target, juce::Image::BitmapData::readWrite);
+    if (to.pixelStride != (format == juce::Image::RGB ? (int) sizeof (juce::PixelRGB) : (int) sizeof (juce::PixelARGB)))
+        return false;
     const auto area = juce::Rectangle<int> (x, y, part.getWidth(), part.getHeight()).getIntersection (target.getBounds());
-    if (area.isEmpty() || ! clip->clip.intersectsRectangle (area))
+    if (area.isEmpty())
         return true;
 
-    const juce::Image::BitmapData from (picture, juce::Image::BitmapData::readOnly);
-    juce::Image::BitmapData to (target, juce::Image::BitmapData::readWrite);
-    if (from.pixelStride != (int) sizeof (juce::PixelARGB)
-        || to.pixelStride != (format == juce::Image::RGB ? (int) sizeof (juce::PixelRGB) : (int) sizeof (juce::PixelARGB)))
-        return byRenderer();
-
+    Blend b;
+    b.hasAlpha = format == juce::Image::ARGB;
     for (const auto& r : clip->clip)
     {
         const auto rows = r.getIntersection (area);
+        b.count = rows.getWidth();
+        b.x = part.getX() + rows.getX() - x;
         for (int row = rows.getY(); row < rows.getBottom(); ++row)
         {
-            const auto* source = reinterpret_cast<const juce::PixelARGB*> (
-                from.getPixelPointer (part.getX() + rows.getX() - x, part.getY() + row - y));
-            auto* line = to.getPixelPointer (rows.getX(), row);
-            if (format == juce::Image::RGB)
-                blendRow (reinterpret_cast<juce::PixelRGB*> (line), source, rows.getWidth());
-            else
-                blendRow (reinterpret_cast<juce::PixelARGB*> (line), source, rows.getWidth());
+            b.y = part.getY() + row - y;
+            b.target = to.getPixelPointer (rows.getX(), row);
+            blend (b);
         }
     }
     return true;
+}
+
+bool PixelCache::blendOnto (juce::Graphics& g, const juce::Image& picture, juce::Rectangle<int> part,
+                            const juce::AffineTransform& placed)
+{
+    part = part.getIntersection (picture.getBounds());
+    if (part.isEmpty())
+        return false;
+    if (picture.getFormat() == juce::Image::ARGB)
+    {
+        const juce::Image::BitmapData from (picture, juce::Image::BitmapData::readOnly);
+        if (from.pixelStride == (int) sizeof (juce::PixelARGB)
+            && blendRowsOnto (g, part, placed, [&from] (const Blend& b)
+                              {
+                                  b.row (b.target, reinterpret_cast<const juce::PixelARGB*> (from.getPixelPointer (b.x, b.y)),
+                                         b.count);
+                              }))
+            return true;
+    }
+    g.drawImageTransformed (picture.getClippedImage (part), placed);
+    return false;
 }
 
 //==============================================================================
@@ -702,23 +719,35 @@ void KeptShape::fill (juce::Graphics& g, const juce::Path& path)
     if (! box.intersects (state->clip->getClipBounds()))
         return;
 
-    // Traced for exactly this transform: through another the renderer's
-    // rounding could place an edge a step apart.
+    // Traced for this scale and fraction of a pixel, then moved by whole
+    // pixels: the window's origin moves with each repaint's area. The whole
+    // pixels come off exactly, but the fraction the renderer is given is a
+    // sum that rounds a little differently for each origin, far below the
+    // 256th of a pixel its masks are made in; a mask is kept for as long as
+    // the fraction stays within a thousandth of a pixel.
+    auto within = transform;
+    const float dx = std::floor (transform.getTranslationX()), dy = std::floor (transform.getTranslationY());
+    within.mat02 -= dx;
+    within.mat12 -= dy;
     const auto same = [] (const juce::AffineTransform& x, const juce::AffineTransform& y)
     {
-        return x.mat00 == y.mat00 && x.mat01 == y.mat01 && x.mat02 == y.mat02 && x.mat10 == y.mat10
-            && x.mat11 == y.mat11 && x.mat12 == y.mat12;
+        constexpr float near = 1.0e-3f;
+        return x.mat00 == y.mat00 && x.mat01 == y.mat01 && x.mat10 == y.mat10 && x.mat11 == y.mat11
+            && std::abs (x.mat02 - y.mat02) < near && std::abs (x.mat12 - y.mat12) < near;
     };
-    if (mask == nullptr || ! same (madeFor, transform))
+    if (mask == nullptr || ! same (madeFor, within))
     {
         // A pixel of room on each side: the mask's edges never stop at
         // its own bounds, only at the clip's.
-        mask = std::make_unique<juce::EdgeTable> (box.expanded (1), path, transform);
-        madeFor = transform;
+        mask = std::make_unique<juce::EdgeTable> (path.getBoundsTransformed (within).getSmallestIntegerContainer().expanded (1),
+                                                  path, within);
+        madeFor = within;
         ++traced;
     }
     using EdgeTableClip = juce::RenderingHelpers::ClipRegions<SoftwareState>::EdgeTableRegion;
-    state->fillShape (*new EdgeTableClip (*mask), false);
+    auto* shape = new EdgeTableClip (*mask);
+    shape->edgeTable.translate (dx, (int) dy);
+    state->fillShape (*shape, false);
 }
 
 //==============================================================================

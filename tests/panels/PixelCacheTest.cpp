@@ -360,7 +360,8 @@ TEST (PixelCacheBlend, RowsBlendedAreTheBytesTheRendererDraws)
 
 // A shape kept as the renderer's mask fills the bytes g.fillPath fills, in
 // any colour, through whole and cut clips at whole and fractional scales,
-// and is traced once for as long as the transform it is drawn through stays.
+// and is traced once for as long as the scale and fraction of a pixel it is
+// drawn through stay, wherever whole pixels move it.
 // Where the clip's bounds cut the shape, g.fillPath's mask, made only that
 // wide, ends a 256th of a pixel short in the last column: there, and only
 // there, the kept mask may be up to two levels stronger.
@@ -398,8 +399,11 @@ TEST (PixelCacheKeptShape, FillsWhatFillPathFillsAndTracesOnce)
     for (const auto& c : cases)
     {
         const auto tracedBefore = kept.traced;
+        int moved = 0;
         for (const auto& colour : colours)
         {
+            const juce::Point<float> shift ((float) (7 * moved), (float) (-3 * moved));
+            ++moved;
             SCOPED_TRACE (juce::String ((int) c.window) + " " + juce::String (c.scale) + " " + c.fraction.toString()
                           + " " + juce::String ((int) c.clip) + " " + colour.toString());
             const auto paint = [&] (bool fromMask)
@@ -428,7 +432,7 @@ TEST (PixelCacheKeptShape, FillsWhatFillPathFillsAndTracesOnce)
                 {
                     g.reduceClipRegion (0, 0, cut, 200);
                 }
-                g.addTransform (juce::AffineTransform::scale (c.scale).translated (c.fraction));
+                g.addTransform (juce::AffineTransform::scale (c.scale).translated (c.fraction + shift));
                 g.setColour (colour);
                 if (fromMask)
                     kept.fill (g, glow);
@@ -454,7 +458,9 @@ TEST (PixelCacheKeptShape, FillsWhatFillPathFillsAndTracesOnce)
                     }
             EXPECT_EQ (beyondTheCut, 0);
             if (c.clip == Clip::cutAtRight && colour == juce::Colours::white)
+            {
                 EXPECT_GT (differing, 0);   // the case does reach that column
+            }
         }
         EXPECT_EQ (kept.traced, tracedBefore + 1);
     }

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace velunk
 {
@@ -495,8 +494,6 @@ bool CableOverlay::beginStill (float scale)
     stillValid.clear();
     tilesAcross = (stillPicture.getWidth() + stillTile - 1) / stillTile;
     tileInk.assign ((size_t) (tilesAcross * ((stillPicture.getHeight() + stillTile - 1) / stillTile)), 0);
-    inkedPixels.clear();
-    inkedAt.assign (tileInk.size(), -1);
     return true;
 }
 
@@ -542,38 +539,8 @@ void CableOverlay::drawStill (const juce::RectangleList<int>& area, float scale,
                         break;
                     }
             }
-            const auto tile = (size_t) (ty * tilesAcross + tx);
-            tileInk[tile] = ink ? 1 : 0;
-            if (! ink)
-            {
-                inkedAt[tile] = -1;
-                continue;
-            }
-            if (inkedAt[tile] < 0)
-            {
-                inkedAt[tile] = (int) inkedPixels.size();
-                inkedPixels.resize (inkedPixels.size() + (size_t) (stillTile * stillTile));
-            }
-            auto* to = inkedPixels.data() + inkedAt[tile];
-            std::fill (to, to + stillTile * stillTile, juce::PixelARGB (0, 0, 0, 0));
-            for (int y = t.getY(); y < t.getBottom(); ++y)
-                std::memcpy (to + (y - ty * stillTile) * stillTile, pixels.getPixelPointer (t.getX(), y),
-                             (size_t) t.getWidth() * sizeof (juce::PixelARGB));
+            tileInk[(size_t) (ty * tilesAcross + tx)] = ink ? 1 : 0;
         }
-}
-
-void CableOverlay::blendInked (const PixelCache::Blend& b) const
-{
-    const int ty = b.y / stillTile, row = b.y - ty * stillTile;
-    const int* at = inkedAt.data() + ty * tilesAcross;
-    for (int x = b.x, end = b.x + b.count; x < end;)
-    {
-        const int tx = x / stillTile;
-        const int next = juce::jmin (end, (tx + 1) * stillTile);
-        if (at[tx] >= 0)
-            b.row (b.targetAt (x - b.x), inkedPixels.data() + at[tx] + row * stillTile + (x - tx * stillTile), next - x);
-        x = next;
-    }
 }
 
 bool CableOverlay::copyStill (juce::Graphics& g, const std::vector<bool>& shown)
@@ -610,20 +577,14 @@ bool CableOverlay::copyStill (juce::Graphics& g, const std::vector<bool>& shown)
     juce::Graphics::ScopedSaveState saved (g);
     g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
     g.setColour (juce::Colours::black);
-    if (PixelCache::blendRowsOnto (g, reached,
-                                   juce::AffineTransform::translation (reached.getPosition().toFloat() - offset)
-                                       .scaled (1.0f / scale),
-                                   [this] (const PixelCache::Blend& b) { blendInked (b); }))
-        return true;
-
     const auto copy = [&] (juce::Rectangle<int> run)
     {
         const auto part = run.getIntersection (reached);
         if (part.isEmpty() || ! g.clipRegionIntersects (((part.toFloat() - offset) / scale).getSmallestIntegerContainer()))
             return;
-        g.drawImageTransformed (stillPicture.getClippedImage (part),
-                                juce::AffineTransform::translation (part.getPosition().toFloat() - offset)
-                                    .scaled (1.0f / scale));
+        PixelCache::blendOnto (g, stillPicture, part,
+                               juce::AffineTransform::translation (part.getPosition().toFloat() - offset)
+                                   .scaled (1.0f / scale));
     };
 
     // Only tiles that hold ink: inked tiles side by side make one run, and a

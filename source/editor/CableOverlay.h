@@ -184,13 +184,6 @@ private:
     juce::RectangleList<int> stillValid;   // picture pixels drawn
     std::vector<juce::uint8> tileInk;      // per tile of the picture: whether it holds ink
     int tilesAcross = 0;
-    // The inked tiles' pixels again, each tile's rows one after another,
-    // and per tile of the picture where its pixels begin there (or -1):
-    // a paint reads only those, in a few megabytes the caches can hold,
-    // instead of rows strewn across the whole picture.
-    std::vector<juce::PixelARGB> inkedPixels;
-    std::vector<int> inkedAt;
-    void blendInked (const PixelCache::Blend& b) const;
 
     // Whether anything drawn for the cable may fall in the area repainted.
     bool crosses (juce::Graphics& g, const DrawnCable& d) const;

@@ -537,7 +537,7 @@ namespace
 // clear source pixel leaves the target as it is, so runs of them, common
 // between the strokes of a picture of cables, are passed over.
 template <class Target>
-void blendPixels (Target* dest, const juce::PixelARGB* source, int count)
+void blendRow (Target* dest, const juce::PixelARGB* source, int count)
 {
     int i = 0;
     while (i < count)
@@ -564,7 +564,7 @@ void blendPixels (Target* dest, const juce::PixelARGB* source, int count)
 // alpha is each pixel's last byte: the sums are worked in 16-bit lanes and
 // packed back with saturation, which is the framework's clamp.
 template <>
-void blendPixels (juce::PixelARGB* dest, const juce::PixelARGB* source, int count)
+void blendRow (juce::PixelARGB* dest, const juce::PixelARGB* source, int count)
 {
     if constexpr ((int) juce::PixelARGB::indexA != 3 || sizeof (juce::PixelARGB) != 4)
     {
@@ -595,86 +595,94 @@ void blendPixels (juce::PixelARGB* dest, const juce::PixelARGB* source, int coun
 #endif
 } // namespace
 
-void PixelCache::Blend::row (void* into, const juce::PixelARGB* source, int n) const
+bool PixelCache::blendOnto (juce::Graphics& g, const juce::Image& picture, juce::Rectangle<int> part,
+                            const juce::AffineTransform& placed)
 {
-    if (hasAlpha)
-        blendPixels (static_cast<juce::PixelARGB*> (into), source, n);
-    else
-        blendPixels (static_cast<juce::PixelRGB*> (into), source, n);
-}
-
-bool PixelCache::blendRowsOnto (juce::Graphics& g, juce::Rectangle<int> part, const juce::AffineTransform& placed,
-                                const std::function<void (const Blend&)>& blend)
-{
-    auto* state = RendererState::of (g.getInternalContext());
-    if (state == nullptr || ! state->fillType.isColour() || state->fillType.colour.getAlpha() != 255)
+    const auto byRenderer = [&]
+    {
+        g.drawImageTransformed (picture.getClippedImage (part), placed);
         return false;
-    if (state->clip == nullptr || part.isEmpty())
+    };
+    part = part.getIntersection (picture.getBounds());
+    if (part.isEmpty())
+        return false;
+    auto* state = RendererState::of (g.getInternalContext());
+    if (state == nullptr || ! state->fillType.isColour() || state->fillType.colour.getAlpha() != 255
+        || picture.getFormat() != juce::Image::ARGB)
+        return byRenderer();
+    if (state->clip == nullptr)
         return true;   // nothing is shown
     auto* clip = dynamic_cast<RectangleListClip*> (state->clip.get());
     if (clip == nullptr)
-        return false;
+        return byRenderer();
 
     // Placed as the renderer places an image it draws untransformed.
     const auto t = state->transform.getTransformWith (placed);
     constexpr float tolerance = 0.002f;
     if (! (std::abs (t.mat01) < tolerance && std::abs (t.mat10) < tolerance && std::abs (t.mat00 - 1.0f) < tolerance
            && std::abs (t.mat11 - 1.0f) < tolerance))
-        return false;
-    const int tx = (int) (t.getTranslationX() * 256.0f);
-    const int ty = (int) (t.getTranslationY() * 256.0f);
+        return byRenderer();
+    int tx = (int) (t.getTranslationX() * 256.0f);
+    int ty = (int) (t.getTranslationY() * 256.0f);
     if (! (state->interpolationQuality == juce::Graphics::lowResamplingQuality || ((tx | ty) & 224) == 0))
-        return false;
+        return byRenderer();
     const int x = (tx + 128) >> 8;
     const int y = (ty + 128) >> 8;
 
     auto& target = state->image;
     const auto format = target.getFormat();
     if (format != juce::Image::RGB && format != juce::Image::ARGB)
-        return false;
-    juce::Image::BitmapData to (target, juce::Image::BitmapData::readWrite);
-    if (to.pixelStride != (format == juce::Image::RGB ? (int) sizeof (juce::PixelRGB) : (int) sizeof (juce::PixelARGB)))
-        return false;
+        return byRenderer();
     const auto area = juce::Rectangle<int> (x, y, part.getWidth(), part.getHeight()).getIntersection (target.getBounds());
-    if (area.isEmpty())
+    if (area.isEmpty() || ! clip->clip.intersectsRectangle (area))
         return true;
 
-    Blend b;
-    b.hasAlpha = format == juce::Image::ARGB;
+    const juce::Image::BitmapData from (picture, juce::Image::BitmapData::readOnly);
+    juce::Image::BitmapData to (target, juce::Image::BitmapData::readWrite);
+    if (from.pixelStride != (int) sizeof (juce::PixelARGB)
+        || to.pixelStride != (format == juce::Image::RGB ? (int) sizeof (juce::PixelRGB) : (int) sizeof (juce::PixelARGB)))
+        return byRenderer();
+
+    // The rows are short and a whole picture's width apart, in both images:
+    // each would wait on memory were it not asked for some rows ahead.
+    constexpr int ahead = 6;
+    const auto askAhead = [&] (int row, int left, int width)
+    {
+       #if defined (__GNUC__)
+        const auto* s = from.getPixelPointer (part.getX() + left - x, part.getY() + row - y);
+        const auto* at = to.getPixelPointer (left, row);
+        const int sourceBytes = width * from.pixelStride, targetBytes = width * to.pixelStride;
+        for (int k = 0; k < sourceBytes; k += 64)
+            __builtin_prefetch (s + k);
+        __builtin_prefetch (s + sourceBytes - 1);
+        for (int k = 0; k < targetBytes; k += 64)
+            __builtin_prefetch (at + k, 1);
+        __builtin_prefetch (at + targetBytes - 1, 1);
+       #else
+        juce::ignoreUnused (row, left, width);
+       #endif
+    };
     for (const auto& r : clip->clip)
     {
         const auto rows = r.getIntersection (area);
-        b.count = rows.getWidth();
-        b.x = part.getX() + rows.getX() - x;
+        if (rows.isEmpty())
+            continue;
+        for (int row = rows.getY(); row < juce::jmin (rows.getBottom(), rows.getY() + ahead); ++row)
+            askAhead (row, rows.getX(), rows.getWidth());
         for (int row = rows.getY(); row < rows.getBottom(); ++row)
         {
-            b.y = part.getY() + row - y;
-            b.target = to.getPixelPointer (rows.getX(), row);
-            blend (b);
+            if (row + ahead < rows.getBottom())
+                askAhead (row + ahead, rows.getX(), rows.getWidth());
+            const auto* source = reinterpret_cast<const juce::PixelARGB*> (
+                from.getPixelPointer (part.getX() + rows.getX() - x, part.getY() + row - y));
+            auto* line = to.getPixelPointer (rows.getX(), row);
+            if (format == juce::Image::RGB)
+                blendRow (reinterpret_cast<juce::PixelRGB*> (line), source, rows.getWidth());
+            else
+                blendRow (reinterpret_cast<juce::PixelARGB*> (line), source, rows.getWidth());
         }
     }
     return true;
-}
-
-bool PixelCache::blendOnto (juce::Graphics& g, const juce::Image& picture, juce::Rectangle<int> part,
-                            const juce::AffineTransform& placed)
-{
-    part = part.getIntersection (picture.getBounds());
-    if (part.isEmpty())
-        return false;
-    if (picture.getFormat() == juce::Image::ARGB)
-    {
-        const juce::Image::BitmapData from (picture, juce::Image::BitmapData::readOnly);
-        if (from.pixelStride == (int) sizeof (juce::PixelARGB)
-            && blendRowsOnto (g, part, placed, [&from] (const Blend& b)
-                              {
-                                  b.row (b.target, reinterpret_cast<const juce::PixelARGB*> (from.getPixelPointer (b.x, b.y)),
-                                         b.count);
-                              }))
-            return true;
-    }
-    g.drawImageTransformed (picture.getClippedImage (part), placed);
-    return false;
 }
 
 //==============================================================================

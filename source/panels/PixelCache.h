@@ -2,7 +2,6 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -85,31 +84,6 @@ public:
     // same; else the renderer draws it. True when blended straight.
     static bool blendOnto (juce::Graphics& g, const juce::Image& picture, juce::Rectangle<int> part,
                            const juce::AffineTransform& placed);
-
-    // One row of a picture's pixels to blend straight onto the renderer's
-    // image: `count` pixels from (x, y) of the picture onto `target`.
-    struct Blend
-    {
-        int x = 0, y = 0, count = 0;
-        void* target = nullptr;
-        bool hasAlpha = false;   // the target's pixels are PixelARGB, else PixelRGB
-
-        // The target's pixel k along the row.
-        void* targetAt (int k) const
-        {
-            return static_cast<juce::uint8*> (target)
-                 + (size_t) k * (hasAlpha ? sizeof (juce::PixelARGB) : sizeof (juce::PixelRGB));
-        }
-        // Blends premultiplied pixels onto target's as the renderer does.
-        void row (void* into, const juce::PixelARGB* source, int n) const;
-    };
-
-    // blendOnto for a picture that gives its rows itself, such as one kept
-    // in pieces: `blend` is called for each row of each clip rectangle the
-    // part, placed so, covers. False, having called nothing, where that
-    // cannot be done; the caller then draws through the renderer.
-    static bool blendRowsOnto (juce::Graphics& g, juce::Rectangle<int> part, const juce::AffineTransform& placed,
-                               const std::function<void (const Blend&)>& blend);
 
     // Pixels drawn anew into the picture since it was made, for counting.
     juce::int64 pixelsDrawn = 0;

@@ -643,36 +643,11 @@ bool PixelCache::blendOnto (juce::Graphics& g, const juce::Image& picture, juce:
         || to.pixelStride != (format == juce::Image::RGB ? (int) sizeof (juce::PixelRGB) : (int) sizeof (juce::PixelARGB)))
         return byRenderer();
 
-    // The rows are short and a whole picture's width apart, in both images:
-    // each would wait on memory were it not asked for some rows ahead.
-    constexpr int ahead = 6;
-    const auto askAhead = [&] (int row, int left, int width)
-    {
-       #if defined (__GNUC__)
-        const auto* s = from.getPixelPointer (part.getX() + left - x, part.getY() + row - y);
-        const auto* at = to.getPixelPointer (left, row);
-        const int sourceBytes = width * from.pixelStride, targetBytes = width * to.pixelStride;
-        for (int k = 0; k < sourceBytes; k += 64)
-            __builtin_prefetch (s + k);
-        __builtin_prefetch (s + sourceBytes - 1);
-        for (int k = 0; k < targetBytes; k += 64)
-            __builtin_prefetch (at + k, 1);
-        __builtin_prefetch (at + targetBytes - 1, 1);
-       #else
-        juce::ignoreUnused (row, left, width);
-       #endif
-    };
     for (const auto& r : clip->clip)
     {
         const auto rows = r.getIntersection (area);
-        if (rows.isEmpty())
-            continue;
-        for (int row = rows.getY(); row < juce::jmin (rows.getBottom(), rows.getY() + ahead); ++row)
-            askAhead (row, rows.getX(), rows.getWidth());
         for (int row = rows.getY(); row < rows.getBottom(); ++row)
         {
-            if (row + ahead < rows.getBottom())
-                askAhead (row + ahead, rows.getX(), rows.getWidth());
             const auto* source = reinterpret_cast<const juce::PixelARGB*> (
                 from.getPixelPointer (part.getX() + rows.getX() - x, part.getY() + row - y));
             auto* line = to.getPixelPointer (rows.getX(), row);

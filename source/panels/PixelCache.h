@@ -144,10 +144,14 @@ private:
 
 // A shape filled alike on many paints, in whatever colour each paint
 // gives, such as a glow along a cable: the framework's software renderer
-// traces it into its mask once for the transform it is drawn through and
-// fills it from that mask after, where g.fillPath would trace it anew on
-// every paint. The mask is made over the whole shape, so a clip that cuts
-// the shape cuts the mask, and the pixels are those g.fillPath gives.
+// traces it into its mask once for the scale and fraction of a pixel it is
+// drawn through and fills it from that mask after, moved by whole pixels,
+// where g.fillPath would trace it anew on every paint. The pixels are those
+// g.fillPath gives, but for two things a level apart at most: the mask is
+// made over the whole shape, where g.fillPath's stops a 256th of a pixel
+// short in the last column of the clip's bounds if they cut the shape; and
+// the fraction is the one the mask was made for, which the window's moving
+// origin changes only far below a 256th of a pixel.
 class KeptShape
 {
 public:

@@ -420,6 +420,7 @@ const CableOverlay::Outlines& CableOverlay::outlinesOf (float pixelScale, size_t
     stroke (o.body, path, 4.0f, {});
     stroke (o.shine, path, 1.4f, juce::AffineTransform::translation (-0.5f, -1.1f));
     stroke (o.glow, curvePoints (curve (d.a, d.b), 0.0f, 1.0f, flowSegments), 3.6f, {});
+    o.glowFill.forget();
     o.a = d.a;
     o.b = d.b;
     o.height = (float) getHeight();
@@ -581,9 +582,9 @@ bool CableOverlay::copyStill (juce::Graphics& g, const std::vector<bool>& shown)
         const auto part = run.getIntersection (reached);
         if (part.isEmpty() || ! g.clipRegionIntersects (((part.toFloat() - offset) / scale).getSmallestIntegerContainer()))
             return;
-        g.drawImageTransformed (stillPicture.getClippedImage (part),
-                                juce::AffineTransform::translation (part.getPosition().toFloat() - offset)
-                                    .scaled (1.0f / scale));
+        PixelCache::blendOnto (g, stillPicture, part,
+                               juce::AffineTransform::translation (part.getPosition().toFloat() - offset)
+                                   .scaled (1.0f / scale));
     };
 
     // Only tiles that hold ink: inked tiles side by side make one run, and a
@@ -730,8 +731,8 @@ void CableOverlay::paintFlow (juce::Graphics& g, const std::vector<bool>& shown)
                 continue;
             const auto k = colours::sigLow.interpolatedWith (colours::sigHigh, juce::jlimit (0.0f, 1.0f, d.wiggle));
             g.setColour (k.withAlpha (level * 0.4f + 0.1f));
-            const auto& glow = outlinesOf (g.getInternalContext().getPhysicalPixelScaleFactor(), i).glow;
-            near (glow.getBounds(), [&] { g.fillPath (glow); });
+            const auto& o = outlinesOf (g.getInternalContext().getPhysicalPixelScaleFactor(), i);
+            near (o.glow.getBounds(), [&] { o.glowFill.fill (g, o.glow); });
 
             juce::Path trace;
             const int points = (int) d.wave.size();

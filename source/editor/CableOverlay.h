@@ -1,6 +1,7 @@
 #pragma once
 
 #include "frame/ModuleFrame.h"
+#include "panels/PixelCache.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -140,6 +141,7 @@ private:
         float height = -1.0f;
         float pixelScale = 0.0f;
         juce::Path shadow, rim, body, shine, glow;
+        mutable KeptShape glowFill;   // the glow's colour changes with the signal, its shape only with the cable
     };
     const Outlines& outlinesOf (float pixelScale, size_t i) const;
     void drawDrawnCable (juce::Graphics& g, size_t i, float pixelScale) const;

@@ -12,6 +12,10 @@
  #include <immintrin.h>
 #endif
 
+#if defined (__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 namespace velunk
 {
 
@@ -580,6 +584,210 @@ void PixelCache::releaseResources()
     valid.clear();
     alone.clear();
     aloneFound = false;
+}
+
+namespace
+{
+// A row of premultiplied pixels over the target's, as the renderer blends
+// an image drawn in an opaque colour: each byte becomes the source's plus
+// the target's times 256 less the source's alpha, over 256, at most 255. A
+// clear source pixel leaves the target as it is, so runs of them, common
+// between the strokes of a picture of cables, are passed over.
+template <class Target>
+void blendRow (Target* dest, const juce::PixelARGB* source, int count)
+{
+    int i = 0;
+    while (i < count)
+    {
+        if (i + 8 <= count)
+        {
+            juce::uint64 w[4];
+            std::memcpy (w, source + i, sizeof (w));
+            if ((w[0] | w[1] | w[2] | w[3]) == 0)
+            {
+                i += 8;
+                continue;
+            }
+        }
+        const int end = juce::jmin (count, i + 8);
+        for (; i < end; ++i)
+            if (source[i].getNativeARGB() != 0)
+                dest[i].blend (source[i]);
+    }
+}
+
+#if defined (__SSE2__)
+// The same on four pixels at a time, where the target has alpha too and
+// alpha is each pixel's last byte: the sums are worked in 16-bit lanes and
+// packed back with saturation, which is the framework's clamp.
+template <>
+void blendRow (juce::PixelARGB* dest, const juce::PixelARGB* source, int count)
+{
+    if constexpr ((int) juce::PixelARGB::indexA != 3 || sizeof (juce::PixelARGB) != 4)
+    {
+        for (int i = 0; i < count; ++i)
+            dest[i].blend (source[i]);
+        return;
+    }
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i full = _mm_set1_epi16 (256);
+    int i = 0;
+    for (; i + 4 <= count; i += 4)
+    {
+        const __m128i s = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (source + i));
+        if (_mm_movemask_epi8 (_mm_cmpeq_epi32 (s, zero)) == 0xffff)
+            continue;
+        auto* at = reinterpret_cast<__m128i*> (dest + i);
+        const __m128i d = _mm_loadu_si128 (at);
+        const __m128i sLow = _mm_unpacklo_epi8 (s, zero), sHigh = _mm_unpackhi_epi8 (s, zero);
+        const __m128i keepLow = _mm_sub_epi16 (full, _mm_shufflehi_epi16 (_mm_shufflelo_epi16 (sLow, 0xff), 0xff));
+        const __m128i keepHigh = _mm_sub_epi16 (full, _mm_shufflehi_epi16 (_mm_shufflelo_epi16 (sHigh, 0xff), 0xff));
+        const __m128i low = _mm_add_epi16 (sLow, _mm_srli_epi16 (_mm_mullo_epi16 (_mm_unpacklo_epi8 (d, zero), keepLow), 8));
+        const __m128i high = _mm_add_epi16 (sHigh, _mm_srli_epi16 (_mm_mullo_epi16 (_mm_unpackhi_epi8 (d, zero), keepHigh), 8));
+        _mm_storeu_si128 (at, _mm_packus_epi16 (low, high));
+    }
+    for (; i < count; ++i)
+        dest[i].blend (source[i]);
+}
+#endif
+} // namespace
+
+bool PixelCache::blendOnto (juce::Graphics& g, const juce::Image& picture, juce::Rectangle<int> part,
+                            const juce::AffineTransform& placed)
+{
+    const auto byRenderer = [&]
+    {
+        g.drawImageTransformed (picture.getClippedImage (part), placed);
+        return false;
+    };
+    part = part.getIntersection (picture.getBounds());
+    if (part.isEmpty())
+        return false;
+    auto* state = RendererState::of (g.getInternalContext());
+    if (state == nullptr || ! state->fillType.isColour() || state->fillType.colour.getAlpha() != 255
+        || picture.getFormat() != juce::Image::ARGB)
+        return byRenderer();
+    if (state->clip == nullptr)
+        return true;   // nothing is shown
+    auto* clip = dynamic_cast<RectangleListClip*> (state->clip.get());
+    if (clip == nullptr)
+        return byRenderer();
+
+    // Placed as the renderer places an image it draws untransformed.
+    const auto t = state->transform.getTransformWith (placed);
+    constexpr float tolerance = 0.002f;
+    if (! (std::abs (t.mat01) < tolerance && std::abs (t.mat10) < tolerance && std::abs (t.mat00 - 1.0f) < tolerance
+           && std::abs (t.mat11 - 1.0f) < tolerance))
+        return byRenderer();
+    int tx = (int) (t.getTranslationX() * 256.0f);
+    int ty = (int) (t.getTranslationY() * 256.0f);
+    if (! (state->interpolationQuality == juce::Graphics::lowResamplingQuality || ((tx | ty) & 224) == 0))
+        return byRenderer();
+    const int x = (tx + 128) >> 8;
+    const int y = (ty + 128) >> 8;
+
+    auto& target = state->image;
+    const auto format = target.getFormat();
+    if (format != juce::Image::RGB && format != juce::Image::ARGB)
+        return byRenderer();
+    const auto area = juce::Rectangle<int> (x, y, part.getWidth(), part.getHeight()).getIntersection (target.getBounds());
+    if (area.isEmpty() || ! clip->clip.intersectsRectangle (area))
+        return true;
+
+    const juce::Image::BitmapData from (picture, juce::Image::BitmapData::readOnly);
+    juce::Image::BitmapData to (target, juce::Image::BitmapData::readWrite);
+    if (from.pixelStride != (int) sizeof (juce::PixelARGB)
+        || to.pixelStride != (format == juce::Image::RGB ? (int) sizeof (juce::PixelRGB) : (int) sizeof (juce::PixelARGB)))
+        return byRenderer();
+
+    for (const auto& r : clip->clip)
+    {
+        const auto rows = r.getIntersection (area);
+        for (int row = rows.getY(); row < rows.getBottom(); ++row)
+        {
+            const auto* source = reinterpret_cast<const juce::PixelARGB*> (
+                from.getPixelPointer (part.getX() + rows.getX() - x, part.getY() + row - y));
+            auto* line = to.getPixelPointer (rows.getX(), row);
+            if (format == juce::Image::RGB)
+                blendRow (reinterpret_cast<juce::PixelRGB*> (line), source, rows.getWidth());
+            else
+                blendRow (reinterpret_cast<juce::PixelARGB*> (line), source, rows.getWidth());
+        }
+    }
+    return true;
+}
+
+//==============================================================================
+KeptShape::KeptShape() = default;
+KeptShape::~KeptShape() = default;
+KeptShape::KeptShape (const KeptShape& other) : traced (other.traced), madeFor (other.madeFor)
+{
+    if (other.mask != nullptr)
+        mask = std::make_unique<juce::EdgeTable> (*other.mask);
+}
+
+KeptShape& KeptShape::operator= (const KeptShape& other)
+{
+    if (this != &other)
+    {
+        traced = other.traced;
+        madeFor = other.madeFor;
+        mask = other.mask != nullptr ? std::make_unique<juce::EdgeTable> (*other.mask) : nullptr;
+    }
+    return *this;
+}
+
+void KeptShape::forget()
+{
+    mask.reset();
+}
+
+void KeptShape::fill (juce::Graphics& g, const juce::Path& path)
+{
+    auto* state = RendererState::of (g.getInternalContext());
+    if (state == nullptr)
+    {
+        g.fillPath (path);
+        return;
+    }
+    if (state->clip == nullptr)
+        return;
+
+    // As the renderer fills a path: only where its box meets the clip.
+    const auto transform = state->transform.getTransformWith ({});
+    const auto box = path.getBoundsTransformed (transform).getSmallestIntegerContainer();
+    if (! box.intersects (state->clip->getClipBounds()))
+        return;
+
+    // Traced for this scale and fraction of a pixel, then moved by whole
+    // pixels: the window's origin moves with each repaint's area. The whole
+    // pixels come off exactly, but the fraction the renderer is given is a
+    // sum that rounds a little differently for each origin, far below the
+    // 256th of a pixel its masks are made in; a mask is kept for as long as
+    // the fraction stays within a thousandth of a pixel.
+    auto within = transform;
+    const float dx = std::floor (transform.getTranslationX()), dy = std::floor (transform.getTranslationY());
+    within.mat02 -= dx;
+    within.mat12 -= dy;
+    const auto same = [] (const juce::AffineTransform& x, const juce::AffineTransform& y)
+    {
+        constexpr float near = 1.0e-3f;
+        return x.mat00 == y.mat00 && x.mat01 == y.mat01 && x.mat10 == y.mat10 && x.mat11 == y.mat11
+            && std::abs (x.mat02 - y.mat02) < near && std::abs (x.mat12 - y.mat12) < near;
+    };
+    if (mask == nullptr || ! same (madeFor, within))
+    {
+        // A pixel of room on each side: the mask's edges never stop at
+        // its own bounds, only at the clip's.
+        mask = std::make_unique<juce::EdgeTable> (path.getBoundsTransformed (within).getSmallestIntegerContainer().expanded (1),
+                                                  path, within);
+        madeFor = within;
+        ++traced;
+    }
+    using EdgeTableClip = juce::RenderingHelpers::ClipRegions<SoftwareState>::EdgeTableRegion;
+    auto* shape = new EdgeTableClip (*mask);
+    shape->edgeTable.translate (dx, (int) dy);
+    state->fillShape (*shape, false);
 }
 
 //==============================================================================

@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <memory>
 #include <vector>
 
 namespace velunk
@@ -74,6 +75,16 @@ public:
     static bool copyOnto (juce::Graphics& g, const juce::Image& picture, float scale, juce::Point<float> offset,
                           float alpha = 1.0f);
 
+    // Draws the `part` of a picture with alpha (premultiplied, ARGB) onto
+    // g through `placed`, which puts the part's corner where it goes, as
+    // g.drawImageTransformed (picture.getClippedImage (part), placed) draws
+    // it in an opaque colour: where the clip is whole-pixel rectangles and
+    // the part lands on whole pixels, its rows are blended straight onto the
+    // renderer's image with the framework's own blend, so the bytes are the
+    // same; else the renderer draws it. True when blended straight.
+    static bool blendOnto (juce::Graphics& g, const juce::Image& picture, juce::Rectangle<int> part,
+                           const juce::AffineTransform& placed);
+
     // Pixels drawn anew into the picture since it was made, for counting.
     juce::int64 pixelsDrawn = 0;
 
@@ -129,6 +140,37 @@ private:
     mutable bool served = false;      // the last paint could use the picture
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PixelCache)
+};
+
+// A shape filled alike on many paints, in whatever colour each paint
+// gives, such as a glow along a cable: the framework's software renderer
+// traces it into its mask once for the scale and fraction of a pixel it is
+// drawn through and fills it from that mask after, moved by whole pixels,
+// where g.fillPath would trace it anew on every paint. The pixels are those
+// g.fillPath gives, but for two things a level apart at most: the mask is
+// made over the whole shape, where g.fillPath's stops a 256th of a pixel
+// short in the last column of the clip's bounds if they cut the shape; and
+// the fraction is the one the mask was made for, which the window's moving
+// origin changes only far below a 256th of a pixel.
+class KeptShape
+{
+public:
+    KeptShape();
+    ~KeptShape();
+    KeptShape (const KeptShape&);
+    KeptShape& operator= (const KeptShape&);
+
+    // Fills path on g as g.fillPath (path) would. Give the same path on
+    // every call until forget().
+    void fill (juce::Graphics& g, const juce::Path& path);
+    void forget();
+
+    // How often the shape was traced, for counting.
+    juce::int64 traced = 0;
+
+private:
+    std::unique_ptr<juce::EdgeTable> mask;
+    juce::AffineTransform madeFor;
 };
 
 // Set on a component that holds pictures (PixelCache) among its

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <limits>
 
@@ -251,6 +252,53 @@ TEST_F (OverlayPicture, ShowsWhatDrawingDirectlyShowsAndFollowsEveryChange)
             EXPECT_EQ (overlay.stillPicturesDrawn - before, step.cablesMoved ? 1 : 0) << step.what << " at zoom " << zoom;
         }
     }
+}
+
+// Where the window's clip is whole-pixel rectangles the picture's inked
+// tiles are blended straight onto the window; through a clip the renderer
+// keeps as a mask (here one with the same whole-pixel edges) it draws them
+// itself. Both give the same bytes, on a window with alpha or without, at
+// the display's scale and a fitted zoom, through a clip in pieces.
+TEST_F (OverlayPicture, BlendedStraightGivesTheBytesTheRendererDraws)
+{
+    add ({ 100, 120 }, { 1200, 400 }, 1);
+    add ({ 300, 600 }, { 900, 90 }, 2);
+    add ({ 640, 300 }, { 660, 320 }, 3);
+    add ({ 1250, 700 }, { 150, 650 }, 4);
+
+    juce::RectangleList<int> pieces;
+    pieces.add ({ 0, 0, 1400, 900 });
+    pieces.subtract ({ 203, 0, 1, 900 });
+    pieces.subtract ({ 350, 211, 413, 97 });
+    pieces.subtract ({ 0, 517, 1400, 3 });
+
+    for (const auto format : { juce::Image::RGB, juce::Image::ARGB })
+        for (const float zoom : { 1.0f, 0.637158f })
+        {
+            const auto paintThrough = [&] (bool mask)
+            {
+                juce::Image image (format, 1400, 900, true);
+                image.clear (image.getBounds(), juce::Colour (0x803A3D44));
+                juce::Graphics g (image);
+                if (mask)
+                    g.reduceClipRegion (pieces.toPath());
+                else
+                    g.reduceClipRegion (pieces);
+                g.addTransform (juce::AffineTransform::scale (zoom));
+                overlay.paintEntireComponent (g, true);
+                return image;
+            };
+            const auto straight = paintThrough (false), drawn = paintThrough (true);
+            const juce::Image::BitmapData a (straight, juce::Image::BitmapData::readOnly);
+            const juce::Image::BitmapData b (drawn, juce::Image::BitmapData::readOnly);
+            int differing = 0;
+            for (int y = 0; y < drawn.getHeight(); ++y)
+                differing += std::memcmp (a.getLinePointer (y), b.getLinePointer (y),
+                                          (size_t) (drawn.getWidth() * a.pixelStride)) != 0 ? 1 : 0;
+            EXPECT_EQ (differing, 0) << "rows differing, format " << (int) format << " at zoom " << zoom;
+            EXPECT_NE (straight.getPixelAt (100, 120), juce::Colour (0x803A3D44)) << "a plug was drawn";
+        }
+    EXPECT_EQ (overlay.stillPicturesDrawn, 4) << "one picture for both paints at each zoom";
 }
 
 TEST_F (OverlayPicture, ACaseTooLargeForAPictureIsDrawnDirectly)

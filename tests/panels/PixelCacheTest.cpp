@@ -9,10 +9,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 #include <array>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace
@@ -317,6 +317,215 @@ TEST (PixelCacheCopy, RowsOfAnyLengthAndAlphaGiveTheRenderersPixels)
             differing += std::memcmp (a.getLinePointer (y), b.getLinePointer (y), (size_t) (copied.getWidth() * a.pixelStride))
                              != 0 ? 1 : 0;
         EXPECT_EQ (differing, 0);
+    }
+}
+
+// A picture with alpha blended onto the window's image row by row gives
+// the bytes the renderer gives drawing it, on a window with alpha or
+// without, over clear, opaque and translucent pixels, through clips of whole
+// rectangles one pixel wide and more; a clip with soft edges and a picture
+// that lands between pixels are left to the renderer, to the same pixels.
+TEST (PixelCacheBlend, RowsBlendedAreTheBytesTheRendererDraws)
+{
+    juce::Image picture (juce::Image::ARGB, 211, 157, true);
+    {
+        const juce::Image::BitmapData pixels (picture, juce::Image::BitmapData::writeOnly);
+        juce::Random random (71);
+        for (int y = 0; y < picture.getHeight(); ++y)
+            for (int x = 0; x < picture.getWidth(); ++x)
+            {
+                // Clear runs as long as a row of tiles and longer, between
+                // strokes of any opacity.
+                const int kind = (x / 9 + y / 5) % 4;
+                const auto alpha = (juce::uint8) (kind == 0 ? 0 : kind == 1 ? 255 : random.nextInt (256));
+                const auto part = [&] { return (juce::uint8) (alpha == 0 ? 0 : random.nextInt (alpha + 1)); };
+                auto* p = reinterpret_cast<juce::PixelARGB*> (pixels.getPixelPointer (x, y));
+                p->setARGB (alpha, part(), part(), part());
+            }
+    }
+
+    enum class Clip { whole, pieces, softEdged };
+    struct BlendCase
+    {
+        juce::Image::PixelFormat window;
+        float scale;
+        juce::Point<float> fraction;
+        Clip clip;
+        bool straight;   // also: drawn at low resampling quality, as the cables' picture is
+    };
+    const BlendCase cases[] = {
+        { juce::Image::ARGB, 1.0f, {}, Clip::whole, true },
+        { juce::Image::RGB, 1.0f, {}, Clip::pieces, true },
+        { juce::Image::ARGB, 0.637158f, { 0.37f, 0.61f }, Clip::pieces, true },
+        { juce::Image::RGB, 0.637158f, { 0.37f, 0.61f }, Clip::whole, true },
+        { juce::Image::ARGB, 0.637158f, { 0.1f, 0.9f }, Clip::softEdged, false },
+        // Between pixels, drawn smoothly: the renderer resamples it.
+        { juce::Image::RGB, 1.0f, { 0.3f, 0.0f }, Clip::pieces, false },
+    };
+    const juce::Rectangle<int> parts[] = { { 0, 0, 211, 157 }, { 7, 3, 64, 48 }, { 130, 90, 81, 67 } };
+
+    for (const auto& c : cases)
+        for (const auto& part : parts)
+        {
+            SCOPED_TRACE (juce::String ((int) c.window) + " " + juce::String (c.scale) + " " + c.fraction.toString()
+                          + " " + juce::String ((int) c.clip) + " " + part.toString());
+            const auto paint = [&] (bool byRenderer, bool& straight)
+            {
+                juce::Image window (c.window, 260, 160, true);
+                juce::Graphics g (window);
+                g.setGradientFill (juce::ColourGradient (juce::Colours::red.withAlpha (0.4f), 0.0f, 0.0f,
+                                                         juce::Colours::teal, 260.0f, 160.0f, false));
+                g.fillAll();
+                if (c.clip == Clip::pieces)
+                {
+                    juce::RectangleList<int> pieces;
+                    pieces.add ({ 3, 4, 90, 70 });
+                    pieces.add ({ 120, 10, 1, 140 });
+                    pieces.add ({ 125, 10, 2, 140 });
+                    pieces.add ({ 40, 100, 60, 1 });
+                    pieces.add ({ 150, 20, 100, 130 });
+                    g.reduceClipRegion (pieces);
+                }
+                else if (c.clip == Clip::softEdged)
+                {
+                    juce::Path round;
+                    round.addEllipse (10.5f, 7.25f, 200.0f, 130.0f);
+                    g.reduceClipRegion (round);
+                }
+                g.addTransform (juce::AffineTransform::scale (c.scale).translated (c.fraction));
+                g.setColour (juce::Colours::black);
+                if (c.straight)
+                    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+                // On whole pixels of the window, but for the last case's fraction.
+                const auto corner = part.getPosition().toFloat() + juce::Point<float> (5.0f, 2.0f)
+                                  - (c.straight ? c.fraction : juce::Point<float>());
+                const auto placed = juce::AffineTransform::translation (corner).scaled (1.0f / c.scale);
+                if (byRenderer)
+                    g.drawImageTransformed (picture.getClippedImage (part), placed);
+                else
+                    straight = PixelCache::blendOnto (g, picture, part, placed);
+                return window;
+            };
+
+            bool straight = false, unused = false;
+            const auto blended = paint (false, straight);
+            const auto drawn = paint (true, unused);
+            EXPECT_EQ (straight, c.straight);
+            const juce::Image::BitmapData a (blended, juce::Image::BitmapData::readOnly);
+            const juce::Image::BitmapData b (drawn, juce::Image::BitmapData::readOnly);
+            int differing = 0;
+            for (int y = 0; y < drawn.getHeight(); ++y)
+                differing += std::memcmp (a.getLinePointer (y), b.getLinePointer (y),
+                                          (size_t) (drawn.getWidth() * a.pixelStride)) != 0 ? 1 : 0;
+            EXPECT_EQ (differing, 0);
+        }
+}
+
+// A shape kept as the renderer's mask fills the bytes g.fillPath fills, in
+// any colour, through whole and cut clips at whole and fractional scales,
+// and is traced once for as long as the scale and fraction of a pixel it is
+// drawn through stay, wherever whole pixels move it.
+// Where the clip's bounds cut the shape, g.fillPath's mask, made only that
+// wide, ends a 256th of a pixel short in the last column: there, and only
+// there, the kept mask may be up to two levels stronger.
+TEST (PixelCacheKeptShape, FillsWhatFillPathFillsAndTracesOnce)
+{
+    juce::Path wave;
+    wave.startNewSubPath (12.3f, 40.0f);
+    for (int k = 1; k <= 24; ++k)
+        wave.lineTo (12.3f + 9.7f * (float) k, 40.0f + 30.0f * std::sin ((float) k * 0.7f) + (float) k * 2.1f);
+    juce::Path glow;
+    juce::PathStrokeType (3.6f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded)
+        .createStrokedPath (glow, wave, {}, 0.637158f);
+
+    enum class Clip { whole, pieces, softEdged, cutAtRight };
+    struct FillCase
+    {
+        juce::Image::PixelFormat window;
+        float scale;
+        juce::Point<float> fraction;
+        Clip clip;
+    };
+    const FillCase cases[] = {
+        { juce::Image::ARGB, 1.0f, {}, Clip::whole },
+        { juce::Image::RGB, 0.637158f, { 0.37f, 0.61f }, Clip::whole },
+        { juce::Image::ARGB, 0.637158f, { 0.38f, 0.61f }, Clip::pieces },
+        { juce::Image::RGB, 1.5f, { 0.25f, 0.0f }, Clip::pieces },
+        { juce::Image::ARGB, 0.637158f, { 0.1f, 0.9f }, Clip::softEdged },
+        { juce::Image::ARGB, 1.5f, { 0.25f, 0.5f }, Clip::cutAtRight },
+    };
+    const juce::Colour colours[] = { juce::Colours::orange.withAlpha (0.3f), juce::Colours::cyan.withAlpha (0.9f),
+                                     juce::Colours::white };
+    constexpr int cut = 300;
+
+    velunk::KeptShape kept;
+    for (const auto& c : cases)
+    {
+        const auto tracedBefore = kept.traced;
+        int moved = 0;
+        for (const auto& colour : colours)
+        {
+            const juce::Point<float> shift ((float) (7 * moved), (float) (-3 * moved));
+            ++moved;
+            SCOPED_TRACE (juce::String ((int) c.window) + " " + juce::String (c.scale) + " " + c.fraction.toString()
+                          + " " + juce::String ((int) c.clip) + " " + colour.toString());
+            const auto paint = [&] (bool fromMask)
+            {
+                juce::Image window (c.window, 400, 200, true);
+                juce::Graphics g (window);
+                g.setGradientFill (juce::ColourGradient (juce::Colours::red.withAlpha (0.4f), 0.0f, 0.0f,
+                                                         juce::Colours::teal, 400.0f, 200.0f, false));
+                g.fillAll();
+                if (c.clip == Clip::pieces)
+                {
+                    juce::RectangleList<int> pieces;
+                    pieces.add ({ 3, 4, 90, 70 });
+                    pieces.add ({ 95, 10, 1, 140 });
+                    pieces.add ({ 120, 30, 37, 41 });
+                    pieces.add ({ 170, 0, 230, 200 });
+                    g.reduceClipRegion (pieces);
+                }
+                else if (c.clip == Clip::softEdged)
+                {
+                    juce::Path round;
+                    round.addEllipse (10.5f, 7.25f, 200.0f, 130.0f);
+                    g.reduceClipRegion (round);
+                }
+                else if (c.clip == Clip::cutAtRight)
+                {
+                    g.reduceClipRegion (0, 0, cut, 200);
+                }
+                g.addTransform (juce::AffineTransform::scale (c.scale).translated (c.fraction + shift));
+                g.setColour (colour);
+                if (fromMask)
+                    kept.fill (g, glow);
+                else
+                    g.fillPath (glow);
+                return window;
+            };
+            const auto filled = paint (true);
+            const auto drawn = paint (false);
+            const juce::Image::BitmapData a (filled, juce::Image::BitmapData::readOnly);
+            const juce::Image::BitmapData b (drawn, juce::Image::BitmapData::readOnly);
+            int differing = 0, beyondTheCut = 0;
+            for (int y = 0; y < drawn.getHeight(); ++y)
+                for (int x = 0; x < drawn.getWidth(); ++x)
+                    for (int k = 0; k < a.pixelStride; ++k)
+                    {
+                        const int levels = std::abs ((int) a.getPixelPointer (x, y)[k] - (int) b.getPixelPointer (x, y)[k]);
+                        if (levels == 0)
+                            continue;
+                        ++differing;
+                        if (c.clip != Clip::cutAtRight || x != cut - 1 || levels > 2)
+                            ++beyondTheCut;
+                    }
+            EXPECT_EQ (beyondTheCut, 0);
+            if (c.clip == Clip::cutAtRight && colour == juce::Colours::white)
+            {
+                EXPECT_GT (differing, 0);   // the case does reach that column
+            }
+        }
+        EXPECT_EQ (kept.traced, tracedBefore + 1);
     }
 }
 

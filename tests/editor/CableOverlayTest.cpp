@@ -4,13 +4,13 @@
 // them directly shows, whatever changed.
 
 #include "editor/CableOverlay.h"
+#include "ImageRows.h"
 #include "gui/WithoutPictures.h"
 #include "look/Palette.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <functional>
 #include <limits>
 
@@ -289,13 +289,7 @@ TEST_F (OverlayPicture, BlendedStraightGivesTheBytesTheRendererDraws)
                 return image;
             };
             const auto straight = paintThrough (false), drawn = paintThrough (true);
-            const juce::Image::BitmapData a (straight, juce::Image::BitmapData::readOnly);
-            const juce::Image::BitmapData b (drawn, juce::Image::BitmapData::readOnly);
-            int differing = 0;
-            for (int y = 0; y < drawn.getHeight(); ++y)
-                differing += std::memcmp (a.getLinePointer (y), b.getLinePointer (y),
-                                          (size_t) (drawn.getWidth() * a.pixelStride)) != 0 ? 1 : 0;
-            EXPECT_EQ (differing, 0) << "rows differing, format " << (int) format << " at zoom " << zoom;
+            EXPECT_EQ (velunk::rig::rowsDiffering (straight, drawn), 0) << "rows differing, format " << (int) format << " at zoom " << zoom;
             EXPECT_NE (straight.getPixelAt (100, 120), juce::Colour (0x803A3D44)) << "a plug was drawn";
         }
     EXPECT_EQ (overlay.stillPicturesDrawn, 4) << "one picture for both paints at each zoom";

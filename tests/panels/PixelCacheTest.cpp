@@ -6,13 +6,13 @@
 #include <panels/Led.h>
 #include <panels/PanelBase.h>
 #include <panels/PixelCache.h>
+#include "ImageRows.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 
 namespace
@@ -310,13 +310,7 @@ TEST (PixelCacheCopy, RowsOfAnyLengthAndAlphaGiveTheRenderersPixels)
         const auto copied = paint (false, rowsCopied);
         const auto drawn = paint (true, unused);
         EXPECT_EQ (rowsCopied, c.alpha == 1.0f);
-        const juce::Image::BitmapData a (copied, juce::Image::BitmapData::readOnly);
-        const juce::Image::BitmapData b (drawn, juce::Image::BitmapData::readOnly);
-        int differing = 0;
-        for (int y = 0; y < copied.getHeight(); ++y)
-            differing += std::memcmp (a.getLinePointer (y), b.getLinePointer (y), (size_t) (copied.getWidth() * a.pixelStride))
-                             != 0 ? 1 : 0;
-        EXPECT_EQ (differing, 0);
+        EXPECT_EQ (velunk::rig::rowsDiffering (copied, drawn), 0);
     }
 }
 
@@ -411,13 +405,7 @@ TEST (PixelCacheBlend, RowsBlendedAreTheBytesTheRendererDraws)
             const auto blended = paint (false, straight);
             const auto drawn = paint (true, unused);
             EXPECT_EQ (straight, c.straight);
-            const juce::Image::BitmapData a (blended, juce::Image::BitmapData::readOnly);
-            const juce::Image::BitmapData b (drawn, juce::Image::BitmapData::readOnly);
-            int differing = 0;
-            for (int y = 0; y < drawn.getHeight(); ++y)
-                differing += std::memcmp (a.getLinePointer (y), b.getLinePointer (y),
-                                          (size_t) (drawn.getWidth() * a.pixelStride)) != 0 ? 1 : 0;
-            EXPECT_EQ (differing, 0);
+            EXPECT_EQ (velunk::rig::rowsDiffering (blended, drawn), 0);
         }
 }
 

@@ -22,6 +22,30 @@ using velunk::Led;
 using velunk::PanelBase;
 using velunk::PixelCache;
 
+// How the tests below clip the window they draw into: not at all, to a list
+// of whole-pixel rectangles, to an ellipse with soft edges, or at a column
+// that cuts the shape drawn.
+enum class Clip { whole, pieces, softEdged, cutAtRight };
+
+// Fills a window with a translucent gradient, so that blending shows, then
+// clips it; `kept` is the list of rectangles for pieces and for a cut.
+void fillAndClip (juce::Graphics& g, juce::Rectangle<int> window, Clip clip, const juce::RectangleList<int>& kept)
+{
+    g.setGradientFill (juce::ColourGradient (juce::Colours::red.withAlpha (0.4f), 0.0f, 0.0f, juce::Colours::teal,
+                                             (float) window.getWidth(), (float) window.getHeight(), false));
+    g.fillAll();
+    if (clip == Clip::pieces || clip == Clip::cutAtRight)
+    {
+        g.reduceClipRegion (kept);
+    }
+    else if (clip == Clip::softEdged)
+    {
+        juce::Path round;
+        round.addEllipse (10.5f, 7.25f, 200.0f, 130.0f);
+        g.reduceClipRegion (round);
+    }
+}
+
 // A widget that paints a translucent patch, placed over a lamp.
 struct Cover : juce::Component
 {
@@ -187,7 +211,11 @@ TEST (PixelCacheCopy, RowsCopiedAreThePixelsTheRendererDraws)
         for (int x = 0; x < picture.getWidth(); ++x)
             picture.setPixelAt (x, y, juce::Colour ((juce::uint32) random.nextInt() | 0xff000000u));
 
-    enum class Clip { whole, pieces, softEdged };
+    juce::RectangleList<int> pieces;
+    pieces.add ({ 3, 4, 90, 70 });
+    pieces.add ({ 120, 10, 100, 140 });
+    pieces.add ({ 40, 100, 60, 55 });
+
     struct CopyCase
     {
         juce::Image::PixelFormat window;
@@ -211,23 +239,7 @@ TEST (PixelCacheCopy, RowsCopiedAreThePixelsTheRendererDraws)
         {
             juce::Image window (c.window, 260, 160, true);
             juce::Graphics g (window);
-            g.setGradientFill (juce::ColourGradient (juce::Colours::red.withAlpha (0.4f), 0.0f, 0.0f,
-                                                     juce::Colours::teal, 260.0f, 160.0f, false));
-            g.fillAll();
-            if (c.clip == Clip::pieces)
-            {
-                juce::RectangleList<int> pieces;
-                pieces.add ({ 3, 4, 90, 70 });
-                pieces.add ({ 120, 10, 100, 140 });
-                pieces.add ({ 40, 100, 60, 55 });
-                g.reduceClipRegion (pieces);
-            }
-            else if (c.clip == Clip::softEdged)
-            {
-                juce::Path round;
-                round.addEllipse (10.5f, 7.25f, 200.0f, 130.0f);
-                g.reduceClipRegion (round);
-            }
+            fillAndClip (g, window.getBounds(), c.clip, pieces);
             g.addTransform (juce::AffineTransform::scale (c.scale).translated (c.fraction));
             const juce::Point<float> offset (1.0f + c.fraction.x, 1.0f + c.fraction.y);
             if (! byRenderer)
@@ -338,7 +350,13 @@ TEST (PixelCacheBlend, RowsBlendedAreTheBytesTheRendererDraws)
             }
     }
 
-    enum class Clip { whole, pieces, softEdged };
+    juce::RectangleList<int> pieces;
+    pieces.add ({ 3, 4, 90, 70 });
+    pieces.add ({ 120, 10, 1, 140 });
+    pieces.add ({ 125, 10, 2, 140 });
+    pieces.add ({ 40, 100, 60, 1 });
+    pieces.add ({ 150, 20, 100, 130 });
+
     struct BlendCase
     {
         juce::Image::PixelFormat window;
@@ -367,25 +385,7 @@ TEST (PixelCacheBlend, RowsBlendedAreTheBytesTheRendererDraws)
             {
                 juce::Image window (c.window, 260, 160, true);
                 juce::Graphics g (window);
-                g.setGradientFill (juce::ColourGradient (juce::Colours::red.withAlpha (0.4f), 0.0f, 0.0f,
-                                                         juce::Colours::teal, 260.0f, 160.0f, false));
-                g.fillAll();
-                if (c.clip == Clip::pieces)
-                {
-                    juce::RectangleList<int> pieces;
-                    pieces.add ({ 3, 4, 90, 70 });
-                    pieces.add ({ 120, 10, 1, 140 });
-                    pieces.add ({ 125, 10, 2, 140 });
-                    pieces.add ({ 40, 100, 60, 1 });
-                    pieces.add ({ 150, 20, 100, 130 });
-                    g.reduceClipRegion (pieces);
-                }
-                else if (c.clip == Clip::softEdged)
-                {
-                    juce::Path round;
-                    round.addEllipse (10.5f, 7.25f, 200.0f, 130.0f);
-                    g.reduceClipRegion (round);
-                }
+                fillAndClip (g, window.getBounds(), c.clip, pieces);
                 g.addTransform (juce::AffineTransform::scale (c.scale).translated (c.fraction));
                 g.setColour (juce::Colours::black);
                 if (c.straight)
@@ -426,7 +426,11 @@ TEST (PixelCacheKeptShape, FillsWhatFillPathFillsAndTracesOnce)
     juce::PathStrokeType (3.6f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded)
         .createStrokedPath (glow, wave, {}, 0.637158f);
 
-    enum class Clip { whole, pieces, softEdged, cutAtRight };
+    juce::RectangleList<int> pieces;
+    pieces.add ({ 3, 4, 90, 70 });
+    pieces.add ({ 95, 10, 1, 140 });
+    pieces.add ({ 120, 30, 37, 41 });
+    pieces.add ({ 170, 0, 230, 200 });
     struct FillCase
     {
         juce::Image::PixelFormat window;
@@ -461,28 +465,8 @@ TEST (PixelCacheKeptShape, FillsWhatFillPathFillsAndTracesOnce)
             {
                 juce::Image window (c.window, 400, 200, true);
                 juce::Graphics g (window);
-                g.setGradientFill (juce::ColourGradient (juce::Colours::red.withAlpha (0.4f), 0.0f, 0.0f,
-                                                         juce::Colours::teal, 400.0f, 200.0f, false));
-                g.fillAll();
-                if (c.clip == Clip::pieces)
-                {
-                    juce::RectangleList<int> pieces;
-                    pieces.add ({ 3, 4, 90, 70 });
-                    pieces.add ({ 95, 10, 1, 140 });
-                    pieces.add ({ 120, 30, 37, 41 });
-                    pieces.add ({ 170, 0, 230, 200 });
-                    g.reduceClipRegion (pieces);
-                }
-                else if (c.clip == Clip::softEdged)
-                {
-                    juce::Path round;
-                    round.addEllipse (10.5f, 7.25f, 200.0f, 130.0f);
-                    g.reduceClipRegion (round);
-                }
-                else if (c.clip == Clip::cutAtRight)
-                {
-                    g.reduceClipRegion (0, 0, cut, 200);
-                }
+                fillAndClip (g, window.getBounds(), c.clip,
+                             c.clip == Clip::cutAtRight ? juce::RectangleList<int> ({ 0, 0, cut, 200 }) : pieces);
                 g.addTransform (juce::AffineTransform::scale (c.scale).translated (c.fraction + shift));
                 g.setColour (colour);
                 if (fromMask)

@@ -147,7 +147,7 @@ private:
 // traces it into its mask once for the scale and fraction of a pixel it is
 // drawn through and fills it from that mask after, moved by whole pixels,
 // where g.fillPath would trace it anew on every paint. The pixels are those
-// g.fillPath gives, but for two things a level apart at most: the mask is
+// g.fillPath gives, but for two things at most two levels apart: the mask is
 // made over the whole shape, where g.fillPath's stops a 256th of a pixel
 // short in the last column of the clip's bounds if they cut the shape; and
 // the fraction is the one the mask was made for, which the window's moving

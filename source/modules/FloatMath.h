@@ -66,6 +66,10 @@ inline Floats floatOf (Bits bits) noexcept { return (Floats) bits; }
 inline float select (bool condition, float a, float b) noexcept { return condition ? a : b; }
 inline Floats select (Ints condition, Floats a, Floats b) noexcept { return condition ? a : b; }
 
+// |x| by clearing the sign bit: NaN stays NaN, infinities become positive.
+template <typename F>
+inline F absOf (F x) noexcept { return floatOf (bitsOf (x) & 0x7fffffffu); }
+
 // Whether every lane of a condition holds (for one value, whether it holds).
 inline bool allOf (bool condition) noexcept { return condition; }
 
@@ -309,7 +313,7 @@ inline F tan (F x) noexcept
 template <typename F>
 inline F tanh (F x) noexcept
 {
-    const F a = floatOf (bitsOf (x) & 0x7fffffffu);
+    const F a = absOf (x);
 
     // Near zero an odd polynomial. Quiet signals lie there whole: when every
     // lane does, the exponential below would go unused.

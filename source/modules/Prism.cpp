@@ -167,7 +167,7 @@ void Prism::render (int numSamples)
             for (int i = 0; i < count; i += fast::lanes)
             {
                 const auto v = fast::load (s + i);
-                const auto magnitude = fast::floatOf (fast::bitsOf (v) & 0x7fffffffu);
+                const auto magnitude = fast::absOf (v);
                 peaks = fast::select (peaks < magnitude, magnitude, peaks);
             }
             for (int i = 0; i < count; ++i)

@@ -435,8 +435,8 @@ void TimeRift::render (int numSamples)
         std::fill (yB + m, yB + juce::jmin (chunkSize, m + fast::lanes), 0.0f);
         for (int i = 0; i < m; i += fast::lanes)
         {
-            const auto a = fast::floatOf (fast::bitsOf (fast::load (yA + i)) & 0x7fffffffu);
-            const auto b = fast::floatOf (fast::bitsOf (fast::load (yB + i)) & 0x7fffffffu);
+            const auto a = fast::absOf (fast::load (yA + i));
+            const auto b = fast::absOf (fast::load (yB + i));
             peaksA = fast::select (peaksA < a, a, peaksA);
             peaksB = fast::select (peaksB < b, b, peaksB);
         }

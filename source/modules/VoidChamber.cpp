@@ -492,7 +492,6 @@ void VoidChamber::render (int numSamples)
         // can touch what a later sample reads; the lines take them after
         // the chunk. The few samples past the last whole eight go one at a
         // time, with the same operations.
-        const auto absOf = [] (fast::Floats v) { return fast::floatOf (fast::bitsOf (v) & 0x7fffffffu); };
         auto damped = fast::load (damping.data());
         const auto dryGain = 1.0f - mix;
         int j0 = 0;
@@ -525,7 +524,7 @@ void VoidChamber::render (int numSamples)
             const auto wetR = 0.35f * (reads[1] - reads[3] + reads[5] - reads[7]);
             fast::store (outL + start + j0, fast::load (inL + start + j0) * dryGain + 5.0f * wetL * mix);
             fast::store (outR + start + j0, fast::load (inR + start + j0) * dryGain + 5.0f * wetR * mix);
-            const auto levelL = absOf (wetL), levelR = absOf (wetR);
+            const auto levelL = fast::absOf (wetL), levelR = fast::absOf (wetR);
             peaks = fast::select (peaks < levelL, levelL, peaks);
             peaks = fast::select (peaks < levelR, levelR, peaks);
         }

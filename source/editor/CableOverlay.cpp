@@ -1,7 +1,6 @@
 #include "editor/CableOverlay.h"
 
 #include "look/Palette.h"
-#include "panels/PixelCache.h"
 #include "look/UiHelpers.h"
 
 #include <algorithm>

@@ -22,16 +22,12 @@ void VelunkEditor::updateHistoryButtons()
     historyBackButton.setEnabled (c >= 1 && c <= n);
     historyForwardButton.setEnabled (c + 1 < n);
 
-    // Runs on every timer tick: the texts are made only when the count or
-    // the cursor moved, and only a changed text is written.
+    // Runs on every timer tick: the texts are made and written only when the
+    // count or the cursor moved.
     if (n == historyShown.x && c == historyShown.y)
         return;
     historyShown = { n, c };
     const auto position = positionText (n, c);
-    const auto back = "Previous patch in history (" + position + "). Keeps up to 100 patches this session.";
-    const auto forward = "Next patch in history (" + position + "). A new roll replaces the forward history.";
-    if (historyBackButton.getTooltip() != back)
-        historyBackButton.setTooltip (back);
-    if (historyForwardButton.getTooltip() != forward)
-        historyForwardButton.setTooltip (forward);
+    historyBackButton.setTooltip ("Previous patch in history (" + position + "). Keeps up to 100 patches this session.");
+    historyForwardButton.setTooltip ("Next patch in history (" + position + "). A new roll replaces the forward history.");
 }

@@ -420,11 +420,33 @@ const CableOverlay::Outlines& CableOverlay::outlinesOf (float pixelScale, size_t
     stroke (o.shine, path, 1.4f, juce::AffineTransform::translation (-0.5f, -1.1f));
     stroke (o.glow, curvePoints (curve (d.a, d.b), 0.0f, 1.0f, flowSegments), 3.6f, {});
     o.glowFill.forget();
+    o.sparks.clear();
     o.a = d.a;
     o.b = d.b;
     o.height = (float) getHeight();
     o.pixelScale = pixelScale;
     return o;
+}
+
+const CableOverlay::Outlines::Spark& CableOverlay::sparkAt (const Outlines& o, const Curve& c, float s,
+                                                             float pixelScale) const
+{
+    // The places are few (a spark's steps from each of the starts a tick
+    // can give), but they are held only while the cable lies as it is.
+    constexpr size_t mostPlaces = 256;
+    if (auto found = o.sparks.find (s); found != o.sparks.end())
+        return found->second;
+    if (o.sparks.size() >= mostPlaces)
+        o.sparks.clear();
+
+    // As strokePath and fillEllipse make them.
+    auto& spark = o.sparks[s];
+    const auto along = curvePoints (c, s - 0.05f, s + 0.05f, 6);
+    roundStroke (8.2f).createStrokedPath (spark.wide, along, {}, pixelScale);
+    roundStroke (4.6f).createStrokedPath (spark.core, along, {}, pixelScale);
+    const auto p = c.at (juce::jlimit (0.0f, 1.0f, s));
+    spark.dot.addEllipse (p.x - 2.2f, p.y - 2.2f, 4.4f, 4.4f);
+    return spark;
 }
 
 void CableOverlay::drawDrawnCable (juce::Graphics& g, size_t i, float pixelScale) const
@@ -754,17 +776,21 @@ void CableOverlay::paintFlow (juce::Graphics& g, const std::vector<bool>& shown)
         }
         else if (d.pulse)
         {
+            const float pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+            const auto& o = outlinesOf (pixelScale, i);
+            const auto fill = [&] (const juce::Path& shape, KeptShape& kept)
+            {
+                near (shape.getBounds(), [&] { kept.fill (g, shape); });
+            };
             for (const float s : d.sparks)
             {
-                const auto spark = curvePoints (c, s - 0.05f, s + 0.05f, 6);
+                auto& spark = sparkAt (o, c, s, pixelScale);
                 g.setColour (d.colour.withAlpha (0.95f));
-                stroke (spark, roundStroke (8.2f));
+                fill (spark.wide, spark.wideFill);
                 g.setColour (d.colour.brighter (0.55f));
-                stroke (spark, roundStroke (4.6f));
-                const auto p = c.at (juce::jlimit (0.0f, 1.0f, s));
+                fill (spark.core, spark.coreFill);
                 g.setColour (juce::Colours::white.withAlpha (0.85f));
-                const juce::Rectangle<float> dot (p.x - 2.2f, p.y - 2.2f, 4.4f, 4.4f);
-                near (dot, [&] { g.fillEllipse (dot); });
+                fill (spark.dot, spark.dotFill);
             }
         }
         else

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <functional>
+#include <map>
 #include <vector>
 
 namespace velunk
@@ -142,7 +143,18 @@ private:
         float pixelScale = 0.0f;
         juce::Path shadow, rim, body, shine, glow;
         mutable KeptShape glowFill;   // the glow's colour changes with the signal, its shape only with the cable
+
+        // A pulse's spark wherever it has been along the cable: every
+        // pulse's sparks step through the same places, so each place's
+        // strokes and dot are outlined and traced once.
+        struct Spark
+        {
+            juce::Path wide, core, dot;
+            mutable KeptShape wideFill, coreFill, dotFill;
+        };
+        mutable std::map<float, Spark> sparks;
     };
+    const Outlines::Spark& sparkAt (const Outlines& o, const Curve& curve, float s, float pixelScale) const;
     const Outlines& outlinesOf (float pixelScale, size_t i) const;
     void drawDrawnCable (juce::Graphics& g, size_t i, float pixelScale) const;
     // The cables marked shown as they lie: every shadow, then every cable.

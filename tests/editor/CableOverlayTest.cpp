@@ -165,15 +165,24 @@ struct OverlayPicture : ::testing::Test
     }
 
     // The overlay over a plain ground, as the window shows it at `zoom`.
+    // Drawn directly, it is an overlay made afresh with the same cables, so
+    // that nothing kept from an earlier paint is shown.
     juce::Image paint (float zoom, bool direct)
     {
-        const auto size = (overlay.getLocalBounds().toFloat() * zoom).getSmallestIntegerContainer();
+        CableOverlay fresh;
+        fresh.setSize (overlay.getWidth(), overlay.getHeight());
+        fresh.drawn = overlay.drawn;
+        fresh.flowOn = overlay.flowOn;
+        fresh.hovered = overlay.hovered;
+        auto& shown = direct ? fresh : overlay;
+
+        const auto size = (shown.getLocalBounds().toFloat() * zoom).getSmallestIntegerContainer();
         juce::Image image (juce::Image::RGB, size.getWidth(), size.getHeight(), true);
         image.clear (image.getBounds(), juce::Colour (0xFF3A3D44));
         drawInto (image, direct, [&] (juce::Graphics& g)
         {
             g.addTransform (juce::AffineTransform::scale (zoom));
-            overlay.paintEntireComponent (g, true);
+            shown.paintEntireComponent (g, true);
         });
         return image;
     }
@@ -228,6 +237,14 @@ TEST_F (OverlayPicture, ShowsWhatDrawingDirectlyShowsAndFollowsEveryChange)
               o.drawn[0].peak = 3.0f;
               o.drawn[0].wave.fill (2.0f);
           }, false },
+        { "sparks on a pulse cable", [] (CableOverlay& o)
+          {
+              o.drawn[2].pulse = true;
+              o.drawn[2].sparks = { 0.05f, 0.4f, 0.93f };
+          }, false },
+        { "the sparks moved on", [] (CableOverlay& o) { o.drawn[2].sparks = { 0.2f, 0.55f }; }, false },
+        { "sparks where sparks were before", [] (CableOverlay& o) { o.drawn[2].sparks = { 0.05f, 0.93f }; }, false },
+        { "the sparking cable moved", [] (CableOverlay& o) { o.drawn[2].a += P (-140.0f, 55.5f); }, true },
         { "the cable picked", [] (CableOverlay& o) { o.hovered = o.drawn[1].cable; }, false },
     };
 

@@ -676,7 +676,7 @@ void CableOverlay::paint (juce::Graphics& g)
         break;
     }
 
-    if (flowOn)
+    if (flowOn && ! flowLeftOut)
         paintFlow (g, shown);
 
     if (dragging)
@@ -715,6 +715,16 @@ void CableOverlay::paint (juce::Graphics& g)
         g.setFont (uiFont (12.0f, juce::Font::bold));
         g.drawText (overRemove ? juce::String ("REMOVE") : ghostLabel, ghostBounds, juce::Justification::centred, true);
     }
+}
+
+void CableOverlay::paintFlowOver (juce::Graphics& g)
+{
+    if (! flowOn)
+        return;
+    std::vector<bool> shown (drawn.size());
+    for (size_t i = 0; i < drawn.size(); ++i)
+        shown[i] = crosses (g, drawn[i]);
+    paintFlow (g, shown);
 }
 
 // The live signal on the cables, from the meter values the display timer

@@ -127,6 +127,16 @@ public:
     juce::String ghostLabel;
     bool flowOn = false;
 
+    // The flow display drawn by itself, over what paint draws without it:
+    // while flowLeftOut is set, paint leaves the flow out, and while
+    // flowRepainting is set, the repaints asked for are the flow's alone.
+    bool flowLeftOut = false;
+    bool flowRepainting = false;
+    void paintFlowOver (juce::Graphics& g);
+    // Whether the flow drawn by itself shows what paint would: nothing
+    // paint draws after the flow (a drag's marks) is showing.
+    bool flowDrawnLast() const { return ! dragging && ! moduleDragOn; }
+
     // How often a picture of the cables lying still was begun, for counting.
     juce::int64 stillPicturesDrawn = 0;
 

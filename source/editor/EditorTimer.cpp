@@ -152,6 +152,10 @@ void VelunkEditor::updateFlow()
         for (const auto& strip : velunk::display::flowStrips (overlay.curve (cable.a, cable.b), box, spans))
             area = area.isEmpty() ? strip : area.getUnion (strip);
         if (! area.isEmpty())
+        {
+            overlay.flowRepainting = true;
             overlay.repaint (area);
+            overlay.flowRepainting = false;
+        }
     }
 }

@@ -51,6 +51,7 @@ VelunkEditor::VelunkEditor (VelunkProcessor& p)
     viewport.setViewedComponent (&zoomHolder, false);
     viewport.setScrollBarThickness (12);
     zoomHolder.addAndMakeVisible (content);
+    keepCaseAsPicture();
 
     buildPool();
 

@@ -309,6 +309,11 @@ public:
         void paint (juce::Graphics& g) override;
     };
     CaseHolder zoomHolder;
+    // The holder's pixels kept as a picture, all but the cables' flow (EditorZoom.cpp).
+    class CasePicture;
+    void keepCaseAsPicture();
+    // Pixels of the case's picture drawn anew, for counting.
+    juce::int64 casePixelsDrawn = 0;
     int shownFinishGen = -1;     // gThemeGen of the colours the widgets wear
     int focusTicksLeft = 0;      // display ticks left to take the keyboard focus
     int firstWindowTicksLeft = firstWindowTicks;

@@ -292,6 +292,7 @@ TEST_F (TickPaint, WithFlowOnCablesRepaintOnlyAlongThemselves)
 {
     open (50, true);
     spyOnEverything (editor->content);
+    paintWhole (screen);   // the spies' own repaints
     const auto all = lamps();
 
     std::vector<juce::Rectangle<int>> strips;
@@ -313,6 +314,8 @@ TEST_F (TickPaint, WithFlowOnCablesRepaintOnlyAlongThemselves)
     int cableAreas = 0;
     const auto stillPictures = editor->overlay.stillPicturesDrawn;
     ASSERT_GT (stillPictures, 0) << "the cables lying still are shown from their picture";
+    const auto caseDrawn = editor->casePixelsDrawn;
+    juce::int64 lampPixels = 0;   // repainted for lamps alone
     for (int t = 0; t < 30; ++t)
     {
         const auto before = levels();
@@ -332,6 +335,8 @@ TEST_F (TickPaint, WithFlowOnCablesRepaintOnlyAlongThemselves)
                 if (flowOf (cablesBefore[i]) != flowOf (editor->overlay.drawn[i]) && strips[i].expanded (2).contains (area))
                     alongAChangedCable = true;
             cableAreas += (alongAChangedCable && ! ofALamp) ? 1 : 0;
+            if (ofALamp)
+                lampPixels += (juce::int64) area.expanded (1).getWidth() * area.expanded (1).getHeight();
             EXPECT_TRUE (ofALamp || alongAChangedCable) << area.toString() << " on tick " << t;
         }
         const auto changed = changedSince (before);
@@ -346,6 +351,9 @@ TEST_F (TickPaint, WithFlowOnCablesRepaintOnlyAlongThemselves)
     EXPECT_GT (cableAreas, 0);
     // The cables lying still beneath the flow were copied, never drawn again.
     EXPECT_EQ (editor->overlay.stillPicturesDrawn, stillPictures);
+    // The case beneath the flow is kept as a picture: drawn anew at most
+    // where lamps alone asked, never where only the flow moved.
+    EXPECT_LE (editor->casePixelsDrawn - caseDrawn, lampPixels);
 }
 
 // The window beneath the editor paints only where the zoomed case leaves

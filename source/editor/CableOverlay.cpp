@@ -149,15 +149,15 @@ bool CableOverlay::flowShows (const DrawnCable& d)
     return level >= 0.02f;
 }
 
-bool CableOverlay::crosses (juce::Graphics& g, const DrawnCable& d) const
+bool CableOverlay::crosses (juce::Graphics& g, size_t i, float pixelScale) const
 {
     // The box first; then the strips along the curve, which hold the
     // cable, its shadow, its plugs and its flow display, where a box holds
     // mostly empty space.
-    const auto box = flowBox (d.a, d.b);
-    if (! g.clipRegionIntersects (box))
+    const auto& o = outlinesOf (pixelScale, i);
+    if (! g.clipRegionIntersects (o.flowReach))
         return false;
-    for (const auto& strip : curveStrips (curve (d.a, d.b), box))
+    for (const auto& strip : o.strips)
         if (g.clipRegionIntersects (strip))
             return true;
     return false;
@@ -418,9 +418,22 @@ const CableOverlay::Outlines& CableOverlay::outlinesOf (float pixelScale, size_t
     stroke (o.rim, path, 5.6f, {});
     stroke (o.body, path, 4.0f, {});
     stroke (o.shine, path, 1.4f, juce::AffineTransform::translation (-0.5f, -1.1f));
-    stroke (o.glow, curvePoints (curve (d.a, d.b), 0.0f, 1.0f, flowSegments), 3.6f, {});
+    const auto c = curve (d.a, d.b);
+    stroke (o.glow, curvePoints (c, 0.0f, 1.0f, flowSegments), 3.6f, {});
     o.glowFill.forget();
     o.sparks.clear();
+    o.flowReach = flowBox (d.a, d.b);
+    o.strips = curveStrips (c, o.flowReach);
+    o.traceBase.clear();
+    const int points = (int) d.wave.size();
+    for (int j = 0; j < points; ++j)
+    {
+        const float t = (float) j / (float) (points - 1);
+        const auto here = c.at (t);
+        const auto ahead = c.at (juce::jmin (t + 0.02f, 1.0f)) - here;
+        const float len = juce::jmax (std::hypot (ahead.x, ahead.y), 0.001f);
+        o.traceBase.push_back ({ here, { -ahead.y / len, ahead.x / len } });
+    }
     o.a = d.a;
     o.b = d.b;
     o.height = (float) getHeight();
@@ -644,9 +657,10 @@ void CableOverlay::paint (juce::Graphics& g)
 {
     // Most repaints cover a lamp or a strip of one cable: a cable whose box
     // misses every part of the area repainted leaves no pixel there.
+    const float pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
     std::vector<bool> shown (drawn.size());
     for (size_t i = 0; i < drawn.size(); ++i)
-        shown[i] = crosses (g, drawn[i]);
+        shown[i] = crosses (g, i, pixelScale);
 
     // The picked cable's highlight is cut to its box, as the cables are.
     const auto within = [&g] (juce::Rectangle<int> box, auto&& draw)
@@ -656,7 +670,6 @@ void CableOverlay::paint (juce::Graphics& g)
             draw();
     };
 
-    const float pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
     if (! copyStill (g, shown))
         drawLyingCables (g, shown, pixelScale);
 
@@ -721,9 +734,10 @@ void CableOverlay::paintFlowOver (juce::Graphics& g)
 {
     if (! flowOn)
         return;
+    const float pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
     std::vector<bool> shown (drawn.size());
     for (size_t i = 0; i < drawn.size(); ++i)
-        shown[i] = crosses (g, drawn[i]);
+        shown[i] = crosses (g, i, pixelScale);
     paintFlow (g, shown);
 }
 
@@ -740,9 +754,15 @@ void CableOverlay::paintFlow (juce::Graphics& g, const std::vector<bool>& shown)
         if (g.reduceClipRegion (reach.expanded (2.0f).getSmallestIntegerContainer()))
             draw();
     };
+    // As strokePath strokes, into a path whose storage is kept.
+    const float pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
     const auto stroke = [&] (const juce::Path& path, const juce::PathStrokeType& type)
     {
-        near (path.getBounds().expanded (type.getStrokeThickness() * 0.5f), [&] { g.strokePath (path, type); });
+        near (path.getBounds().expanded (type.getStrokeThickness() * 0.5f), [&]
+              {
+                  type.createStrokedPath (outline, path, {}, pixelScale);
+                  g.fillPath (outline);
+              });
     };
 
     for (size_t i = 0; i < drawn.size(); ++i)
@@ -762,19 +782,14 @@ void CableOverlay::paintFlow (juce::Graphics& g, const std::vector<bool>& shown)
                 continue;
             const auto k = colours::sigLow.interpolatedWith (colours::sigHigh, juce::jlimit (0.0f, 1.0f, d.wiggle));
             g.setColour (k.withAlpha (level * 0.4f + 0.1f));
-            const auto& o = outlinesOf (g.getInternalContext().getPhysicalPixelScaleFactor(), i);
+            const auto& o = outlinesOf (pixelScale, i);
             near (o.glow.getBounds(), [&] { o.glowFill.fill (g, o.glow); });
 
-            juce::Path trace;
-            const int points = (int) d.wave.size();
-            for (int j = 0; j < points; ++j)
+            trace.clear();
+            for (size_t j = 0; j < o.traceBase.size(); ++j)
             {
-                const float t = (float) j / (float) (points - 1);
-                const auto here = c.at (t);
-                const auto ahead = c.at (juce::jmin (t + 0.02f, 1.0f)) - here;
-                const float len = juce::jmax (std::hypot (ahead.x, ahead.y), 0.001f);
-                const juce::Point<float> normal (-ahead.y / len, ahead.x / len);
-                const float v = std::isfinite (d.wave[(size_t) j]) ? d.wave[(size_t) j] : 0.0f;
+                const auto [here, normal] = o.traceBase[j];
+                const float v = std::isfinite (d.wave[j]) ? d.wave[j] : 0.0f;
                 const auto p = here + normal * juce::jlimit (-14.0f, 14.0f, v * 2.4f);
                 if (j == 0)
                     trace.startNewSubPath (p);
@@ -786,7 +801,6 @@ void CableOverlay::paintFlow (juce::Graphics& g, const std::vector<bool>& shown)
         }
         else if (d.pulse)
         {
-            const float pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
             const auto& o = outlinesOf (pixelScale, i);
             const auto fill = [&] (const juce::Path& shape, KeptShape& kept)
             {

@@ -153,6 +153,10 @@ private:
         float pixelScale = 0.0f;
         juce::Path shadow, rim, body, shine, glow;
         mutable KeptShape glowFill;   // the glow's colour changes with the signal, its shape only with the cable
+        juce::Rectangle<int> flowReach;                // flowBox
+        std::vector<juce::Rectangle<int>> strips;      // curveStrips within it
+        // Where each waveform point sits on the curve, and the way it swings.
+        std::vector<std::pair<juce::Point<float>, juce::Point<float>>> traceBase;
 
         // A pulse's spark wherever it has been along the cable: every
         // pulse's sparks step through the same places, so each place's
@@ -208,7 +212,10 @@ private:
     int tilesAcross = 0;
 
     // Whether anything drawn for the cable may fall in the area repainted.
-    bool crosses (juce::Graphics& g, const DrawnCable& d) const;
+    bool crosses (juce::Graphics& g, size_t i, float pixelScale) const;
+
+    // Made anew on every paint otherwise: their storage is kept.
+    mutable juce::Path trace, outline;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CableOverlay)
 };

@@ -217,6 +217,40 @@ VelunkEditor::CaseHolder::CaseHolder()
     setOpaque (true);
 }
 
+VelunkEditor::CaseHolder::~CaseHolder() = default;
+
+void VelunkEditor::CaseHolder::paint (juce::Graphics& g)
+{
+    juce::Graphics::ScopedSaveState saved (g);
+    for (auto* child : getChildren())
+    {
+        if (! child->isVisible() || ! child->isOpaque())
+            continue;
+        const auto covers = child->getBounds().toFloat().transformedBy (child->getTransform());
+        g.excludeClipRegion (juce::Rectangle<int>::leftTopRightBottom (
+            (int) std::ceil (covers.getX()), (int) std::ceil (covers.getY()),
+            (int) std::floor (covers.getRight()), (int) std::floor (covers.getBottom())));
+    }
+    if (g.isClipEmpty())
+        return;
+
+    // The ancestors that leave the holder's bounds to it: up to the first
+    // one drawn through a transform, whose own parent paints beneath it.
+    std::vector<juce::Component*> beneath;
+    for (auto* parent = getParentComponent(); parent != nullptr; parent = parent->getParentComponent())
+    {
+        beneath.push_back (parent);
+        if (parent->isTransformed())
+            break;
+    }
+    for (auto it = beneath.rbegin(); it != beneath.rend(); ++it)
+    {
+        juce::Graphics::ScopedSaveState one (g);
+        g.setOrigin (-(*it)->getLocalPoint (this, juce::Point<int>()));
+        (*it)->paint (g);
+    }
+}
+
 // What the holder shows, kept at the display's pixels, with every cable's
 // flow left out: a tick that moves the flow copies the picture where the
 // flow was and is, and draws the flow on top, where the window would paint
@@ -338,40 +372,6 @@ private:
 void VelunkEditor::keepCaseAsPicture()
 {
     zoomHolder.setCachedComponentImage (new CasePicture (*this));
-}
-
-VelunkEditor::CaseHolder::~CaseHolder() = default;
-
-void VelunkEditor::CaseHolder::paint (juce::Graphics& g)
-{
-    juce::Graphics::ScopedSaveState saved (g);
-    for (auto* child : getChildren())
-    {
-        if (! child->isVisible() || ! child->isOpaque())
-            continue;
-        const auto covers = child->getBounds().toFloat().transformedBy (child->getTransform());
-        g.excludeClipRegion (juce::Rectangle<int>::leftTopRightBottom (
-            (int) std::ceil (covers.getX()), (int) std::ceil (covers.getY()),
-            (int) std::floor (covers.getRight()), (int) std::floor (covers.getBottom())));
-    }
-    if (g.isClipEmpty())
-        return;
-
-    // The ancestors that leave the holder's bounds to it: up to the first
-    // one drawn through a transform, whose own parent paints beneath it.
-    std::vector<juce::Component*> beneath;
-    for (auto* parent = getParentComponent(); parent != nullptr; parent = parent->getParentComponent())
-    {
-        beneath.push_back (parent);
-        if (parent->isTransformed())
-            break;
-    }
-    for (auto it = beneath.rbegin(); it != beneath.rend(); ++it)
-    {
-        juce::Graphics::ScopedSaveState one (g);
-        g.setOrigin (-(*it)->getLocalPoint (this, juce::Point<int>()));
-        (*it)->paint (g);
-    }
 }
 
 void VelunkEditor::resized()

@@ -163,6 +163,14 @@ bool CableOverlay::crosses (juce::Graphics& g, size_t i, float pixelScale) const
     return false;
 }
 
+std::vector<bool> CableOverlay::shownIn (juce::Graphics& g, float pixelScale) const
+{
+    std::vector<bool> shown (drawn.size());
+    for (size_t i = 0; i < drawn.size(); ++i)
+        shown[i] = crosses (g, i, pixelScale);
+    return shown;
+}
+
 juce::Colour CableOverlay::cableColour (const Cable& cable)
 {
     const int64_t mix = (int64_t) cable.srcModule * 31 + (int64_t) cable.srcPort * 7
@@ -658,9 +666,7 @@ void CableOverlay::paint (juce::Graphics& g)
     // Most repaints cover a lamp or a strip of one cable: a cable whose box
     // misses every part of the area repainted leaves no pixel there.
     const float pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    std::vector<bool> shown (drawn.size());
-    for (size_t i = 0; i < drawn.size(); ++i)
-        shown[i] = crosses (g, i, pixelScale);
+    const auto shown = shownIn (g, pixelScale);
 
     // The picked cable's highlight is cut to its box, as the cables are.
     const auto within = [&g] (juce::Rectangle<int> box, auto&& draw)
@@ -734,11 +740,7 @@ void CableOverlay::paintFlowOver (juce::Graphics& g)
 {
     if (! flowOn)
         return;
-    const float pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    std::vector<bool> shown (drawn.size());
-    for (size_t i = 0; i < drawn.size(); ++i)
-        shown[i] = crosses (g, i, pixelScale);
-    paintFlow (g, shown);
+    paintFlow (g, shownIn (g, g.getInternalContext().getPhysicalPixelScaleFactor()));
 }
 
 // The live signal on the cables, from the meter values the display timer

@@ -213,6 +213,8 @@ private:
 
     // Whether anything drawn for the cable may fall in the area repainted.
     bool crosses (juce::Graphics& g, size_t i, float pixelScale) const;
+    // For each cable, whether it crosses the area repainted.
+    std::vector<bool> shownIn (juce::Graphics& g, float pixelScale) const;
 
     // Made anew on every paint otherwise: their storage is kept.
     mutable juce::Path trace, outline;

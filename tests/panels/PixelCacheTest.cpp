@@ -46,6 +46,31 @@ void fillAndClip (juce::Graphics& g, juce::Rectangle<int> window, Clip clip, con
     }
 }
 
+// An opaque picture of random pixels.
+juce::Image randomPicture (int width, int height, int seed)
+{
+    juce::Image picture (juce::Image::RGB, width, height, false);
+    juce::Random random (seed);
+    for (int y = 0; y < picture.getHeight(); ++y)
+        for (int x = 0; x < picture.getWidth(); ++x)
+            picture.setPixelAt (x, y, juce::Colour ((juce::uint32) random.nextInt() | 0xff000000u));
+    return picture;
+}
+
+// What PixelCache::copyOnto must equal: the part of the picture the clip
+// reaches, drawn by the renderer itself.
+void drawThroughRenderer (juce::Graphics& g, const juce::Image& picture, float scale, juce::Point<float> offset,
+                          float alpha)
+{
+    const auto reached = (g.getClipBounds().toFloat() * scale + offset).getSmallestIntegerContainer()
+                             .expanded (1).getIntersection (picture.getBounds());
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+    g.setColour (juce::Colours::black.withAlpha (alpha));
+    g.drawImageTransformed (picture.getClippedImage (reached),
+                            juce::AffineTransform::translation (reached.getPosition().toFloat() - offset)
+                                .scaled (1.0f / scale));
+}
+
 // A widget that paints a translucent patch, placed over a lamp.
 struct Cover : juce::Component
 {
@@ -205,11 +230,7 @@ INSTANTIATE_TEST_SUITE_P (Zooms, PixelCacheLamps, ::testing::Values (1.0f, 0.637
 // renderer.
 TEST (PixelCacheCopy, RowsCopiedAreThePixelsTheRendererDraws)
 {
-    juce::Image picture (juce::Image::RGB, 301, 173, false);
-    juce::Random random (41);
-    for (int y = 0; y < picture.getHeight(); ++y)
-        for (int x = 0; x < picture.getWidth(); ++x)
-            picture.setPixelAt (x, y, juce::Colour ((juce::uint32) random.nextInt() | 0xff000000u));
+    const auto picture = randomPicture (301, 173, 41);
 
     juce::RectangleList<int> pieces;
     pieces.add ({ 3, 4, 90, 70 });
@@ -242,18 +263,10 @@ TEST (PixelCacheCopy, RowsCopiedAreThePixelsTheRendererDraws)
             fillAndClip (g, window.getBounds(), c.clip, pieces);
             g.addTransform (juce::AffineTransform::scale (c.scale).translated (c.fraction));
             const juce::Point<float> offset (1.0f + c.fraction.x, 1.0f + c.fraction.y);
-            if (! byRenderer)
-            {
+            if (byRenderer)
+                drawThroughRenderer (g, picture, c.scale, offset, 1.0f);
+            else
                 rowsCopied = PixelCache::copyOnto (g, picture, c.scale, offset);
-                return window;
-            }
-            const auto reached = (g.getClipBounds().toFloat() * c.scale + offset).getSmallestIntegerContainer()
-                                     .expanded (1).getIntersection (picture.getBounds());
-            g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
-            g.setColour (juce::Colours::black);
-            g.drawImageTransformed (picture.getClippedImage (reached),
-                                    juce::AffineTransform::translation (reached.getPosition().toFloat() - offset)
-                                        .scaled (1.0f / c.scale));
             return window;
         };
 
@@ -274,11 +287,7 @@ TEST (PixelCacheCopy, RowsCopiedAreThePixelsTheRendererDraws)
 // does a picture shown at part alpha, which the renderer draws.
 TEST (PixelCacheCopy, RowsOfAnyLengthAndAlphaGiveTheRenderersPixels)
 {
-    juce::Image picture (juce::Image::RGB, 140, 90, false);
-    juce::Random random (72);
-    for (int y = 0; y < picture.getHeight(); ++y)
-        for (int x = 0; x < picture.getWidth(); ++x)
-            picture.setPixelAt (x, y, juce::Colour ((juce::uint32) random.nextInt() | 0xff000000u));
+    const auto picture = randomPicture (140, 90, 72);
 
     struct AlphaCase
     {
@@ -303,18 +312,10 @@ TEST (PixelCacheCopy, RowsOfAnyLengthAndAlphaGiveTheRenderersPixels)
             g.reduceClipRegion (rows);
             g.addTransform (juce::AffineTransform::scale (c.scale).translated (c.fraction));
             const juce::Point<float> offset (1.0f + c.fraction.x, 1.0f + c.fraction.y);
-            if (! byRenderer)
-            {
+            if (byRenderer)
+                drawThroughRenderer (g, picture, c.scale, offset, c.alpha);
+            else
                 rowsCopied = PixelCache::copyOnto (g, picture, c.scale, offset, c.alpha);
-                return window;
-            }
-            const auto reached = (g.getClipBounds().toFloat() * c.scale + offset).getSmallestIntegerContainer()
-                                     .expanded (1).getIntersection (picture.getBounds());
-            g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
-            g.setColour (juce::Colours::black.withAlpha (c.alpha));
-            g.drawImageTransformed (picture.getClippedImage (reached),
-                                    juce::AffineTransform::translation (reached.getPosition().toFloat() - offset)
-                                        .scaled (1.0f / c.scale));
             return window;
         };
 

@@ -29,6 +29,19 @@ public:
     float level = 0.0f;
 
 private:
+    // The body, its lens, the lens's shine and the rim keep their shape while
+    // the lamp keeps its size; only their colours follow the level. Drawn
+    // into its panel's picture through the same transform on every change,
+    // each is traced once.
+    struct Shapes
+    {
+        juce::Rectangle<int> madeFor;
+        juce::Path body, lens, shine, rim;
+        KeptShape bodyFill { KeptShape::Reuse::sameTransformOnly }, lensFill { KeptShape::Reuse::sameTransformOnly },
+            shineFill { KeptShape::Reuse::sameTransformOnly }, rimFill { KeptShape::Reuse::sameTransformOnly };
+    };
+    Shapes shapes;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Led)
 };
 

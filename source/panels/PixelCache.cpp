@@ -85,6 +85,7 @@ namespace
 using SoftwareState = juce::RenderingHelpers::SoftwareRendererSavedState;
 using SoftwareContext = juce::RenderingHelpers::StackBasedLowLevelGraphicsContext<SoftwareState>;
 using RectangleListClip = juce::RenderingHelpers::ClipRegions<SoftwareState>::RectangleListRegion;
+using EdgeTableClip = juce::RenderingHelpers::ClipRegions<SoftwareState>::EdgeTableRegion;
 
 // The software renderer keeps the image it draws on, its clip and its
 // transform to itself; a class derived from its base may name them, and
@@ -718,9 +719,9 @@ bool PixelCache::blendOnto (juce::Graphics& g, const juce::Image& picture, juce:
 }
 
 //==============================================================================
-KeptShape::KeptShape() = default;
+KeptShape::KeptShape (Reuse r) : reuse (r) {}
 KeptShape::~KeptShape() = default;
-KeptShape::KeptShape (const KeptShape& other) : traced (other.traced), madeFor (other.madeFor)
+KeptShape::KeptShape (const KeptShape& other) : traced (other.traced), reuse (other.reuse), madeFor (other.madeFor)
 {
     if (other.mask != nullptr)
         mask = std::make_unique<juce::EdgeTable> (*other.mask);
@@ -731,6 +732,7 @@ KeptShape& KeptShape::operator= (const KeptShape& other)
     if (this != &other)
     {
         traced = other.traced;
+        reuse = other.reuse;
         madeFor = other.madeFor;
         mask = other.mask != nullptr ? std::make_unique<juce::EdgeTable> (*other.mask) : nullptr;
     }
@@ -756,8 +758,28 @@ void KeptShape::fill (juce::Graphics& g, const juce::Path& path)
     // As the renderer fills a path: only where its box meets the clip.
     const auto transform = state->transform.getTransformWith ({});
     const auto box = path.getBoundsTransformed (transform).getSmallestIntegerContainer();
-    if (! box.intersects (state->clip->getClipBounds()))
+    const auto clipBounds = state->clip->getClipBounds();
+    if (! box.intersects (clipBounds))
         return;
+
+    if (reuse == Reuse::sameTransformOnly)
+    {
+        // The renderer's mask stops at the clip's bounds; one that lies
+        // within them is the same made over the shape's own box.
+        if (! clipBounds.contains (box.expanded (1)))
+        {
+            g.fillPath (path);
+            return;
+        }
+        if (mask == nullptr || madeFor != transform)
+        {
+            mask = std::make_unique<juce::EdgeTable> (box.expanded (1), path, transform);
+            madeFor = transform;
+            ++traced;
+        }
+        state->fillShape (*new EdgeTableClip (*mask), false);
+        return;
+    }
 
     // Traced for this scale and fraction of a pixel, then moved by whole
     // pixels: the window's origin moves with each repaint's area. The whole
@@ -784,7 +806,6 @@ void KeptShape::fill (juce::Graphics& g, const juce::Path& path)
         madeFor = within;
         ++traced;
     }
-    using EdgeTableClip = juce::RenderingHelpers::ClipRegions<SoftwareState>::EdgeTableRegion;
     auto* shape = new EdgeTableClip (*mask);
     shape->edgeTable.translate (dx, (int) dy);
     state->fillShape (*shape, false);

@@ -155,7 +155,15 @@ private:
 class KeptShape
 {
 public:
-    KeptShape();
+    // How far a mask may be reused. A shape drawn where the window's origin
+    // moves with each repaint's area (a cable's glow) is reused moved by
+    // whole pixels, as above. A shape drawn through the same transform on
+    // every paint (a lamp into its panel's picture) can have the very pixels
+    // g.fillPath gives: its mask is reused only through that transform, and
+    // where the clip's bounds cut the shape it is filled by g.fillPath.
+    enum class Reuse { movedByWholePixels, sameTransformOnly };
+
+    explicit KeptShape (Reuse reuse = Reuse::movedByWholePixels);
     ~KeptShape();
     KeptShape (const KeptShape&);
     KeptShape& operator= (const KeptShape&);
@@ -169,6 +177,7 @@ public:
     juce::int64 traced = 0;
 
 private:
+    Reuse reuse = Reuse::movedByWholePixels;
     std::unique_ptr<juce::EdgeTable> mask;
     juce::AffineTransform madeFor;
 };

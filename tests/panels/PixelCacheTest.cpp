@@ -13,6 +13,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace
@@ -499,6 +500,76 @@ TEST (PixelCacheKeptShape, FillsWhatFillPathFillsAndTracesOnce)
             }
         }
         EXPECT_EQ (kept.traced, tracedBefore + 1);
+    }
+}
+
+TEST (PixelCacheKeptShape, ReusedOnlyThroughOneTransformGivesFillPathsVeryPixels)
+{
+    // A lamp's body and its rim (a circle's outline: two rings, even-odd),
+    // drawn as a picture draws them: through a scale and a fraction of a pixel.
+    juce::Path disc, ring;
+    disc.addEllipse (180.0f, 40.0f, 130.0f, 130.0f);
+    ring.addEllipse (juce::Rectangle<float> (180.0f, 40.0f, 130.0f, 130.0f).expanded (0.5f));
+    ring.addEllipse (juce::Rectangle<float> (180.0f, 40.0f, 130.0f, 130.0f).reduced (0.5f));
+    ring.setUsingNonZeroWinding (false);
+
+    juce::RectangleList<int> pieces;
+    pieces.add ({ 3, 4, 200, 70 });
+    pieces.add ({ 120, 80, 250, 100 });
+    struct FillCase
+    {
+        juce::Image::PixelFormat window;
+        float scale;
+        juce::Point<float> offset;
+        Clip clip;
+        bool traced;   // the shape lies within the clip's bounds
+    };
+    const FillCase cases[] = {
+        { juce::Image::ARGB, 0.637158f, { 0.37f, 0.61f }, Clip::whole, true },
+        { juce::Image::RGB, 0.637158f, { 61.37f, 40.61f }, Clip::pieces, true },
+        { juce::Image::ARGB, 1.0f, { 1.37f, 1.61f }, Clip::softEdged, true },
+        { juce::Image::ARGB, 1.5f, { -20.1f, -30.3f }, Clip::cutAtRight, false },
+    };
+    constexpr int cut = 300;
+
+    for (const auto* shape : { &disc, &ring })
+    {
+        velunk::KeptShape kept (velunk::KeptShape::Reuse::sameTransformOnly);
+        for (const auto& c : cases)
+        {
+            const auto tracedBefore = kept.traced;
+            for (const auto& colour : { juce::Colours::orange.withAlpha (0.3f), juce::Colours::white })
+            {
+                SCOPED_TRACE (juce::String ((int) c.window) + " " + juce::String (c.scale) + " " + c.offset.toString()
+                              + " " + juce::String ((int) c.clip) + " " + colour.toString());
+                const auto paint = [&] (bool fromMask)
+                {
+                    juce::Image window (c.window, 400, 200, true);
+                    juce::Graphics g (window);
+                    fillAndClip (g, window.getBounds(), c.clip,
+                                 c.clip == Clip::cutAtRight ? juce::RectangleList<int> ({ 0, 0, cut, 200 }) : pieces);
+                    g.addTransform (juce::AffineTransform::scale (c.scale).translated (c.offset));
+                    g.setColour (colour);
+                    if (fromMask)
+                        kept.fill (g, *shape);
+                    else
+                        g.fillPath (*shape);
+                    return window;
+                };
+                const auto filled = paint (true);
+                const auto drawn = paint (false);
+                const juce::Image::BitmapData a (filled, juce::Image::BitmapData::readOnly);
+                const juce::Image::BitmapData b (drawn, juce::Image::BitmapData::readOnly);
+                int differing = 0;
+                for (int y = 0; y < drawn.getHeight(); ++y)
+                    differing += std::memcmp (a.getLinePointer (y), b.getLinePointer (y),
+                                              (size_t) (drawn.getWidth() * a.pixelStride)) != 0 ? 1 : 0;
+                EXPECT_EQ (differing, 0);
+            }
+            // Traced once for each transform; where the clip's bounds cut
+            // the shape, filled as fillPath fills it instead.
+            EXPECT_EQ (kept.traced, tracedBefore + (c.traced ? 1 : 0));
+        }
     }
 }
 

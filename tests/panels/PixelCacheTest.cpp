@@ -47,6 +47,22 @@ void fillAndClip (juce::Graphics& g, juce::Rectangle<int> window, Clip clip, con
     }
 }
 
+// A window a test draws on: its pixels, the scale and fraction of a pixel
+// it is drawn on through, and its clip.
+struct Through
+{
+    juce::Image::PixelFormat window;
+    float scale;
+    juce::Point<float> fraction;
+    Clip clip;
+
+    juce::String name() const
+    {
+        return juce::String ((int) window) + " " + juce::String (scale) + " " + fraction.toString() + " "
+             + juce::String ((int) clip);
+    }
+};
+
 // An opaque picture of random pixels.
 juce::Image randomPicture (int width, int height, int seed)
 {
@@ -238,14 +254,7 @@ TEST (PixelCacheCopy, RowsCopiedAreThePixelsTheRendererDraws)
     pieces.add ({ 120, 10, 100, 140 });
     pieces.add ({ 40, 100, 60, 55 });
 
-    struct CopyCase
-    {
-        juce::Image::PixelFormat window;
-        float scale;
-        juce::Point<float> fraction;
-        Clip clip;
-    };
-    const CopyCase cases[] = {
+    const Through cases[] = {
         { juce::Image::ARGB, 1.0f, {}, Clip::whole },
         { juce::Image::ARGB, 0.637158f, { 0.37f, 0.61f }, Clip::pieces },
         { juce::Image::RGB, 0.637158f, { 0.37f, 0.61f }, Clip::pieces },
@@ -255,8 +264,7 @@ TEST (PixelCacheCopy, RowsCopiedAreThePixelsTheRendererDraws)
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (juce::String ((int) c.window) + " " + juce::String (c.scale) + " " + c.fraction.toString() + " "
-                      + juce::String ((int) c.clip));
+        SCOPED_TRACE (c.name());
         const auto paint = [&] (bool byRenderer, bool& rowsCopied)
         {
             juce::Image window (c.window, 260, 160, true);
@@ -359,30 +367,25 @@ TEST (PixelCacheBlend, RowsBlendedAreTheBytesTheRendererDraws)
     pieces.add ({ 40, 100, 60, 1 });
     pieces.add ({ 150, 20, 100, 130 });
 
-    struct BlendCase
+    struct BlendCase : Through
     {
-        juce::Image::PixelFormat window;
-        float scale;
-        juce::Point<float> fraction;
-        Clip clip;
         bool straight;   // also: drawn at low resampling quality, as the cables' picture is
     };
     const BlendCase cases[] = {
-        { juce::Image::ARGB, 1.0f, {}, Clip::whole, true },
-        { juce::Image::RGB, 1.0f, {}, Clip::pieces, true },
-        { juce::Image::ARGB, 0.637158f, { 0.37f, 0.61f }, Clip::pieces, true },
-        { juce::Image::RGB, 0.637158f, { 0.37f, 0.61f }, Clip::whole, true },
-        { juce::Image::ARGB, 0.637158f, { 0.1f, 0.9f }, Clip::softEdged, false },
+        { { juce::Image::ARGB, 1.0f, {}, Clip::whole }, true },
+        { { juce::Image::RGB, 1.0f, {}, Clip::pieces }, true },
+        { { juce::Image::ARGB, 0.637158f, { 0.37f, 0.61f }, Clip::pieces }, true },
+        { { juce::Image::RGB, 0.637158f, { 0.37f, 0.61f }, Clip::whole }, true },
+        { { juce::Image::ARGB, 0.637158f, { 0.1f, 0.9f }, Clip::softEdged }, false },
         // Between pixels, drawn smoothly: the renderer resamples it.
-        { juce::Image::RGB, 1.0f, { 0.3f, 0.0f }, Clip::pieces, false },
+        { { juce::Image::RGB, 1.0f, { 0.3f, 0.0f }, Clip::pieces }, false },
     };
     const juce::Rectangle<int> parts[] = { { 0, 0, 211, 157 }, { 7, 3, 64, 48 }, { 130, 90, 81, 67 } };
 
     for (const auto& c : cases)
         for (const auto& part : parts)
         {
-            SCOPED_TRACE (juce::String ((int) c.window) + " " + juce::String (c.scale) + " " + c.fraction.toString()
-                          + " " + juce::String ((int) c.clip) + " " + part.toString());
+            SCOPED_TRACE (c.name() + " " + part.toString());
             const auto paint = [&] (bool byRenderer, bool& straight)
             {
                 juce::Image window (c.window, 260, 160, true);
@@ -411,6 +414,29 @@ TEST (PixelCacheBlend, RowsBlendedAreTheBytesTheRendererDraws)
         }
 }
 
+// The column a cut clip stops before, in the windows below.
+constexpr int cut = 300;
+
+// A 400 x 200 window filled and clipped as above, then `shape` filled on it
+// through `transform` in `colour`: from `kept`, or by g.fillPath where
+// `kept` is null.
+juce::Image shapeFilled (juce::Image::PixelFormat format, Clip clip, const juce::RectangleList<int>& pieces,
+                         juce::AffineTransform transform, juce::Colour colour, const juce::Path& shape,
+                         velunk::KeptShape* kept)
+{
+    juce::Image window (format, 400, 200, true);
+    juce::Graphics g (window);
+    fillAndClip (g, window.getBounds(), clip,
+                 clip == Clip::cutAtRight ? juce::RectangleList<int> ({ 0, 0, cut, 200 }) : pieces);
+    g.addTransform (transform);
+    g.setColour (colour);
+    if (kept != nullptr)
+        kept->fill (g, shape);
+    else
+        g.fillPath (shape);
+    return window;
+}
+
 // A shape kept as the renderer's mask fills the bytes g.fillPath fills, in
 // any colour, through whole and cut clips at whole and fractional scales,
 // and is traced once for as long as the scale and fraction of a pixel it is
@@ -433,14 +459,7 @@ TEST (PixelCacheKeptShape, FillsWhatFillPathFillsAndTracesOnce)
     pieces.add ({ 95, 10, 1, 140 });
     pieces.add ({ 120, 30, 37, 41 });
     pieces.add ({ 170, 0, 230, 200 });
-    struct FillCase
-    {
-        juce::Image::PixelFormat window;
-        float scale;
-        juce::Point<float> fraction;
-        Clip clip;
-    };
-    const FillCase cases[] = {
+    const Through cases[] = {
         { juce::Image::ARGB, 1.0f, {}, Clip::whole },
         { juce::Image::RGB, 0.637158f, { 0.37f, 0.61f }, Clip::whole },
         { juce::Image::ARGB, 0.637158f, { 0.38f, 0.61f }, Clip::pieces },
@@ -450,7 +469,6 @@ TEST (PixelCacheKeptShape, FillsWhatFillPathFillsAndTracesOnce)
     };
     const juce::Colour colours[] = { juce::Colours::orange.withAlpha (0.3f), juce::Colours::cyan.withAlpha (0.9f),
                                      juce::Colours::white };
-    constexpr int cut = 300;
 
     velunk::KeptShape kept;
     for (const auto& c : cases)
@@ -461,24 +479,10 @@ TEST (PixelCacheKeptShape, FillsWhatFillPathFillsAndTracesOnce)
         {
             const juce::Point<float> shift ((float) (7 * moved), (float) (-3 * moved));
             ++moved;
-            SCOPED_TRACE (juce::String ((int) c.window) + " " + juce::String (c.scale) + " " + c.fraction.toString()
-                          + " " + juce::String ((int) c.clip) + " " + colour.toString());
-            const auto paint = [&] (bool fromMask)
-            {
-                juce::Image window (c.window, 400, 200, true);
-                juce::Graphics g (window);
-                fillAndClip (g, window.getBounds(), c.clip,
-                             c.clip == Clip::cutAtRight ? juce::RectangleList<int> ({ 0, 0, cut, 200 }) : pieces);
-                g.addTransform (juce::AffineTransform::scale (c.scale).translated (c.fraction + shift));
-                g.setColour (colour);
-                if (fromMask)
-                    kept.fill (g, glow);
-                else
-                    g.fillPath (glow);
-                return window;
-            };
-            const auto filled = paint (true);
-            const auto drawn = paint (false);
+            SCOPED_TRACE (c.name() + " " + colour.toString());
+            const auto transform = juce::AffineTransform::scale (c.scale).translated (c.fraction + shift);
+            const auto filled = shapeFilled (c.window, c.clip, pieces, transform, colour, glow, &kept);
+            const auto drawn = shapeFilled (c.window, c.clip, pieces, transform, colour, glow, nullptr);
             const juce::Image::BitmapData a (filled, juce::Image::BitmapData::readOnly);
             const juce::Image::BitmapData b (drawn, juce::Image::BitmapData::readOnly);
             int differing = 0, beyondTheCut = 0;
@@ -516,21 +520,17 @@ TEST (PixelCacheKeptShape, ReusedOnlyThroughOneTransformGivesFillPathsVeryPixels
     juce::RectangleList<int> pieces;
     pieces.add ({ 3, 4, 200, 70 });
     pieces.add ({ 120, 80, 250, 100 });
-    struct FillCase
+    struct FillCase : Through
     {
-        juce::Image::PixelFormat window;
-        float scale;
-        juce::Point<float> offset;
-        Clip clip;
         bool traced;   // the shape lies within the clip's bounds
     };
+    // Whole pixels ride along with the fraction, as a lamp's place in its picture.
     const FillCase cases[] = {
-        { juce::Image::ARGB, 0.637158f, { 0.37f, 0.61f }, Clip::whole, true },
-        { juce::Image::RGB, 0.637158f, { 61.37f, 40.61f }, Clip::pieces, true },
-        { juce::Image::ARGB, 1.0f, { 1.37f, 1.61f }, Clip::softEdged, true },
-        { juce::Image::ARGB, 1.5f, { -20.1f, -30.3f }, Clip::cutAtRight, false },
+        { { juce::Image::ARGB, 0.637158f, { 0.37f, 0.61f }, Clip::whole }, true },
+        { { juce::Image::RGB, 0.637158f, { 61.37f, 40.61f }, Clip::pieces }, true },
+        { { juce::Image::ARGB, 1.0f, { 1.37f, 1.61f }, Clip::softEdged }, true },
+        { { juce::Image::ARGB, 1.5f, { -20.1f, -30.3f }, Clip::cutAtRight }, false },
     };
-    constexpr int cut = 300;
 
     for (const auto* shape : { &disc, &ring })
     {
@@ -540,31 +540,12 @@ TEST (PixelCacheKeptShape, ReusedOnlyThroughOneTransformGivesFillPathsVeryPixels
             const auto tracedBefore = kept.traced;
             for (const auto& colour : { juce::Colours::orange.withAlpha (0.3f), juce::Colours::white })
             {
-                SCOPED_TRACE (juce::String ((int) c.window) + " " + juce::String (c.scale) + " " + c.offset.toString()
-                              + " " + juce::String ((int) c.clip) + " " + colour.toString());
-                const auto paint = [&] (bool fromMask)
-                {
-                    juce::Image window (c.window, 400, 200, true);
-                    juce::Graphics g (window);
-                    fillAndClip (g, window.getBounds(), c.clip,
-                                 c.clip == Clip::cutAtRight ? juce::RectangleList<int> ({ 0, 0, cut, 200 }) : pieces);
-                    g.addTransform (juce::AffineTransform::scale (c.scale).translated (c.offset));
-                    g.setColour (colour);
-                    if (fromMask)
-                        kept.fill (g, *shape);
-                    else
-                        g.fillPath (*shape);
-                    return window;
-                };
-                const auto filled = paint (true);
-                const auto drawn = paint (false);
-                const juce::Image::BitmapData a (filled, juce::Image::BitmapData::readOnly);
-                const juce::Image::BitmapData b (drawn, juce::Image::BitmapData::readOnly);
-                int differing = 0;
-                for (int y = 0; y < drawn.getHeight(); ++y)
-                    differing += std::memcmp (a.getLinePointer (y), b.getLinePointer (y),
-                                              (size_t) (drawn.getWidth() * a.pixelStride)) != 0 ? 1 : 0;
-                EXPECT_EQ (differing, 0);
+                SCOPED_TRACE (c.name() + " " + colour.toString());
+                const auto transform = juce::AffineTransform::scale (c.scale).translated (c.fraction);
+                EXPECT_EQ (velunk::rig::rowsDiffering (
+                               shapeFilled (c.window, c.clip, pieces, transform, colour, *shape, &kept),
+                               shapeFilled (c.window, c.clip, pieces, transform, colour, *shape, nullptr)),
+                           0);
             }
             // Traced once for each transform; where the clip's bounds cut
             // the shape, filled as fillPath fills it instead.

@@ -629,20 +629,46 @@ bool CableOverlay::copyStill (juce::Graphics& g, const std::vector<bool>& shown)
                                    .scaled (1.0f / scale));
     };
 
-    // Only tiles that hold ink: inked tiles side by side make one run, and a
-    // run under one of the same width makes it taller.
-    std::vector<juce::Rectangle<int>> open, next;
+    // Only tiles that hold ink, and where the area repainted is a few lamps
+    // far apart, only those it meets: such tiles side by side make one run,
+    // and a run under one of the same width makes it taller.
     const int left = reached.getX() / stillTile, right = (reached.getRight() + stillTile - 1) / stillTile;
-    for (int ty = reached.getY() / stillTile; ty * stillTile < reached.getBottom(); ++ty)
+    const int top = reached.getY() / stillTile, bottom = (reached.getBottom() + stillTile - 1) / stillTile;
+    tileShown.assign (tileInk.size(), 0);
+    if (PixelCache::clipPieces (g, piecesShown))
+    {
+        for (const auto& piece : piecesShown)
+        {
+            const auto p = (piece.toFloat() * scale + offset).getSmallestIntegerContainer().expanded (1)
+                               .getIntersection (reached);
+            if (p.isEmpty())
+                continue;
+            for (int ty = p.getY() / stillTile; ty * stillTile < p.getBottom(); ++ty)
+                std::fill_n (tileShown.begin() + ty * tilesAcross + p.getX() / stillTile,
+                             (p.getRight() + stillTile - 1) / stillTile - p.getX() / stillTile, (juce::uint8) 1);
+        }
+    }
+    else
+    {
+        for (int ty = top; ty < bottom; ++ty)
+            std::fill_n (tileShown.begin() + ty * tilesAcross + left, right - left, (juce::uint8) 1);
+    }
+    const auto wanted = [this] (int tx, int ty)
+    {
+        const auto t = (size_t) (ty * tilesAcross + tx);
+        return tileInk[t] != 0 && tileShown[t] != 0;
+    };
+    std::vector<juce::Rectangle<int>> open, next;
+    for (int ty = top; ty < bottom; ++ty)
     {
         next.clear();
         size_t k = 0;
         for (int tx = left; tx < right; ++tx)
         {
-            if (tileInk[(size_t) (ty * tilesAcross + tx)] == 0)
+            if (! wanted (tx, ty))
                 continue;
             int end = tx + 1;
-            while (end < right && tileInk[(size_t) (ty * tilesAcross + end)] != 0)
+            while (end < right && wanted (end, ty))
                 ++end;
             auto run = juce::Rectangle<int> (tx * stillTile, ty * stillTile, (end - tx) * stillTile, stillTile);
             tx = end;

@@ -209,6 +209,8 @@ private:
     juce::Image stillPicture;
     juce::RectangleList<int> stillValid;   // picture pixels drawn
     std::vector<juce::uint8> tileInk;      // per tile of the picture: whether it holds ink
+    std::vector<juce::uint8> tileShown;    // per tile, while copying: whether the area repainted meets it
+    std::vector<juce::Rectangle<int>> piecesShown;   // the clip's pieces, while copying
     int tilesAcross = 0;
 
     // Whether anything drawn for the cable may fall in the area repainted.

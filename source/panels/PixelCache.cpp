@@ -265,6 +265,23 @@ bool PixelCache::copyOnto (juce::Graphics& g, const juce::Image& picture, float 
     return false;
 }
 
+bool PixelCache::clipPieces (juce::Graphics& g, std::vector<juce::Rectangle<int>>& pieces)
+{
+    pieces.clear();
+    auto* state = RendererState::of (g.getInternalContext());
+    if (state == nullptr)
+        return false;
+    if (state->clip == nullptr)
+        return true;   // nothing is shown
+    auto* clip = dynamic_cast<RectangleListClip*> (state->clip.get());
+    if (clip == nullptr)
+        return false;
+    const auto toOwn = state->transform.getTransformWith ({}).inverted();
+    for (const auto& r : clip->clip)
+        pieces.push_back (r.toFloat().transformedBy (toOwn).getSmallestIntegerContainer());
+    return true;
+}
+
 PixelCache::Placement PixelCache::placementFor (juce::Graphics& g) const
 {
     Placement p;

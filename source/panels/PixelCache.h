@@ -68,6 +68,11 @@ public:
     static bool pixelGrid (juce::Graphics& g, const juce::Component& component, float& scale,
                            juce::Point<float>& offset);
 
+    // The pieces of g's clip where it is a list of whole-pixel rectangles
+    // on the renderer's image, each as the smallest box in g's own
+    // coordinates that holds it. False for any other clip or renderer.
+    static bool clipPieces (juce::Graphics& g, std::vector<juce::Rectangle<int>>& pieces);
+
     // Copies a picture made on that grid onto g, pixel for pixel. True when
     // its rows were copied straight onto the renderer's image (an opaque
     // picture, a clip of whole-pixel rectangles); else the renderer drew it,

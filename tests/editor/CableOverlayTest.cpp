@@ -272,10 +272,12 @@ TEST_F (OverlayPicture, ShowsWhatDrawingDirectlyShowsAndFollowsEveryChange)
 }
 
 // Where the window's clip is whole-pixel rectangles the picture's inked
-// tiles are blended straight onto the window; through a clip the renderer
-// keeps as a mask (here one with the same whole-pixel edges) it draws them
-// itself. Both give the same bytes, on a window with alpha or without, at
-// the display's scale and a fitted zoom, through a clip in pieces.
+// tiles are blended straight onto the window, those the clip meets; through
+// a clip the renderer keeps as a mask (here one with the same whole-pixel
+// edges) it draws them itself. Both give the same bytes, on a window with
+// alpha or without, at the display's scale and a fitted zoom, through a clip
+// of most of the window in pieces and through a few small pieces far apart,
+// as lamps repaint.
 TEST_F (OverlayPicture, BlendedStraightGivesTheBytesTheRendererDraws)
 {
     add ({ 100, 120 }, { 1200, 400 }, 1);
@@ -283,32 +285,40 @@ TEST_F (OverlayPicture, BlendedStraightGivesTheBytesTheRendererDraws)
     add ({ 640, 300 }, { 660, 320 }, 3);
     add ({ 1250, 700 }, { 150, 650 }, 4);
 
-    juce::RectangleList<int> pieces;
-    pieces.add ({ 0, 0, 1400, 900 });
-    pieces.subtract ({ 203, 0, 1, 900 });
-    pieces.subtract ({ 350, 211, 413, 97 });
-    pieces.subtract ({ 0, 517, 1400, 3 });
+    juce::RectangleList<int> most;
+    most.add ({ 0, 0, 1400, 900 });
+    most.subtract ({ 203, 0, 1, 900 });
+    most.subtract ({ 350, 211, 413, 97 });
+    most.subtract ({ 0, 517, 1400, 3 });
+    juce::RectangleList<int> few;
+    for (const auto r : { juce::Rectangle<int> (93, 111, 17, 17), { 641, 297, 23, 29 }, { 1183, 389, 31, 19 },
+                          { 597, 331, 13, 13 }, { 1240, 690, 21, 21 }, { 11, 13, 5, 7 }, { 60, 72, 11, 11 },
+                          { 402, 186, 15, 13 } })
+        few.add (r);
 
     for (const auto format : { juce::Image::RGB, juce::Image::ARGB })
         for (const float zoom : { 1.0f, 0.637158f })
-        {
-            const auto paintThrough = [&] (bool mask)
+            for (const auto* pieces : { &most, &few })
             {
-                juce::Image image (format, 1400, 900, true);
-                image.clear (image.getBounds(), juce::Colour (0x803A3D44));
-                juce::Graphics g (image);
-                if (mask)
-                    g.reduceClipRegion (pieces.toPath());
-                else
-                    g.reduceClipRegion (pieces);
-                g.addTransform (juce::AffineTransform::scale (zoom));
-                overlay.paintEntireComponent (g, true);
-                return image;
-            };
-            const auto straight = paintThrough (false), drawn = paintThrough (true);
-            EXPECT_EQ (velunk::rig::rowsDiffering (straight, drawn), 0) << "rows differing, format " << (int) format << " at zoom " << zoom;
-            EXPECT_NE (straight.getPixelAt (100, 120), juce::Colour (0x803A3D44)) << "a plug was drawn";
-        }
+                const auto paintThrough = [&] (bool mask)
+                {
+                    juce::Image image (format, 1400, 900, true);
+                    image.clear (image.getBounds(), juce::Colour (0x803A3D44));
+                    juce::Graphics g (image);
+                    if (mask)
+                        g.reduceClipRegion (pieces->toPath());
+                    else
+                        g.reduceClipRegion (*pieces);
+                    g.addTransform (juce::AffineTransform::scale (zoom));
+                    overlay.paintEntireComponent (g, true);
+                    return image;
+                };
+                const auto straight = paintThrough (false), drawn = paintThrough (true);
+                EXPECT_EQ (velunk::rig::rowsDiffering (straight, drawn), 0)
+                    << "rows differing, format " << (int) format << " at zoom " << zoom << ", "
+                    << pieces->getNumRectangles() << " pieces";
+                EXPECT_NE (straight.getPixelAt (100, 120), juce::Colour (0x803A3D44)) << "a plug was drawn";
+            }
     EXPECT_EQ (overlay.stillPicturesDrawn, 4) << "one picture for both paints at each zoom";
 }
 

@@ -522,11 +522,8 @@ CableOverlay::Still CableOverlay::stillNow (float scale, juce::Point<float> offs
 
 bool CableOverlay::beginStill (float scale)
 {
-    // A case zoomed far beyond the screen is drawn directly rather than
-    // held in a picture of hundreds of megabytes.
-    constexpr double largestPicture = 4096.0 * 4096.0;
     const auto size = (getLocalBounds().toFloat() * scale).getSmallestIntegerContainer().expanded (2);
-    if ((double) size.getRight() * (double) size.getBottom() > largestPicture)
+    if ((double) size.getRight() * (double) size.getBottom() > PixelCache::largestPicture)
     {
         stillPicture = {};
         return false;

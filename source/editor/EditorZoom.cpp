@@ -279,8 +279,7 @@ public:
                          && content.isVisible() && content.isOpaque() && holder.getNumChildComponents() == 1;
         const int w = (int) std::ceil (offset.x + (float) holder.getWidth() * scale) + 1;
         const int h = (int) std::ceil (offset.y + (float) holder.getHeight() * scale) + 1;
-        constexpr double largestPicture = 4096.0 * 4096.0;
-        if (! served || (double) w * (double) h > largestPicture)
+        if (! served || (double) w * (double) h > velunk::PixelCache::largestPicture)
         {
             picture = {};
             holder.paintEntireComponent (g, false);

@@ -68,6 +68,11 @@ public:
     static bool pixelGrid (juce::Graphics& g, const juce::Component& component, float& scale,
                            juce::Point<float>& offset);
 
+    // The most pixels a picture of the whole case is given: a case zoomed
+    // far beyond the screen is drawn directly rather than held in pictures
+    // of hundreds of megabytes.
+    static constexpr double largestPicture = 4096.0 * 4096.0;
+
     // The pieces of g's clip where it is a list of whole-pixel rectangles
     // on the renderer's image, each as the smallest box in g's own
     // coordinates that holds it. False for any other clip or renderer.

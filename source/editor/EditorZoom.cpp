@@ -287,10 +287,10 @@ public:
         }
 
         const auto look = velunk::paletteIdentity();
-        if (! picture.isValid() || picture.getWidth() != w || picture.getHeight() != h || scale != madeScale
-            || offset != madeOffset || look != madeLook)
+        const bool resized = ! picture.isValid() || picture.getWidth() != w || picture.getHeight() != h;
+        if (resized || scale != madeScale || offset != madeOffset || look != madeLook)
         {
-            if (! picture.isValid() || picture.getWidth() != w || picture.getHeight() != h)
+            if (resized)
                 picture = juce::Image (juce::Image::RGB, w, h, true);
             madeScale = scale;
             madeOffset = offset;

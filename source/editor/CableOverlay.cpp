@@ -821,8 +821,13 @@ void CableOverlay::paintFlow (juce::Graphics& g, const std::vector<bool>& shown)
                 else
                     trace.lineTo (p);
             }
+            // Bevelled corners: a waveform turns sharply at most of its
+            // points, and a round corner on a line this thin is traced as
+            // up to thirty tiny segments that change no more than a few
+            // pixels' shade. A bevel lies within the round corner, so the
+            // trace reaches no further from the cable than before.
             g.setColour (k.brighter (0.3f).withAlpha (level * 0.55f + 0.35f));
-            stroke (trace, juce::PathStrokeType (1.6f, juce::PathStrokeType::curved, juce::PathStrokeType::butt));
+            stroke (trace, juce::PathStrokeType (1.6f, juce::PathStrokeType::beveled, juce::PathStrokeType::butt));
         }
         else if (d.pulse)
         {

@@ -2,13 +2,14 @@
 # The stand-alone app's message thread (the editor) as a share of one core,
 # with audio running through a device, on a virtual 1920 x 1200 screen.
 #
-#   bench/editor_app_cpu.sh [--app APP] [--driver DRIVER] [--display N] [--seconds S] [--perf DIR] CASE...
+#   bench/editor_app_cpu.sh [--app APP] [--driver DRIVER] [--display N] [--seconds S] [--perf DIR] [--roll-from R] CASE...
 #
 # CASE is p0-off, p0-on, p50-off, p50-on (factory program 0 or 50, FLOW off
 # or on), first-off, first-on (the random patch of a first start, a new roll
 # each run) or roll-off, roll-on (a random patch of 24 slots that is the same
 # on every run, for two builds side by side: seed the old build's app with
-# this build's driver). Each case
+# this build's driver; --roll-from R takes the first such roll from seed
+# R on, for another one). Each case
 # gets a fresh home whose .asoundrc makes the ALSA default device the JACK
 # plug-in (libasound2-plugins) in front of `jackd -d dummy -r 48000 -p 512`;
 # the app opens at the fitted zoom, runs for 10 s, then the main thread's
@@ -25,6 +26,7 @@ driver=$repo/build/tests/velunk_app_driver
 display=99
 seconds=60
 perfDir=
+rollFrom=()
 cases=()
 while [ $# -gt 0 ]; do
   case $1 in
@@ -33,6 +35,7 @@ while [ $# -gt 0 ]; do
     --display) display=$2; shift 2 ;;
     --seconds) seconds=$2; shift 2 ;;
     --perf) perfDir=$2; shift 2 ;;
+    --roll-from) rollFrom=(--roll-from "$2"); shift 2 ;;
     *) cases+=("$1"); shift ;;
   esac
 done
@@ -60,7 +63,7 @@ ctl.!default { type hw card 0 }
 EOF
 
   rig_servers
-  rig_seed "$case" --fit
+  rig_seed "$case" --fit "${rollFrom[@]}"
 
   DISPLAY=":$display" "$app" >"$HOME/app.log" 2>&1 &
   appPid=$!

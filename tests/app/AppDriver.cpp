@@ -7,7 +7,7 @@
 //       The host's settings file under the current HOME.
 //   velunk_app_driver seed [--preset N] [--patch-name NAME] [--window-x X] [--window-y Y]
 //                          [--zoom Z | --fit] [--flow on|off] [--first-open]
-//                          [--default-case] [--roll-24] [--reference FILE]
+//                          [--default-case] [--roll-24 [--roll-from S]] [--reference FILE]
 //       Writes a fresh settings file: the window position and, as the last
 //       plug-in state, factory patch N with "opened" true and a zoom of Z (1
 //       unless given; with --fit no zoom, so the editor fits the screen).
@@ -17,7 +17,8 @@
 //       With --roll-24, the patch is the random patch of the first seed whose
 //       roll fills a case of 24 slots with 20 modules or more, as a first
 //       start would roll it but the same on every run (for side-by-side
-//       figures of two builds).
+//       figures of two builds); --roll-from starts the search at seed S
+//       instead of 1, for another such roll.
 //       With --reference, also keeps that state as XML in FILE.
 //   velunk_app_driver facts
 //       Decodes the saved settings and prints one fact per line: the window
@@ -121,7 +122,8 @@ int seed (const juce::StringArray& args)
     processor.applyPreset (preset);
     if (args.contains ("--roll-24"))
     {
-        for (int roll = 1; roll < 1000; ++roll)
+        const int first = juce::jmax (1, optionValue (args, "--roll-from", "1").getIntValue());
+        for (int roll = first; roll < first + 1000; ++roll)
         {
             processor.randomizePatch (roll, false);
             if (processor.getCaseSize() == 24 && processor.getPlacedModules().size() >= 20)

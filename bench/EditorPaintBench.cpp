@@ -37,7 +37,10 @@ double threadSeconds()
     return (double) now.tv_sec + 1.0e-9 * (double) now.tv_nsec;
 }
 
-enum class Patch { firstOpen, program0, program50 };
+// firstOpen is the first seed's 24-slot roll (18 cables), one of the lighter
+// rolls a first start can give; heavyRoll is seed 19's (70 cables), one of
+// the heaviest of the first thirty seeds.
+enum class Patch { firstOpen, heavyRoll, program0, program50 };
 
 struct PaintedEditor
 {
@@ -48,10 +51,11 @@ struct PaintedEditor
         state.setProperty (velunk::options::flow.key, flow, nullptr);
         processor.prepareToPlay (rate, block);
 
-        if (patch == Patch::firstOpen)
+        if (patch == Patch::firstOpen || patch == Patch::heavyRoll)
         {
-            // The first seed whose roll fills a case of 24 slots.
-            for (int seed = 1; seed < 1000; ++seed)
+            // The first seed from there whose roll fills a case of 24 slots.
+            const int first = patch == Patch::firstOpen ? 1 : 19;
+            for (int seed = first; seed < first + 1000; ++seed)
             {
                 processor.randomizePatch (seed, false);
                 if (processor.getCaseSize() == 24 && processor.getPlacedModules().size() >= 20)
@@ -163,6 +167,7 @@ void BM_EditorPaintSecond_Program50_FlowOff (benchmark::State& s) { paintASecond
 void BM_EditorPaintSecond_Program50_FlowOn (benchmark::State& s) { paintASecond (s, Patch::program50, true); }
 void BM_EditorPaintSecond_FirstOpen24_FlowOn_Argb (benchmark::State& s) { paintASecond (s, Patch::firstOpen, true, true); }
 void BM_EditorPaintSecond_Program50_FlowOn_Argb (benchmark::State& s) { paintASecond (s, Patch::program50, true, true); }
+void BM_EditorPaintSecond_HeavyRoll24_FlowOn_Argb (benchmark::State& s) { paintASecond (s, Patch::heavyRoll, true, true); }
 
 BENCHMARK (BM_EditorPaintSecond_FirstOpen24_FlowOff)->UseManualTime()->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_EditorPaintSecond_FirstOpen24_FlowOn)->UseManualTime()->Unit (benchmark::kMillisecond);
@@ -172,4 +177,5 @@ BENCHMARK (BM_EditorPaintSecond_Program50_FlowOff)->UseManualTime()->Unit (bench
 BENCHMARK (BM_EditorPaintSecond_Program50_FlowOn)->UseManualTime()->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_EditorPaintSecond_FirstOpen24_FlowOn_Argb)->UseManualTime()->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_EditorPaintSecond_Program50_FlowOn_Argb)->UseManualTime()->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_EditorPaintSecond_HeavyRoll24_FlowOn_Argb)->UseManualTime()->Unit (benchmark::kMillisecond);
 } // namespace

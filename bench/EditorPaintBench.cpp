@@ -13,6 +13,7 @@
 // X server takes 32-bit pixels: onto an image with alpha, each area cleared
 // before it is painted.
 
+#include "FullCaseRoll.h"
 #include "gui/FittedZoom.h"
 #include "gui/RepaintRecorder.h"
 
@@ -52,20 +53,9 @@ struct PaintedEditor
         processor.prepareToPlay (rate, block);
 
         if (patch == Patch::firstOpen || patch == Patch::heavyRoll)
-        {
-            // The first seed from there whose roll fills a case of 24 slots.
-            const int first = patch == Patch::firstOpen ? 1 : 19;
-            for (int seed = first; seed < first + 1000; ++seed)
-            {
-                processor.randomizePatch (seed, false);
-                if (processor.getCaseSize() == 24 && processor.getPlacedModules().size() >= 20)
-                    break;
-            }
-        }
+            velunk::rig::rollFullCase (processor, patch == Patch::firstOpen ? 1 : 19);
         else
-        {
             processor.applyPreset (patch == Patch::program0 ? 0 : 50);
-        }
 
         editor = std::make_unique<VelunkEditor> (processor);
         editor->stopTimer();

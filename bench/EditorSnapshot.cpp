@@ -16,6 +16,7 @@
 //   velunk_editor_snapshot compare A.png B.png
 //     Prints how many pixels differ, by how much at most, and where.
 
+#include "FullCaseRoll.h"
 #include "gui/FittedZoom.h"
 #include "gui/WithoutPictures.h"
 #include "gui/RepaintRecorder.h"
@@ -46,19 +47,9 @@ void shoot (const juce::File& dir, int program, bool fitted)
     state.setProperty (velunk::options::flow.key, true, nullptr);
     processor.prepareToPlay (rate, block);
     if (program == 24)
-    {
-        // The first seed whose roll fills a case of 24 slots.
-        for (int seed = 1; seed < 1000; ++seed)
-        {
-            processor.randomizePatch (seed, false);
-            if (processor.getCaseSize() == 24 && processor.getPlacedModules().size() >= 20)
-                break;
-        }
-    }
+        velunk::rig::rollFullCase (processor);
     else
-    {
         processor.applyPreset (program);
-    }
 
     VelunkEditor editor (processor);
     editor.stopTimer();

@@ -59,6 +59,7 @@
 #include "frame/StateKeys.h"
 #include "panels/Controls.h"
 #include "presets/UserFiles.h"
+#include "FullCaseRoll.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -121,15 +122,7 @@ int seed (const juce::StringArray& args)
     }
     processor.applyPreset (preset);
     if (args.contains ("--roll-24"))
-    {
-        const int first = juce::jmax (1, optionValue (args, "--roll-from", "1").getIntValue());
-        for (int roll = first; roll < first + 1000; ++roll)
-        {
-            processor.randomizePatch (roll, false);
-            if (processor.getCaseSize() == 24 && processor.getPlacedModules().size() >= 20)
-                break;
-        }
-    }
+        velunk::rig::rollFullCase (processor, juce::jmax (1, optionValue (args, "--roll-from", "1").getIntValue()));
 
     auto& state = processor.parameters.state;
     if (! args.contains ("--first-open"))

@@ -786,7 +786,7 @@ void CableOverlay::paintFlow (juce::Graphics& g, const std::vector<bool>& shown)
         near (path.getBounds().expanded (type.getStrokeThickness() * 0.5f), [&]
               {
                   type.createStrokedPath (outline, path, {}, pixelScale);
-                  g.fillPath (outline);
+                  fillPathAhead (g, outline);
               });
     };
 

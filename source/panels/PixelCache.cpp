@@ -173,6 +173,29 @@ void widenRow (juce::PixelARGB* dest, const juce::PixelRGB* source, int count)
         dest[i].set (source[i]);
 }
 
+// A repaint's rows lie a window's row apart, further than the processor
+// looks ahead by itself, and by the time they are drawn on, the rows the
+// window cleared before have mostly left its nearer caches. Asking for a
+// row's bytes a couple of rows early hides most of that wait.
+constexpr int rowsAhead = 2;
+
+void fetchAhead (const void* start, int bytes, bool forWriting)
+{
+   #if defined (__GNUC__) || defined (__clang__)
+    const auto* p = static_cast<const char*> (start);
+    constexpr int line = 64;
+    for (int b = 0; b < bytes; b += line)
+    {
+        if (forWriting)
+            __builtin_prefetch (p + b, 1, 3);
+        else
+            __builtin_prefetch (p + b, 0, 3);
+    }
+   #else
+    juce::ignoreUnused (start, bytes, forWriting);
+   #endif
+}
+
 // Where the renderer's clip is a list of whole-pixel rectangles and the
 // picture lands on whole pixels, drawing it is copying its rows: an opaque
 // picture replaces what it covers. The renderer does that a pixel at a time
@@ -231,6 +254,12 @@ bool copyRows (juce::Graphics& g, const juce::Image& picture, juce::Rectangle<in
         {
             const auto* source = reinterpret_cast<const juce::PixelRGB*> (from.getPixelPointer (rows.getX() - x, row - y));
             auto* line = to.getPixelPointer (rows.getX() - area.getX(), row - area.getY());
+            if (row + rowsAhead < rows.getBottom())
+            {
+                fetchAhead (reinterpret_cast<const juce::uint8*> (source) + rowsAhead * from.lineStride,
+                            rows.getWidth() * from.pixelStride, false);
+                fetchAhead (line + rowsAhead * to.lineStride, rows.getWidth() * to.pixelStride, true);
+            }
             if (format == juce::Image::RGB)
             {
                 std::memcpy (line, source, (size_t) rows.getWidth() * sizeof (juce::PixelRGB));
@@ -670,6 +699,112 @@ void blendRow (juce::PixelARGB* dest, const juce::PixelARGB* source, int count)
 #endif
 } // namespace
 
+namespace
+{
+// The renderer's solid fill of a mask onto 32-bit pixels, with its very
+// sums: it is handed each pixel and run as the renderer's own filler is.
+// A thin shape blends a few pixels on each of many rows; each row is asked
+// for a couple of rows early, about where the row before was drawn.
+struct SolidFillAhead
+{
+    const juce::Image::BitmapData& data;
+    const juce::PixelARGB colour;
+    juce::PixelARGB* line = nullptr;
+    int lastX = 0;
+
+    void setEdgeTableYPos (int y) noexcept
+    {
+        line = reinterpret_cast<juce::PixelARGB*> (data.getLinePointer (y));
+        if (y + rowsAhead < data.height)
+        {
+            // From a little before the last pixel drawn, two cache lines: a
+            // curve moves a few pixels from row to row.
+            const int from = juce::jlimit (0, data.width - 1, lastX - 8);
+            fetchAhead (data.getPixelPointer (from, y + rowsAhead), 2 * 64, true);
+        }
+    }
+
+    void handleEdgeTablePixel (int x, int level) noexcept
+    {
+        lastX = x;
+        line[x].blend (colour, (juce::uint32) level);
+    }
+
+    void handleEdgeTablePixelFull (int x) noexcept
+    {
+        lastX = x;
+        line[x].blend (colour);
+    }
+
+    void handleEdgeTableLine (int x, int width, int level) noexcept
+    {
+        lastX = x;
+        auto p = colour;
+        p.multiplyAlpha (level);
+        run (line + x, p, width);
+    }
+
+    void handleEdgeTableLineFull (int x, int width) noexcept
+    {
+        lastX = x;
+        run (line + x, colour, width);
+    }
+
+    static void run (juce::PixelARGB* dest, juce::PixelARGB p, int width) noexcept
+    {
+        if (p.getAlpha() >= 0xff)
+            std::fill (dest, dest + width, p);
+        else
+            for (int i = 0; i < width; ++i)
+                dest[i].blend (p);
+    }
+};
+
+// As the renderer fills a shape it is given: cut to the clip, then filled.
+void fillShapeAhead (SoftwareState& state, EdgeTableClip* given)
+{
+    juce::ReferenceCountedObjectPtr<juce::RenderingHelpers::ClipRegions<SoftwareState>::Base> shape (given);
+    if (! state.fillType.isColour() || state.image.getFormat() != juce::Image::ARGB)
+    {
+        state.fillShape (shape, false);
+        return;
+    }
+    shape = state.clip->applyClipTo (shape);
+    if (shape == nullptr)
+        return;
+
+    const auto colour = state.fillType.colour.getPixelARGB();
+    auto* masked = dynamic_cast<EdgeTableClip*> (shape.get());
+    juce::Image::BitmapData data (state.image, juce::Image::BitmapData::readWrite);
+    if (masked == nullptr || data.pixelStride != (int) sizeof (juce::PixelARGB))
+    {
+        shape->fillAllWithColour (state, colour, false);
+        return;
+    }
+    SolidFillAhead fill { data, colour };
+    masked->edgeTable.iterate (fill);
+}
+} // namespace
+
+void fillPathAhead (juce::Graphics& g, const juce::Path& path)
+{
+    auto* state = RendererState::of (g.getInternalContext());
+    if (state == nullptr)
+    {
+        g.fillPath (path);
+        return;
+    }
+    if (state->clip == nullptr || path.isEmpty())
+        return;
+
+    // As the renderer fills a path: a mask over the clip's bounds, made
+    // only where the path's box meets them.
+    const auto transform = state->transform.getTransformWith ({});
+    const auto clipBounds = state->clip->getClipBounds();
+    if (path.getBoundsTransformed (transform).getSmallestIntegerContainer().intersects (clipBounds))
+        fillShapeAhead (*state, new EdgeTableClip (clipBounds, path, transform));
+}
+
 bool PixelCache::blendOnto (juce::Graphics& g, const juce::Image& picture, juce::Rectangle<int> part,
                             const juce::AffineTransform& placed)
 {
@@ -794,7 +929,7 @@ void KeptShape::fill (juce::Graphics& g, const juce::Path& path)
             madeFor = transform;
             ++traced;
         }
-        state->fillShape (*new EdgeTableClip (*mask), false);
+        fillShapeAhead (*state, new EdgeTableClip (*mask));
         return;
     }
 
@@ -825,7 +960,7 @@ void KeptShape::fill (juce::Graphics& g, const juce::Path& path)
     }
     auto* shape = new EdgeTableClip (*mask);
     shape->edgeTable.translate (dx, (int) dy);
-    state->fillShape (*shape, false);
+    fillShapeAhead (*state, shape);
 }
 
 //==============================================================================

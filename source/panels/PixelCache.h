@@ -152,6 +152,13 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PixelCache)
 };
 
+// Fills path on g as g.fillPath (path) does, to the byte; on the software
+// renderer's 32-bit pixels in a solid colour, each row the shape blends on
+// is asked for a little before it is drawn (a thin shape's rows are a
+// window's row apart, and a repaint of much of the window leaves few of
+// them in the nearer caches).
+void fillPathAhead (juce::Graphics& g, const juce::Path& path);
+
 // A shape filled alike on many paints, in whatever colour each paint
 // gives, such as a glow along a cable: the framework's software renderer
 // traces it into its mask once for the scale and fraction of a pixel it is

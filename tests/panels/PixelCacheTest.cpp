@@ -507,6 +507,57 @@ TEST (PixelCacheKeptShape, FillsWhatFillPathFillsAndTracesOnce)
     }
 }
 
+// Filling a path and asking for its rows ahead gives g.fillPath's bytes:
+// thin strokes as the flow display draws them (a waveform with sharp
+// turns, a round glow), in translucent and opaque colours, through every
+// kind of clip, on windows with and without alpha.
+TEST (PixelCacheFillAhead, FillsTheBytesFillPathFills)
+{
+    juce::Path wave;
+    wave.startNewSubPath (8.0f, 90.0f);
+    for (int k = 1; k < 64; ++k)
+        wave.lineTo (8.0f + 5.9f * (float) k, 90.0f + 14.0f * std::sin ((float) k * 2.3f) + (float) k * 0.8f);
+    juce::Path trace, glow;
+    juce::PathStrokeType (1.6f, juce::PathStrokeType::beveled, juce::PathStrokeType::butt)
+        .createStrokedPath (trace, wave, {}, 0.637158f);
+    juce::PathStrokeType (7.5f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded)
+        .createStrokedPath (glow, wave, {}, 0.637158f);
+
+    juce::RectangleList<int> pieces;
+    pieces.add ({ 3, 4, 90, 70 });
+    pieces.add ({ 95, 10, 1, 140 });
+    pieces.add ({ 120, 30, 37, 141 });
+    pieces.add ({ 170, 0, 230, 200 });
+    const Through cases[] = {
+        { juce::Image::ARGB, 1.0f, {}, Clip::whole },
+        { juce::Image::RGB, 0.637158f, { 0.37f, 0.61f }, Clip::whole },
+        { juce::Image::ARGB, 0.637158f, { 0.38f, 0.61f }, Clip::pieces },
+        { juce::Image::ARGB, 0.637158f, { 0.1f, 0.9f }, Clip::softEdged },
+        { juce::Image::ARGB, 1.5f, { 0.25f, 0.5f }, Clip::cutAtRight },
+    };
+    for (const auto* shape : { &trace, &glow })
+        for (const auto& c : cases)
+            for (const auto& colour : { juce::Colours::orange.withAlpha (0.3f), juce::Colours::white })
+            {
+                SCOPED_TRACE (c.name() + " " + colour.toString());
+                const auto paint = [&] (bool ahead)
+                {
+                    juce::Image window (c.window, 400, 200, true);
+                    juce::Graphics g (window);
+                    fillAndClip (g, window.getBounds(), c.clip,
+                                 c.clip == Clip::cutAtRight ? juce::RectangleList<int> ({ 0, 0, cut, 200 }) : pieces);
+                    g.addTransform (juce::AffineTransform::scale (c.scale).translated (c.fraction));
+                    g.setColour (colour);
+                    if (ahead)
+                        velunk::fillPathAhead (g, *shape);
+                    else
+                        g.fillPath (*shape);
+                    return window;
+                };
+                EXPECT_EQ (velunk::rig::rowsDiffering (paint (true), paint (false)), 0);
+            }
+}
+
 TEST (PixelCacheKeptShape, ReusedOnlyThroughOneTransformGivesFillPathsVeryPixels)
 {
     // A lamp's body and its rim (a circle's outline: two rings, even-odd),

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 namespace
@@ -418,11 +419,11 @@ TEST (PixelCacheBlend, RowsBlendedAreTheBytesTheRendererDraws)
 constexpr int cut = 300;
 
 // A 400 x 200 window filled and clipped as above, then `shape` filled on it
-// through `transform` in `colour`: from `kept`, or by g.fillPath where
-// `kept` is null.
+// through `transform` in `colour` by `fill`.
+using Fill = std::function<void (juce::Graphics&, const juce::Path&)>;
+
 juce::Image shapeFilled (juce::Image::PixelFormat format, Clip clip, const juce::RectangleList<int>& pieces,
-                         juce::AffineTransform transform, juce::Colour colour, const juce::Path& shape,
-                         velunk::KeptShape* kept)
+                         juce::AffineTransform transform, juce::Colour colour, const juce::Path& shape, const Fill& fill)
 {
     juce::Image window (format, 400, 200, true);
     juce::Graphics g (window);
@@ -430,11 +431,37 @@ juce::Image shapeFilled (juce::Image::PixelFormat format, Clip clip, const juce:
                  clip == Clip::cutAtRight ? juce::RectangleList<int> ({ 0, 0, cut, 200 }) : pieces);
     g.addTransform (transform);
     g.setColour (colour);
-    if (kept != nullptr)
-        kept->fill (g, shape);
-    else
-        g.fillPath (shape);
+    fill (g, shape);
     return window;
+}
+
+const Fill byFillPath = [] (juce::Graphics& g, const juce::Path& shape) { g.fillPath (shape); };
+
+Fill fromKept (velunk::KeptShape& kept)
+{
+    return [&kept] (juce::Graphics& g, const juce::Path& shape) { kept.fill (g, shape); };
+}
+
+// The windows a thin stroke is filled on below: with and without alpha, at
+// whole and fractional scales, through every kind of clip, and the pieces
+// a window cut to pieces keeps.
+const Through strokeWindows[] = {
+    { juce::Image::ARGB, 1.0f, {}, Clip::whole },
+    { juce::Image::RGB, 0.637158f, { 0.37f, 0.61f }, Clip::whole },
+    { juce::Image::ARGB, 0.637158f, { 0.38f, 0.61f }, Clip::pieces },
+    { juce::Image::RGB, 1.5f, { 0.25f, 0.0f }, Clip::pieces },
+    { juce::Image::ARGB, 0.637158f, { 0.1f, 0.9f }, Clip::softEdged },
+    { juce::Image::ARGB, 1.5f, { 0.25f, 0.5f }, Clip::cutAtRight },
+};
+
+juce::RectangleList<int> strokePieces()
+{
+    juce::RectangleList<int> pieces;
+    pieces.add ({ 3, 4, 90, 70 });
+    pieces.add ({ 95, 10, 1, 140 });
+    pieces.add ({ 120, 30, 37, 41 });
+    pieces.add ({ 170, 0, 230, 200 });
+    return pieces;
 }
 
 // A shape kept as the renderer's mask fills the bytes g.fillPath fills, in
@@ -454,24 +481,12 @@ TEST (PixelCacheKeptShape, FillsWhatFillPathFillsAndTracesOnce)
     juce::PathStrokeType (3.6f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded)
         .createStrokedPath (glow, wave, {}, 0.637158f);
 
-    juce::RectangleList<int> pieces;
-    pieces.add ({ 3, 4, 90, 70 });
-    pieces.add ({ 95, 10, 1, 140 });
-    pieces.add ({ 120, 30, 37, 41 });
-    pieces.add ({ 170, 0, 230, 200 });
-    const Through cases[] = {
-        { juce::Image::ARGB, 1.0f, {}, Clip::whole },
-        { juce::Image::RGB, 0.637158f, { 0.37f, 0.61f }, Clip::whole },
-        { juce::Image::ARGB, 0.637158f, { 0.38f, 0.61f }, Clip::pieces },
-        { juce::Image::RGB, 1.5f, { 0.25f, 0.0f }, Clip::pieces },
-        { juce::Image::ARGB, 0.637158f, { 0.1f, 0.9f }, Clip::softEdged },
-        { juce::Image::ARGB, 1.5f, { 0.25f, 0.5f }, Clip::cutAtRight },
-    };
+    const auto pieces = strokePieces();
     const juce::Colour colours[] = { juce::Colours::orange.withAlpha (0.3f), juce::Colours::cyan.withAlpha (0.9f),
                                      juce::Colours::white };
 
     velunk::KeptShape kept;
-    for (const auto& c : cases)
+    for (const auto& c : strokeWindows)
     {
         const auto tracedBefore = kept.traced;
         int moved = 0;
@@ -481,8 +496,8 @@ TEST (PixelCacheKeptShape, FillsWhatFillPathFillsAndTracesOnce)
             ++moved;
             SCOPED_TRACE (c.name() + " " + colour.toString());
             const auto transform = juce::AffineTransform::scale (c.scale).translated (c.fraction + shift);
-            const auto filled = shapeFilled (c.window, c.clip, pieces, transform, colour, glow, &kept);
-            const auto drawn = shapeFilled (c.window, c.clip, pieces, transform, colour, glow, nullptr);
+            const auto filled = shapeFilled (c.window, c.clip, pieces, transform, colour, glow, fromKept (kept));
+            const auto drawn = shapeFilled (c.window, c.clip, pieces, transform, colour, glow, byFillPath);
             const juce::Image::BitmapData a (filled, juce::Image::BitmapData::readOnly);
             const juce::Image::BitmapData b (drawn, juce::Image::BitmapData::readOnly);
             int differing = 0, beyondTheCut = 0;
@@ -523,38 +538,17 @@ TEST (PixelCacheFillAhead, FillsTheBytesFillPathFills)
     juce::PathStrokeType (7.5f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded)
         .createStrokedPath (glow, wave, {}, 0.637158f);
 
-    juce::RectangleList<int> pieces;
-    pieces.add ({ 3, 4, 90, 70 });
-    pieces.add ({ 95, 10, 1, 140 });
-    pieces.add ({ 120, 30, 37, 141 });
-    pieces.add ({ 170, 0, 230, 200 });
-    const Through cases[] = {
-        { juce::Image::ARGB, 1.0f, {}, Clip::whole },
-        { juce::Image::RGB, 0.637158f, { 0.37f, 0.61f }, Clip::whole },
-        { juce::Image::ARGB, 0.637158f, { 0.38f, 0.61f }, Clip::pieces },
-        { juce::Image::ARGB, 0.637158f, { 0.1f, 0.9f }, Clip::softEdged },
-        { juce::Image::ARGB, 1.5f, { 0.25f, 0.5f }, Clip::cutAtRight },
-    };
+    const auto pieces = strokePieces();
+    const Fill ahead = [] (juce::Graphics& g, const juce::Path& shape) { velunk::fillPathAhead (g, shape); };
     for (const auto* shape : { &trace, &glow })
-        for (const auto& c : cases)
+        for (const auto& c : strokeWindows)
             for (const auto& colour : { juce::Colours::orange.withAlpha (0.3f), juce::Colours::white })
             {
                 SCOPED_TRACE (c.name() + " " + colour.toString());
-                const auto paint = [&] (bool ahead)
-                {
-                    juce::Image window (c.window, 400, 200, true);
-                    juce::Graphics g (window);
-                    fillAndClip (g, window.getBounds(), c.clip,
-                                 c.clip == Clip::cutAtRight ? juce::RectangleList<int> ({ 0, 0, cut, 200 }) : pieces);
-                    g.addTransform (juce::AffineTransform::scale (c.scale).translated (c.fraction));
-                    g.setColour (colour);
-                    if (ahead)
-                        velunk::fillPathAhead (g, *shape);
-                    else
-                        g.fillPath (*shape);
-                    return window;
-                };
-                EXPECT_EQ (velunk::rig::rowsDiffering (paint (true), paint (false)), 0);
+                const auto transform = juce::AffineTransform::scale (c.scale).translated (c.fraction);
+                EXPECT_EQ (velunk::rig::rowsDiffering (shapeFilled (c.window, c.clip, pieces, transform, colour, *shape, ahead),
+                                                       shapeFilled (c.window, c.clip, pieces, transform, colour, *shape, byFillPath)),
+                           0);
             }
 }
 
@@ -594,8 +588,8 @@ TEST (PixelCacheKeptShape, ReusedOnlyThroughOneTransformGivesFillPathsVeryPixels
                 SCOPED_TRACE (c.name() + " " + colour.toString());
                 const auto transform = juce::AffineTransform::scale (c.scale).translated (c.fraction);
                 EXPECT_EQ (velunk::rig::rowsDiffering (
-                               shapeFilled (c.window, c.clip, pieces, transform, colour, *shape, &kept),
-                               shapeFilled (c.window, c.clip, pieces, transform, colour, *shape, nullptr)),
+                               shapeFilled (c.window, c.clip, pieces, transform, colour, *shape, fromKept (kept)),
+                               shapeFilled (c.window, c.clip, pieces, transform, colour, *shape, byFillPath)),
                            0);
             }
             // Traced once for each transform; where the clip's bounds cut

@@ -178,13 +178,13 @@ void widenRow (juce::PixelARGB* dest, const juce::PixelRGB* source, int count)
 // window cleared before have mostly left its nearer caches. Asking for a
 // row's bytes a couple of rows early hides most of that wait.
 constexpr int rowsAhead = 2;
+constexpr int cacheLine = 64;
 
 void fetchAhead (const void* start, int bytes, bool forWriting)
 {
    #if defined (__GNUC__) || defined (__clang__)
     const auto* p = static_cast<const char*> (start);
-    constexpr int line = 64;
-    for (int b = 0; b < bytes; b += line)
+    for (int b = 0; b < bytes; b += cacheLine)
     {
         if (forWriting)
             __builtin_prefetch (p + b, 1, 3);
@@ -697,12 +697,10 @@ void blendRow (juce::PixelARGB* dest, const juce::PixelARGB* source, int count)
         dest[i].blend (source[i]);
 }
 #endif
-} // namespace
 
-namespace
-{
 // The renderer's solid fill of a mask onto 32-bit pixels, with its very
-// sums: it is handed each pixel and run as the renderer's own filler is.
+// sums: a mask's iteration hands it each pixel and run as it hands them to
+// the renderer's own filler.
 // A thin shape blends a few pixels on each of many rows; each row is asked
 // for a couple of rows early, about where the row before was drawn.
 struct SolidFillAhead
@@ -720,7 +718,7 @@ struct SolidFillAhead
             // From a little before the last pixel drawn, two cache lines: a
             // curve moves a few pixels from row to row.
             const int from = juce::jlimit (0, data.width - 1, lastX - 8);
-            fetchAhead (data.getPixelPointer (from, y + rowsAhead), 2 * 64, true);
+            fetchAhead (data.getPixelPointer (from, y + rowsAhead), 2 * cacheLine, true);
         }
     }
 
@@ -741,17 +739,7 @@ struct SolidFillAhead
         lastX = x;
         auto p = colour;
         p.multiplyAlpha (level);
-        run (line + x, p, width);
-    }
-
-    void handleEdgeTableLineFull (int x, int width) noexcept
-    {
-        lastX = x;
-        run (line + x, colour, width);
-    }
-
-    static void run (juce::PixelARGB* dest, juce::PixelARGB p, int width) noexcept
-    {
+        auto* dest = line + x;
         if (p.getAlpha() >= 0xff)
             std::fill (dest, dest + width, p);
         else

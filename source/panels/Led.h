@@ -1,6 +1,6 @@
 #pragma once
 
-#include "panels/PixelCache.h"
+#include "paint/PixelCache.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,7 +1,6 @@
-#include "panels/PixelCache.h"
+#include "paint/PixelCache.h"
 
 #include "frame/WideLoops.h"
-#include "look/Palette.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,28 +18,6 @@
 namespace velunk
 {
 
-juce::uint64 paletteIdentity()
-{
-    juce::uint64 h = 14695981039346656037ull;
-    const auto mix = [&h] (juce::uint64 v)
-    {
-        h ^= v;
-        h *= 1099511628211ull;
-    };
-    for (const auto* c : { &colours::panel, &colours::panelHi, &colours::panelLo, &colours::panelEdge,
-                           &colours::cabinet, &colours::text, &colours::textDim, &colours::boxLine,
-                           &colours::accent, &colours::headerLight, &colours::knobBlue, &colours::jackOrange,
-                           &colours::capRed, &colours::capBlue, &colours::capCream, &colours::capBlack })
-        mix (c->getARGB());
-    mix ((juce::uint64) (juce::uint32) gSurface);
-    mix ((juce::uint64) (juce::uint32) gThemeGen);
-    float gloss = gGloss;
-    juce::uint32 glossBits = 0;
-    std::memcpy (&glossBits, &gloss, sizeof (glossBits));
-    mix (glossBits);
-    return h;
-}
-
 bool PixelCache::Placement::matches (const Placement& other) const
 {
     return std::abs (scale - other.scale) < 1.0e-5f && std::abs (offset.x - other.offset.x) < 1.0e-3f
@@ -48,7 +25,7 @@ bool PixelCache::Placement::matches (const Placement& other) const
         && position == other.position;
 }
 
-PixelCache::PixelCache (juce::Component& c) : owner (c) {}
+PixelCache::PixelCache (juce::Component& c, LookIdentity look) : owner (c), lookIdentity (look) {}
 
 void PixelCache::coverWhole (juce::Component& component)
 {
@@ -314,7 +291,7 @@ bool PixelCache::clipPieces (juce::Graphics& g, std::vector<juce::Rectangle<int>
 PixelCache::Placement PixelCache::placementFor (juce::Graphics& g) const
 {
     Placement p;
-    p.look = paletteIdentity();
+    p.look = lookIdentity != nullptr ? lookIdentity() : 0;
     served = pixelGrid (g, owner, p.scale, p.offset);
 
     for (auto* parent = owner.getParentComponent(); parent != nullptr; parent = parent->getParentComponent())

@@ -39,14 +39,19 @@ public:
 // before it where they share an edge pixel), so it is opaque and a copy
 // replaces the pixels the framework lets the component paint, as painting
 // over them would. A change of scale, of that fraction, of place, of size or
-// of the finish's colours draws the whole picture again. Children drawn
+// of the look's identity draws the whole picture again. Children drawn
 // alone (DrawnAlone) are served from what lies beneath them. Only the
 // framework's software renderer is served so; any other context draws the
 // component directly.
 class PixelCache : public juce::CachedComponentImage
 {
 public:
-    explicit PixelCache (juce::Component& owner);
+    // A number that changes whenever something the component draws changes
+    // without a repaint asked of it, such as the finish's colours: a picture
+    // made under one number is not shown under another.
+    using LookIdentity = juce::uint64 (*)();
+
+    PixelCache (juce::Component& owner, LookIdentity lookIdentity);
     ~PixelCache() override;
 
     void paint (juce::Graphics& g) override;
@@ -142,6 +147,7 @@ private:
     void drawAloneOnes (const juce::RectangleList<int>& region);
 
     juce::Component& owner;
+    const LookIdentity lookIdentity;
     juce::Image picture;
     Placement placed;
     juce::RectangleList<int> valid;   // picture pixels that show the component as it is
@@ -219,9 +225,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RepaintReachesPictures)
 };
-
-// A number that changes whenever the finish's colours, gloss or surface do,
-// so pictures drawn in one finish are not shown in another.
-juce::uint64 paletteIdentity();
 
 } // namespace velunk

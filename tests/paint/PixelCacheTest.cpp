@@ -5,7 +5,7 @@
 
 #include <panels/Led.h>
 #include <panels/PanelBase.h>
-#include <panels/PixelCache.h>
+#include <paint/PixelCache.h>
 #include "ImageRows.h"
 
 #include <gtest/gtest.h>

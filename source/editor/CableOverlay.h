@@ -1,7 +1,7 @@
 #pragma once
 
 #include "frame/ModuleFrame.h"
-#include "paint/PixelCache.h"
+#include "paint/KeptShape.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

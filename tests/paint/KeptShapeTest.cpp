@@ -14,12 +14,12 @@ namespace
 
 using velunk::rig::byFillPath;
 using velunk::rig::Clip;
+using velunk::rig::cut;
 using velunk::rig::Fill;
 using velunk::rig::shapeFilled;
 using velunk::rig::strokePieces;
 using velunk::rig::strokeWindows;
 using velunk::rig::Through;
-using velunk::rig::cut;
 
 Fill fromKept (velunk::KeptShape& kept)
 {
@@ -146,8 +146,9 @@ TEST (KeptShape, KeptEllipsesGiveTheFrameworksEllipses)
         float thickness;   // below zero: filled
         int traces;        // for the two colours
     };
-    const EllipseCase cases[] = { { circle, -1.0f, 1 }, { oval, -1.0f, 1 }, { circle, 1.0f, 1 },
-                                  { circle, 2.5f, 1 },  { oval, 1.0f, 0 } };
+    const EllipseCase cases[] = {
+        { circle, -1.0f, 1 }, { oval, -1.0f, 1 }, { circle, 1.0f, 1 }, { circle, 2.5f, 1 }, { oval, 1.0f, 0 }
+    };
     for (const auto& c : cases)
         for (const auto& window : strokeWindows)
         {

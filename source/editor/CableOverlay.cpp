@@ -2,6 +2,9 @@
 
 #include "look/Palette.h"
 #include "look/UiHelpers.h"
+#include "paint/FillAhead.h"
+#include "paint/PixelCache.h"
+#include "paint/RendererAccess.h"
 
 #include <algorithm>
 #include <cmath>
@@ -621,9 +624,8 @@ bool CableOverlay::copyStill (juce::Graphics& g, const std::vector<bool>& shown)
         const auto part = run.getIntersection (reached);
         if (part.isEmpty() || ! g.clipRegionIntersects (((part.toFloat() - offset) / scale).getSmallestIntegerContainer()))
             return;
-        PixelCache::blendOnto (g, stillPicture, part,
-                               juce::AffineTransform::translation (part.getPosition().toFloat() - offset)
-                                   .scaled (1.0f / scale));
+        blendOnto (g, stillPicture, part,
+                   juce::AffineTransform::translation (part.getPosition().toFloat() - offset).scaled (1.0f / scale));
     };
 
     // Only tiles that hold ink, and where the area repainted is a few lamps
@@ -632,7 +634,7 @@ bool CableOverlay::copyStill (juce::Graphics& g, const std::vector<bool>& shown)
     const int left = reached.getX() / stillTile, right = (reached.getRight() + stillTile - 1) / stillTile;
     const int top = reached.getY() / stillTile, bottom = (reached.getBottom() + stillTile - 1) / stillTile;
     tileShown.assign (tileInk.size(), 0);
-    if (PixelCache::clipPieces (g, piecesShown))
+    if (clipPieces (g, piecesShown))
     {
         for (const auto& piece : piecesShown)
         {

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "frame/ModuleFrame.h"
-#include "panels/PixelCache.h"
+#include "frame/PatchGraph.h"
+#include "paint/KeptShape.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -33,7 +34,7 @@ public:
         bool pulse = false;
         int lastPulseCount = 0;
         std::vector<float> sparks;
-        std::array<float, 64> wave {};
+        std::array<float, PatchGraph::wavePoints> wave {};
         Cable cable;
     };
 

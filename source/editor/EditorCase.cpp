@@ -6,7 +6,7 @@
 #include "frame/ModuleKinds.h"
 #include "frame/StateKeys.h"
 #include "panels/PanelRegistry.h"
-#include "panels/PixelCache.h"
+#include "paint/PixelCache.h"
 #include "presets/ModulePresets.h"
 
 #include <algorithm>

@@ -6,7 +6,7 @@
 #include "frame/StateKeys.h"
 #include "generation/KnobSets.h"
 #include "panels/PanelRegistry.h"
-#include "panels/PixelCache.h"
+#include "paint/PixelCache.h"
 #include "processor/Animator.h"
 
 #include <set>

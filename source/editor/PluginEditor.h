@@ -29,6 +29,7 @@
 //   HistoryButtons.cpp the history buttons' state, refreshed after every recorded change
 //   EditorCase.cpp     the case surface, the module pool, panels, the case layout
 //   EditorZoom.cpp     zoom, full screen, resized
+//   CasePicture.cpp    the case's holder and the picture it keeps of the zoomed case
 //   EditorDrawer.cpp   module drags from the drawer and panel headers
 //   EditorTimer.cpp    the live display timer
 //   EditorCables.cpp   the cable host, cable drags and the drawn cable list

@@ -1,5 +1,7 @@
 #include "look/Palette.h"
 
+#include <cstring>
+
 namespace velunk
 {
 
@@ -212,6 +214,28 @@ void applyCableWay (int index)
     const auto& way = cableWays()[(size_t) gCableWay];
     for (int i = 0; i < 6; ++i)
         colours::cables[(size_t) i] = way.colour (i);
+}
+
+juce::uint64 paletteIdentity()
+{
+    juce::uint64 h = 14695981039346656037ull;
+    const auto mix = [&h] (juce::uint64 v)
+    {
+        h ^= v;
+        h *= 1099511628211ull;
+    };
+    for (const auto* c : { &colours::panel, &colours::panelHi, &colours::panelLo, &colours::panelEdge,
+                           &colours::cabinet, &colours::text, &colours::textDim, &colours::boxLine,
+                           &colours::accent, &colours::headerLight, &colours::knobBlue, &colours::jackOrange,
+                           &colours::capRed, &colours::capBlue, &colours::capCream, &colours::capBlack })
+        mix (c->getARGB());
+    mix ((juce::uint64) (juce::uint32) gSurface);
+    mix ((juce::uint64) (juce::uint32) gThemeGen);
+    float gloss = gGloss;
+    juce::uint32 glossBits = 0;
+    std::memcpy (&glossBits, &gloss, sizeof (glossBits));
+    mix (glossBits);
+    return h;
 }
 
 } // namespace velunk

@@ -100,4 +100,8 @@ void applyTheme (int index);
 // caller rebuilds them.
 void applyCableWay (int index);
 
+// A number that changes whenever the finish's colours, gloss or surface do,
+// so pictures drawn in one finish are not shown in another.
+juce::uint64 paletteIdentity();
+
 } // namespace velunk

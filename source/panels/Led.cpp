@@ -42,33 +42,20 @@ void Led::paint (juce::Graphics& g)
         g.fillEllipse (x0 - r, y0 - r, size, size);
     }
 
-    if (shapes.madeFor != getLocalBounds())
-    {
-        // As fillEllipse and drawEllipse make them (a circle's outline as two
-        // rings filled even-odd).
-        shapes = {};
-        shapes.madeFor = getLocalBounds();
-        const float s2 = juce::jmax (0.0f, s - 3.2f);
-        const juce::Rectangle<float> outer (x0, y0, s, s);
-        shapes.body.addEllipse (outer);
-        shapes.lens.addEllipse (x0 + 1.6f, y0 + 1.6f, s2, s2);
-        shapes.shine.addEllipse (x0 + 1.6f + 0.22f * s2, y0 + 1.6f + 0.15f * s2, 0.3f * s2, 0.22f * s2);
-        shapes.rim.addEllipse (outer.expanded (0.5f));
-        shapes.rim.addEllipse (outer.reduced (0.5f));
-        shapes.rim.setUsingNonZeroWinding (false);
-    }
+    const float s2 = juce::jmax (0.0f, s - 3.2f);
+    const juce::Rectangle<float> outer (x0, y0, s, s);
 
     g.setColour (juce::Colour (0xFF3C3C40));
-    shapes.bodyFill.fill (g, shapes.body);
+    body.fill (g, outer);
 
     g.setColour (juce::Colour (0xFF33100C).interpolatedWith (colour, level));
-    shapes.lensFill.fill (g, shapes.lens);
+    lens.fill (g, { x0 + 1.6f, y0 + 1.6f, s2, s2 });
 
     g.setColour (juce::Colours::white.withAlpha (0.22f + 0.45f * level));
-    shapes.shineFill.fill (g, shapes.shine);
+    shine.fill (g, { x0 + 1.6f + 0.22f * s2, y0 + 1.6f + 0.15f * s2, 0.3f * s2, 0.22f * s2 });
 
     g.setColour (juce::Colour (0xFF26262A));
-    shapes.rimFill.fill (g, shapes.rim);
+    rim.outline (g, outer, 1.0f);
 }
 
 } // namespace velunk

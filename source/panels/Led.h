@@ -1,6 +1,7 @@
 #pragma once
 
-#include "panels/PixelCache.h"
+#include "paint/KeptShape.h"
+#include "paint/PixelCache.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -33,14 +34,8 @@ private:
     // the lamp keeps its size; only their colours follow the level. Drawn
     // into its panel's picture through the same transform on every change,
     // each is traced once.
-    struct Shapes
-    {
-        juce::Rectangle<int> madeFor;
-        juce::Path body, lens, shine, rim;
-        KeptShape bodyFill { KeptShape::Reuse::sameTransformOnly }, lensFill { KeptShape::Reuse::sameTransformOnly },
-            shineFill { KeptShape::Reuse::sameTransformOnly }, rimFill { KeptShape::Reuse::sameTransformOnly };
-    };
-    Shapes shapes;
+    KeptEllipse body { KeptShape::Reuse::sameTransformOnly }, lens { KeptShape::Reuse::sameTransformOnly },
+        shine { KeptShape::Reuse::sameTransformOnly }, rim { KeptShape::Reuse::sameTransformOnly };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Led)
 };

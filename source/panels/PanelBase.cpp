@@ -2,7 +2,7 @@
 
 #include "look/Palette.h"
 #include "look/UiHelpers.h"
-#include "panels/PixelCache.h"
+#include "paint/PixelCache.h"
 
 #include <cmath>
 
@@ -135,7 +135,7 @@ PanelBase::PanelBase (juce::String titleText, juce::String subtitleText, juce::S
 {
     // The plate and its widgets change only where something asks to
     // repaint: the rest of every paint is a copy.
-    setCachedComponentImage (new PixelCache (*this));
+    setCachedComponentImage (new PixelCache (*this, paletteIdentity));
 }
 
 PanelBase::~PanelBase() = default;

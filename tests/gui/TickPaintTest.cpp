@@ -14,7 +14,7 @@
 #include <frame/StateKeys.h>
 #include <panels/Led.h>
 #include <panels/PanelBase.h>
-#include <panels/PixelCache.h>
+#include <paint/PixelCache.h>
 #include <processor/PluginProcessor.h>
 
 #include <map>

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <panels/PixelCache.h>
+#include <look/Palette.h>
+#include <paint/PixelCache.h>
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -91,7 +92,7 @@ inline void paintWithoutPictures (juce::Component& top, juce::Graphics& g)
     for (const auto& h : held)
     {
         if (h.picture)
-            h.component->setCachedComponentImage (new velunk::PixelCache (*h.component));
+            h.component->setCachedComponentImage (new velunk::PixelCache (*h.component, velunk::paletteIdentity));
         h.component->setOpaque (h.opaque);
     }
 }

@@ -2,7 +2,6 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <memory>
 #include <vector>
 
 namespace velunk
@@ -39,14 +38,19 @@ public:
 // before it where they share an edge pixel), so it is opaque and a copy
 // replaces the pixels the framework lets the component paint, as painting
 // over them would. A change of scale, of that fraction, of place, of size or
-// of the finish's colours draws the whole picture again. Children drawn
+// of the look's identity draws the whole picture again. Children drawn
 // alone (DrawnAlone) are served from what lies beneath them. Only the
-// framework's software renderer is served so; any other context draws the
-// component directly.
+// framework's software renderer is served so (the copy is copyOnto, in
+// paint/RendererAccess.h); any other context draws the component directly.
 class PixelCache : public juce::CachedComponentImage
 {
 public:
-    explicit PixelCache (juce::Component& owner);
+    // A number that changes whenever something the component draws changes
+    // without a repaint asked of it, such as the finish's colours: a picture
+    // made under one number is not shown under another.
+    using LookIdentity = juce::uint64 (*)();
+
+    PixelCache (juce::Component& owner, LookIdentity lookIdentity);
     ~PixelCache() override;
 
     void paint (juce::Graphics& g) override;
@@ -72,28 +76,6 @@ public:
     // far beyond the screen is drawn directly rather than held in pictures
     // of hundreds of megabytes.
     static constexpr double largestPicture = 4096.0 * 4096.0;
-
-    // The pieces of g's clip where it is a list of whole-pixel rectangles
-    // on the renderer's image, each as the smallest box in g's own
-    // coordinates that holds it. False for any other clip or renderer.
-    static bool clipPieces (juce::Graphics& g, std::vector<juce::Rectangle<int>>& pieces);
-
-    // Copies a picture made on that grid onto g, pixel for pixel. True when
-    // its rows were copied straight onto the renderer's image (an opaque
-    // picture, a clip of whole-pixel rectangles); else the renderer drew it,
-    // to the same pixels.
-    static bool copyOnto (juce::Graphics& g, const juce::Image& picture, float scale, juce::Point<float> offset,
-                          float alpha = 1.0f);
-
-    // Draws the `part` of a picture with alpha (premultiplied, ARGB) onto
-    // g through `placed`, which puts the part's corner where it goes, as
-    // g.drawImageTransformed (picture.getClippedImage (part), placed) draws
-    // it in an opaque colour: where the clip is whole-pixel rectangles and
-    // the part lands on whole pixels, its rows are blended straight onto the
-    // renderer's image with the framework's own blend, so the bytes are the
-    // same; else the renderer draws it. True when blended straight.
-    static bool blendOnto (juce::Graphics& g, const juce::Image& picture, juce::Rectangle<int> part,
-                           const juce::AffineTransform& placed);
 
     // Pixels drawn anew into the picture since it was made, for counting.
     juce::int64 pixelsDrawn = 0;
@@ -142,6 +124,7 @@ private:
     void drawAloneOnes (const juce::RectangleList<int>& region);
 
     juce::Component& owner;
+    const LookIdentity lookIdentity;
     juce::Image picture;
     Placement placed;
     juce::RectangleList<int> valid;   // picture pixels that show the component as it is
@@ -150,53 +133,6 @@ private:
     mutable bool served = false;      // the last paint could use the picture
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PixelCache)
-};
-
-// Fills path on g as g.fillPath (path) does, to the byte; on the software
-// renderer's 32-bit pixels in a solid colour, each row the shape blends on
-// is asked for a little before it is drawn (a thin shape's rows are a
-// window's row apart, and a repaint of much of the window leaves few of
-// them in the nearer caches).
-void fillPathAhead (juce::Graphics& g, const juce::Path& path);
-
-// A shape filled alike on many paints, in whatever colour each paint
-// gives, such as a glow along a cable: the framework's software renderer
-// traces it into its mask once for the scale and fraction of a pixel it is
-// drawn through and fills it from that mask after, moved by whole pixels,
-// where g.fillPath would trace it anew on every paint. The pixels are those
-// g.fillPath gives, but for two things at most two levels apart: the mask is
-// made over the whole shape, where g.fillPath's stops a 256th of a pixel
-// short in the last column of the clip's bounds if they cut the shape; and
-// the fraction is the one the mask was made for, which the window's moving
-// origin changes only far below a 256th of a pixel.
-class KeptShape
-{
-public:
-    // How far a mask may be reused. A shape drawn where the window's origin
-    // moves with each repaint's area (a cable's glow) is reused moved by
-    // whole pixels, as above. A shape drawn through the same transform on
-    // every paint (a lamp into its panel's picture) can have the very pixels
-    // g.fillPath gives: its mask is reused only through that transform, and
-    // where the clip's bounds cut the shape it is filled by g.fillPath.
-    enum class Reuse { movedByWholePixels, sameTransformOnly };
-
-    explicit KeptShape (Reuse reuse = Reuse::movedByWholePixels);
-    ~KeptShape();
-    KeptShape (const KeptShape&);
-    KeptShape& operator= (const KeptShape&);
-
-    // Fills path on g as g.fillPath (path) would. Give the same path on
-    // every call until forget().
-    void fill (juce::Graphics& g, const juce::Path& path);
-    void forget();
-
-    // How often the shape was traced, for counting.
-    juce::int64 traced = 0;
-
-private:
-    Reuse reuse = Reuse::movedByWholePixels;
-    std::unique_ptr<juce::EdgeTable> mask;
-    juce::AffineTransform madeFor;
 };
 
 // Set on a component that holds pictures (PixelCache) among its
@@ -219,9 +155,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RepaintReachesPictures)
 };
-
-// A number that changes whenever the finish's colours, gloss or surface do,
-// so pictures drawn in one finish are not shown in another.
-juce::uint64 paletteIdentity();
 
 } // namespace velunk

@@ -376,4 +376,6 @@ void VelunkEditor::keepCaseAsPicture()
 void VelunkEditor::resized()
 {
     viewport.setBounds (getLocalBounds());
+    if (noticeLine != nullptr)
+        noticeLine->setBounds (getLocalBounds().removeFromBottom (velunk::NoticeLine::height));
 }

@@ -61,6 +61,32 @@ size_t endOfTag (const char* text, size_t n, size_t from) noexcept
     return std::string::npos;
 }
 
+// The framework's settings reader first reads only a file's first bytes,
+// this many, and takes the file as settings only when it finds the root there
+// and that root is "PROPERTIES"; on any other file it reads no settings, and
+// later writes its defaults over it.
+constexpr size_t readerLookAhead = 8192;
+
+// Where the root's start tag ends in a document the safe reader took, whose
+// prolog holds only white space, comments and processing instructions.
+size_t endOfRootStartTag (const char* text, size_t n) noexcept
+{
+    for (size_t i = 0; i < n;)
+    {
+        const auto* next = static_cast<const char*> (std::memchr (text + i, '<', n - i));
+        if (next == nullptr)
+            break;
+        i = (size_t) (next - text);
+        if (startsWith (text, n, i, "<!--"))
+            i = skipPast (text, n, i + 4, "-->");
+        else if (startsWith (text, n, i, "<?"))
+            i = skipPast (text, n, i + 2, "?>");
+        else
+            return endOfTag (text, n, i);
+    }
+    return std::string::npos;
+}
+
 void appendUtf8 (std::string& out, uint32_t c)
 {
     char bytes[4];
@@ -179,19 +205,14 @@ std::unique_ptr<juce::XmlElement> readSettings (const juce::File& file, int64_t 
     if (! qorv::userFiles::readCapped (file, maxBytes, data))
         return {};
 
-    // The framework's reader first reads the file's first 8192 bytes alone
-    // and takes it as settings only when the root it finds there is
-    // "PROPERTIES"; on any other file it reads no settings and later writes
-    // its defaults over it. That first look is asked of the framework itself,
-    // on a file the safe reader has taken whole (it reads only the prolog and
-    // the root's start tag), so the two can never disagree.
+    // A document the safe reader takes whole is found by the framework's
+    // first look when its root's start tag ends within the bytes that look
+    // reads. One that the limit cuts is refused even where that look would
+    // still find the root (cut between attributes): cut inside a hexadecimal
+    // character reference, the look reads past the end of its buffer.
     auto xml = safeXml::parse (data.getData(), data.getSize());
-    const auto seenByFramework = [&file]
-    {
-        const auto outer = juce::XmlDocument (file).getDocumentElement (true);
-        return outer != nullptr && outer->hasTagName ("PROPERTIES");
-    };
-    if (xml != nullptr && xml->hasTagName ("PROPERTIES") && seenByFramework())
+    if (xml != nullptr && xml->hasTagName ("PROPERTIES")
+        && endOfRootStartTag (static_cast<const char*> (data.getData()), data.getSize()) <= readerLookAhead)
     {
         whole = true;
     }

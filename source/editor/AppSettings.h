@@ -33,9 +33,9 @@ void setLoadWithSavedLook (bool on);
 // regular file of at most maxBytes that the safe reader (frame/SafeXml.h)
 // takes as a settings document ("PROPERTIES"), each of whose values that
 // holds markup the safe reader takes as well (the framework parses those
-// when it reads or writes them), and in whose first 8192 bytes, read alone,
-// the framework's reader finds that root (it looks no further for it, and
-// takes a file where it does not find it there as holding no settings).
+// when it reads or writes them), and whose root's start tag ends within the
+// first 8192 bytes (the framework's reader looks no further for the root,
+// and takes a file where it does not find it there as holding no settings).
 bool isReadableSettingsFile (const juce::File& file, int64_t maxBytes);
 
 // The suffix a settings file that is not readable is renamed with, in its

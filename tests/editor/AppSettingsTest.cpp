@@ -291,23 +291,33 @@ TEST_F (AppSettingsTest, DamagedHostSettingsKeepThePatchWhereItsValueIsIntactAnd
         ASSERT_TRUE (aside.deleteFile());
     }
 
-    // The check and the framework's reader agree on where the reader stops
-    // looking for the root: a root whose name ends on the 8192nd byte is
-    // read as it is; one byte later the framework alone would find no
-    // settings, and a root attribute cut there hides them too.
-    const auto rootEnd = written.find ("<PROPERTIES>") + std::strlen ("<PROPERTIES");
+    // Where the framework's reader stops looking for the root: a root tag
+    // ending on the 8192nd byte is read as it is; one that byte cuts fails
+    // the check, and what the file holds is read value by value. (The
+    // framework's reader cannot read the root whenever the cut falls inside
+    // its name or a value, and reads past the end of its buffer where it falls
+    // inside a hexadecimal character reference.)
+    const auto rootEnd = written.find ("<PROPERTIES>") + std::strlen ("<PROPERTIES>");
     for (const size_t end : { (size_t) 8192, (size_t) 8193 })
     {
-        SCOPED_TRACE ("root name ending at byte " + std::to_string (end));
+        SCOPED_TRACE ("root tag ending at byte " + std::to_string (end));
         ASSERT_TRUE (velunk::test::writeRawFile (path, insertedAt ("<PROPERTIES>", std::string (end - rootEnd, ' '))));
-        const bool seen = juce::PropertiesFile (settings::hostSettingsOptions()).getValue ("filterState") == patch;
-        EXPECT_EQ (seen, end <= 8192);
-        EXPECT_EQ (settings::isReadableSettingsFile (file, limit), seen);
+        const bool inTime = end <= 8192;
+        if (inTime)
+            EXPECT_EQ (juce::PropertiesFile (settings::hostSettingsOptions()).getValue ("filterState"), patch);
+        EXPECT_EQ (settings::isReadableSettingsFile (file, limit), inTime);
         ASSERT_TRUE (settings::moveAsideUnlessReadable (file, limit));
         EXPECT_EQ (juce::PropertiesFile (settings::hostSettingsOptions()).getValue ("filterState"), patch);
-        EXPECT_EQ (aside.exists(), ! seen);
-        EXPECT_EQ (settings::takeNotice().isNotEmpty(), ! seen);
+        EXPECT_EQ (aside.exists(), ! inTime);
+        EXPECT_EQ (settings::takeNotice().isNotEmpty(), ! inTime);
         aside.deleteFile();
+    }
+    {
+        // The name cut: the framework's reader alone would find no settings.
+        const auto cut = insertedAt ("<PROPERTIES>", std::string (8192 - (rootEnd - 2), ' '));
+        ASSERT_TRUE (velunk::test::writeRawFile (path, cut));
+        EXPECT_EQ (juce::PropertiesFile (settings::hostSettingsOptions()).getValue ("filterState"), juce::String());
+        EXPECT_FALSE (settings::isReadableSettingsFile (file, limit));
     }
 
     // A file both readers see whole stays where it is, untold: both end the

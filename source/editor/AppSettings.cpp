@@ -45,12 +45,16 @@ size_t skipPast (const char* text, size_t n, size_t from, const char* s) noexcep
 }
 
 // The index just past the '>' of the tag that starts at from, quoted values
-// skipped whole; npos when the tag never ends.
-size_t endOfTag (const char* text, size_t n, size_t from) noexcept
+// skipped whole; npos when the tag never ends. With atBrokenTag, a '<' on the
+// way, quoted or not (a value the framework writes never holds one), ends the
+// search: its index is returned, the tag left unfinished.
+size_t endOfTag (const char* text, size_t n, size_t from, bool atBrokenTag = false) noexcept
 {
     char quote = 0;
     for (auto k = from + 1; k < n; ++k)
     {
+        if (atBrokenTag && text[k] == '<')
+            return k;
         if (quote != 0)
             quote = text[k] == quote ? 0 : quote;
         else if (text[k] == '"' || text[k] == '\'')
@@ -145,9 +149,9 @@ std::unique_ptr<juce::XmlElement> documentOf (std::vector<std::unique_ptr<juce::
 // The values of a file refused as a whole that can still be read: each
 // "VALUE" element is cut out of the text and read by the safe reader on its
 // own, so damage elsewhere (bytes that are not text, a document type, deep
-// or wide markup, padding the framework's reader never reads past) costs only
-// the value it lies in. The scan stops at markup that never ends; each byte is
-// read at most twice.
+// or wide markup, padding the framework's reader never reads past, a broken
+// tag) costs only the value it lies in. Markup that never ends is stepped
+// over; each byte is read a bounded number of times.
 std::unique_ptr<juce::XmlElement> salvage (const juce::MemoryBlock& data)
 {
     const auto text = textForSalvage (data);
@@ -155,8 +159,24 @@ std::unique_ptr<juce::XmlElement> salvage (const juce::MemoryBlock& data)
     const auto n = text.size();
     const auto tagLength = std::strlen (valueTag) + 1;
 
+    // The end of the construct at i that ends with terminator, npos when
+    // none is left. A search that fails once finds none further on either,
+    // so it is not made again.
+    // A search that found one is not made again while it lies ahead.
+    struct Terminator { const char* text; bool left = true; size_t lastFrom = std::string::npos, lastFound = std::string::npos; };
+    Terminator comment { "-->" }, instruction { "?>" }, data_ { "]]>" }, closing { "</VALUE" }, opening { "<VALUE" };
+    const auto pastNext = [t, n] (Terminator& end, size_t from)
+    {
+        if (end.lastFound != std::string::npos && from >= end.lastFrom && from + std::strlen (end.text) <= end.lastFound)
+            return end.lastFound;
+        const auto found = end.left ? skipPast (t, n, from, end.text) : std::string::npos;
+        end.left = found != std::string::npos;
+        end.lastFrom = from;
+        end.lastFound = found;
+        return found;
+    };
+
     std::vector<std::unique_ptr<juce::XmlElement>> values;
-    bool closingTagsLeft = true; // once a search for one fails, none lies further on
     for (size_t i = 0; i < n;)
     {
         const auto* next = static_cast<const char*> (std::memchr (t + i, '<', n - i));
@@ -164,28 +184,42 @@ std::unique_ptr<juce::XmlElement> salvage (const juce::MemoryBlock& data)
             break;
         i = (size_t) (next - t);
 
+        size_t end = std::string::npos;
         if (startsWith (t, n, i, "<!--"))
-            i = skipPast (t, n, i + 4, "-->");
+            end = pastNext (comment, i + 4);
         else if (startsWith (t, n, i, "<?"))
-            i = skipPast (t, n, i + 2, "?>");
+            end = pastNext (instruction, i + 2);
         else if (startsWith (t, n, i, "<![CDATA["))
-            i = skipPast (t, n, i + 9, "]]>");
+            end = pastNext (data_, i + 9);
         else
         {
-            auto end = endOfTag (t, n, i);
-            const bool isValue = end != std::string::npos && startsWith (t, n, i + 1, valueTag)
-                              && t[i + tagLength] != 0 && std::strchr (" \t\r\n/>", t[i + tagLength]) != nullptr;
-            if (isValue && t[end - 2] != '/' && closingTagsLeft)
+            end = endOfTag (t, n, i, true);
+            const bool whole = end != std::string::npos && t[end - 1] == '>' && end - i > tagLength;
+            const bool isValue = whole && startsWith (t, n, i + 1, valueTag) && t[i + tagLength] != 0
+                              && std::strchr (" \t\r\n/>", t[i + tagLength]) != nullptr;
+            // One whose end tag was lost would take in the values up to the
+            // next one's: it is left, and they are read on their own. So no
+            // byte is parsed twice.
+            auto valueEnd = end;
+            if (isValue && t[end - 2] != '/')
             {
-                if (const auto close = skipPast (t, n, end, "</VALUE"); close != std::string::npos)
-                    end = endOfTag (t, n, close - tagLength - 1);
-                else
-                    closingTagsLeft = false;
+                const auto close = pastNext (closing, end);
+                const auto nextValue = pastNext (opening, end);
+                const bool ownEnd = close != std::string::npos && (nextValue == std::string::npos || nextValue > close);
+                valueEnd = ownEnd ? endOfTag (t, n, close - tagLength - 1, true) : std::string::npos;
             }
-            if (isValue && end != std::string::npos)
-                values.push_back (safeXml::parse (t + i, end - i));
-            i = end;
+            if (isValue && valueEnd != std::string::npos && t[valueEnd - 1] == '>')
+            {
+                auto value = safeXml::parse (t + i, valueEnd - i);
+                if (value != nullptr && value->getChildByName (valueTag) == nullptr)
+                {
+                    values.push_back (std::move (value));
+                    end = valueEnd;
+                }
+            }
         }
+        // Past what was read, or past the '<' alone when it began nothing whole.
+        i = end != std::string::npos && end > i ? end : i + 1;
     }
     return documentOf (std::move (values));
 }

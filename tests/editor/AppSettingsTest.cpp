@@ -243,7 +243,7 @@ TEST_F (AppSettingsTest, DamagedHostSettingsKeepThePatchWhereItsValueIsIntactAnd
     for (int i = 0; i < 600; ++i)
         wide += " a" + std::to_string (i) + "=\"" + std::to_string (i) + "\"";
 
-    struct Case { const char* what; std::string bytes; bool keepsPatch = true; bool keepsWindow = true; };
+    struct Case { const char* what; std::string bytes; bool keepsPatch = true; bool keepsWindow = true; bool keepsSetup = true; };
     const std::vector<Case> cases {
         { "a byte-order mark before the declaration", "\xef\xbb\xbf" + written },
         { "an invalid byte in a value's name", replaced ("name=\"windowX\"", "name=\"wind\xffowX\""), true, false },
@@ -257,6 +257,8 @@ TEST_F (AppSettingsTest, DamagedHostSettingsKeepThePatchWhereItsValueIsIntactAnd
         { "a 12 KB declaration", replaced ("encoding=\"UTF-8\"?>", "encoding=\"UTF-8\"" + std::string (12 * 1024, ' ') + "?>") },
         { "9000 blanks before the root", insertedAt ("<PROPERTIES>", std::string (9000, ' ')) },
         { "root attributes past the first 8192 bytes", replaced ("<PROPERTIES>", "<PROPERTIES a=\"" + std::string (9000, 'a') + "\">") },
+        { "a doubled '<' before the patch", insertedAt ("<VALUE name=\"filterState\"", "<") },
+        { "a stray quote in another value's tag", replaced ("<VALUE name=\"audioSetup\"", "<VAL'UE name=\"audioSetup\""), true, true, false },
         { "an invalid byte inside the patch's value", replaced (patch.substring (0, 40).toStdString(), patch.substring (0, 20).toStdString() + "\xff" + patch.substring (21, 40).toStdString()), false },
     };
 
@@ -275,8 +277,7 @@ TEST_F (AppSettingsTest, DamagedHostSettingsKeepThePatchWhereItsValueIsIntactAnd
             EXPECT_EQ (host.getValue ("filterState"), c.keepsPatch ? patch : juce::String());
             EXPECT_EQ (host.getIntValue ("windowX"), c.keepsWindow ? 12 : 0);
             const auto setup = host.getXmlValue ("audioSetup");
-            ASSERT_NE (setup, nullptr);
-            EXPECT_EQ (setup->getStringAttribute ("deviceType"), "ALSA");
+            EXPECT_EQ (setup != nullptr && setup->getStringAttribute ("deviceType") == "ALSA", c.keepsSetup);
         }
 
         juce::MemoryBlock kept;

@@ -32,9 +32,12 @@ public:
 
     void initialise (const juce::String&) override
     {
-        // A file that fails is moved aside and the host starts from its
-        // defaults; one that cannot be moved is left alone, unread, and this
-        // run's settings are kept in memory only.
+        // A file that fails is moved aside and the host starts from what
+        // could still be read from it (the defaults when nothing could); one
+        // that cannot be moved is left alone, unread, and this run's settings
+        // are kept in memory only. The app's own settings are checked now as
+        // well, so the first editor can tell the user about either file.
+        settings::appSettings();
         const auto file = settings::hostSettingsOptions().getDefaultFile();
         juce::PropertySet* hostSettings = nullptr;
         if (settings::moveAsideUnlessReadable (file, settings::maxHostSettingsBytes))

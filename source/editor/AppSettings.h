@@ -33,7 +33,9 @@ void setLoadWithSavedLook (bool on);
 // regular file of at most maxBytes that the safe reader (frame/SafeXml.h)
 // takes as a settings document ("PROPERTIES"), each of whose values that
 // holds markup the safe reader takes as well (the framework parses those
-// when it reads or writes them).
+// when it reads or writes them), and whose root's start tag ends within the
+// first 8192 bytes (the framework's reader looks no further for the root,
+// and takes a file where it does not find it there as holding no settings).
 bool isReadableSettingsFile (const juce::File& file, int64_t maxBytes);
 
 // The suffix a settings file that is not readable is renamed with, in its
@@ -42,11 +44,20 @@ bool isReadableSettingsFile (const juce::File& file, int64_t maxBytes);
 constexpr const char* refusedSuffix = ".refused";
 
 // Moves a file that is not readable aside under the suffix above; it is never
-// deleted. When only some values were refused, a copy of the document without
-// them takes the file's place, so the rest (the plug-in state among them)
-// stays in use. True when the file may now be read: it passed, was replaced
-// by such a copy, or is gone.
+// deleted. What can still be read from it takes the file's place as a fresh
+// settings document, so the rest (the plug-in state among them) stays in
+// use: the document without the values that were refused, or, when the file
+// is refused as a whole (bytes that are not text, a byte-order mark, a
+// document type, markup too deep or too wide, padding), each value read on
+// its own, up to the size cap (a larger file is never read). True when the
+// file may now be read: it passed, was replaced by such a copy, or is gone.
+// Each file moved aside leaves a notice for the user (takeNotice).
 bool moveAsideUnlessReadable (const juce::File& file, int64_t maxBytes);
+
+// Sentences naming each settings file moved aside since the last call and
+// what is in use instead; empty when there was none. Taking them clears
+// them, so each is told once.
+juce::String takeNotice();
 
 // The stand-alone host's settings ("~/.config/QORV Z-90.settings" on Linux),
 // which the framework's host keeps under these options, and the most it may

@@ -206,4 +206,6 @@ void VelunkEditor::setFullScreen (bool on)
 void VelunkEditor::resized()
 {
     viewport.setBounds (getLocalBounds());
+    if (noticeLine != nullptr)
+        noticeLine->setBounds (getLocalBounds().removeFromBottom (velunk::NoticeLine::height));
 }

@@ -1,5 +1,6 @@
 #include "editor/PluginEditor.h"
 
+#include "editor/AppSettings.h"
 #include "editor/EditorState.h"
 #include "look/Palette.h"
 #include "look/UiHelpers.h"
@@ -48,6 +49,11 @@ VelunkEditor::VelunkEditor (VelunkProcessor& p)
     content.setOpaque (true);
 
     addAndMakeVisible (viewport);
+    if (const auto notice = velunk::settings::takeNotice(); notice.isNotEmpty())
+    {
+        noticeLine = std::make_unique<velunk::NoticeLine> (notice);
+        addAndMakeVisible (*noticeLine);
+    }
     viewport.setViewedComponent (&zoomHolder, false);
     viewport.setScrollBarThickness (12);
     zoomHolder.addAndMakeVisible (content);

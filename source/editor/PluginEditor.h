@@ -2,6 +2,7 @@
 
 #include "editor/CableOverlay.h"
 #include "editor/ModuleSettings.h"
+#include "editor/NoticeLine.h"
 #include "look/KnobLook.h"
 #include "editor/ShelfTile.h"
 #include "editor/WaitingXEvents.h"
@@ -39,7 +40,8 @@
 // and its parts in their own: CableOverlay (the cables and drag marks),
 // PatchAdvisor (suggested destinations), ShelfTile (the drawer's tiles),
 // CaseGeometry (the case's slot arithmetic and the zoom rule, apart from
-// any component), WaitingXEvents (input the X loop read but left unanswered).
+// any component), WaitingXEvents (input the X loop read but left unanswered),
+// NoticeLine (the line that tells of a settings file moved aside).
 // Panels come from panels/PanelRegistry, one factory per module kind.
 class VelunkEditor : public juce::AudioProcessorEditor,
                      public velunk::CableHost,
@@ -319,6 +321,10 @@ public:
     int focusTicksLeft = 0;      // display ticks left to take the keyboard focus
     int firstWindowTicksLeft = firstWindowTicks;
     bool zoomFittedOnOpen = false;
+
+    // What became of a damaged settings file, told once along the foot of
+    // the first editor after it was found; none when there is nothing to tell.
+    std::unique_ptr<velunk::NoticeLine> noticeLine;
 
     // Shows the top bar's tooltips inside the editor; first to go.
     juce::TooltipWindow tooltipWindow { this };

@@ -138,6 +138,71 @@ juce::String prepared (const juce::String& name, bool trim, bool legalise)
         return {};
     return legalise ? legalName (s) : s;
 }
+// The hidden temporary files writeReplacing makes: ".velunk-write-", the hex
+// of a random number (with a count when that name was taken) and ".tmp".
+constexpr const char* temporaryPrefix = ".velunk-write-";
+constexpr const char* temporarySuffix = ".tmp";
+
+bool isOwnTemporaryName (const juce::String& name)
+{
+    if (! name.startsWith (temporaryPrefix) || ! name.endsWith (temporarySuffix))
+        return false;
+    const auto middle = name.substring ((int) std::strlen (temporaryPrefix), name.length() - (int) std::strlen (temporarySuffix));
+    return middle.isNotEmpty() && middle.length() <= 24 && middle.containsOnly ("0123456789abcdefABCDEF_");
+}
+
+// A write killed between its write and its rename leaves its temporary file
+// behind. One that has not changed for staleTemporaryAge belongs to no write
+// still running (another process may be writing in the same folder right
+// now, so a fresh one is left alone). Only a regular file of our own naming
+// is removed, never what a link points at.
+void removeIfStaleTemporary (const juce::File& folder, const juce::String& name)
+{
+#if ! JUCE_WINDOWS
+    if (! isOwnTemporaryName (name))
+        return;
+    const auto path = folder.getFullPathName().trimCharactersAtEnd ("/") + "/" + name;
+    struct stat info {};
+    if (::lstat (path.toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode))
+        return;
+    const auto age = juce::Time::getCurrentTime().toMilliseconds() - (juce::int64) info.st_mtime * 1000;
+    if (age >= staleTemporaryAge.inMilliseconds())
+        ::unlink (path.toRawUTF8());
+#else
+    juce::ignoreUnused (folder, name);
+#endif
+}
+
+void removeStaleTemporaries (const juce::File& folder)
+{
+#if ! JUCE_WINDOWS
+    auto* dir = ::opendir (folder.getFullPathName().toRawUTF8());
+    if (dir == nullptr)
+        return;
+    while (const auto* entry = ::readdir (dir))
+        if (std::strncmp (entry->d_name, temporaryPrefix, std::strlen (temporaryPrefix)) == 0)
+            if (const auto name = velunk::utf8Text::decode (entry->d_name, std::strlen (entry->d_name)))
+                removeIfStaleTemporary (folder, *name);
+    ::closedir (dir);
+#else
+    juce::ignoreUnused (folder);
+#endif
+}
+
+// The rename is only lasting once the folder's entry has reached the disk.
+void syncFolder (const juce::File& folder)
+{
+#if ! JUCE_WINDOWS && ! JUCE_MAC
+    const int fd = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0)
+    {
+        ::fsync (fd);
+        ::close (fd);
+    }
+#else
+    juce::ignoreUnused (folder);
+#endif
+}
 } // namespace
 
 juce::File dataFolder()
@@ -246,7 +311,14 @@ juce::Array<juce::File> entriesOf (const juce::File& folder, bool folders, const
     while (const auto* entry = ::readdir (dir))
     {
         const auto name = velunk::utf8Text::decode (entry->d_name, std::strlen (entry->d_name));
-        if (! name.has_value() || *name == "." || *name == ".." || (! folders && ! name->endsWithIgnoreCase (extension)))
+        if (! name.has_value() || *name == "." || *name == "..")
+            continue;
+        if (isOwnTemporaryName (*name))
+        {
+            removeIfStaleTemporary (folder, *name);
+            continue;
+        }
+        if (! folders && ! name->endsWithIgnoreCase (extension))
             continue;
 
         // Not made through getChildFile, which would read a name like "~x" as another user's home.
@@ -268,10 +340,12 @@ bool writeReplacing (const juce::File& target, const void* data, size_t numBytes
     if (! folder.isDirectory())
         return false;
 
+    removeStaleTemporaries (folder);
+
     // A short hidden name of its own that no listing picks up, rather than one
     // made from the target's name, which could be too long for the file system.
     const auto tempPath = folder.getNonexistentChildFile (
-        ".velunk-write-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt()), ".tmp", false);
+        temporaryPrefix + juce::String::toHexString (juce::Random::getSystemRandom().nextInt()), temporarySuffix, false);
     juce::TemporaryFile temp (target, tempPath); // removes the temporary file on every way out
 
     {
@@ -280,7 +354,7 @@ bool writeReplacing (const juce::File& target, const void* data, size_t numBytes
             return false;
         if (numBytes > 0 && ! out.write (data, numBytes))
             return false;
-        out.flush();
+        out.flush(); // also syncs the file to the disk, so the rename below never publishes an empty one
         if (out.getStatus().failed())
             return false;
     }
@@ -291,7 +365,10 @@ bool writeReplacing (const juce::File& target, const void* data, size_t numBytes
         return false;
 
     // A rename in the same folder: the target is replaced whole or not at all.
-    return temp.getFile().replaceFileIn (target);
+    if (! temp.getFile().replaceFileIn (target))
+        return false;
+    syncFolder (folder);
+    return true;
 }
 
 bool moveToTrash (const juce::File& file)

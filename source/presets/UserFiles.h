@@ -57,13 +57,19 @@ namespace userFiles
     // else its other entries whose names end with extension (in any case).
     // An entry whose name is not well-formed UTF-8 is left out before it
     // becomes a String: the framework's own listing copies such a name past
-    // the end of the String it makes for it.
+    // the end of the String it makes for it. A stale temporary file of
+    // writeReplacing met on the way is removed (see there).
     juce::Array<juce::File> entriesOf (const juce::File& folder, bool folders, const juce::String& extension = {});
 
     // Writes data to a hidden temporary file beside target and moves it over
     // target only when every byte reached the disk, so a failed or short write
-    // leaves any existing target as it was. False on any failure.
+    // leaves any existing target as it was. False on any failure. The file is
+    // synced before the rename and the folder after it. Temporary files of
+    // this naming that a killed write left in the folder are removed here and
+    // by entriesOf, once unchanged for staleTemporaryAge (a younger one may
+    // belong to a write still running in another process).
     bool writeReplacing (const juce::File& target, const void* data, size_t numBytes);
+    inline const juce::RelativeTime staleTemporaryAge = juce::RelativeTime::minutes (10);
 
     // Moves a regular file to the user's trash, where it can be restored from.
     // Elsewhere than on Linux the system's own trash; on Linux the home trash

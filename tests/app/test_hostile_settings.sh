@@ -47,4 +47,30 @@ grep -q 'DEVICESETUP' "$refused" || rig_fail "the file with the hostile value wa
 rig_close_app
 rig_expect_seeded_patch
 rig_expect_fact "property.patchName=Kept Patch"
+
+# Damage outside the patch's value: a byte-order mark the safe reader refuses,
+# and padding that hides the settings from the framework's reader, which
+# looks for them in the first 8192 bytes only. Each file is moved aside as it
+# was, and the app starts on the seeded patch read from it.
+for shape in byte-order-mark blanks-before-the-root long-declaration; do
+  rig_note "settings file: a seeded patch behind a $shape"
+  rm -f "$refused"
+  rig_seed --preset 5 --patch-name "Kept Patch"
+  case $shape in
+    byte-order-mark)
+      { printf '\357\273\277'; cat "$settings"; } >"$RIG_DIR/damaged" ;;
+    blanks-before-the-root)
+      sed "s#<PROPERTIES>#$(printf '%9000s' '')<PROPERTIES>#" "$settings" >"$RIG_DIR/damaged" ;;
+    long-declaration)
+      sed "s#encoding=\"UTF-8\"?>#encoding=\"UTF-8\"$(printf '%12288s' '')?>#" "$settings" >"$RIG_DIR/damaged" ;;
+  esac
+  cmp -s "$settings" "$RIG_DIR/damaged" && rig_fail "$shape: the damage was not made"
+  cp "$RIG_DIR/damaged" "$settings"
+
+  rig_start_app
+  cmp -s "$refused" "$RIG_DIR/damaged" || rig_fail "$shape: the file was not moved aside as it was"
+  rig_close_app
+  rig_expect_seeded_patch
+  rig_expect_fact "property.patchName=Kept Patch"
+done
 rig_pass

@@ -6,6 +6,7 @@
 #include "presets/UserFolderFixture.h"
 
 #include <cstdio>
+#include <cstring>
 #include <functional>
 
 #if ! JUCE_WINDOWS
@@ -123,8 +124,9 @@ TEST_F (AppSettingsTest, HostileSettingsFilesAreMovedAsideBeforeTheFrameworkRead
         { "a folder", [&] { return file.createDirectory().wasOk(); } },
         { "a link to a device", [&] { return ::symlink ("/dev/zero", path.c_str()) == 0; } },
     };
+    // Bytes that are not text cost only the value they lie in.
     for (const auto& c : velunk::test::malformedUtf8())
-        cases.push_back ({ c.what, [&path, &value, bytes = c.bytes] { return velunk::test::writeRawFile (path, value ("x" + bytes)); } });
+        cases.push_back ({ c.what, [&path, &value, bytes = c.bytes] { return velunk::test::writeRawFile (path, value ("x" + bytes)); }, true });
 
     for (const auto& c : cases)
     {
@@ -135,6 +137,9 @@ TEST_F (AppSettingsTest, HostileSettingsFilesAreMovedAsideBeforeTheFrameworkRead
 
         EXPECT_FALSE (settings::isReadableSettingsFile (file, limit)) << c.what;
         EXPECT_TRUE (settings::moveAsideUnlessReadable (file, limit)) << c.what;
+        const auto notice = settings::takeNotice();
+        EXPECT_TRUE (notice.contains ("\"" + file.getFullPathName() + "\"")) << c.what << ": " << notice;
+        EXPECT_TRUE (notice.contains ("\"" + aside.getFileName() + "\"")) << c.what << ": " << notice;
 
         // The very same file, now under the other name.
         struct stat after {};
@@ -167,6 +172,7 @@ TEST_F (AppSettingsTest, HostileSettingsFilesAreMovedAsideBeforeTheFrameworkRead
     EXPECT_TRUE (settings::moveAsideUnlessReadable (file, limit));
     EXPECT_EQ (juce::PropertiesFile (settings::hostSettingsOptions()).getIntValue ("windowX"), 12);
     EXPECT_FALSE (aside.exists());
+    EXPECT_EQ (settings::takeNotice(), juce::String());
 
     // An absent file passes; a refused file never takes an earlier one's place.
     ASSERT_TRUE (file.deleteFile());
@@ -180,5 +186,150 @@ TEST_F (AppSettingsTest, HostileSettingsFilesAreMovedAsideBeforeTheFrameworkRead
     EXPECT_EQ (file.getSiblingFile (aside.getFileName() + "-2").loadFileAsString(), "<b");
     EXPECT_EQ (file.getSiblingFile (aside.getFileName() + "-3").loadFileAsString(), "<c");
     EXPECT_FALSE (file.exists());
+}
+
+// A settings file the app wrote, then damaged outside the patch's value in the
+// ways a disk, a copy or an editor damage one. Each is refused as a whole
+// (some only because the framework's reader would not find the settings in
+// it and would write its defaults over it), moved aside byte for byte, and
+// the app starts on the user's patch, read from the file value by value; the
+// user is told, naming the file. Damage inside the patch's value costs the
+// patch and nothing else.
+TEST_F (AppSettingsTest, DamagedHostSettingsKeepThePatchWhereItsValueIsIntactAndTellTheUser)
+{
+    const auto file = home.getChildFile (".config/QORV Z-90.settings");
+    const auto aside = file.getSiblingFile (file.getFileName() + settings::refusedSuffix);
+    const auto path = file.getFullPathName().toStdString();
+    const auto limit = settings::maxHostSettingsBytes;
+
+    juce::MemoryBlock state (30000);
+    juce::Random (61).fillBitsRandomly (state.getData(), state.getSize());
+    const auto patch = state.toBase64Encoding();
+    {
+        juce::PropertiesFile host (settings::hostSettingsOptions());
+        juce::XmlElement setup ("DEVICESETUP");
+        setup.setAttribute ("deviceType", "ALSA");
+        host.setValue ("audioSetup", &setup);
+        host.setValue ("filterState", patch);
+        host.setValue ("windowX", 12);
+        ASSERT_TRUE (host.save());
+    }
+    const auto written = file.loadFileAsString().toStdString();
+    ASSERT_TRUE (settings::isReadableSettingsFile (file, limit));
+    ASSERT_EQ (written.rfind ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", 0), 0u);
+
+    const auto insertedAt = [&written] (const std::string& before, const std::string& inserted)
+    {
+        auto text = written;
+        const auto at = text.find (before);
+        return at == std::string::npos ? std::string() : text.insert (at, inserted);
+    };
+    const auto replaced = [&written] (const std::string& what, const std::string& with)
+    {
+        auto text = written;
+        const auto at = text.find (what);
+        return at == std::string::npos ? std::string() : text.replace (at, what.size(), with);
+    };
+    const auto utf16 = [&written] (bool little)
+    {
+        std::string text = little ? "\xff\xfe" : "\xfe\xff";
+        for (const char c : written)
+            text += little ? std::string ({ c, '\0' }) : std::string ({ '\0', c });
+        return text;
+    };
+    std::string deep, wide;
+    for (int i = 0; i < 300; ++i)
+        deep = "<a>" + deep + "</a>";
+    for (int i = 0; i < 600; ++i)
+        wide += " a" + std::to_string (i) + "=\"" + std::to_string (i) + "\"";
+
+    struct Case { const char* what; std::string bytes; bool keepsPatch = true; bool keepsWindow = true; bool keepsSetup = true; };
+    const std::vector<Case> cases {
+        { "a byte-order mark before the declaration", "\xef\xbb\xbf" + written },
+        { "an invalid byte in a value's name", replaced ("name=\"windowX\"", "name=\"wind\xffowX\""), true, false },
+        { "an invalid byte between elements", insertedAt ("<VALUE name=\"filterState\"", "\xff") },
+        { "a zero byte between elements", insertedAt ("<VALUE name=\"filterState\"", std::string (1, '\0')) },
+        { "the file as UTF-16, little-endian", utf16 (true) },
+        { "the file as UTF-16, big-endian", utf16 (false) },
+        { "a document type", insertedAt ("<PROPERTIES>", "<!DOCTYPE PROPERTIES>\n") },
+        { "a child nested 300 deep", insertedAt ("<VALUE name=\"filterState\"", deep) },
+        { "600 attributes on the root", replaced ("<PROPERTIES>", "<PROPERTIES" + wide + ">") },
+        { "a 12 KB declaration", replaced ("encoding=\"UTF-8\"?>", "encoding=\"UTF-8\"" + std::string (12 * 1024, ' ') + "?>") },
+        { "9000 blanks before the root", insertedAt ("<PROPERTIES>", std::string (9000, ' ')) },
+        { "root attributes past the first 8192 bytes", replaced ("<PROPERTIES>", "<PROPERTIES a=\"" + std::string (9000, 'a') + "\">") },
+        { "a doubled '<' before the patch", insertedAt ("<VALUE name=\"filterState\"", "<") },
+        { "a stray quote in another value's tag", replaced ("<VALUE name=\"audioSetup\"", "<VAL'UE name=\"audioSetup\""), true, true, false },
+        { "an invalid byte inside the patch's value", replaced (patch.substring (0, 40).toStdString(), patch.substring (0, 20).toStdString() + "\xff" + patch.substring (21, 40).toStdString()), false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_FALSE (c.bytes.empty());
+        ASSERT_TRUE (velunk::test::writeRawFile (path, c.bytes));
+        EXPECT_FALSE (settings::isReadableSettingsFile (file, limit));
+
+        // As the app starts: the check, then the framework's reader.
+        ASSERT_TRUE (settings::moveAsideUnlessReadable (file, limit));
+        EXPECT_TRUE (settings::isReadableSettingsFile (file, limit));
+        {
+            juce::PropertiesFile host (settings::hostSettingsOptions());
+            EXPECT_EQ (host.getValue ("filterState"), c.keepsPatch ? patch : juce::String());
+            EXPECT_EQ (host.getIntValue ("windowX"), c.keepsWindow ? 12 : 0);
+            const auto setup = host.getXmlValue ("audioSetup");
+            EXPECT_EQ (setup != nullptr && setup->getStringAttribute ("deviceType") == "ALSA", c.keepsSetup);
+        }
+
+        juce::MemoryBlock kept;
+        ASSERT_TRUE (aside.loadFileAsData (kept));
+        EXPECT_TRUE (kept.matches (c.bytes.data(), c.bytes.size()));
+
+        const auto notice = settings::takeNotice();
+        EXPECT_TRUE (notice.contains ("\"" + file.getFullPathName() + "\"")) << notice;
+        EXPECT_TRUE (notice.contains ("\"" + aside.getFileName() + "\"")) << notice;
+        EXPECT_EQ (settings::takeNotice(), juce::String()); // told once
+
+        ASSERT_TRUE (aside.deleteFile());
+    }
+
+    // Where the framework's reader stops looking for the root: a root tag
+    // ending on the 8192nd byte is read as it is; one that byte cuts fails
+    // the check, and what the file holds is read value by value. (The
+    // framework's reader cannot read the root whenever the cut falls inside
+    // its name or a value, and reads past the end of its buffer where it falls
+    // inside a hexadecimal character reference.)
+    const auto rootEnd = written.find ("<PROPERTIES>") + std::strlen ("<PROPERTIES>");
+    for (const size_t end : { (size_t) 8192, (size_t) 8193 })
+    {
+        SCOPED_TRACE ("root tag ending at byte " + std::to_string (end));
+        ASSERT_TRUE (velunk::test::writeRawFile (path, insertedAt ("<PROPERTIES>", std::string (end - rootEnd, ' '))));
+        const bool inTime = end <= 8192;
+        if (inTime)
+            EXPECT_EQ (juce::PropertiesFile (settings::hostSettingsOptions()).getValue ("filterState"), patch);
+        EXPECT_EQ (settings::isReadableSettingsFile (file, limit), inTime);
+        ASSERT_TRUE (settings::moveAsideUnlessReadable (file, limit));
+        EXPECT_EQ (juce::PropertiesFile (settings::hostSettingsOptions()).getValue ("filterState"), patch);
+        EXPECT_EQ (aside.exists(), ! inTime);
+        EXPECT_EQ (settings::takeNotice().isNotEmpty(), ! inTime);
+        aside.deleteFile();
+    }
+    {
+        // The name cut: the framework's reader alone would find no settings.
+        const auto cut = insertedAt ("<PROPERTIES>", std::string (8192 - (rootEnd - 2), ' '));
+        ASSERT_TRUE (velunk::test::writeRawFile (path, cut));
+        EXPECT_EQ (juce::PropertiesFile (settings::hostSettingsOptions()).getValue ("filterState"), juce::String());
+        EXPECT_FALSE (settings::isReadableSettingsFile (file, limit));
+    }
+
+    // A file both readers see whole stays where it is, untold: both end the
+    // text at a zero byte, so what follows one after the root is never read.
+    for (const auto& whole : { written, written + std::string (1, '\0') + "x" })
+    {
+        ASSERT_TRUE (velunk::test::writeRawFile (path, whole));
+        EXPECT_TRUE (settings::moveAsideUnlessReadable (file, limit));
+        EXPECT_FALSE (aside.exists());
+        EXPECT_EQ (settings::takeNotice(), juce::String());
+        EXPECT_EQ (juce::PropertiesFile (settings::hostSettingsOptions()).getValue ("filterState"), patch);
+    }
 }
 #endif

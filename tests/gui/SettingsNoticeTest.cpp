@@ -1,0 +1,63 @@
+// The editor tells the user once, in a line along its foot, about a settings
+// file that was moved aside at start, until they dismiss it.
+
+#include "gui/GuiRig.h"
+
+#include "look/PaletteGuard.h"
+#include "presets/UserFolderFixture.h"
+
+#include <editor/AppSettings.h>
+#include <editor/NoticeLine.h>
+#include <editor/PluginEditor.h>
+#include <processor/PluginProcessor.h>
+
+namespace rig = velunk::rig;
+namespace settings = velunk::settings;
+
+namespace
+{
+template <typename Kind>
+Kind* childOf (juce::Component& parent)
+{
+    for (auto* child : parent.getChildren())
+        if (auto* found = dynamic_cast<Kind*> (child))
+            return found;
+    return nullptr;
+}
+
+using SettingsNoticeTest = rig::GuiTest;
+
+TEST_F (SettingsNoticeTest, AFileMovedAsideIsToldOnceAlongTheEditorsFootUntilDismissed)
+{
+    velunk::test::PaletteGuard palette;
+    velunk::test::TemporaryHome home;
+    settings::takeNotice(); // nothing another test left
+
+    const auto file = settings::hostSettingsOptions().getDefaultFile();
+    ASSERT_TRUE (velunk::test::writeText (file, "<PROPERTIES><VALUE name=\"windowX\""));
+    ASSERT_TRUE (settings::moveAsideUnlessReadable (file, settings::maxHostSettingsBytes));
+
+    VelunkProcessor processor;
+    {
+        VelunkEditor editor (processor);
+        auto* line = childOf<velunk::NoticeLine> (editor);
+        ASSERT_NE (line, nullptr);
+        EXPECT_TRUE (line->isVisible());
+        EXPECT_TRUE (line->getText().contains ("\"" + file.getFullPathName() + "\"")) << line->getText();
+        EXPECT_TRUE (line->getText().contains ("\"" + file.getFileName() + settings::refusedSuffix + "\"")) << line->getText();
+        EXPECT_EQ (line->getBounds(), editor.getLocalBounds().removeFromBottom (velunk::NoticeLine::height));
+
+        rig::OnDesktop shown (editor);
+        auto* dismiss = childOf<juce::TextButton> (*line);
+        ASSERT_NE (dismiss, nullptr);
+        EXPECT_EQ (dismiss->getButtonText(), velunk::NoticeLine::dismissText);
+        mouseOn (*dismiss).click (dismiss->getLocalBounds().getCentre().toFloat());
+        rig::dispatch();
+        EXPECT_FALSE (line->isVisible());
+    }
+
+    // Told once: the next editor has nothing to say.
+    VelunkEditor again (processor);
+    EXPECT_EQ (childOf<velunk::NoticeLine> (again), nullptr);
+}
+} // namespace

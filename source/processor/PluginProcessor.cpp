@@ -142,9 +142,11 @@ void VelunkProcessor::reportEveryValue()
 
 // A host's program or restored state before any editor was built is the
 // user's choice; the editor's first open then shows it rather than a roll.
+// The stand-alone app is its own host: at start it restores the state it kept,
+// which its editor had opened, and a first start there restores nothing.
 void VelunkProcessor::markOpenedBeforeEditor()
 {
-    if (! editorHasOpened.load())
+    if (wrapperType != wrapperType_Standalone && ! editorHasOpened.load())
         parameters.state.setProperty (velunk::stateKeys::opened, true, nullptr);
 }
 

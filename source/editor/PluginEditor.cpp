@@ -264,7 +264,9 @@ VelunkEditor::VelunkEditor (VelunkProcessor& p)
 
     // First open of a state (a first start, the host's reset): show a fresh
     // random patch rather than the default one. It is not a recorded change,
-    // so the history still starts empty.
+    // so the history still starts empty. A program or state a host gave the
+    // processor before its first editor is marked opened (the user chose it).
+    processor.editorHasOpened.store (true);
     if (! state.hasProperty (stateKeys::opened))
     {
         state.setProperty (stateKeys::opened, true, nullptr);

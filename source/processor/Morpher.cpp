@@ -16,7 +16,6 @@ constexpr int numSlots = 8;
 
 // Below this a knob's glide step is not worth a host notification.
 constexpr float writeThreshold = 0.0005f;
-constexpr float finalThreshold = 1.0e-6f;
 
 // Shorter morph times switch at once.
 constexpr double shortestMorph = 0.02;
@@ -62,6 +61,7 @@ void VelunkProcessor::stopPatchMorph()
         return;
 
     morpher->running = false;
+    morpher->retellIn = 0;
     morpher->from.clear();
     morpher->to.clear();
     if (prgModules[0] != nullptr)
@@ -100,7 +100,11 @@ void VelunkProcessor::Morpher::timerCallback()
     }
 
     if (! running)
+    {
+        if (retellIn > 0 && --retellIn == 0)
+            retellMovedKnobs();
         return;
+    }
 
     elapsed += tickSeconds;
     const auto t = juce::jlimit (0.0, 1.0, elapsed / juce::jmax (duration, 0.001));
@@ -117,9 +121,9 @@ void VelunkProcessor::Morpher::timerCallback()
 
         if (last)
         {
-            // The final step is the target itself, however small the rest
-            // (short of the float rounding of a value's round trip).
-            if (std::abs (current - b) > finalThreshold)
+            // The final step is the target itself, however small the rest:
+            // every knob that moved ends on it, and the host is told so.
+            if (current != b)
                 velunk::setNotifyingHost (*param, b);
             continue;
         }
@@ -130,7 +134,22 @@ void VelunkProcessor::Morpher::timerCallback()
     }
 
     if (last)
+    {
         running = false;
+        retellIn = retellTicks;
+    }
+}
+
+// A glide tells the host of thousands of knobs thirty times a second, and a
+// host that falls behind drops what no longer fits its queue: the end of each
+// burst, so the last knobs in order, final step included. Once the glide has
+// been over for a while, every knob it moved is told again as it stands.
+void VelunkProcessor::Morpher::retellMovedKnobs()
+{
+    const auto n = juce::jmin (from.size(), to.size());
+    for (size_t i = 0; i < n; ++i)
+        if (from[i].second != to[i].second)
+            from[i].first->sendValueChangedMessageToListeners (from[i].first->getValue());
 }
 
 juce::String VelunkProcessor::Morpher::pickReference (int slot, int numFactory)
@@ -154,6 +173,7 @@ void VelunkProcessor::Morpher::begin (int slot)
 {
     // A morph under way ends here; a new one starts from the knobs as they are.
     running = false;
+    retellIn = 0;
     from.clear();
     to.clear();
 

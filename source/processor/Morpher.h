@@ -40,8 +40,14 @@ public:
     int pickCounter = 0;
     bool running = false;
 
+    // Ticks until the knobs a finished glide moved are told once more (see
+    // timerCallback); 0 when nothing is owed.
+    int retellIn = 0;
+    static constexpr int retellTicks = 30;
+
 private:
     juce::String pickReference (int slot, int numFactory);
+    void retellMovedKnobs();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Morpher)
 };

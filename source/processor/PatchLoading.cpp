@@ -39,6 +39,16 @@ void VelunkProcessor::setStateInformation (const void* data, int sizeInBytes)
     {
         const velunk::MessageThreadHold hold;
         loadStateFromXml (*xml);
+        markOpenedBeforeEditor();
+
+        // A host may set its program, then the values it saved, then restore
+        // the state (as a session reopens). The wrapper would then report the
+        // program's values, held since, with the next block, and the host
+        // would set them back over the restored ones: so the next block
+        // reports the restored values instead. The wrapper takes no report
+        // while a state is being restored, hence the block.
+        if (hostThreadProgram.exchange (false))
+            reportRestoredValues.store (true);
     }
 }
 

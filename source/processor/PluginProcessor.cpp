@@ -1,6 +1,7 @@
 #include "processor/PluginProcessor.h"
 
 #include "frame/ParameterLayout.h"
+#include "frame/StateKeys.h"
 
 #include <algorithm>
 #include <cmath>
@@ -88,6 +89,9 @@ void VelunkProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
 {
     juce::ScopedNoDenormals noDenormals;
 
+    if (reportRestoredValues.exchange (false))
+        reportEveryValue();
+
     // Asked before the lock is taken: the host's play head is outside code.
     const double bpm = hostTempo();
 
@@ -124,6 +128,26 @@ void VelunkProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
         done += n;
     }
     while (done > 0 && done < total);
+}
+
+// Tells the listeners (the plug-in wrapper among them) every parameter's value
+// as it stands, as the framework's own wrappers do from a block when a host's
+// automation moves a parameter. Once, after a host restored a state over a
+// program it had chosen from its own thread (see setStateInformation).
+void VelunkProcessor::reportEveryValue()
+{
+    for (auto* parameter : getParameters())
+        parameter->sendValueChangedMessageToListeners (parameter->getValue());
+}
+
+// A host's program or restored state before any editor was built is the
+// user's choice; the editor's first open then shows it rather than a roll.
+// The stand-alone app is its own host: at start it restores the state it kept,
+// which its editor had opened, and a first start there restores nothing.
+void VelunkProcessor::markOpenedBeforeEditor()
+{
+    if (wrapperType != wrapperType_Standalone && ! editorHasOpened.load())
+        parameters.state.setProperty (velunk::stateKeys::opened, true, nullptr);
 }
 
 // Positions within the block and MIDI channels are ignored; raw bytes are read

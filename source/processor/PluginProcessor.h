@@ -284,9 +284,23 @@ public:
     int32_t currentProgram = 0;
     velunk::PatchHistory history;
 
+    // Set by the editor when it is first built on this processor. Until then
+    // a program a host chooses, or a state it restores, is the user's patch:
+    // it is marked as opened, so that the first open does not roll over it.
+    std::atomic<bool> editorHasOpened { false };
+
 private:
     void buildKeyMap();
     void handleAsyncUpdate() override;
+
+    // A host's own thread applied a program, so the plug-in wrapper holds
+    // those values to report to the host with a later block; a state the
+    // host restores after it then has its values reported by the next block
+    // (see setStateInformation).
+    std::atomic<bool> hostThreadProgram { false };
+    std::atomic<bool> reportRestoredValues { false };
+    void reportEveryValue();
+    void markOpenedBeforeEditor();
 
     // Creates every instance of one kind and adds it to the graph.
     void addKind (const velunk::ModuleKind& kind);

@@ -25,6 +25,13 @@ void VelunkProcessor::setCurrentProgram (int index)
         return;
     const velunk::MessageThreadHold hold;
     applyPreset (index);
+    markOpenedBeforeEditor();
+
+    // Off the message thread the wrapper keeps the values just set, to tell
+    // the host with a later block; a state restored before then must not be
+    // undone by that report.
+    if (! juce::MessageManager::existsAndIsCurrentThread())
+        hostThreadProgram.store (true);
 }
 
 const juce::String VelunkProcessor::getProgramName (int index)

@@ -204,6 +204,86 @@ TEST_P (HostedPlugin, PlaysTheDefaultPatchAtThePitchOfTheNote)
     }
 }
 
+// A session reopened as a host reopens it: the program it last chose set
+// again, then every parameter value it saved, then the plug-in's own state,
+// then blocks. The state holds a knob turned after the program was chosen;
+// the program's values, applied first, must not come back over it.
+TEST_P (HostedPlugin, AnEditMadeAfterAProgramSurvivesTheSessionsReopening)
+{
+    const auto byName = [] (juce::AudioPluginInstance& plugin, const juce::String& name) -> juce::AudioProcessorParameter*
+    {
+        for (auto* p : plugin.getParameters())
+            if (p->getName (1024) == name)
+                return p;
+        return nullptr;
+    };
+    // The host's calls reach the plug-in's controller when the host hands
+    // its pending changes over, which it does before it takes the state.
+    const auto handOver = [] (juce::AudioPluginInstance& plugin)
+    {
+        juce::MemoryBlock ignored;
+        plugin.getStateInformation (ignored);
+    };
+
+    const auto first = instantiate();
+    ASSERT_NE (first, nullptr);
+    const int program = programNamed (*first, "Melodic / Mass Driver");
+    ASSERT_GE (program, 0);
+    first->setCurrentProgram (program);
+    play (*first, 8);
+    handOver (*first);
+    auto* fine = byName (*first, "Waveform Reactor A Fine");
+    ASSERT_NE (fine, nullptr);
+    fine->setValueNotifyingHost (0.75f); // +0.5 of -1 ... +1 semitone
+    play (*first, 8);
+    handOver (*first);
+
+    juce::MemoryBlock chunk;
+    first->getStateInformation (chunk);
+    std::vector<float> saved;
+    for (auto* p : first->getParameters())
+        saved.push_back (p->getValue());
+
+    // (A host numbers an LV2 plug-in's programs in the order it finds its
+    // presets, which may differ between instances: each is found by name.)
+    const auto second = instantiate();
+    ASSERT_NE (second, nullptr);
+    second->setCurrentProgram (programNamed (*second, "Melodic / Mass Driver"));
+    handOver (*second);
+    for (size_t i = 0; i < saved.size(); ++i)
+        second->getParameters()[(int) i]->setValue (saved[i]);
+    handOver (*second);
+    second->setStateInformation (chunk.getData(), (int) chunk.getSize());
+    for (int round = 0; round < 3; ++round)
+    {
+        play (*second, 8);
+        handOver (*second);
+    }
+
+    auto* reopenedFine = byName (*second, "Waveform Reactor A Fine");
+    ASSERT_NE (reopenedFine, nullptr);
+    EXPECT_NEAR (reopenedFine->getValue(), 0.75f, 1.0e-4f) << "the host is told the program's value, not the saved one";
+
+    // Played: half a semitone above the program's own pitch, as saved.
+    const auto programOnly = instantiate();
+    ASSERT_NE (programOnly, nullptr);
+    programOnly->setCurrentProgram (programNamed (*programOnly, "Melodic / Mass Driver"));
+    play (*programOnly, 8);
+
+    constexpr int a4 = 69;
+    const auto from = (size_t) (0.3 * rate);
+    const auto pitchOf = [&] (juce::AudioPluginInstance& plugin)
+    {
+        const auto take = play (plugin, 48, a4);
+        return fundamental (take.left, rate, from, take.left.size());
+    };
+    const auto programPitch = pitchOf (*programOnly);
+    const auto savedPitch = pitchOf (*first);
+    const auto reopenedPitch = pitchOf (*second);
+    EXPECT_NEAR (savedPitch / programPitch, std::pow (2.0, 0.5 / 12.0), 0.002) << "the edit is not heard in the first place: " << savedPitch << " Hz over " << programPitch << " Hz";
+    EXPECT_NEAR (reopenedPitch / savedPitch, 1.0, 0.002) << "reopened at " << reopenedPitch << " Hz, saved at " << savedPitch << " Hz";
+}
+
 TEST_P (HostedPlugin, StateTakenFromOneInstancePlaysAlikeInAnother)
 {
     // A factory patch of plain voices, so that two instances agree sample for

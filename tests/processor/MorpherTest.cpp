@@ -307,6 +307,73 @@ TEST_F (PatchMorpher, KnobsGlideBySmoothstepAndArriveWhenTheTimeIsUp)
     EXPECT_NEAR (normalised (id), target, 1.0e-6f);
 }
 
+TEST_F (PatchMorpher, EveryKnobThatMovesEndsExactlyOnItsTargetAndListenersHearIt)
+{
+    // What a plug-in wrapper hears of each parameter, last.
+    struct LastHeard : juce::AudioProcessorListener
+    {
+        std::map<int, float> values;
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override { values[index] = value; }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    } heard;
+
+    p().applyPreset (12);
+    setPlain ("prgA.morph", 1.0f);
+    p().setSlotRef (0, "f:40");
+    selectSlot (0);
+    tick();
+    ASSERT_TRUE (morpher().running);
+    const auto from = morpher().from;
+    const auto to = morpher().to;
+    ASSERT_EQ (from.size(), to.size());
+
+    p().addListener (&heard);
+    int ticks = 0;
+    while (morpher().running && ticks < 1000)
+    {
+        tick();
+        ++ticks;
+    }
+    p().removeListener (&heard);
+    ASSERT_FALSE (morpher().running);
+    EXPECT_EQ (ticks, 30);
+
+    size_t moved = 0;
+    for (size_t i = 0; i < to.size(); ++i)
+    {
+        if (from[i].second == to[i].second)
+            continue;
+        ++moved;
+        auto* knob = to[i].first;
+        const auto target = to[i].second;
+        // On the target, short of the float rounding of setting a value
+        // back (a value read and set again may come back an ulp apart).
+        EXPECT_NEAR (knob->getValue(), target, 1.0e-6f) << knob->getParameterID();
+        const auto it = heard.values.find (knob->getParameterIndex());
+        ASSERT_NE (it, heard.values.end()) << knob->getParameterID() << " moved unheard";
+        EXPECT_EQ (it->second, knob->getValue()) << knob->getParameterID() << ": the last value heard is not the one it holds";
+    }
+    EXPECT_GT (moved, 20u) << "the two patches differ too little to tell";
+
+    // A second later every knob that moved is told again as it stands, for a
+    // host that dropped messages while the glide flooded it; once.
+    heard.values.clear();
+    p().addListener (&heard);
+    for (int i = 1; i < VelunkProcessor::Morpher::retellTicks; ++i)
+        tick();
+    EXPECT_TRUE (heard.values.empty()) << "told again too early";
+    tick();
+    EXPECT_EQ (heard.values.size(), moved);
+    for (size_t i = 0; i < to.size(); ++i)
+        if (from[i].second != to[i].second)
+            EXPECT_EQ (heard.values[to[i].first->getParameterIndex()], to[i].first->getValue()) << to[i].first->getParameterID();
+    heard.values.clear();
+    for (int i = 0; i < 2 * VelunkProcessor::Morpher::retellTicks; ++i)
+        tick();
+    EXPECT_TRUE (heard.values.empty()) << "told more than once";
+    p().removeListener (&heard);
+}
+
 TEST_F (PatchMorpher, ShortMorphTimesSwitchAtOnce)
 {
     for (const auto seconds : { 0.0f, 0.015f })

@@ -1,0 +1,115 @@
+// A host reopening a session: it sets its program from a thread of its own,
+// then restores the saved state. The plug-in wrappers hold the values a host
+// thread's program set, to report them with a later block; the next block
+// must report the restored values instead, or the host sets the program's
+// values back over the state. The listener here stands for the wrapper: it
+// keeps each parameter's last reported value.
+
+#include "MessageWait.h"
+#include <processor/PluginProcessor.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace
+{
+struct ReportedValues : juce::AudioProcessorListener
+{
+    std::mutex mutex;
+    std::map<int, float> values;
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        values[index] = value;
+    }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+    std::map<int, float> take()
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        return std::exchange (values, {});
+    }
+};
+
+// The call on a thread of its own while this (message) thread dispatches.
+void onHostThread (const std::function<void()>& call)
+{
+    std::atomic<bool> done { false };
+    std::thread host ([&] { call(); done.store (true); });
+    ASSERT_TRUE (velunk::rig::dispatchUntil ([&done] { return done.load(); }));
+    host.join();
+}
+
+void runBlock (VelunkProcessor& p)
+{
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    p.processBlock (buffer, midi);
+}
+} // namespace
+
+TEST (HostRestore, TheBlockAfterAStateRestoredOverAHostThreadsProgramReportsTheState)
+{
+    const auto fineId = juce::String ("osc1.fine");
+    constexpr int program = 4;
+
+    // The saved session: the program, then a knob turned.
+    juce::MemoryBlock saved;
+    float savedFine = 0.0f;
+    {
+        VelunkProcessor before;
+        before.applyPreset (program);
+        auto* fine = before.parameters.getParameter (fineId);
+        fine->setValueNotifyingHost (fine->convertTo0to1 (0.5f));
+        savedFine = fine->getValue();
+        before.getStateInformation (saved);
+    }
+
+    VelunkProcessor p;
+    p.prepareToPlay (48000.0, 512);
+    ReportedValues reported;
+    p.addListener (&reported);
+
+    onHostThread ([&] { p.setCurrentProgram (program); });
+    auto* fine = p.parameters.getParameter (fineId);
+    const int fineIndex = fine->getParameterIndex();
+    ASSERT_NE (fine->getValue(), savedFine);
+    ASSERT_EQ (reported.take().count (fineIndex), 1u) << "the program's values are reported";
+
+    // The wrappers take no report while the state is restored.
+    onHostThread ([&] { p.setStateInformation (saved.getData(), (int) saved.getSize()); });
+    reported.take();
+    EXPECT_EQ (fine->getValue(), savedFine);
+    EXPECT_EQ (p.getCurrentProgram(), program);
+
+    runBlock (p);
+    const auto values = reported.take();
+    ASSERT_EQ (values.count (fineIndex), 1u) << "the block after the restore reports nothing of it";
+    EXPECT_EQ (values.at (fineIndex), savedFine);
+    size_t wrong = 0;
+    for (auto* prm : p.getParameters())
+        wrong += values.count (prm->getParameterIndex()) == 1 && values.at (prm->getParameterIndex()) == prm->getValue() ? 0 : 1;
+    EXPECT_EQ (wrong, 0u) << "parameters reported with another value than they hold, or not at all";
+
+    // Once: later blocks report nothing more; a re-sent current program is no change.
+    runBlock (p);
+    EXPECT_TRUE (reported.take().empty());
+    onHostThread ([&] { p.setCurrentProgram (program); });
+    runBlock (p);
+    EXPECT_TRUE (reported.take().empty());
+    EXPECT_EQ (fine->getValue(), savedFine);
+
+    // A restore with no program from a host thread before it reports nothing either.
+    onHostThread ([&] { p.setStateInformation (saved.getData(), (int) saved.getSize()); });
+    reported.take();
+    runBlock (p);
+    EXPECT_TRUE (reported.take().empty());
+
+    p.removeListener (&reported);
+}

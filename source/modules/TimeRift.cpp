@@ -326,6 +326,17 @@ inline void saturateInto (DelayLine& line, float* push, int m) noexcept
     pushAll (line, push, m);
 }
 
+// A chunk's m outputs: the dry inputs and five times the reads, mixed.
+inline void mixOut (const float* inA, const float* inB, const ChunkRows& rows, float mix, int m, float* outA,
+                    float* outB) noexcept
+{
+    for (int i = 0; i < m; ++i)
+    {
+        outA[i] = inA[i] * (1.0f - mix) + 5.0f * rows.yA[i] * mix;
+        outB[i] = inB[i] * (1.0f - mix) + 5.0f * rows.yB[i] * mix;
+    }
+}
+
 // The loudest of every lane: each lane saw every eighth sample.
 inline float loudestLane (dsp::fast::Floats peaks) noexcept
 {
@@ -506,11 +517,7 @@ void TimeRift::render (int numSamples)
         saturateInto (lineA, rows.pushA, m);
         saturateInto (lineB, rows.pushB, m);
 
-        for (int i = 0; i < m; ++i)
-        {
-            outA[start + i] = inA[start + i] * (1.0f - mix) + 5.0f * rows.yA[i] * mix;
-            outB[start + i] = inB[start + i] * (1.0f - mix) + 5.0f * rows.yB[i] * mix;
-        }
+        mixOut (inA + start, inB + start, rows, mix, m, outA + start, outB + start);
         peaksOf (rows.yA, m, peaksA);
         peaksOf (rows.yB, m, peaksB);
 

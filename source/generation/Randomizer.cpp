@@ -1,6 +1,5 @@
 #include "Randomizer.h"
 
-#include "RandomizerRun.h"
 #include "frame/ModuleKinds.h"
 
 namespace velunk::randomizer
@@ -43,35 +42,3 @@ int flowRank (const juce::String& key)
 }
 
 } // namespace velunk::randomizer
-
-//==============================================================================
-juce::String velunk::randomizer::rollPatch (PatchHost& host, int seed, bool repatch)
-{
-    Run run (host, seed, repatch);
-
-    run.takeLocks();
-    run.removeCables();
-    if (! repatch)
-        run.resetModulesAndKnobs();
-    run.readOptions();
-
-    run.recipe = &recipes()[(size_t) run.nextInt ((int) recipes().size())];
-
-    run.chooseCase();
-    if (repatch)
-        run.takeCase();
-
-    run.placeRecipe(); // refuses every kind in re-patch mode, but takes the same draws
-    run.drawDensity();
-    run.fillCase();
-
-    if (! repatch)
-        run.setRandomKnobs();
-    run.varyKnobs();
-
-    run.wire();
-
-    juce::String name;
-    run.finish (name);
-    return name;
-}

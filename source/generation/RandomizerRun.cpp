@@ -220,12 +220,7 @@ void Run::finish (juce::String& name)
         tree.setProperty (velunk::stateKeys::patchName, name, nullptr);
         tree.setProperty (velunk::stateKeys::patchIdea, "repatched  -  " + densityLabel, nullptr);
         tree.setProperty (velunk::stateKeys::rpLastDensity, (double) density, nullptr);
-        size_t cables = 0;
-        {
-            const juce::SpinLock::ScopedLockType sl (graph.liveLock);
-            cables = graph.cables.size();
-        }
-        tree.setProperty (velunk::stateKeys::rpLastCableCount, (int) cables, nullptr);
+        tree.setProperty (velunk::stateKeys::rpLastCableCount, (int) graph.copyCables().size(), nullptr);
     }
     else
     {
@@ -240,3 +235,35 @@ void Run::finish (juce::String& name)
 }
 
 } // namespace velunk::randomizer
+
+//==============================================================================
+juce::String velunk::randomizer::rollPatch (PatchHost& host, int seed, bool repatch)
+{
+    Run run (host, seed, repatch);
+
+    run.takeLocks();
+    run.removeCables();
+    if (! repatch)
+        run.resetModulesAndKnobs();
+    run.readOptions();
+
+    run.recipe = &recipes()[(size_t) run.nextInt ((int) recipes().size())];
+
+    run.chooseCase();
+    if (repatch)
+        run.takeCase();
+
+    run.placeRecipe(); // refuses every kind in re-patch mode, but takes the same draws
+    run.drawDensity();
+    run.fillCase();
+
+    if (! repatch)
+        run.setRandomKnobs();
+    run.varyKnobs();
+
+    run.wire();
+
+    juce::String name;
+    run.finish (name);
+    return name;
+}

@@ -13,7 +13,8 @@
 #include <vector>
 
 // One run of the random patch generator, shared by its stages: the run's
-// state and small helpers (RandomizerRun.cpp), placement
+// state, small helpers and rollPatch, which calls the stages in order
+// (RandomizerRun.cpp), placement
 // (RandomizerPlacement.cpp), knobs (RandomizerKnobs.cpp) and wiring
 // (RandomizerWiring.cpp). Only the generator's own files include it.
 namespace velunk::randomizer

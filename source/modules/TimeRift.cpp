@@ -74,6 +74,289 @@ inline void pushAll (DelayLine& line, float* samples, int count) noexcept
     std::memcpy (line.data, samples + first, sizeof (float) * (size_t) (count - first));
     line.write = (line.write + count) & line.mask;
 }
+
+// A block's working rows, one chunk's worth each.
+struct ChunkRows
+{
+    float yA[chunkSize], yB[chunkSize], pushA[chunkSize], pushB[chunkSize], angle[chunkSize];
+    float sine[chunkSize], cosine[chunkSize];
+    double timeA[chunkSize], timeB[chunkSize];
+    int32_t wholeA[chunkSize], wholeB[chunkSize];
+    float fracA[chunkSize], fracB[chunkSize];
+};
+
+// Fills a chunk's times with the targets of a gliding time, four at a time
+// (the glide itself moves them later, in the serial loop).
+inline void targetsOf (const float* cv, double base, int count, double* times) noexcept
+{
+    namespace fast = dsp::fast;
+    using fast::FourDoubles;
+    int i = 0;
+    for (; i + fast::doubleLanes <= count; i += fast::doubleLanes)
+    {
+        fast::FourFloats cvFour;
+        std::memcpy (&cvFour, cv + i, sizeof (cvFour));
+        FourDoubles t = base * (1.0 + 0.1 * __builtin_convertvector (cvFour, FourDoubles));
+        t = t >= 0.005 ? t : FourDoubles {} + 0.005; // NaN to the lower end, as clampSafe
+        t = t > 2.6 ? FourDoubles {} + 2.6 : t;
+        std::memcpy (times + i, &t, sizeof (t));
+    }
+    for (; i < count; ++i)
+        times[i] = targetTime (base, cv[i]);
+}
+
+// The serial steps besides the feedback: the times gliding towards their
+// targets and the modulation's phase, which moves on every sample. A
+// chunk's steps run beside the previous chunk's feedback, so the chains
+// overlap. A time whose input holds still and whose glide has stopped
+// moving (it rests where a step rounds away to nothing) keeps its value
+// for the whole chunk.
+struct Glides
+{
+    double smoothedA, smoothedB;
+    float phase;
+    double coefficient;
+    float phaseStep;
+    const double* baseTime;
+    const float* tcvA;
+    const float* tcvB;
+    bool glidingA = true, glidingB = true;
+
+    // Fills a chunk's times: the targets of a gliding time, or the resting value.
+    void plan (int from, int count, ChunkRows& rows) noexcept
+    {
+        glidingA = ! (holdsStill (tcvA + from, count)
+                      && glideRests (smoothedA, targetTime (baseTime[0], tcvA[from]), coefficient));
+        glidingB = ! (holdsStill (tcvB + from, count)
+                      && glideRests (smoothedB, targetTime (baseTime[1], tcvB[from]), coefficient));
+        if (glidingA)
+            targetsOf (tcvA + from, baseTime[0], count, rows.timeA);
+        else
+            std::fill_n (rows.timeA, count, smoothedA);
+        if (glidingB)
+            targetsOf (tcvB + from, baseTime[1], count, rows.timeB);
+        else
+            std::fill_n (rows.timeB, count, smoothedB);
+    }
+
+    // One sample's steps, on copies the caller keeps in registers; a gliding
+    // time's slot holds its target until the step replaces it with the time.
+    void step (int i, ChunkRows& rows, double& glideA, double& glideB, float& turn) const noexcept
+    {
+        if (glidingA)
+        {
+            glideA += (rows.timeA[i] - glideA) * coefficient;
+            rows.timeA[i] = glideA;
+        }
+        if (glidingB)
+        {
+            glideB += (rows.timeB[i] - glideB) * coefficient;
+            rows.timeB[i] = glideB;
+        }
+        turn += phaseStep;
+        if (turn >= 1.0f)
+            turn -= 1.0f;
+        rows.angle[i] = juce::MathConstants<float>::twoPi * turn;
+    }
+
+    // The first chunk's steps, on their own.
+    void first (int count, ChunkRows& rows) noexcept
+    {
+        double glideA = smoothedA, glideB = smoothedB;
+        float turn = phase;
+        plan (0, count, rows);
+        for (int i = 0; i < count; ++i)
+            step (i, rows, glideA, glideB, turn);
+        smoothedA = glideA;
+        smoothedB = glideB;
+        phase = turn;
+    }
+};
+
+// Feedback through the damping and the low cut.
+struct FeedbackFilters
+{
+    float dampA, dampB, cutA, cutB;
+    float dampFollow, lowCutFollow;
+
+    void step (int i, float fA, float fB, ChunkRows& rows) noexcept
+    {
+        dampA += (fA - dampA) * dampFollow;
+        dampB += (fB - dampB) * dampFollow;
+        cutA += (dampA - cutA) * lowCutFollow;
+        cutB += (dampB - cutB) * lowCutFollow;
+        rows.pushA[i] = dampA - cutA;
+        rows.pushB[i] = dampB - cutB;
+    }
+};
+
+// This chunk's feedback beside the next chunk's serial steps.
+template <typename FeedOf>
+inline void feedAndStep (Glides& glides, FeedbackFilters& feedback, ChunkRows& rows, int m, int nextCount,
+                         FeedOf feedOf) noexcept
+{
+    const int both = juce::jmax (0, juce::jmin (m, nextCount));
+    double glideA = glides.smoothedA, glideB = glides.smoothedB;
+    float turn = glides.phase;
+    for (int i = 0; i < both; ++i)
+    {
+        const auto f = feedOf (i);
+        feedback.step (i, f.first, f.second, rows);
+        glides.step (i, rows, glideA, glideB, turn);
+    }
+    for (int i = both; i < m; ++i)
+    {
+        const auto f = feedOf (i);
+        feedback.step (i, f.first, f.second, rows);
+    }
+    for (int i = both; i < nextCount; ++i)
+        glides.step (i, rows, glideA, glideB, turn);
+    glides.smoothedA = glideA;
+    glides.smoothedB = glideB;
+    glides.phase = turn;
+}
+
+// A chunk's m feedback samples beside the next chunk's serial steps, crossed
+// in ping-pong; inputs enter at a fifth of their voltage.
+inline void feedChunk (Glides& glides, FeedbackFilters& feedback, ChunkRows& rows, int m, int nextCount, bool ping,
+                       float fb, float x, const float* inA, const float* inB) noexcept
+{
+    if (ping)
+    {
+        feedAndStep (glides, feedback, rows, m, nextCount,
+                     [&] (int i) { return std::make_pair (fb * rows.yB[i], fb * rows.yA[i]); });
+        for (int i = 0; i < m; ++i)
+            rows.pushA[i] = 0.2f * inA[i] + 0.2f * inB[i] + rows.pushA[i];
+    }
+    else
+    {
+        feedAndStep (glides, feedback, rows, m, nextCount, [&] (int i) {
+            return std::make_pair (fb * ((1.0f - x) * rows.yA[i] + x * rows.yB[i]),
+                                   fb * ((1.0f - x) * rows.yB[i] + x * rows.yA[i]));
+        });
+        for (int i = 0; i < m; ++i)
+        {
+            rows.pushA[i] = 0.2f * inA[i] + rows.pushA[i];
+            rows.pushB[i] = 0.2f * inB[i] + rows.pushB[i];
+        }
+    }
+}
+
+// The modulation's sine and cosine eight at a time.
+inline void sinesOf (ChunkRows& rows, int m) noexcept
+{
+    namespace fast = dsp::fast;
+    std::fill (rows.angle + m, rows.angle + juce::jmin (chunkSize, m + fast::lanes), 0.0f);
+    for (int i = 0; i < m; i += fast::lanes)
+    {
+        const auto sc = fast::sinCos (fast::load (rows.angle + i));
+        fast::store (rows.sine + i, sc.sin);
+        fast::store (rows.cosine + i, sc.cos);
+    }
+}
+
+// Where each of a chunk's m reads falls, four at a time. Delays stay in
+// double up to the read, so a slowly moving time moves the read position
+// smoothly rather than in steps of a float index. The write index a read
+// sees is its own sample's.
+inline void tapsOf (double* times, const float* wobble, double depthSeconds, double sr, const DelayLine& line,
+                    double maxDelay, int m, int32_t* whole, float* frac) noexcept
+{
+    namespace fast = dsp::fast;
+    using fast::FourDoubles;
+    std::fill (times + m, times + juce::jmin (chunkSize, m + fast::doubleLanes), 0.0); // the last group's spare lanes
+    for (int i = 0; i < m; i += fast::doubleLanes)
+    {
+        FourDoubles time, wobbleWide;
+        fast::FourFloats wobbleFour;
+        std::memcpy (&time, times + i, sizeof (time));
+        std::memcpy (&wobbleFour, wobble + i, sizeof (wobbleFour));
+        wobbleWide = __builtin_convertvector (wobbleFour, FourDoubles);
+
+        // jmax, then clampSafe (NaN to the lower end).
+        FourDoubles t = time + depthSeconds * wobbleWide;
+        t = t < 0.002 ? FourDoubles {} + 0.002 : t;
+        FourDoubles d = t * sr;
+        d = d >= 2.0 ? d : FourDoubles {} + 2.0;
+        d = d > maxDelay ? FourDoubles {} + maxDelay : d;
+
+        const fast::FourInts index = (fast::FourInts { 0, 1, 2, 3 } + (line.write + i)) & line.mask;
+        const FourDoubles position = __builtin_convertvector (index, FourDoubles) - (1.0 + d);
+
+        // DelayLine::readAt's split of a finite position.
+        const auto below = fast::floorOf (position);
+        const auto wholeFour = __builtin_convertvector (below, fast::FourInts);
+        const auto fracFour = __builtin_convertvector (position - below, fast::FourFloats);
+        std::memcpy (whole + i, &wholeFour, sizeof (wholeFour));
+        std::memcpy (frac + i, &fracFour, sizeof (fracFour));
+    }
+}
+
+// A chunk's m reads eight at a time: DelayLine::read's sums in the same order.
+inline void readsOf (const DelayLine& line, const int32_t* whole, const float* frac, int m, float* y) noexcept
+{
+    namespace fast = dsp::fast;
+    int i = 0;
+    for (; i + fast::lanes <= m; i += fast::lanes)
+    {
+        fast::Floats xm1, x0, x1, x2;
+        for (int l = 0; l < fast::lanes; ++l)
+        {
+            xm1[l] = line.at (whole[i + l] - 1);
+            x0[l] = line.at (whole[i + l]);
+            x1[l] = line.at (whole[i + l] + 1);
+            x2[l] = line.at (whole[i + l] + 2);
+        }
+        const auto f = fast::load (frac + i);
+        fast::store (y + i, x0 + f * ((x1 - xm1) * 0.5f
+                                      + f * ((xm1 - 2.5f * x0 + 2.0f * x1 - 0.5f * x2)
+                                             + f * (0.5f * (x2 - xm1) + 1.5f * (x0 - x1)))));
+    }
+    for (; i < m; ++i)
+        y[i] = line.read (whole[i], frac[i]);
+}
+
+// The saturation bounds the repeats even with feedback above 1; the line
+// takes the chunk's m samples.
+inline void saturateInto (DelayLine& line, float* push, int m) noexcept
+{
+    namespace fast = dsp::fast;
+    fast::apply (push, push, m, [] (auto v) { return fast::tanh (v); });
+    std::fill (push + m, push + juce::jmin (chunkSize, m + fast::lanes), 0.0f);
+    pushAll (line, push, m);
+}
+
+// A chunk's m outputs: the dry inputs and five times the reads, mixed.
+inline void mixOut (const float* inA, const float* inB, const ChunkRows& rows, float mix, int m, float* outA,
+                    float* outB) noexcept
+{
+    for (int i = 0; i < m; ++i)
+    {
+        outA[i] = inA[i] * (1.0f - mix) + 5.0f * rows.yA[i] * mix;
+        outB[i] = inB[i] * (1.0f - mix) + 5.0f * rows.yB[i] * mix;
+    }
+}
+
+// The loudest of every lane: each lane saw every eighth sample.
+inline float loudestLane (dsp::fast::Floats peaks) noexcept
+{
+    float peak = 0.0f;
+    for (int k = 0; k < dsp::fast::lanes; ++k)
+        peak = juce::jmax (peak, peaks[k]);
+    return peak;
+}
+
+// The louder of each lane's peak and the chunk's m reads.
+inline void peaksOf (float* y, int m, dsp::fast::Floats& peaks) noexcept
+{
+    namespace fast = dsp::fast;
+    std::fill (y + m, y + juce::jmin (chunkSize, m + fast::lanes), 0.0f);
+    for (int i = 0; i < m; i += fast::lanes)
+    {
+        const auto a = fast::absOf (fast::load (y + i));
+        peaks = fast::select (peaks < a, a, peaks);
+    }
+}
 } // namespace
 
 TimeRift::TimeRift (juce::AudioProcessorValueTreeState& params, const juce::String& key) : Module (key)
@@ -150,12 +433,8 @@ void TimeRift::process (int numSamples)
     render (numSamples);
 }
 
-void TimeRift::render (int numSamples)
+void TimeRift::baseTimes (double (&baseTime)[2]) const noexcept
 {
-    namespace fast = dsp::fast;
-    const double sr = sampleRate;
-
-    double baseTime[2];
     if (dsp::readSwitch (pSync))
     {
         const double host = hostBpm.load (std::memory_order_relaxed);
@@ -171,6 +450,15 @@ void TimeRift::render (int numSamples)
         baseTime[0] = dsp::readKnob (pTimeA, timeARange);
         baseTime[1] = dsp::readKnob (pTimeB, timeBRange);
     }
+}
+
+void TimeRift::render (int numSamples)
+{
+    namespace fast = dsp::fast;
+    const double sr = sampleRate;
+
+    double baseTime[2];
+    baseTimes (baseTime);
 
     const float dampFollow = dsp::dampingCoefficient (dsp::readKnob (pDamp, dampRange), sr);
     const float lowCutFollow = dsp::dampingCoefficient (55.0, sr);
@@ -191,13 +479,9 @@ void TimeRift::render (int numSamples)
 
     const float* inA = inputs[ports::dly::in::inA].buffer.data();
     const float* inB = inputs[ports::dly::in::inB].buffer.data();
-    const float* tcvA = inputs[ports::dly::in::tcvA].buffer.data();
-    const float* tcvB = inputs[ports::dly::in::tcvB].buffer.data();
     float* outA = outputs[ports::dly::out::outA].buffer.data();
     float* outB = outputs[ports::dly::out::outB].buffer.data();
 
-    const float phaseStep = (float) (rate / sr);
-    const float twoPi = juce::MathConstants<float>::twoPi;
     const double maxDelayA = (double) (lineA.size - 6);
     const double maxDelayB = (double) (lineB.size - 6);
     fast::Floats peaksA {}, peaksB {};
@@ -207,260 +491,52 @@ void TimeRift::render (int numSamples)
     const double shortest = juce::jmin (juce::jmax (0.002 * sr, 2.0), maxDelayA, maxDelayB);
     const int chunkLimit = juce::jlimit (1, chunkSize, (int) shortest - 2);
 
-    float yA[chunkSize], yB[chunkSize], pushA[chunkSize], pushB[chunkSize], angle[chunkSize];
-    float sine[chunkSize], cosine[chunkSize];
-    double timeA[chunkSize], timeB[chunkSize];
-    int32_t wholeA[chunkSize], wholeB[chunkSize];
-    float fracA[chunkSize], fracB[chunkSize];
-
-    // The serial steps besides the feedback: the times gliding towards their
-    // targets and the modulation's phase, which moves on every sample. A
-    // chunk's steps run beside the previous chunk's feedback, so the chains
-    // overlap. A time whose input holds still and whose glide has stopped
-    // moving (it rests where a step rounds away to nothing) keeps its value
-    // for the whole chunk.
-    double smoothedA = smoothedTime[0], smoothedB = smoothedTime[1];
-    float phase = lfoPhase;
-    const double coefficient = smoothing;
-    bool glidingA = true, glidingB = true;
-    // Fills a chunk's times: the targets of a gliding time, four at a time
-    // (the glide itself moves them later, in the serial loop), or the resting value.
-    auto targetsOf = [&] (const float* cv, double base, int count, double* times)
-    {
-        using fast::FourDoubles;
-        int i = 0;
-        for (; i + fast::doubleLanes <= count; i += fast::doubleLanes)
-        {
-            fast::FourFloats cvFour;
-            std::memcpy (&cvFour, cv + i, sizeof (cvFour));
-            FourDoubles t = base * (1.0 + 0.1 * __builtin_convertvector (cvFour, FourDoubles));
-            t = t >= 0.005 ? t : FourDoubles {} + 0.005; // NaN to the lower end, as clampSafe
-            t = t > 2.6 ? FourDoubles {} + 2.6 : t;
-            std::memcpy (times + i, &t, sizeof (t));
-        }
-        for (; i < count; ++i)
-            times[i] = targetTime (base, cv[i]);
-    };
-    auto planGlides = [&] (int from, int count)
-    {
-        glidingA = ! (holdsStill (tcvA + from, count) && glideRests (smoothedA, targetTime (baseTime[0], tcvA[from]), coefficient));
-        glidingB = ! (holdsStill (tcvB + from, count) && glideRests (smoothedB, targetTime (baseTime[1], tcvB[from]), coefficient));
-        if (glidingA)
-            targetsOf (tcvA + from, baseTime[0], count, timeA);
-        else
-            std::fill_n (timeA, count, smoothedA);
-        if (glidingB)
-            targetsOf (tcvB + from, baseTime[1], count, timeB);
-        else
-            std::fill_n (timeB, count, smoothedB);
-    };
-
-    // One sample's steps, on copies the caller keeps in registers; a gliding
-    // time's slot holds its target until the step replaces it with the time.
-    auto serialStep = [&] (int i, double& glideA, double& glideB, float& turn)
-    {
-        if (glidingA)
-        {
-            glideA += (timeA[i] - glideA) * coefficient;
-            timeA[i] = glideA;
-        }
-        if (glidingB)
-        {
-            glideB += (timeB[i] - glideB) * coefficient;
-            timeB[i] = glideB;
-        }
-        turn += phaseStep;
-        if (turn >= 1.0f)
-            turn -= 1.0f;
-        angle[i] = twoPi * turn;
-    };
-
-    // Feedback through the damping and the low cut.
-    float dampA = damping[0], dampB = damping[1], cutA = lowCut[0], cutB = lowCut[1];
-    auto feedBack = [&] (int i, float fA, float fB)
-    {
-        dampA += (fA - dampA) * dampFollow;
-        dampB += (fB - dampB) * dampFollow;
-        cutA += (dampA - cutA) * lowCutFollow;
-        cutB += (dampB - cutB) * lowCutFollow;
-        pushA[i] = dampA - cutA;
-        pushB[i] = dampB - cutB;
-    };
+    ChunkRows rows;
+    Glides glides { smoothedTime[0], smoothedTime[1], lfoPhase, smoothing, (float) (rate / sr), baseTime,
+                    inputs[ports::dly::in::tcvA].buffer.data(), inputs[ports::dly::in::tcvB].buffer.data() };
+    FeedbackFilters feedback { damping[0], damping[1], lowCut[0], lowCut[1], dampFollow, lowCutFollow };
 
     int start = 0;
     int m = juce::jmin (chunkLimit, n);
-    planGlides (0, m);
-    for (int i = 0; i < m; ++i)
-        serialStep (i, smoothedA, smoothedB, phase);
+    glides.first (m, rows);
 
     while (m > 0)
     {
-        std::fill (timeA + m, timeA + juce::jmin (chunkSize, m + fast::doubleLanes), 0.0); // the last group's spare lanes
-        std::fill (timeB + m, timeB + juce::jmin (chunkSize, m + fast::doubleLanes), 0.0);
+        sinesOf (rows, m);
+        tapsOf (rows.timeA, rows.sine, depthSeconds, sr, lineA, maxDelayA, m, rows.wholeA, rows.fracA);
+        tapsOf (rows.timeB, rows.cosine, depthSeconds, sr, lineB, maxDelayB, m, rows.wholeB, rows.fracB);
+        readsOf (lineA, rows.wholeA, rows.fracA, m, rows.yA);
+        readsOf (lineB, rows.wholeB, rows.fracB, m, rows.yB);
 
-        // The modulation's sine and cosine eight at a time.
-        std::fill (angle + m, angle + juce::jmin (chunkSize, m + fast::lanes), 0.0f);
-        for (int i = 0; i < m; i += fast::lanes)
-        {
-            const auto sc = fast::sinCos (fast::load (angle + i));
-            fast::store (sine + i, sc.sin);
-            fast::store (cosine + i, sc.cos);
-        }
-
-        // Where each read falls, four at a time. Delays stay in double up to
-        // the read, so a slowly moving time moves the read position smoothly
-        // rather than in steps of a float index. The write index a read sees
-        // is its own sample's.
-        auto tapsOf = [&] (const double* times, const float* wobble, const DelayLine& line, double maxDelay,
-                           int32_t* whole, float* frac)
-        {
-            using fast::FourDoubles;
-            for (int i = 0; i < m; i += fast::doubleLanes)
-            {
-                FourDoubles time, wobbleWide;
-                fast::FourFloats wobbleFour;
-                std::memcpy (&time, times + i, sizeof (time));
-                std::memcpy (&wobbleFour, wobble + i, sizeof (wobbleFour));
-                wobbleWide = __builtin_convertvector (wobbleFour, FourDoubles);
-
-                // jmax, then clampSafe (NaN to the lower end).
-                FourDoubles t = time + depthSeconds * wobbleWide;
-                t = t < 0.002 ? FourDoubles {} + 0.002 : t;
-                FourDoubles d = t * sr;
-                d = d >= 2.0 ? d : FourDoubles {} + 2.0;
-                d = d > maxDelay ? FourDoubles {} + maxDelay : d;
-
-                const fast::FourInts index = (fast::FourInts { 0, 1, 2, 3 } + (line.write + i)) & line.mask;
-                const FourDoubles position = __builtin_convertvector (index, FourDoubles) - (1.0 + d);
-
-                // DelayLine::readAt's split of a finite position.
-                const auto below = fast::floorOf (position);
-                const auto wholeFour = __builtin_convertvector (below, fast::FourInts);
-                const auto fracFour = __builtin_convertvector (position - below, fast::FourFloats);
-                std::memcpy (whole + i, &wholeFour, sizeof (wholeFour));
-                std::memcpy (frac + i, &fracFour, sizeof (fracFour));
-            }
-        };
-        tapsOf (timeA, sine, lineA, maxDelayA, wholeA, fracA);
-        tapsOf (timeB, cosine, lineB, maxDelayB, wholeB, fracB);
-
-        // The reads eight at a time: DelayLine::read's sums in the same order.
-        auto readsOf = [&] (const DelayLine& line, const int32_t* whole, const float* frac, float* y)
-        {
-            int i = 0;
-            for (; i + fast::lanes <= m; i += fast::lanes)
-            {
-                fast::Floats xm1, x0, x1, x2;
-                for (int l = 0; l < fast::lanes; ++l)
-                {
-                    xm1[l] = line.at (whole[i + l] - 1);
-                    x0[l] = line.at (whole[i + l]);
-                    x1[l] = line.at (whole[i + l] + 1);
-                    x2[l] = line.at (whole[i + l] + 2);
-                }
-                const auto f = fast::load (frac + i);
-                fast::store (y + i, x0 + f * ((x1 - xm1) * 0.5f
-                                              + f * ((xm1 - 2.5f * x0 + 2.0f * x1 - 0.5f * x2)
-                                                     + f * (0.5f * (x2 - xm1) + 1.5f * (x0 - x1)))));
-            }
-            for (; i < m; ++i)
-                y[i] = line.read (whole[i], frac[i]);
-        };
-        readsOf (lineA, wholeA, fracA, yA);
-        readsOf (lineB, wholeB, fracB, yB);
-
-        // This chunk's feedback beside the next chunk's serial steps.
         const int next = start + m;
         const int nextCount = juce::jmin (chunkLimit, n - next);
         if (nextCount > 0)
-            planGlides (next, nextCount);
-        auto feedAndStep = [&] (auto feedOf)
-        {
-            const int both = juce::jmax (0, juce::jmin (m, nextCount));
-            double glideA = smoothedA, glideB = smoothedB;
-            float turn = phase;
-            for (int i = 0; i < both; ++i)
-            {
-                const auto f = feedOf (i);
-                feedBack (i, f.first, f.second);
-                serialStep (i, glideA, glideB, turn);
-            }
-            for (int i = both; i < m; ++i)
-            {
-                const auto f = feedOf (i);
-                feedBack (i, f.first, f.second);
-            }
-            for (int i = both; i < nextCount; ++i)
-                serialStep (i, glideA, glideB, turn);
-            smoothedA = glideA;
-            smoothedB = glideB;
-            phase = turn;
-        };
+            glides.plan (next, nextCount, rows);
 
-        // Inputs enter at a fifth of their voltage; the saturation bounds the
-        // repeats even with feedback above 1.
-        if (ping)
-        {
-            feedAndStep ([&] (int i) { return std::make_pair (fb * yB[i], fb * yA[i]); });
-            for (int i = 0; i < m; ++i)
-                pushA[i] = 0.2f * inA[start + i] + 0.2f * inB[start + i] + pushA[i];
-        }
-        else
-        {
-            feedAndStep ([&] (int i) {
-                return std::make_pair (fb * ((1.0f - x) * yA[i] + x * yB[i]), fb * ((1.0f - x) * yB[i] + x * yA[i]));
-            });
-            for (int i = 0; i < m; ++i)
-            {
-                pushA[i] = 0.2f * inA[start + i] + pushA[i];
-                pushB[i] = 0.2f * inB[start + i] + pushB[i];
-            }
-        }
+        feedChunk (glides, feedback, rows, m, nextCount, ping, fb, x, inA + start, inB + start);
+        saturateInto (lineA, rows.pushA, m);
+        saturateInto (lineB, rows.pushB, m);
 
-        auto saturate = [] (auto v) { return fast::tanh (v); };
-        fast::apply (pushA, pushA, m, saturate);
-        fast::apply (pushB, pushB, m, saturate);
-        std::fill (pushA + m, pushA + juce::jmin (chunkSize, m + fast::lanes), 0.0f);
-        std::fill (pushB + m, pushB + juce::jmin (chunkSize, m + fast::lanes), 0.0f);
-        pushAll (lineA, pushA, m);
-        pushAll (lineB, pushB, m);
-
-        for (int i = 0; i < m; ++i)
-        {
-            outA[start + i] = inA[start + i] * (1.0f - mix) + 5.0f * yA[i] * mix;
-            outB[start + i] = inB[start + i] * (1.0f - mix) + 5.0f * yB[i] * mix;
-        }
-
-        std::fill (yA + m, yA + juce::jmin (chunkSize, m + fast::lanes), 0.0f);
-        std::fill (yB + m, yB + juce::jmin (chunkSize, m + fast::lanes), 0.0f);
-        for (int i = 0; i < m; i += fast::lanes)
-        {
-            const auto a = fast::absOf (fast::load (yA + i));
-            const auto b = fast::absOf (fast::load (yB + i));
-            peaksA = fast::select (peaksA < a, a, peaksA);
-            peaksB = fast::select (peaksB < b, b, peaksB);
-        }
+        mixOut (inA + start, inB + start, rows, mix, m, outA + start, outB + start);
+        peaksOf (rows.yA, m, peaksA);
+        peaksOf (rows.yB, m, peaksB);
 
         start = next;
         m = nextCount;
     }
 
-    smoothedTime[0] = smoothedA;
-    smoothedTime[1] = smoothedB;
-    lfoPhase = phase;
-    damping[0] = dampA;
-    damping[1] = dampB;
-    lowCut[0] = cutA;
-    lowCut[1] = cutB;
+    smoothedTime[0] = glides.smoothedA;
+    smoothedTime[1] = glides.smoothedB;
+    lfoPhase = glides.phase;
+    damping[0] = feedback.dampA;
+    damping[1] = feedback.dampB;
+    lowCut[0] = feedback.cutA;
+    lowCut[1] = feedback.cutB;
+    settle (loudestLane (peaksA), loudestLane (peaksB));
+}
 
-    // The loudest of every lane: each lane saw every eighth sample.
-    float peakA = 0.0f, peakB = 0.0f;
-    for (int k = 0; k < fast::lanes; ++k)
-    {
-        peakA = juce::jmax (peakA, peaksA[k]);
-        peakB = juce::jmax (peakB, peaksB[k]);
-    }
-
+void TimeRift::settle (float peakA, float peakB) noexcept
+{
     for (int k = 0; k < 2; ++k)
     {
         dsp::resetIfNotFinite (damping[k], 0.0f);

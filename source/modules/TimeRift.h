@@ -48,6 +48,10 @@ public:
 
 private:
     VELUNK_WIDE_LOOPS void render (int numSamples);
+    // The two lines' times before their inputs: the knobs' or the tempo's.
+    void baseTimes (double (&baseTime)[2]) const noexcept;
+    // The block's end: non-finite states reset, the lamps lit from the peaks.
+    void settle (float peakA, float peakB) noexcept;
 
     const std::atomic<float>* pTimeA = nullptr;
     const std::atomic<float>* pTimeB = nullptr;

@@ -256,6 +256,265 @@ void feedLine (DelayLine& line, const float* x, float gain, const float* add, in
         done += run;
     }
 }
+
+constexpr int numLines = VoidChamber::numLines;
+
+// Delays stay in double up to the read, so a modulated line glides
+// smoothly instead of stepping by the float resolution of a large index.
+double clampDelay (double d, const DelayLine& line) noexcept
+{
+    return dsp::clampSafe (d, 2.0, (double) (line.size - 6));
+}
+
+// The modulation's phase, which moves on every sample. A chunk's phases are
+// stepped in the loop of the chunk before it, beside the damping, so that
+// the two serial recurrences overlap.
+struct Lfo
+{
+    float phase;
+    float phaseStep;
+
+    void step (float& angleOut) noexcept
+    {
+        phase += phaseStep;
+        if (phase >= 1.0f)
+            phase -= 1.0f;
+        angleOut = juce::MathConstants<float>::twoPi * phase;
+    }
+};
+
+// A line's read delays for a chunk: where the size glides, each sample's
+// delay moves from the last block's towards this block's; lines 0 and 3 add
+// their wobble.
+struct LineDelays
+{
+    std::array<double, numLines> start {};
+    std::array<double, numLines> base {};
+    bool gliding = false;
+    std::array<Tap, numLines> fixedTaps {};
+    std::array<bool, numLines> moving {};
+    float modulation[2][chunkSize];
+
+    // The size glides once per block; within the block each line's delay
+    // moves from where the last block left it to this block's length, so a
+    // gliding room bends the pitch of its tail instead of stepping the read
+    // position (a click) at every block boundary.
+    void plan (const std::array<DelayLine, numLines>& lines, float previousSize, float size, float depth,
+               double sr) noexcept
+    {
+        for (int k = 0; k < numLines; ++k)
+        {
+            const double seconds = (double) size * VoidChamber::lineSeconds[(size_t) k];
+            base[(size_t) k] = seconds * sr;
+            start[(size_t) k] = (double) previousSize * VoidChamber::lineSeconds[(size_t) k] * sr;
+        }
+        gliding = previousSize != size;
+
+        // Unless the size glides, only lines 0 and 3 move within a block, and
+        // only with some modulation depth; the others keep one read tap.
+        for (int k = 0; k < numLines; ++k)
+            fixedTaps[(size_t) k] = tapFor (1.0 + clampDelay (base[(size_t) k], lines[(size_t) k]));
+        for (int k = 0; k < numLines; ++k)
+            moving[(size_t) k] = gliding || ((k == 0 || k == 3) && depth != 0.0f);
+    }
+};
+
+// The pre-delay, then the diffusers in turn, into e.
+void diffuseInput (DelayLine& preDelay, Tap preTap, std::array<Allpass, VoidChamber::numDiffusers>& diffusers, float g,
+                   const float* inL, const float* inR, int m, float* fed, float* e) noexcept
+{
+    for (int j = 0; j < m; ++j)
+        fed[j] = (inL[j] + inR[j]) * 0.1f;
+    pushAll (preDelay, fed, m);
+    readFixed (preDelay, preDelay.write - m + 1, preTap, m, e);
+    for (auto& allpass : diffusers)
+        diffuse (allpass, g, e, m);
+}
+
+// The wobbles of lines 0 and 3 for a chunk's angles, eight at a time.
+void wobblesOf (const float* angle, float depth, int m, float (&modulation)[2][chunkSize]) noexcept
+{
+    namespace fast = dsp::fast;
+    for (int j = 0; j < m; j += fast::lanes)
+    {
+        const auto sc = fast::sinCos (fast::load (angle + j));
+        fast::store (modulation[0] + j, 14.0f * depth * sc.sin);
+        fast::store (modulation[1] + j, 10.0f * depth * sc.cos);
+    }
+}
+
+// Line k's taps for the chunk's m samples from start in a block of n,
+// four delays at a time, each as the sample's own: the spare lanes of the
+// last group are worked out and left unread.
+void movingTaps (const DelayLine& line, const LineDelays& delays, int k, int start, int n, int m, int32_t* back,
+                 float* frac) noexcept
+{
+    namespace fast = dsp::fast;
+    using fast::FourDoubles;
+    const FourDoubles lowest = FourDoubles {} + 2.0;
+    const FourDoubles highest = FourDoubles {} + (double) (line.size - 6);
+    const float* wobble = k == 0 ? delays.modulation[0] : k == 3 ? delays.modulation[1] : nullptr;
+    for (int j = 0; j < m; j += fast::doubleLanes)
+    {
+        FourDoubles d = FourDoubles {} + delays.base[(size_t) k];
+        if (delays.gliding)
+        {
+            // Weighted so that the last sample lands exactly on this block's delay.
+            const FourDoubles place = FourDoubles { 1.0, 2.0, 3.0, 4.0 } + (double) (start + j);
+            const FourDoubles t = place / (double) n;
+            d = delays.base[(size_t) k] * t + delays.start[(size_t) k] * (1.0 - t);
+        }
+        if (wobble != nullptr)
+        {
+            fast::FourFloats w;
+            std::memcpy (&w, wobble + j, sizeof (w));
+            d += __builtin_convertvector (w, FourDoubles);
+        }
+        // clampDelay, NaN to the lower end.
+        d = d >= lowest ? d : lowest;
+        d = d > highest ? highest : d;
+        tapsFor (1.0 + d, back + j, frac + j);
+    }
+}
+
+// Where a chunk's mixing goes: the dry inputs and the outputs from the
+// chunk's start, and the dry and wet shares.
+struct MixOut
+{
+    const float* inL;
+    const float* inR;
+    float* outL;
+    float* outR;
+    float dryGain;
+    float mix;
+};
+
+// Householder mixing, damping, the outputs and the lamp's peaks, eight
+// samples at a time: the eight lines' damping steps go as one vector per
+// sample (the lines turned about to lie across its lanes), and the group's
+// mixing and outputs are worked out beside that serial recurrence. Only the
+// damping goes sample by sample. The damped samples go to a block of their
+// own, so that no store can touch what a later sample reads; the lines take
+// them after the chunk. Returns where the whole groups end.
+int mixGroups (const float (&r)[numLines][chunkSize], float (&written)[numLines][chunkSize], dsp::fast::Floats& damped,
+               float follow, Lfo& lfo, float* angle, int mNext, const MixOut& io, int m,
+               dsp::fast::Floats& peaks) noexcept
+{
+    namespace fast = dsp::fast;
+    int j0 = 0;
+    for (; j0 + fast::lanes <= m; j0 += fast::lanes)
+    {
+        fast::Floats reads[numLines];
+        for (int k = 0; k < numLines; ++k)
+            reads[k] = fast::load (r[k] + j0);
+        fast::Floats sum {};
+        for (int k = 0; k < numLines; ++k)
+            sum += reads[k];
+        const auto groupMean = sum * 0.25f;
+
+        fast::Floats across[numLines];
+        for (int k = 0; k < numLines; ++k)
+            across[k] = reads[k] - groupMean;
+        transpose (across);
+        for (int j = 0; j < fast::lanes; ++j)
+        {
+            damped += (across[j] - damped) * follow;
+            across[j] = damped;
+            if (j0 + j < mNext)
+                lfo.step (angle[j0 + j]);
+        }
+        transpose (across);
+        for (int k = 0; k < numLines; ++k)
+            fast::store (written[k] + j0, across[k]);
+
+        const auto wetL = 0.35f * (reads[0] - reads[2] + reads[4] - reads[6]);
+        const auto wetR = 0.35f * (reads[1] - reads[3] + reads[5] - reads[7]);
+        fast::store (io.outL + j0, fast::load (io.inL + j0) * io.dryGain + 5.0f * wetL * io.mix);
+        fast::store (io.outR + j0, fast::load (io.inR + j0) * io.dryGain + 5.0f * wetR * io.mix);
+        const auto levelL = fast::absOf (wetL), levelR = fast::absOf (wetR);
+        peaks = fast::select (peaks < levelL, levelL, peaks);
+        peaks = fast::select (peaks < levelR, levelR, peaks);
+    }
+    return j0;
+}
+
+// The few samples past the last whole eight, one at a time, with the same
+// operations as mixGroups.
+void mixTail (const float (&r)[numLines][chunkSize], float (&written)[numLines][chunkSize],
+              std::array<float, numLines>& tailState, float follow, Lfo& lfo, float* angle, int mNext,
+              const MixOut& io, int j0, int m, dsp::fast::Floats& peaks) noexcept
+{
+    for (int j = j0; j < m; ++j)
+    {
+        float sum = 0.0f;
+        for (int k = 0; k < numLines; ++k)
+            sum += r[k][j];
+        const float sampleMean = sum * 0.25f;
+        for (int k = 0; k < numLines; ++k)
+        {
+            tailState[(size_t) k] += ((r[k][j] - sampleMean) - tailState[(size_t) k]) * follow;
+            written[k][j] = tailState[(size_t) k];
+        }
+        if (j < mNext)
+            lfo.step (angle[j]);
+
+        const float wetL = 0.35f * (r[0][j] - r[2][j] + r[4][j] - r[6][j]);
+        const float wetR = 0.35f * (r[1][j] - r[3][j] + r[5][j] - r[7][j]);
+        io.outL[j] = io.inL[j] * io.dryGain + 5.0f * wetL * io.mix;
+        io.outR[j] = io.inR[j] * io.dryGain + 5.0f * wetR * io.mix;
+        peaks[0] = juce::jmax (peaks[0], std::abs (wetL));
+        peaks[1] = juce::jmax (peaks[1], std::abs (wetR));
+    }
+}
+
+// A chunk's mixing and damping, the damping's state taken from and left in
+// `damping`.
+void mixChunk (const float (&r)[numLines][chunkSize], float (&written)[numLines][chunkSize],
+               std::array<float, numLines>& damping, float follow, Lfo& lfo, float* angle, int mNext, const MixOut& io,
+               int m, dsp::fast::Floats& peaks) noexcept
+{
+    auto damped = dsp::fast::load (damping.data());
+    const int j0 = mixGroups (r, written, damped, follow, lfo, angle, mNext, io, m, peaks);
+    std::array<float, numLines> tailState;
+    dsp::fast::store (tailState.data(), damped);
+    mixTail (r, written, tailState, follow, lfo, angle, mNext, io, j0, m, peaks);
+    damping = tailState;
+}
+
+// The reads of every line for a chunk: a line that does not move keeps one
+// read tap.
+void readLines (std::array<DelayLine, numLines>& lines, const LineDelays& delays, int start, int n, int m,
+                float (&r)[numLines][chunkSize]) noexcept
+{
+    int32_t back[chunkSize];
+    float frac[chunkSize];
+    for (int k = 0; k < numLines; ++k)
+    {
+        auto& line = lines[(size_t) k];
+        if (! delays.moving[(size_t) k])
+        {
+            readFixed (line, line.write, delays.fixedTaps[(size_t) k], m, r[k]);
+            continue;
+        }
+        movingTaps (line, delays, k, start, n, m, back, frac);
+        readMoving (line, line.write, back, frac, m, r[k]);
+    }
+}
+
+// The lines take the damped samples times their gains, with the injection
+// (the diffused input e) added to the even lines and taken from the odd.
+void feedLines (std::array<DelayLine, numLines>& lines, const float (&written)[numLines][chunkSize],
+                const std::array<float, numLines>& gains, const float* e, int m) noexcept
+{
+    float injection[chunkSize], ejection[chunkSize];
+    for (int j = 0; j < m; ++j)
+    {
+        injection[j] = 0.7f * e[j];
+        ejection[j] = -injection[j];
+    }
+    for (int k = 0; k < numLines; ++k)
+        feedLine (lines[(size_t) k], written[k], gains[(size_t) k], (k & 1) == 0 ? injection : ejection, m);
+}
 } // namespace
 
 float VoidChamber::readSize() const noexcept
@@ -297,36 +556,8 @@ void VoidChamber::process (int numSamples)
     render (numSamples);
 }
 
-void VoidChamber::render (int numSamples)
+void VoidChamber::updateFilters (float decay, double sr) noexcept
 {
-    namespace fast = dsp::fast;
-    const double sr = sampleRate;
-
-    // Every value that reaches the network's state is clamped to its knob's
-    // range; NaN lands on the lower bound so it cannot poison the tail.
-    const float g = dsp::clampSafe (dsp::read (pDiff, 0.55f), 0.0f, 0.7f);
-    const float decay = dsp::clampSafe (dsp::read (pDecay, 2.4f), 0.2f, 20.0f);
-    const float depth = dsp::clampSafe (dsp::read (pMod, 0.35f), 0.0f, 1.0f);
-    const float mix = dsp::clampSafe (dsp::read (pMix, 1.0f), 0.0f, 1.0f);
-    const float pre = dsp::clampSafe (dsp::read (pPre, 0.02f), 0.0f, 0.25f);
-
-    const float previousSize = smoothedSize;
-    smoothedSize += (readSize() - smoothedSize) * 0.05f;
-
-    // The size glides once per block; within the block each line's delay
-    // moves from where the last block left it to this block's length, so a
-    // gliding room bends the pitch of its tail instead of stepping the read
-    // position (a click) at every block boundary.
-    std::array<double, numLines> startDelay {};
-    std::array<double, numLines> baseDelay {};
-    for (int k = 0; k < numLines; ++k)
-    {
-        const double seconds = (double) smoothedSize * lineSeconds[(size_t) k];
-        baseDelay[(size_t) k] = seconds * sr;
-        startDelay[(size_t) k] = (double) previousSize * lineSeconds[(size_t) k] * sr;
-    }
-    const bool gliding = previousSize != smoothedSize;
-
     // The gains change only with the size and the decay.
     if (smoothedSize != gainsSize || decay != gainsDecay)
     {
@@ -346,23 +577,49 @@ void VoidChamber::render (int numSamples)
         followHz = dampHz;
         followRate = sr;
     }
+}
 
-    // Delays stay in double up to the read, so a modulated line glides
-    // smoothly instead of stepping by the float resolution of a large index.
-    auto clampDelay = [] (double d, const DelayLine& line) noexcept
+int VoidChamber::chunkLimitFor (int32_t preTapBack, const double* baseDelay, const double* startDelay,
+                                bool gliding) const noexcept
+{
+    // A chunk reads nothing that it writes: no line read reaches the newest
+    // chunk's samples, no diffuser holds fewer samples than a chunk, and the
+    // pre-delay's writes leave its reads alone.
+    int chunkLimit = chunkSize;
+    for (const auto& allpass : diffusers)
+        chunkLimit = juce::jmin (chunkLimit, allpass.size);
+    chunkLimit = juce::jmin (chunkLimit, preDelay.size - preTapBack - 1);
+    for (int k = 0; k < numLines; ++k)
     {
-        return dsp::clampSafe (d, 2.0, (double) (line.size - 6));
-    };
-    const Tap preTap = tapFor (1.0 + clampDelay (juce::jmax (2.0, (double) pre * sr), preDelay));
+        const auto& line = lines[(size_t) k];
+        const double shortest = juce::jmin (baseDelay[k], gliding ? startDelay[k] : baseDelay[k])
+                              - (k == 0 ? 14.0 : k == 3 ? 10.0 : 0.0);
+        chunkLimit = juce::jmin (chunkLimit, (int) (1.0 + clampDelay (shortest, line)) - 2);
+    }
+    return juce::jmax (1, chunkLimit);
+}
 
-    // Unless the size glides, only lines 0 and 3 move within a block, and
-    // only with some modulation depth; the others keep one read tap.
-    std::array<Tap, numLines> fixedTaps {};
-    for (int k = 0; k < numLines; ++k)
-        fixedTaps[(size_t) k] = tapFor (1.0 + clampDelay (baseDelay[(size_t) k], lines[(size_t) k]));
-    std::array<bool, numLines> moving {};
-    for (int k = 0; k < numLines; ++k)
-        moving[(size_t) k] = gliding || ((k == 0 || k == 3) && depth != 0.0f);
+void VoidChamber::render (int numSamples)
+{
+    namespace fast = dsp::fast;
+    const double sr = sampleRate;
+
+    // Every value that reaches the network's state is clamped to its knob's
+    // range; NaN lands on the lower bound so it cannot poison the tail.
+    const float g = dsp::clampSafe (dsp::read (pDiff, 0.55f), 0.0f, 0.7f);
+    const float decay = dsp::clampSafe (dsp::read (pDecay, 2.4f), 0.2f, 20.0f);
+    const float depth = dsp::clampSafe (dsp::read (pMod, 0.35f), 0.0f, 1.0f);
+    const float mix = dsp::clampSafe (dsp::read (pMix, 1.0f), 0.0f, 1.0f);
+    const float pre = dsp::clampSafe (dsp::read (pPre, 0.02f), 0.0f, 0.25f);
+
+    const float previousSize = smoothedSize;
+    smoothedSize += (readSize() - smoothedSize) * 0.05f;
+
+    LineDelays delays;
+    delays.plan (lines, previousSize, smoothedSize, depth, sr);
+    updateFilters (decay, sr);
+
+    const Tap preTap = tapFor (1.0 + clampDelay (juce::jmax (2.0, (double) pre * sr), preDelay));
 
     const int n = blockLength (numSamples);
     if (n < 1)
@@ -370,53 +627,20 @@ void VoidChamber::render (int numSamples)
         lamp.store (0.0f);
         return;
     }
-
-    // A chunk reads nothing that it writes: no line read reaches the newest
-    // chunk's samples, no diffuser holds fewer samples than a chunk, and the
-    // pre-delay's writes leave its reads alone.
-    int chunkLimit = chunkSize;
-    for (const auto& allpass : diffusers)
-        chunkLimit = juce::jmin (chunkLimit, allpass.size);
-    chunkLimit = juce::jmin (chunkLimit, preDelay.size - preTap.back - 1);
-    for (int k = 0; k < numLines; ++k)
-    {
-        const auto& line = lines[(size_t) k];
-        const double shortest = juce::jmin (baseDelay[(size_t) k], gliding ? startDelay[(size_t) k] : baseDelay[(size_t) k])
-                              - (k == 0 ? 14.0 : k == 3 ? 10.0 : 0.0);
-        chunkLimit = juce::jmin (chunkLimit, (int) (1.0 + clampDelay (shortest, line)) - 2);
-    }
-    chunkLimit = juce::jmax (1, chunkLimit);
+    const int chunkLimit = chunkLimitFor (preTap.back, delays.base.data(), delays.start.data(), delays.gliding);
 
     const float* inL = inputs[ports::rev::in::inL].buffer.data();
     const float* inR = inputs[ports::rev::in::inR].buffer.data();
-    auto& portL = outputs[ports::rev::out::outL];
-    auto& portR = outputs[ports::rev::out::outR];
-    float* outL = portL.buffer.data();
-    float* outR = portR.buffer.data();
-
-    const float phaseStep = (float) (0.9 / sr);
-    const float twoPi = juce::MathConstants<float>::twoPi;
+    float* outL = outputs[ports::rev::out::outL].buffer.data();
+    float* outR = outputs[ports::rev::out::outR].buffer.data();
     fast::Floats peaks {};
 
     float e[chunkSize], r[numLines][chunkSize], angle[chunkSize], fed[chunkSize];
-    float injection[chunkSize], ejection[chunkSize];
-    float modulation[2][chunkSize], written[numLines][chunkSize];
-    float frac[chunkSize];
-    int32_t back[chunkSize];
+    float written[numLines][chunkSize];
 
-    // The modulation's phase moves on every sample. A chunk's phases are
-    // stepped in the loop of the chunk before it, beside the damping, so
-    // that the two serial recurrences overlap.
-    float phase = lfoPhase;
-    auto stepPhase = [&phase, phaseStep, twoPi] (float& angleOut) noexcept
-    {
-        phase += phaseStep;
-        if (phase >= 1.0f)
-            phase -= 1.0f;
-        angleOut = twoPi * phase;
-    };
+    Lfo lfo { lfoPhase, (float) (0.9 / sr) };
     for (int j = 0, first = juce::jmin (chunkLimit, n); j < first; ++j)
-        stepPhase (angle[j]);
+        lfo.step (angle[j]);
 
     for (int start = 0; start < n; start += chunkLimit)
     {
@@ -424,148 +648,19 @@ void VoidChamber::render (int numSamples)
         // Every chunk but the last is whole, so the next is never longer.
         const int mNext = juce::jlimit (0, chunkLimit, n - start - chunkLimit);
 
-        // Pre-delay, then the diffusers in turn.
-        for (int j = 0; j < m; ++j)
-            fed[j] = (inL[start + j] + inR[start + j]) * 0.1f;
-        pushAll (preDelay, fed, m);
-        readFixed (preDelay, preDelay.write - m + 1, preTap, m, e);
-        for (auto& allpass : diffusers)
-            diffuse (allpass, g, e, m);
+        diffuseInput (preDelay, preTap, diffusers, g, inL + start, inR + start, m, fed, e);
 
         std::fill (angle + m, angle + juce::jmin (chunkSize, m + fast::lanes), 0.0f); // the last group's spare lanes
-        if (moving[0] || moving[3])
-        {
-            for (int j = 0; j < m; j += fast::lanes)
-            {
-                const auto sc = fast::sinCos (fast::load (angle + j));
-                fast::store (modulation[0] + j, 14.0f * depth * sc.sin);
-                fast::store (modulation[1] + j, 10.0f * depth * sc.cos);
-            }
-        }
+        if (delays.moving[0] || delays.moving[3])
+            wobblesOf (angle, depth, m, delays.modulation);
+        readLines (lines, delays, start, n, m, r);
 
-        // The reads of every line.
-        for (int k = 0; k < numLines; ++k)
-        {
-            auto& line = lines[(size_t) k];
-            if (! moving[(size_t) k])
-            {
-                readFixed (line, line.write, fixedTaps[(size_t) k], m, r[k]);
-                continue;
-            }
-
-            // Four delays at a time, each as the sample's own: the spare
-            // lanes of the last group are worked out and left unread.
-            using fast::FourDoubles;
-            const FourDoubles lowest = FourDoubles {} + 2.0;
-            const FourDoubles highest = FourDoubles {} + (double) (line.size - 6);
-            const float* wobble = k == 0 ? modulation[0] : k == 3 ? modulation[1] : nullptr;
-            for (int j = 0; j < m; j += fast::doubleLanes)
-            {
-                FourDoubles d = FourDoubles {} + baseDelay[(size_t) k];
-                if (gliding)
-                {
-                    // Weighted so that the last sample lands exactly on this block's delay.
-                    const FourDoubles place = FourDoubles { 1.0, 2.0, 3.0, 4.0 } + (double) (start + j);
-                    const FourDoubles t = place / (double) n;
-                    d = baseDelay[(size_t) k] * t + startDelay[(size_t) k] * (1.0 - t);
-                }
-                if (wobble != nullptr)
-                {
-                    fast::FourFloats w;
-                    std::memcpy (&w, wobble + j, sizeof (w));
-                    d += __builtin_convertvector (w, FourDoubles);
-                }
-                // clampDelay, NaN to the lower end.
-                d = d >= lowest ? d : lowest;
-                d = d > highest ? highest : d;
-                tapsFor (1.0 + d, back + j, frac + j);
-            }
-            readMoving (line, line.write, back, frac, m, r[k]);
-        }
-
-        // Householder mixing, damping, the outputs and the lamp's peaks,
-        // eight samples at a time: the eight lines' damping steps go as one
-        // vector per sample (the lines turned about to lie across its
-        // lanes), and the group's mixing and outputs are worked out beside
-        // that serial recurrence. Only the damping goes sample by sample.
-        // The damped samples go to a block of their own, so that no store
-        // can touch what a later sample reads; the lines take them after
-        // the chunk. The few samples past the last whole eight go one at a
-        // time, with the same operations.
-        auto damped = fast::load (damping.data());
-        const auto dryGain = 1.0f - mix;
-        int j0 = 0;
-        for (; j0 + fast::lanes <= m; j0 += fast::lanes)
-        {
-            fast::Floats reads[numLines];
-            for (int k = 0; k < numLines; ++k)
-                reads[k] = fast::load (r[k] + j0);
-            fast::Floats sum {};
-            for (int k = 0; k < numLines; ++k)
-                sum += reads[k];
-            const auto groupMean = sum * 0.25f;
-
-            fast::Floats across[numLines];
-            for (int k = 0; k < numLines; ++k)
-                across[k] = reads[k] - groupMean;
-            transpose (across);
-            for (int j = 0; j < fast::lanes; ++j)
-            {
-                damped += (across[j] - damped) * follow;
-                across[j] = damped;
-                if (j0 + j < mNext)
-                    stepPhase (angle[j0 + j]);
-            }
-            transpose (across);
-            for (int k = 0; k < numLines; ++k)
-                fast::store (written[k] + j0, across[k]);
-
-            const auto wetL = 0.35f * (reads[0] - reads[2] + reads[4] - reads[6]);
-            const auto wetR = 0.35f * (reads[1] - reads[3] + reads[5] - reads[7]);
-            fast::store (outL + start + j0, fast::load (inL + start + j0) * dryGain + 5.0f * wetL * mix);
-            fast::store (outR + start + j0, fast::load (inR + start + j0) * dryGain + 5.0f * wetR * mix);
-            const auto levelL = fast::absOf (wetL), levelR = fast::absOf (wetR);
-            peaks = fast::select (peaks < levelL, levelL, peaks);
-            peaks = fast::select (peaks < levelR, levelR, peaks);
-        }
-
-        std::array<float, numLines> tailState;
-        fast::store (tailState.data(), damped);
-        for (int j = j0; j < m; ++j)
-        {
-            float sum = 0.0f;
-            for (int k = 0; k < numLines; ++k)
-                sum += r[k][j];
-            const float sampleMean = sum * 0.25f;
-            for (int k = 0; k < numLines; ++k)
-            {
-                tailState[(size_t) k] += ((r[k][j] - sampleMean) - tailState[(size_t) k]) * follow;
-                written[k][j] = tailState[(size_t) k];
-            }
-            if (j < mNext)
-                stepPhase (angle[j]);
-
-            const float wetL = 0.35f * (r[0][j] - r[2][j] + r[4][j] - r[6][j]);
-            const float wetR = 0.35f * (r[1][j] - r[3][j] + r[5][j] - r[7][j]);
-            outL[start + j] = inL[start + j] * dryGain + 5.0f * wetL * mix;
-            outR[start + j] = inR[start + j] * dryGain + 5.0f * wetR * mix;
-            peaks[0] = juce::jmax (peaks[0], std::abs (wetL));
-            peaks[1] = juce::jmax (peaks[1], std::abs (wetR));
-        }
-
-        // The lines take the damped samples times their gains, with the
-        // injection added to the even lines and taken from the odd.
-        for (int j = 0; j < m; ++j)
-        {
-            injection[j] = 0.7f * e[j];
-            ejection[j] = -injection[j];
-        }
-        damping = tailState;
-        for (int k = 0; k < numLines; ++k)
-            feedLine (lines[(size_t) k], written[k], gains[(size_t) k], (k & 1) == 0 ? injection : ejection, m);
+        const MixOut io { inL + start, inR + start, outL + start, outR + start, 1.0f - mix, mix };
+        mixChunk (r, written, damping, follow, lfo, angle, mNext, io, m, peaks);
+        feedLines (lines, written, gains, e, m);
     }
 
-    lfoPhase = phase;
+    lfoPhase = lfo.phase;
     for (auto& state : damping)
         dsp::resetIfNotFinite (state, 0.0f);
     dsp::resetIfNotFinite (lfoPhase, 0.0f);

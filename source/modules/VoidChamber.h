@@ -70,6 +70,12 @@ public:
 
 private:
     VELUNK_WIDE_LOOPS void render (int numSamples);
+    // Brings the lines' gains and the damping's coefficient up to the size,
+    // the decay and the rate.
+    void updateFilters (float decay, double sr) noexcept;
+    // The most samples a chunk may hold for the block's taps.
+    int chunkLimitFor (int32_t preTapBack, const double* baseDelay, const double* startDelay,
+                       bool gliding) const noexcept;
 
     // The samples of the pre-delay and the lines.
     PageMemory lineMemory;

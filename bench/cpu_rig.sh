@@ -16,10 +16,63 @@ rig_cleanup()
 trap rig_cleanup EXIT
 trap 'echo "stopped by a signal" >&2; exit 1' HUP INT TERM
 
-# utime + stime of one thread, in clock ticks.
-rig_thread_ticks()
+# One line per thread of PID: id, ticks (utime + stime), voluntary and
+# involuntary context switches, name (spaces as _).
+rig_threads()
 {
-  awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "/proc/$1/task/$2/stat"
+  local task
+  for task in /proc/"$1"/task/*; do
+    printf '%s %s %s %s %s\n' "${task##*/}" \
+      "$(awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "$task/stat")" \
+      "$(awk '/^voluntary_ctxt_switches/ { print $2 }' "$task/status")" \
+      "$(awk '/^nonvoluntary_ctxt_switches/ { print $2 }' "$task/status")" \
+      "$(tr ' ' _ <"$task/comm")"
+  done 2>/dev/null
+}
+
+# From two rig_threads snapshots S seconds apart: CASE, the main thread's
+# share of one core, the process's, the app's own threads' (the main thread
+# and the framework's named threads but its audio device's; the audio
+# library's threads keep the process's name), the framework timer thread's
+# wake-ups per second and the own threads'.
+rig_thread_report()
+{
+  local case=$1 pid=$2 seconds=$3
+  join <(sort "$4") <(sort "$5") | awk -v c="$case" -v pid="$pid" -v s="$seconds" -v hz="$(getconf CLK_TCK)" '
+    {
+      cpu = ($6 - $2) / hz / s * 100; wakes = ($7 - $3) / s
+      total += cpu
+      own = ($1 == pid) || ($5 ~ /^JUCE_/ && $5 != "JUCE_ALSA")
+      if ($1 == pid) main = cpu
+      if (own) { ownCpu += cpu; ownWakes += wakes }
+      if ($5 == "JUCE_Timer") timerWakes += wakes
+    }
+    END { printf "%s main %.1f %% process %.1f %% own %.1f %% timer %.0f/s own %.0f/s\n", c, main, total, ownCpu, timerWakes, ownWakes }'
+}
+
+# Minimises window WID (on DISPLAY) as a window manager does: WM_STATE
+# iconic, then the window unmapped.
+rig_minimise()
+{
+  DISPLAY=":$display" python3 - "$1" <<'EOF'
+import ctypes, sys
+x = ctypes.CDLL("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x.XInternAtom.restype = ctypes.c_ulong
+x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x.XChangeProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_ulong,
+                              ctypes.c_int, ctypes.c_int, ctypes.c_void_p, ctypes.c_int]
+x.XUnmapWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+display = x.XOpenDisplay(None)
+window = int(sys.argv[1])
+state = x.XInternAtom(display, b"WM_STATE", 0)
+iconic = (ctypes.c_long * 2)(3, 0)
+x.XChangeProperty(display, window, state, state, 32, 0, iconic, 2)
+x.XUnmapWindow(display, window)
+x.XSync(display, 0)
+EOF
 }
 
 # A fresh home for CASE, its JACK server named after the display.

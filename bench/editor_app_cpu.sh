@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The stand-alone app's message thread (the editor) as a share of one core,
-# with audio running through a device, on a virtual 1920 x 1200 screen.
+# The stand-alone app's CPU with audio running through a device, on a virtual
+# 1920 x 1200 screen: its message thread (the editor), the whole process, and
+# the app's own threads with their wake-ups.
 #
 #   bench/editor_app_cpu.sh [--app APP] [--driver DRIVER] [--display N] [--seconds S] [--perf DIR] [--roll-from R] CASE...
 #
@@ -9,14 +10,20 @@
 # each run) or roll-off, roll-on (a random patch of 24 slots that is the same
 # on every run, for two builds side by side: seed the old build's app with
 # this build's driver; --roll-from R takes the first such roll from seed
-# R on, for another one). Each case
+# R on, for another one); any case with -min after it (p50-on-min) has its
+# window minimised as a window manager does it (WM_STATE iconic, then
+# unmapped) before the measurement. Each case
 # gets a fresh home whose .asoundrc makes the ALSA default device the JACK
 # plug-in (libasound2-plugins) in front of `jackd -d dummy -r 48000 -p 512`;
-# the app opens at the fitted zoom, runs for 10 s, then the main thread's
-# CPU time (/proc/PID/task/PID/stat) is read over S seconds (60 by default).
-# Prints one line per case: the case and the share in percent. With --perf,
-# the main thread is also sampled with call graphs over those seconds into
-# DIR/CASE.data (read it with `perf report -i DIR/CASE.data --no-children`).
+# the app opens at the fitted zoom, runs for 10 s, then every thread's CPU
+# time and context switches (/proc/PID/task/TID) are read over S seconds (60
+# by default). Prints one line per case: the main thread's share of one core,
+# the whole process's, that of the app's own threads (all but the audio
+# device's thread "JUCE ALSA" and the threads the audio library starts, which
+# keep the process's name), the framework timer thread's wake-ups (voluntary
+# context switches) per second and those of the app's own threads. With
+# --perf, the main thread is also sampled with call graphs over those seconds
+# into DIR/CASE.data (read it with `perf report -i DIR/CASE.data --no-children`).
 
 set -euo pipefail
 
@@ -63,23 +70,24 @@ ctl.!default { type hw card 0 }
 EOF
 
   rig_servers
-  rig_seed "$case" --fit "${rollFrom[@]}"
+  rig_seed "${case%-min}" --fit "${rollFrom[@]}"
 
   DISPLAY=":$display" "$app" >"$HOME/app.log" 2>&1 &
   appPid=$!
   pids+=("$appPid")
   sleep 10
-  start=$(rig_thread_ticks "$appPid" "$appPid")
+  if [ "${case%-min}" != "$case" ]; then
+    rig_minimise "$(DISPLAY=":$display" xdotool search --onlyvisible --pid "$appPid" | head -n 1)"
+  fi
+  rig_threads "$appPid" >"$work/threads.start"
   if [ -n "$perfDir" ]; then
     mkdir -p "$perfDir"
     perf record -q --call-graph dwarf,32768 -F 300 -t "$appPid" -o "$perfDir/$case.data" -- sleep "$seconds" >/dev/null 2>&1
   else
     sleep "$seconds"
   fi
-  end=$(rig_thread_ticks "$appPid" "$appPid")
-  hz=$(getconf CLK_TCK)
-  awk -v c="$case" -v a="$start" -v b="$end" -v s="$seconds" -v hz="$hz" \
-    'BEGIN { printf "%s %.1f %%\n", c, 100 * (b - a) / hz / s }'
+  rig_threads "$appPid" >"$work/threads.end"
+  rig_thread_report "$case" "$appPid" "$seconds" "$work/threads.start" "$work/threads.end"
 
   for pid in "$appPid" "$xvfb" "$jack"; do kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; done
   pids=()

@@ -3,6 +3,9 @@
 #include "editor/DisplayTick.h"
 #include "look/Palette.h"
 #include "panels/PanelRegistry.h"
+#include "processor/Morpher.h"
+
+#include <utility>
 
 // The 30 Hz display timer carries to the screen what changes without the user
 // touching anything: the modules' lamps and meters, the Flight Computer
@@ -20,13 +23,51 @@ juce::Range<float> sparkSpan (float s)
 }
 } // namespace
 
+void VelunkEditor::clockTick()
+{
+    if (tookMorpher)
+    {
+        auto* morpher = processor.morpher.get();
+        // Stopped, or started anew by someone else: no longer this editor's.
+        if (morpher != nullptr && morpher->getTimerInterval() == morpherTakenMs)
+            morpher->timerCallback();
+        else
+            tookMorpher = false;
+    }
+    timerCallback();
+}
+
+void VelunkEditor::followClock()
+{
+    auto* morpher = processor.morpher.get();
+    if (morpher == nullptr)
+        return;
+
+    if (displayClock.ridesFrames())
+    {
+        // Not when stopped, nor when another editor ticks it.
+        if (! tookMorpher && morpher->isTimerRunning() && morpher->getTimerInterval() != morpherTakenMs)
+        {
+            morpher->startTimer (morpherTakenMs);
+            tookMorpher = true;
+        }
+    }
+    else if (std::exchange (tookMorpher, false) && morpher->getTimerInterval() == morpherTakenMs)
+    {
+        morpher->startTimer (juce::roundToInt (1000.0 * VelunkProcessor::Morpher::tickSeconds));
+    }
+}
+
 void VelunkEditor::timerCallback()
 {
     updateHistoryButtons();
     revertQuickSaveText();
     pushLiveValues();
     followCurrentSlot();
-    updatePatchTitle();
+    // The title follows the state alone; unseen, it is brought up to date
+    // when the window is seen again.
+    if (sight.isSeen())
+        updatePatchTitle();
     recoverCables();
     tickPresetChips();
     animateFinish();
@@ -144,6 +185,13 @@ void VelunkEditor::updateFlow()
         if (cable.pulse && spans.empty())
             continue;
 
+        // Unseen, the flow is drawn whole once the window is seen again.
+        if (! sight.isSeen())
+        {
+            flowHeld = true;
+            continue;
+        }
+
         // One rectangle per cable: the box of the strips along its curve. A
         // clip region of many small pieces costs every drawing operation in
         // the frame more than the few pixels it saves.
@@ -157,5 +205,30 @@ void VelunkEditor::updateFlow()
             overlay.repaint (area);
             overlay.flowRepainting = false;
         }
+    }
+}
+
+void VelunkEditor::followSight()
+{
+    const bool seen = sight.isSeen();
+    // A test's recorder may stand in the gate's place; it passes everything.
+    if (auto* gate = dynamic_cast<velunk::RepaintGate*> (getCachedComponentImage()))
+        gate->setOpen (seen);
+
+    if (seen && tooltipWindow == nullptr)
+        tooltipWindow = std::make_unique<juce::TooltipWindow> (this);
+    else if (! seen)
+        tooltipWindow = nullptr;
+
+    if (! seen)
+        titleHeld = true;
+    else if (std::exchange (titleHeld, false))
+        updatePatchTitle();
+
+    if (seen && std::exchange (flowHeld, false))
+    {
+        overlay.flowRepainting = true;
+        overlay.repaint();
+        overlay.flowRepainting = false;
     }
 }

@@ -9,6 +9,7 @@
 #include "panels/PanelRegistry.h"
 #include "paint/PixelCache.h"
 #include "processor/Animator.h"
+#include "processor/Morpher.h"
 
 #include <set>
 
@@ -280,7 +281,13 @@ VelunkEditor::VelunkEditor (VelunkProcessor& p)
         setZoom (juce::jmin (fitZoom(), 1.0));
 
     setResizable (true, true);
-    startTimerHz (displayTickHz);
+    // Repaints reach the window through a gate, shut while it is unseen.
+    setCachedComponentImage (new velunk::RepaintGate (*this));
+    sight.onChange = [this] { followSight(); };
+    followSight();
+
+    displayClock.onRidingChanged = [this] { followClock(); };
+    displayClock.start();
 }
 
 // Everything that may call back into this editor is disconnected first; the
@@ -288,6 +295,11 @@ VelunkEditor::VelunkEditor (VelunkProcessor& p)
 VelunkEditor::~VelunkEditor()
 {
     stopTimer();
+    displayClock.onRidingChanged = nullptr;
+    tookMorpher = tookMorpher && processor.morpher != nullptr;
+    if (tookMorpher && processor.morpher->getTimerInterval() == morpherTakenMs)
+        processor.morpher->startTimer (juce::roundToInt (1000.0 * VelunkProcessor::Morpher::tickSeconds));
+    sight.onChange = nullptr;
     velunk::knobOptOut::onChanged = nullptr;
     processor.onPatchChanged = nullptr;
     processor.onCabinetChanged = nullptr;

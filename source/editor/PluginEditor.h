@@ -1,11 +1,13 @@
 #pragma once
 
 #include "editor/CableOverlay.h"
+#include "editor/FrameClock.h"
 #include "editor/ModuleSettings.h"
 #include "editor/NoticeLine.h"
 #include "look/KnobLook.h"
 #include "editor/ShelfTile.h"
 #include "editor/WaitingXEvents.h"
+#include "editor/WindowSight.h"
 #include "panels/BlankPanel.h"
 #include "panels/CableHost.h"
 #include "panels/FlightComputerPanel.h"
@@ -15,6 +17,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -41,11 +44,12 @@
 // PatchAdvisor (suggested destinations), ShelfTile (the drawer's tiles),
 // CaseGeometry (the case's slot arithmetic and the zoom rule, apart from
 // any component), WaitingXEvents (input the X loop read but left unanswered),
-// NoticeLine (the line that tells of a settings file moved aside).
+// NoticeLine (the line that tells of a settings file moved aside),
+// FrameClock (the display tick's clock, riding the window's frames) and
+// WindowSight (whether the window can be seen at all).
 // Panels come from panels/PanelRegistry, one factory per module kind.
 class VelunkEditor : public juce::AudioProcessorEditor,
-                     public velunk::CableHost,
-                     public juce::Timer
+                     public velunk::CableHost
 {
 public:
     // One module instance the editor can show; the entry owns its panel once made.
@@ -108,7 +112,12 @@ public:
     // patch title, cable recovery, preset chips, the animated finish, FLOW.
     // Each step repaints only what it changed (EditorTimer.cpp).
     static constexpr int displayTickHz = 30;
-    void timerCallback() override;
+    void timerCallback();
+    // The tick's clock (displayClock below) runs from construction; stopped,
+    // the tick runs only when called (tests count ticks so). Named as the
+    // framework's timer is, which the editor's clock once was.
+    void stopTimer() { displayClock.stop(); }
+    bool isTimerRunning() const noexcept { return displayClock.isRunning(); }
     void revertQuickSaveText();
     // Step 3 of the tick: each shown panel's feed carries its module's values.
     void pushLiveValues();
@@ -119,6 +128,26 @@ public:
     void tickPresetChips();
     void animateFinish();
     void updateFlow();
+
+    // While the window cannot be seen (minimised, unmapped, wholly covered)
+    // the ticks go on keeping every displayed value as a shown window would,
+    // but nothing reaches the window: the editor's gate keeps the repaints
+    // back and FLOW works out no areas. Seen again, the gate asks for what it
+    // kept and the flow is drawn whole, so the window shows what it would
+    // have shown had it been seen all along.
+    void followSight();
+    bool flowHeld = false;   // the flow changed while unseen
+    bool titleHeld = false;  // the title went unfollowed while unseen
+
+    // While the display clock rides the window's frames, the morpher, which
+    // runs at the display's rate, is ticked just before the display rather
+    // than by a timer of its own: a wake-up fewer per tick. Its timer stays
+    // armed, far off, so stopping it still stops it; it takes up its own rate
+    // again when the frames stop or the editor goes. One editor at a time.
+    void clockTick();
+    void followClock();
+    static constexpr int morpherTakenMs = std::numeric_limits<int>::max();
+    bool tookMorpher = false;
 
     //==========================================================================
     // Top bar, history and animation (PluginEditor.cpp; the history buttons
@@ -326,11 +355,19 @@ public:
     // the first editor after it was found; none when there is nothing to tell.
     std::unique_ptr<velunk::NoticeLine> noticeLine;
 
-    // Shows the top bar's tooltips inside the editor; first to go.
-    juce::TooltipWindow tooltipWindow { this };
+    // Shows the top bar's tooltips inside the editor; first to go. Only while
+    // the window is seen: it follows the pointer on timers of its own, asking
+    // the window system where the pointer is several times a second.
+    std::unique_ptr<juce::TooltipWindow> tooltipWindow;
 
     // Hands on input the framework's X loop read but left undispatched.
-    velunk::WaitingXEvents waitingXEvents;
+    velunk::WaitingXEvents waitingXEvents { *this };
+
+    // Whether the window can be seen; first to go, as it calls back.
+    velunk::WindowSight sight { *this };
+
+    // The display tick's clock: the window's frames while it has them.
+    velunk::FrameClock displayClock { *this, displayTickHz, [this] { clockTick(); } };
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelunkEditor)

@@ -19,13 +19,24 @@ WaitingXEvents::WaitingXEvents()
     startTimerHz (checksPerSecond);
 }
 
+WaitingXEvents::WaitingXEvents (juce::Component& window)
+    : frames (std::make_unique<juce::VBlankAttachment> (&window, [this] { look(); }))
+{
+}
+
 WaitingXEvents::~WaitingXEvents()
 {
+    frames.reset();
     stopTimer();
     cancelPendingUpdate();
 }
 
 void WaitingXEvents::timerCallback()
+{
+    look();
+}
+
+void WaitingXEvents::look()
 {
     if (waitingCount() > 0)
         triggerAsyncUpdate();

@@ -1,6 +1,8 @@
 #pragma once
 
-#include <juce_events/juce_events.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
 
 // The framework reads its X connection only when poll() finds bytes on the
 // connection's socket. Some of its own calls read the socket dry on the way:
@@ -10,12 +12,14 @@
 // in Xlib's queue with nothing left on the socket to wake the loop, and is
 // answered only when the server next sends anything (a pointer move).
 //
-// While one of these lives, its timer looks into Xlib's queue and, when
-// something waits there, hands it to the framework's own handler of the
-// connection, the one poll() would have run. The handing over is a message of
-// its own rather than part of the timer's callback, so that a menu the event
-// opens in a modal loop does not hold up every other timer. The editor owns
-// one; on other systems it does nothing.
+// While one of these lives, it looks into Xlib's queue and, when something
+// waits there, hands it to the framework's own handler of the connection, the
+// one poll() would have run. Made for a window, it looks once every frame of
+// that window, inside the framework's own frame callback, so it wakes the
+// process no more than the frames do; made alone, on a timer of its own. The
+// handing over is a message of its own rather than part of the callback, so
+// that a menu the event opens in a modal loop does not hold up every other
+// timer. The editor owns one; on other systems it does nothing.
 namespace velunk
 {
 
@@ -23,10 +27,12 @@ class WaitingXEvents : private juce::Timer,
                        private juce::AsyncUpdater
 {
 public:
-    // How often the queue is looked at: the longest an event may wait.
+    // How often the queue is looked at without a window: the longest an
+    // event may wait.
     static constexpr int checksPerSecond = 60;
 
     WaitingXEvents();
+    explicit WaitingXEvents (juce::Component& window);
     ~WaitingXEvents() override;
 
     // Runs the framework's handler of the X connection when Xlib holds events
@@ -40,6 +46,9 @@ public:
 private:
     void timerCallback() override;
     void handleAsyncUpdate() override;
+    void look();
+
+    std::unique_ptr<juce::VBlankAttachment> frames;
 
     JUCE_DECLARE_NON_COPYABLE (WaitingXEvents)
 };

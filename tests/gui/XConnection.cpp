@@ -69,4 +69,35 @@ void moveWindowFromAnotherClient (juce::ComponentPeer& peer, int x, int y)
     XCloseDisplay (other);
 }
 
+namespace
+{
+void setWindowManagerState (juce::ComponentPeer& peer, long wmState, bool mapped)
+{
+    auto* other = XOpenDisplay (nullptr);
+    if (other == nullptr)
+        return;
+
+    const auto window = (::Window) (juce::pointer_sized_uint) peer.getNativeHandle();
+    const auto atom = XInternAtom (other, "WM_STATE", False);
+    const long data[2] = { wmState, 0 };
+    XChangeProperty (other, window, atom, atom, 32, PropModeReplace, (const unsigned char*) data, 2);
+    if (mapped)
+        XMapWindow (other, window);
+    else
+        XUnmapWindow (other, window);
+    XSync (other, False);
+    XCloseDisplay (other);
+}
+} // namespace
+
+void minimiseFromAnotherClient (juce::ComponentPeer& peer)
+{
+    setWindowManagerState (peer, IconicState, false);
+}
+
+void restoreFromAnotherClient (juce::ComponentPeer& peer)
+{
+    setWindowManagerState (peer, NormalState, true);
+}
+
 } // namespace velunk::rig::xconnection

@@ -31,4 +31,10 @@ bool settle (juce::ComponentPeer& peer, int maxRounds = 100);
 // ConfigureNotify for it.
 void moveWindowFromAnotherClient (juce::ComponentPeer& peer, int x, int y);
 
+// Another client minimises the component's window as a window manager does
+// (its WM_STATE iconic, then the window unmapped), or brings it back (normal
+// state, mapped), and waits until the server has done it.
+void minimiseFromAnotherClient (juce::ComponentPeer& peer);
+void restoreFromAnotherClient (juce::ComponentPeer& peer);
+
 } // namespace velunk::rig::xconnection

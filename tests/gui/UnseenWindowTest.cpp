@@ -1,0 +1,240 @@
+// A window nobody can see costs no painting: while the editor's window is
+// minimised (as a window manager does it) or unmapped, display ticks over a
+// playing patch ask the window for nothing and nothing paints; seen again,
+// the areas it then asks for, painted over what the window showed before,
+// give the picture of an editor that was ticked and shown all along. Counted
+// in ticks and paints, with a second editor of the same processor, never
+// hidden, as the continuous run.
+
+#include "gui/FittedZoom.h"
+#include "gui/GuiRig.h"
+#include "gui/RepaintRecorder.h"
+#include "gui/XConnection.h"
+#include "look/PaletteGuard.h"
+
+#include <editor/PluginEditor.h>
+#include <editor/WindowSight.h>
+#include <frame/StateKeys.h>
+#include <processor/PluginProcessor.h>
+
+namespace rig = velunk::rig;
+namespace xconnection = velunk::rig::xconnection;
+using velunk::rig::GuiTest;
+
+namespace
+{
+
+// The window around the editor, as the stand-alone app's window holds it:
+// counts its paints, and records what reaches it to be repainted.
+// (Counted over its children: the editor covers it, so its own paint is
+// skipped wherever the editor paints.)
+struct Holder : juce::Component
+{
+    int paints = 0;
+    void paintOverChildren (juce::Graphics&) override { ++paints; }
+};
+
+enum class HiddenBy
+{
+    minimised,   // iconic, then unmapped, by another client
+    unmapped     // the window's own unmapping
+};
+
+struct UnseenWindow : rig::GuiTest, ::testing::WithParamInterface<HiddenBy>
+{
+    static constexpr double sampleRate = 48000.0;
+    static constexpr int blockSize = 512;
+    static constexpr int unseenTicks = 45;
+
+    velunk::test::PaletteGuard palette;
+    VelunkProcessor processor;
+    std::unique_ptr<VelunkEditor> watched, continuous;
+    Holder holder;
+    std::unique_ptr<rig::OnDesktop> shown;
+    rig::RepaintRecorder* recorder = nullptr;
+    juce::AudioBuffer<float> buffer { 2, blockSize };
+    int samplesOwed = 0;
+
+    std::unique_ptr<VelunkEditor> openEditor()
+    {
+        auto editor = std::make_unique<VelunkEditor> (processor);
+        editor->stopTimer();
+        editor->firstWindowTicksLeft = 0;
+        editor->setVisible (true);
+        editor->setZoom (rig::fittedZoom (*editor));
+        editor->refreshCables();
+        return editor;
+    }
+
+    void SetUp() override
+    {
+        rig::GuiTest::SetUp();
+        velunk::applyTheme (0);
+        auto& state = processor.parameters.state;
+        state.setProperty (velunk::stateKeys::opened, true, nullptr);
+        state.setProperty (velunk::options::flow.key, true, nullptr);
+        processor.prepareToPlay (sampleRate, blockSize);
+        processor.applyPreset (50);
+
+        watched = openEditor();
+        continuous = openEditor();
+        holder.setSize (watched->getWidth(), watched->getHeight());
+        holder.addAndMakeVisible (*watched);
+        recorder = &rig::RepaintRecorder::install (holder);
+        shown = std::make_unique<rig::OnDesktop> (holder);
+        ASSERT_NE (shown->peer(), nullptr);
+        ASSERT_TRUE (dispatchUntil ([&] { return holder.paints > 0 && watched->sight.isSeen(); }))
+            << "the window never painted or was never seen";
+    }
+
+    void TearDown() override
+    {
+        shown.reset();
+        holder.removeAllChildren();
+        watched.reset();
+        continuous.reset();
+        rig::GuiTest::TearDown();
+    }
+
+    // A tick's worth of audio, then the tick of both editors, then whatever
+    // the window was asked for painted, as its next frame would.
+    void tickBoth()
+    {
+        samplesOwed += (int) (sampleRate / VelunkEditor::displayTickHz);
+        for (; samplesOwed >= blockSize; samplesOwed -= blockSize)
+        {
+            juce::MidiBuffer midi;
+            processor.processBlock (buffer, midi);
+        }
+        watched->timerCallback();
+        continuous->timerCallback();
+        shown->peer()->performAnyPendingRepaintsNow();
+    }
+
+    juce::Image paintWhole (juce::Component& c)
+    {
+        juce::Image image (juce::Image::RGB, c.getWidth(), c.getHeight(), true);
+        juce::Graphics g (image);
+        c.paintEntireComponent (g, true);
+        return image;
+    }
+
+    // Over `screen`, what the editor has in `areas` (its window's request,
+    // in the holder's coordinates) painted again.
+    void paintOver (juce::Image& screen, const std::vector<juce::Rectangle<int>>& areas)
+    {
+        juce::RectangleList<int> dirty;
+        for (const auto& area : areas)
+            dirty.add (area.getIntersection (watched->getBounds()));
+        if (dirty.isEmpty())
+            return;
+        for (const auto& r : dirty)
+            screen.clear (r);
+        juce::Graphics g (screen);
+        g.reduceClipRegion (dirty);
+        watched->paintEntireComponent (g, true);
+    }
+
+    void hide()
+    {
+        auto& peer = *shown->peer();
+        if (GetParam() == HiddenBy::minimised)
+            xconnection::minimiseFromAnotherClient (peer);
+        else
+            peer.setVisible (false);
+    }
+
+    void reveal()
+    {
+        auto& peer = *shown->peer();
+        if (GetParam() == HiddenBy::minimised)
+            xconnection::restoreFromAnotherClient (peer);
+        else
+            peer.setVisible (true);
+    }
+};
+
+int differingPixels (const juce::Image& a, const juce::Image& b)
+{
+    int differing = 0;
+    const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData db (b, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (da.getPixelColour (x, y) != db.getPixelColour (x, y))
+                ++differing;
+    return differing;
+}
+
+} // namespace
+
+TEST_P (UnseenWindow, TicksPaintNothingAndTheFirstSeenFrameIsTheContinuousOne)
+{
+    // Playing, and shown as the window shows it.
+    for (int i = 0; i < 30; ++i)
+        tickBoth();
+
+    hide();
+    ASSERT_TRUE (dispatchUntil ([&] { return ! watched->sight.isSeen(); })) << "the editor never learnt it was hidden";
+    shown->peer()->performAnyPendingRepaintsNow();
+    rig::dispatch();
+    recorder->areas.clear();
+    holder.paints = 0;
+    // What the window showed when it went.
+    auto screen = paintWhole (*watched);
+
+    auto* gate = dynamic_cast<velunk::RepaintGate*> (watched->getCachedComponentImage());
+    ASSERT_NE (gate, nullptr);
+    for (int i = 0; i < unseenTicks; ++i)
+    {
+        tickBoth();
+        rig::dispatch();
+    }
+    EXPECT_TRUE (recorder->areas.empty()) << recorder->areas.size() << " repaints reached the hidden window, first "
+                                          << recorder->areas.front().toString();
+    EXPECT_EQ (holder.paints, 0);
+    EXPECT_FALSE (gate->held().isEmpty()) << "the patch changed nothing on screen: the test shows nothing";
+
+    reveal();
+    ASSERT_TRUE (dispatchUntil ([&] { return watched->sight.isSeen(); })) << "the editor never learnt it was shown";
+    tickBoth();
+    paintOver (screen, recorder->areas);
+
+    const auto expected = paintWhole (*continuous);
+    rig::saveForInspection (screen, "unseen-window-after");
+    rig::saveForInspection (expected, "unseen-window-continuous");
+    EXPECT_EQ (differingPixels (screen, expected), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P (Hidden, UnseenWindow, ::testing::Values (HiddenBy::minimised, HiddenBy::unmapped),
+                          [] (const auto& info) { return info.param == HiddenBy::minimised ? "Minimised" : "Unmapped"; });
+
+// The sight itself: a window minimised as a window manager does it, or
+// unmapped, is unseen; brought back, seen; a component with no window is seen.
+TEST_F (GuiTest, WindowSightFollowsTheWindow)
+{
+    juce::Component window;
+    window.setSize (120, 80);
+    velunk::WindowSight sight (window);
+    EXPECT_TRUE (sight.isSeen());
+
+    int changes = 0;
+    sight.onChange = [&] { ++changes; };
+    rig::OnDesktop shown (window);
+    auto& peer = *shown.peer();
+    ASSERT_TRUE (dispatchUntil ([&] { return sight.isSeen(); }));
+    changes = 0;   // (a new window is unmapped before it is mapped)
+
+    xconnection::minimiseFromAnotherClient (peer);
+    ASSERT_TRUE (dispatchUntil ([&] { return ! sight.isSeen(); }));
+    EXPECT_TRUE (sight.state().minimised);
+    xconnection::restoreFromAnotherClient (peer);
+    ASSERT_TRUE (dispatchUntil ([&] { return sight.isSeen(); }));
+
+    peer.setVisible (false);
+    ASSERT_TRUE (dispatchUntil ([&] { return ! sight.isSeen(); }));
+    EXPECT_FALSE (sight.state().viewable);
+    peer.setVisible (true);
+    ASSERT_TRUE (dispatchUntil ([&] { return sight.isSeen(); }));
+    EXPECT_EQ (changes, 4);
+}

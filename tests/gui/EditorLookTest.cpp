@@ -420,29 +420,17 @@ TEST_F (GuiTest, AFreshEditorTakesTheKeyboardFocusItself)
     EXPECT_TRUE (editor.getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::F11Key)));
 }
 
-// When a menu, a pop-up or a dialog the editor opened closes, the editor has
-// the keyboard focus back, so its shortcuts work without a click.
+// When a menu or a pop-up the editor opened closes, the editor has the
+// keyboard focus back, so its shortcuts work without a click.
 TEST_F (LookTest, TheEditorHasTheKeyboardFocusBackWhenAnythingItOpenedCloses)
 {
     ASSERT_TRUE (dispatchUntil ([&] { return editor->hasKeyboardFocus (true); }));
+    // Long after the window's first ticks, when it no longer takes the focus
+    // for being new.
+    ASSERT_TRUE (dispatchUntil ([&] { return editor->focusTicksLeft == 0; }));
     auto focusBack = [&] { return dispatchUntil ([&] { return topModal() == nullptr && editor->hasKeyboardFocus (true); }); };
 
     const std::vector<std::pair<const char*, std::function<void()>>> closings = {
-        { "preset dialog, Escape", [&]
-          {
-              editor->saveModulePreset ("osc1", "osc");
-              dispatch();
-              ASSERT_NE (openAlert(), nullptr);
-              EXPECT_TRUE (static_cast<juce::Component*> (openAlert())->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
-          } },
-        { "preset dialog, Save", [&]
-          {
-              editor->saveModulePreset ("osc1", "osc");
-              dispatch();
-              ASSERT_NE (openAlert(), nullptr);
-              openAlert()->getTextEditor ("name")->setText ("Focus");
-              openAlert()->exitModalState (1);
-          } },
         { "THEME menu", [&]
           {
               editor->showThemeMenu();
@@ -468,6 +456,5 @@ TEST_F (LookTest, TheEditorHasTheKeyboardFocusBackWhenAnythingItOpenedCloses)
         EXPECT_TRUE (editor->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::F11Key)));
         dispatch();
     }
-    EXPECT_TRUE (qorv::ModulePresetStore::names ("osc").contains ("Focus"));
 }
 

@@ -6,6 +6,7 @@
 #include "look/PopupLook.h"
 #include "look/UiHelpers.h"
 #include "presets/PatchLibrary.h"
+#include "presets/UserFiles.h"
 
 namespace velunk
 {
@@ -29,9 +30,11 @@ LibraryBrowser::LibraryBrowser (LoadFn load, SaveFn save, const juce::String& cu
     nameField.setText (currentName, false);
     nameField.onTextChange = [this]
     {
-        if (warning.isNotEmpty())
+        replaceAgreed.clear();
+        if (warning.isNotEmpty() || notice.isNotEmpty())
         {
             warning.clear();
+            notice.clear();
             repaint();
         }
     };
@@ -152,9 +155,9 @@ void LibraryBrowser::paint (juce::Graphics& g)
 
     const juce::Rectangle<int> status (424, 8, juce::jmax (getWidth(), 640) - 616, 22);
     g.setFont (uiFont (10.0f));
-    g.setColour (warning.isNotEmpty() ? popupLook::warningText : popupLook::secondaryText);
-    g.drawText (warning.isNotEmpty() ? warning : hoverInfo.isNotEmpty() ? hoverInfo : idleStatus, status,
-                juce::Justification::centredLeft, true);
+    g.setColour (warning.isNotEmpty() ? popupLook::warningText : notice.isNotEmpty() ? popupLook::text : popupLook::secondaryText);
+    g.drawText (warning.isNotEmpty() ? warning : notice.isNotEmpty() ? notice : hoverInfo.isNotEmpty() ? hoverInfo : idleStatus,
+                status, juce::Justification::centredLeft, true);
 
     for (int c = 0; c < categories.size() && c < (int) files.size(); ++c)
     {
@@ -258,6 +261,15 @@ void LibraryBrowser::saveCurrent()
     }
 
     const auto category = categoryBox.getText();
+    const auto clash = qorv::PatchLibrary::whyNotReplaced (category, typed);
+    if (clash.isNotEmpty() && typed != replaceAgreed)
+    {
+        warning = clash + " Press SAVE again to replace it.";
+        replaceAgreed = typed;
+        repaint();
+        return;
+    }
+
     juce::Component::SafePointer<LibraryBrowser> self (this);
     const bool saved = onSave && onSave (category, typed);
     if (self == nullptr)
@@ -265,8 +277,21 @@ void LibraryBrowser::saveCurrent()
 
     if (saved)
     {
-        nameField.clear();
-        closeBox();
+        const auto note = qorv::PatchLibrary::renamedNote (typed);
+        if (note.isEmpty())
+        {
+            nameField.clear();
+            closeBox();
+            return;
+        }
+
+        // The box stays, listing the file, with the name it was saved under.
+        rescan();
+        nameField.setText (qorv::userFiles::safeComponent (typed, true, true), false);
+        warning.clear();
+        replaceAgreed.clear();
+        notice = note;
+        repaint();
         return;
     }
 

@@ -37,7 +37,11 @@ public:
 
     // The save button's action: saves and closes the box; for a name that
     // cannot be used (blank among them) or a failed save, stays open with the
-    // name as typed and says why in the status line.
+    // name as typed and says why in the status line. A name that would
+    // replace a patch saved under another name (the legal file name step
+    // made both the same) is asked about there first, and saved by a second
+    // press; a name saved under a changed file name keeps the box open,
+    // saying the name it was saved under.
     void saveCurrent();
 
     // Asks the library to move the file to the trash, then lists again.
@@ -67,6 +71,8 @@ public:
     juce::String hoverInfo;
     std::map<juce::String, juce::String> infoCache;
     juce::String warning;
+    juce::String notice;          // what the status line says of the last save
+    juce::String replaceAgreed;   // the name a second press may replace another under
     juce::TextEditor nameField;
     juce::ComboBox categoryBox;
     juce::TextButton saveButton { "SAVE" };

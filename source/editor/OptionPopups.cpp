@@ -240,17 +240,32 @@ void ReknobOptions::resized()
 namespace
 {
 // Holds a pop-up too big for the room it has and scrolls it; owns it.
+// Its sliders span its width, so a wheel turned to scroll would move
+// whichever lay under the pointer: here the wheel scrolls the frame, and a
+// slider moves only when dragged, clicked or keyed.
 class ScrollingPopup : public juce::Viewport
 {
 public:
     ScrollingPopup (std::unique_ptr<juce::Component> popup, int width, int height)
     {
+        leaveTheWheelToTheFrame (*popup);
         setScrollBarThickness (scrollBarThickness);
         setViewedComponent (popup.release(), true);
         setSize (width, height);
     }
 
     static constexpr int scrollBarThickness = 10;
+
+private:
+    static void leaveTheWheelToTheFrame (juce::Component& parent)
+    {
+        for (auto* child : parent.getChildren())
+        {
+            if (auto* slider = dynamic_cast<juce::Slider*> (child))
+                slider->setScrollWheelEnabled (false);
+            leaveTheWheelToTheFrame (*child);
+        }
+    }
 };
 
 // Room kept free between a call-out and the edge of what the editor shows.
@@ -297,6 +312,13 @@ void VelunkEditor::launchCallOut (std::unique_ptr<juce::Component> component, ju
     auto& box = juce::CallOutBox::launchAsynchronously (std::move (component), target, &content);
     jassert (box.getBorderSize() == callOutFrame);
     box.updatePosition (target, room);
+
+    juce::ModalComponentManager::getInstance()->attachCallback (
+        &box, juce::ModalCallbackFunction::create ([safe = juce::Component::SafePointer<VelunkEditor> (this)] (int)
+        {
+            if (auto* editor = safe.getComponent())
+                editor->takeFocusBack();
+        }));
 }
 
 void VelunkEditor::showRandomOptions()

@@ -442,14 +442,37 @@ void VelunkEditor::visibilityChanged()
 // buttons come first) when the window system gives it the focus, which may
 // come after the editor took it; so the editor takes it again while its
 // first ticks last, unless one of its own controls holds it.
+//
+// A menu, dialog or pop-up takes the focus while it is open; when the last of
+// them closes, the focus may be left nowhere (its window is gone), so the
+// editor takes it back the same way. Nothing is taken while one is open: a
+// dialog's text field keeps its keys.
 void VelunkEditor::takeFocusWhenShown()
 {
+    const int modal = juce::ModalComponentManager::getInstance()->getNumModalComponents();
+    if (modal > 0)
+    {
+        modalSeen = true;
+        return;
+    }
+    if (modalSeen)
+    {
+        modalSeen = false;
+        focusTicksLeft = juce::jmax (focusTicksLeft, focusBackTicks);
+    }
+
     if (focusTicksLeft <= 0 || ! isShowing())
         return;
     --focusTicksLeft;
 
     if (! hasKeyboardFocus (true))
         grabKeyboardFocus();
+}
+
+void VelunkEditor::takeFocusBack()
+{
+    modalSeen = true;
+    takeFocusWhenShown();
 }
 
 //==============================================================================
@@ -470,10 +493,20 @@ void VelunkEditor::showMenu (juce::PopupMenu menu, const juce::PopupMenu::Option
                              std::function<void (int)> callback)
 {
     menu.setLookAndFeel (&lookAndFeel);
-    if (callback)
-        menu.showMenuAsync (options, std::move (callback));
-    else
-        menu.showMenuAsync (options);
+
+    // On the case surface a menu would be drawn at the case's zoom, too small
+    // to read in a small case; the editor itself is drawn at full size.
+    auto shown = options;
+    if (shown.getParentComponent() == &content)
+        shown = shown.withParentComponent (this);
+
+    menu.showMenuAsync (shown, [safe = juce::Component::SafePointer<VelunkEditor> (this), callback] (int result)
+    {
+        if (callback)
+            callback (result);
+        if (auto* editor = safe.getComponent())
+            editor->takeFocusBack();
+    });
 }
 
 void VelunkEditor::parentHierarchyChanged()

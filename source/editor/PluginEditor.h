@@ -174,8 +174,14 @@ public:
     // once its window can hold it, on each display tick for a while after it
     // is shown (a window is not mapped at once, and the window system's
     // focus may reach it later).
+    // The same after a menu, dialog or pop-up closes: takeFocusWhenShown
+    // sees the last one close on its tick, and the editor's own call
+    // takeFocusBack when theirs does.
     void takeFocusWhenShown();
+    void takeFocusBack();
     static constexpr int focusTicks = 90;
+    // Short, so that a user who turned to another window meanwhile keeps it.
+    static constexpr int focusBackTicks = 15;
 
     // Every pop-up menu the editor opens wears its look and feel.
     void showMenu (juce::PopupMenu menu, const juce::PopupMenu::Options& options,
@@ -348,6 +354,7 @@ public:
     juce::int64 casePixelsDrawn = 0;
     int shownFinishGen = -1;     // gThemeGen of the colours the widgets wear
     int focusTicksLeft = 0;      // display ticks left to take the keyboard focus
+    bool modalSeen = false;      // a menu, dialog or pop-up was open at the last look
     int firstWindowTicksLeft = firstWindowTicks;
     bool zoomFittedOnOpen = false;
 

@@ -11,7 +11,8 @@ namespace velunk
 
 void openPresetSaveDialog (const juce::String& key, const juce::String& type,
                            std::function<bool (const juce::String& name)> save,
-                           const juce::String& typedName, const juce::String& complaint)
+                           const juce::String& typedName, const juce::String& complaint,
+                           const juce::String& replaceAgreed)
 {
     const auto offered = "Name this preset. It will be offered on every " + type.toUpperCase() + " you rack.";
     const auto message = complaint.isNotEmpty() ? complaint + "\n" + offered : offered;
@@ -23,7 +24,7 @@ void openPresetSaveDialog (const juce::String& key, const juce::String& type,
     window->addButton ("Save", 1, juce::KeyPress (juce::KeyPress::returnKey));
     window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
 
-    window->enterModalState (true, juce::ModalCallbackFunction::create ([window, key, type, save] (int result)
+    window->enterModalState (true, juce::ModalCallbackFunction::create ([window, key, type, save, replaceAgreed] (int result)
     {
         const std::unique_ptr<juce::AlertWindow> owned (window);
         if (result != 1)
@@ -33,11 +34,34 @@ void openPresetSaveDialog (const juce::String& key, const juce::String& type,
         const auto name = typed.trim();
         const auto refusal = qorv::ModulePresetStore::whyRefused (name);
         if (refusal.isNotEmpty())
+        {
             openPresetSaveDialog (key, type, save, typed, refusal);
-        else if (! save (name))
+            return;
+        }
+
+        const auto clash = qorv::ModulePresetStore::whyNotReplaced (type, name);
+        if (clash.isNotEmpty() && name != replaceAgreed)
+        {
+            openPresetSaveDialog (key, type, save, typed, clash + " Save again to replace it.", name);
+            return;
+        }
+
+        if (! save (name))
+        {
             openPresetSaveDialog (key, type, save, typed,
                                   "\"" + name + "\" could not be saved: the preset folder cannot be written to. "
                                   "Try again, or another name.");
+            return;
+        }
+
+        const auto note = qorv::ModulePresetStore::renamedNote (name);
+        if (note.isNotEmpty())
+            juce::AlertWindow::showAsync (juce::MessageBoxOptions()
+                                              .withIconType (juce::MessageBoxIconType::NoIcon)
+                                              .withTitle ("Save " + key.toUpperCase() + " settings")
+                                              .withMessage (note)
+                                              .withButton ("OK"),
+                                          nullptr);
     }), false);
 }
 

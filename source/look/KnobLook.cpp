@@ -26,6 +26,28 @@ juce::Colour knobPointerColour (juce::Colour cap)
     return cap.getPerceivedBrightness() > 0.75f ? juce::Colour (0xFF17171A) : juce::Colours::white;
 }
 
+double contrastRatio (juce::Colour a, juce::Colour b)
+{
+    auto luminance = [] (juce::Colour c)
+    {
+        auto channel = [] (juce::uint8 v)
+        {
+            const double s = v / 255.0;
+            return s <= 0.03928 ? s / 12.92 : std::pow ((s + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel (c.getRed()) + 0.7152 * channel (c.getGreen()) + 0.0722 * channel (c.getBlue());
+    };
+    const double la = luminance (a), lb = luminance (b);
+    return (juce::jmax (la, lb) + 0.05) / (juce::jmin (la, lb) + 0.05);
+}
+
+juce::Colour clearestOn (juce::Colour background)
+{
+    return contrastRatio (juce::Colours::black, background) > contrastRatio (juce::Colours::white, background)
+               ? juce::Colours::black
+               : juce::Colours::white;
+}
+
 namespace
 {
     // Angles run clockwise from straight up, as the slider passes them.
@@ -103,9 +125,14 @@ void VelunkLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int w
     g.drawLine ({ onRadius (cx, cy, 0.15f * rc, angle), onRadius (cx, cy, 0.95f * rb, angle) }, 2.4f);
 }
 
+juce::Colour VelunkLookAndFeel::menuBackground()
+{
+    return colours::panelHi.brighter (0.1f);
+}
+
 void VelunkLookAndFeel::applyPalette()
 {
-    const auto bg = colours::panelHi.brighter (0.1f);
+    const auto bg = menuBackground();
 
     setColour (juce::ComboBox::backgroundColourId, bg);
     setColour (juce::ComboBox::textColourId, colours::text);
@@ -114,8 +141,11 @@ void VelunkLookAndFeel::applyPalette()
     setColour (juce::PopupMenu::backgroundColourId, bg);
     setColour (juce::PopupMenu::textColourId, colours::text);
     setColour (juce::PopupMenu::highlightedBackgroundColourId, colours::accent);
-    setColour (juce::PopupMenu::highlightedTextColourId,
-               colours::accent.getPerceivedBrightness() > 0.65f ? juce::Colours::black : juce::Colours::white);
+    // By contrast rather than by brightness: white on a mid-tone accent
+    // such as Sea Foam's green would not read.
+    setColour (juce::PopupMenu::highlightedTextColourId, clearestOn (colours::accent));
+    // The framework's headers are white, which vanishes on the light finishes.
+    setColour (juce::PopupMenu::headerTextColourId, colours::text);
     setColour (juce::TextButton::buttonColourId, bg.darker (0.04f));
     setColour (juce::TextButton::buttonOnColourId, colours::jackOrange);
     setColour (juce::TextButton::textColourOffId, colours::text);
@@ -124,6 +154,41 @@ void VelunkLookAndFeel::applyPalette()
     setColour (juce::Slider::textBoxTextColourId, colours::text);
     setColour (juce::BubbleComponent::backgroundColourId, colours::panelLo.darker (0.35f));
     setColour (juce::BubbleComponent::outlineColourId, colours::accent);
+}
+
+juce::Colour VelunkLookAndFeel::disabledMenuText (juce::Colour text, juce::Colour background)
+{
+    for (float fade = 0.5f; fade > 0.0f; fade -= 0.05f)
+    {
+        const auto faded = text.interpolatedWith (background, fade);
+        if (contrastRatio (faded, background) >= menuContrast)
+            return faded;
+    }
+    return text;
+}
+
+bool VelunkLookAndFeel::shouldPopupMenuScaleWithTargetComponent (const juce::PopupMenu::Options& options)
+{
+    const auto* target = options.getTargetComponent();
+    return target != nullptr && juce::Component::getApproximateScaleFactorForComponent (target) > 1.0f;
+}
+
+void VelunkLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator,
+                                           bool isActive, bool isHighlighted, bool isTicked, bool hasSubMenu,
+                                           const juce::String& text, const juce::String& shortcutKeyText,
+                                           const juce::Drawable* icon, const juce::Colour* textColour)
+{
+    if (isSeparator || isActive)
+    {
+        LookAndFeel_V4::drawPopupMenuItem (g, area, isSeparator, isActive, isHighlighted, isTicked, hasSubMenu, text,
+                                           shortcutKeyText, icon, textColour);
+        return;
+    }
+
+    const auto dimmed = disabledMenuText (textColour != nullptr ? *textColour : findColour (juce::PopupMenu::textColourId),
+                                          findColour (juce::PopupMenu::backgroundColourId));
+    LookAndFeel_V4::drawPopupMenuItem (g, area, false, true, false, isTicked, hasSubMenu, text, shortcutKeyText, icon,
+                                       &dimmed);
 }
 
 juce::Rectangle<int> VelunkLookAndFeel::buttonTextArea (const juce::TextButton& button, const juce::Font& font)

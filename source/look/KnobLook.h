@@ -26,6 +26,13 @@ juce::Colour capColourFor (const juce::var& role);
 // Dark on light caps, white on the rest.
 juce::Colour knobPointerColour (juce::Colour cap);
 
+// How much two colours stand apart as the common readability rule counts it,
+// from relative luminance: 1 for equal colours up to 21 for black on white.
+double contrastRatio (juce::Colour a, juce::Colour b);
+
+// Black or white, whichever stands further from the background.
+juce::Colour clearestOn (juce::Colour background);
+
 // The editor's look and feel: moulded knobs in the current finish, and the
 // framework's menus, boxes, buttons, labels and value bubbles in the palette's
 // colours. Everything else is the framework's own drawing.
@@ -60,6 +67,27 @@ public:
     juce::Label* createComboBoxTextBox (juce::ComboBox& box) override;
     void positionComboBoxText (juce::ComboBox& box, juce::Label& label) override;
     static int comboArrowWidth (int boxWidth);
+
+    // Menus. Every text a menu draws stands at least this far from what it
+    // is drawn on, in every finish: the ground, the highlight.
+    static constexpr double menuContrast = 4.5;
+
+    // The menus' ground in the current finish.
+    static juce::Colour menuBackground();
+
+    // A disabled item's text: the text faded towards the ground as far as it
+    // still reads.
+    static juce::Colour disabledMenuText (juce::Colour text, juce::Colour background);
+
+    // A menu keeps the framework's size where the case is drawn smaller, so
+    // it reads at any zoom; it grows with a zoom above 1.
+    bool shouldPopupMenuScaleWithTargetComponent (const juce::PopupMenu::Options& options) override;
+
+    // Disabled items in disabledMenuText rather than at half opacity.
+    void drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator, bool isActive,
+                            bool isHighlighted, bool isTicked, bool hasSubMenu, const juce::String& text,
+                            const juce::String& shortcutKeyText, const juce::Drawable* icon,
+                            const juce::Colour* textColour) override;
 };
 
 } // namespace velunk

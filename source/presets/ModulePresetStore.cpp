@@ -38,7 +38,7 @@ juce::File ModulePresetStore::fileFor (const juce::String& kind, const juce::Str
     if (folder == juce::File() || fileName.isEmpty())
         return {};
 
-    const auto file = folder.getChildFile (fileName + presetExtension);
+    const auto file = userFiles::childFile (folder, fileName + presetExtension);
     return file.getParentDirectory() == folder ? file : juce::File();
 }
 
@@ -129,8 +129,40 @@ bool ModulePresetStore::save (const juce::String& kind, const juce::String& name
         return false;
 
     folder.createDirectory();
-    const auto text = format (values, "\r\n");
+    auto text = format (values, "\r\n");
+    if (file.getFileNameWithoutExtension() != name)
+        text = savedAsMark + name + "\r\n" + text;
     return userFiles::writeReplacing (file, text.toRawUTF8(), text.getNumBytesAsUTF8());
+}
+
+juce::String ModulePresetStore::renamedNote (const juce::String& name)
+{
+    return userFiles::renamedNote (name, false);
+}
+
+juce::String ModulePresetStore::savedUnder (const juce::File& file)
+{
+    const auto own = file.getFileNameWithoutExtension();
+    juce::MemoryBlock data;
+    if (! userFiles::readCapped (file, maxPresetFileBytes, data))
+        return own;
+
+    const auto text = velunk::utf8Text::decode (static_cast<const char*> (data.getData()), data.getSize());
+    if (! text.has_value())
+        return own;
+    const auto first = text->upToFirstOccurrenceOf ("\n", false, false).trimCharactersAtEnd ("\r");
+    if (! first.startsWith (savedAsMark))
+        return own;
+    const auto named = first.fromFirstOccurrenceOf (savedAsMark, false, false);
+    return userFiles::safeComponent (named, false, true) == own ? named : own;
+}
+
+juce::String ModulePresetStore::whyNotReplaced (const juce::String& kind, const juce::String& name)
+{
+    const auto file = fileFor (kind, name);
+    if (! file.existsAsFile())
+        return {};
+    return userFiles::replacesAnother (name, file, savedUnder (file));
 }
 
 bool ModulePresetStore::remove (const juce::String& kind, const juce::String& name)

@@ -57,7 +57,27 @@ public:
     // Writes the pairs, replacing a preset of that name, and creates the kind's
     // folder when missing. Pairs whose value is not finite, or whose suffix
     // would break the line format, are left out. False when nothing was written.
+    // When the legal file name differs from the name, the file begins with a
+    // line that keeps the name as typed (savedAsMark and the name; a line
+    // without a parameter, which reading skips), so that a later save can
+    // tell what the file was saved under.
     static bool save (const juce::String& kind, const juce::String& name, const Values& values);
+
+    static constexpr const char* savedAsMark = "# saved as: ";
+
+    // The line telling the user the name a preset is saved under, when the
+    // legal file name differs from the name; empty otherwise.
+    static juce::String renamedNote (const juce::String& name);
+
+    // The name a preset file was saved under: the name its first line keeps
+    // when that names this very file once made legal, else the file's own name.
+    static juce::String savedUnder (const juce::File& file);
+
+    // Why saving under name would replace a preset saved under another name
+    // (one the legal file name step made the same), as a sentence; empty
+    // when save may replace what is there, as it does a preset saved under
+    // the same name.
+    static juce::String whyNotReplaced (const juce::String& kind, const juce::String& name);
 
     // Deletes the preset of exactly this name, as names() lists it. False,
     // deleting nothing, when the name is not its own file's name or there is

@@ -60,6 +60,24 @@ juce::File writeXml (const juce::File& target, const juce::File& root, const juc
     xml.writeTo (text, juce::XmlElement::TextFormat());
     return userFiles::writeReplacing (target, text.getData(), text.getDataSize()) ? target : juce::File();
 }
+
+// The category folder save writes to and the file it writes, both empty when
+// the name or the category is refused. Touches nothing.
+std::pair<juce::File, juce::File> saveTarget (const juce::String& category, const juce::String& name)
+{
+    const auto fileName = userFiles::safeComponent (name, true, true);
+    if (fileName.isEmpty() || ! velunk::utf8Text::isValid (category))
+        return {};
+
+    const auto trimmedCategory = category.trim();
+    const auto folderName = trimmedCategory.isEmpty() ? juce::String (PatchLibrary::myPatches)
+                                                      : userFiles::safeComponent (trimmedCategory, false, false);
+    if (folderName.isEmpty())
+        return {};
+
+    const auto folder = userFiles::childFile (PatchLibrary::root(), folderName);
+    return { folder, userFiles::childFile (folder, fileName + patchExtension) };
+}
 } // namespace
 
 juce::File PatchLibrary::root()
@@ -105,7 +123,7 @@ juce::Array<juce::File> PatchLibrary::patches (const juce::String& category)
         return files;
 
     const auto r = root();
-    const auto folder = r.getChildFile (name);
+    const auto folder = userFiles::childFile (r, name);
     if (! folder.isAChildOf (r) || ! folder.isDirectory())
         return files;
 
@@ -123,28 +141,48 @@ juce::Array<juce::File> PatchLibrary::patches (const juce::String& category)
 juce::File PatchLibrary::save (const juce::String& category, const juce::String& name, const juce::XmlElement& xml)
 {
     // Everything is checked before any folder is touched.
-    const auto fileName = userFiles::safeComponent (name, true, true);
-    if (fileName.isEmpty())
-        return {};
-
-    if (! velunk::utf8Text::isValid (category))
-        return {};
-    const auto trimmedCategory = category.trim();
-    const auto folderName = trimmedCategory.isEmpty() ? juce::String (myPatches) : userFiles::safeComponent (trimmedCategory, false, false);
-    if (folderName.isEmpty())
+    const auto [folder, target] = saveTarget (category, name);
+    if (target == juce::File())
         return {};
 
     ensureFolders();
-    const auto r = root();
-    const auto folder = r.getChildFile (folderName);
     folder.createDirectory();
 
-    return writeXml (folder.getChildFile (fileName + patchExtension), r, xml);
+    const auto typed = name.trim();
+    if (target.getFileNameWithoutExtension() == typed)
+        return writeXml (target, root(), xml);
+
+    juce::XmlElement named (xml);
+    named.setAttribute (velunk::stateKeys::patchName, typed);
+    return writeXml (target, root(), named);
 }
 
 juce::String PatchLibrary::whyRefused (const juce::String& name)
 {
     return userFiles::whyRefused (name, true, true);
+}
+
+juce::String PatchLibrary::renamedNote (const juce::String& name)
+{
+    return userFiles::renamedNote (name, true);
+}
+
+juce::String PatchLibrary::savedUnder (const juce::File& file)
+{
+    const auto own = file.getFileNameWithoutExtension();
+    const auto xml = load (file);
+    if (xml == nullptr)
+        return own;
+    const auto named = xml->getStringAttribute (velunk::stateKeys::patchName);
+    return named != own && userFiles::safeComponent (named, true, true) == own ? named : own;
+}
+
+juce::String PatchLibrary::whyNotReplaced (const juce::String& category, const juce::String& name)
+{
+    const auto target = saveTarget (category, name).second;
+    if (! target.existsAsFile())
+        return {};
+    return userFiles::replacesAnother (name, target, savedUnder (target));
 }
 
 juce::File PatchLibrary::saveNew (const juce::File& libraryRoot, const juce::String& name, juce::XmlElement& xml)

@@ -61,6 +61,22 @@ public:
     // user; empty when save can store a patch under it.
     static juce::String whyRefused (const juce::String& name);
 
+    // When the legal file name differs from the trimmed name, save keeps the
+    // name as typed in the written copy's "patchName", so that a later save
+    // can tell what the file was saved under; the note says the name it is
+    // saved under (empty when the name is kept or refused).
+    static juce::String renamedNote (const juce::String& name);
+
+    // The name a patch file was saved under: its "patchName" when that names
+    // this very file once made legal, else the file's own name.
+    static juce::String savedUnder (const juce::File& file);
+
+    // Why saving under name in category would replace a file saved under
+    // another name (one the legal file name step made the same), as a
+    // sentence; empty when save may replace what is there, as it does a file
+    // saved under the same name.
+    static juce::String whyNotReplaced (const juce::String& category, const juce::String& name);
+
     // Writes xml as a new file in root's "My Patches" under the legal name made
     // from name, numbered when taken so no file is replaced, after setting its
     // "patchName" to the chosen file name. The file, or an empty file.

@@ -230,6 +230,45 @@ bool isSafeComponent (const juce::String& name)
     return name.isNotEmpty() && problemOf (name).isEmpty();
 }
 
+juce::File childFile (const juce::File& folder, const juce::String& component)
+{
+    if (folder == juce::File() || component.isEmpty())
+        return {};
+    const auto separator = juce::File::getSeparatorString();
+    auto path = folder.getFullPathName();
+    if (! path.endsWith (separator))
+        path += separator;
+    return juce::File::createFileWithoutCheckingPath (path + component);
+}
+
+juce::String renamedNote (const juce::String& name, bool trim)
+{
+    if (! velunk::utf8Text::isValid (name))
+        return {};
+    const auto given = trim ? name.trim() : name;
+    const auto saved = safeComponent (name, trim, true);
+    if (saved.isEmpty() || saved == given)
+        return {};
+
+    juce::String dropped;
+    for (auto p = given.getCharPointer(); ! p.isEmpty(); ++p)
+        if (! saved.containsChar (*p) && ! dropped.containsChar (*p))
+            dropped += juce::String::charToString (*p) + " ";
+    dropped = dropped.trimEnd();
+
+    return "Saved as \"" + saved + "\": "
+         + (dropped.isNotEmpty() ? "a file name cannot hold " + dropped + "." : juce::String ("the name was cut to fit a file name."));
+}
+
+juce::String replacesAnother (const juce::String& typed, const juce::File& existing, const juce::String& savedUnder)
+{
+    const auto name = typed.trim();
+    if (existing == juce::File() || ! existing.exists() || savedUnder == name)
+        return {};
+    return "\"" + name + "\" would replace \"" + savedUnder + "\", saved under the same file name \""
+         + existing.getFileNameWithoutExtension() + "\".";
+}
+
 juce::String safeComponent (const juce::String& name, bool trim, bool legalise)
 {
     if (! velunk::utf8Text::isValid (name))

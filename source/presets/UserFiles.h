@@ -41,6 +41,23 @@ namespace userFiles
     // unchanged without trimming or legalising.
     bool isSafeComponent (const juce::String& name);
 
+    // The file a component from safeComponent names directly inside folder.
+    // Not made through getChildFile, which reads a name starting with "~"
+    // ("~Pad") as a home folder.
+    juce::File childFile (const juce::File& folder, const juce::String& component);
+
+    // When legalising changes the (trimmed, when asked) name the user typed,
+    // one line telling the user the name it is saved under and why, such as
+    // "Saved as "Pad 1": a file name cannot hold #."; empty when the name is
+    // kept as typed or refused.
+    juce::String renamedNote (const juce::String& name, bool trim);
+
+    // Why saving the typed name (trimmed) over existing, the file it names,
+    // would replace what was saved under another typed name: existing was
+    // saved as savedUnder, which legalising made into the same file name.
+    // Empty when there is no such file or the names are the same.
+    juce::String replacesAnother (const juce::String& typed, const juce::File& existing, const juce::String& savedUnder);
+
     // Why safeComponent refuses the name, as a sentence to show the user that
     // quotes the name; empty when the name is kept.
     juce::String whyRefused (const juce::String& name, bool trim, bool legalise);

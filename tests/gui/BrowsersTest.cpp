@@ -219,12 +219,29 @@ TEST_F (BrowserTest, LibrarySaveStoresEveryUsableNameAndTellsWhyAnyOtherCannotBe
         if (browser == nullptr)
             browser = &openLibrary();
         browser->warning.clear();
+        browser->notice.clear();
         browser->nameField.setText (c.typed, false);
         click (browser->saveButton);
         if (c.savedAs.isNotEmpty())
         {
-            EXPECT_EQ (openBrowser<LibraryBrowser>(), nullptr);
-            EXPECT_TRUE (PatchLibrary::root().getChildFile ("My Patches").getChildFile (c.savedAs + ".qzp").existsAsFile());
+            // A name that would replace what another name saved is asked
+            // about first (here "a\\b" after "a/b"); a second press replaces.
+            if (openBrowser<LibraryBrowser>() == browser && browser->warning.contains ("would replace"))
+                click (browser->saveButton);
+
+            // A changed name keeps the browser open, telling the name saved under.
+            if (c.savedAs != c.typed.trim())
+            {
+                ASSERT_EQ (openBrowser<LibraryBrowser>(), browser);
+                EXPECT_TRUE (browser->notice.startsWith ("Saved as \"" + c.savedAs + "\"")) << browser->notice;
+                EXPECT_EQ (browser->nameField.getText(), c.savedAs);
+                EXPECT_TRUE (browser->warning.isEmpty());
+            }
+            else
+            {
+                EXPECT_EQ (openBrowser<LibraryBrowser>(), nullptr);
+            }
+            EXPECT_TRUE (juce::File (PatchLibrary::root().getFullPathName() + "/My Patches/" + c.savedAs + ".qzp").existsAsFile());
             continue;
         }
 
@@ -233,7 +250,7 @@ TEST_F (BrowserTest, LibrarySaveStoresEveryUsableNameAndTellsWhyAnyOtherCannotBe
         EXPECT_EQ (browser->nameField.getText(), c.typed);
         EXPECT_TRUE (browser->warning.startsWith (c.reason)) << browser->warning;
     }
-    EXPECT_EQ (PatchLibrary::patches (PatchLibrary::myPatches).size(), 7);
+    EXPECT_EQ (PatchLibrary::patches (PatchLibrary::myPatches).size(), 9);
 }
 
 TEST_F (BrowserTest, LoadingKeepsTheCurrentLookWhenAskedAndBringsTheSavedOneOtherwise)

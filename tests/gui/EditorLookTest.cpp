@@ -11,6 +11,7 @@
 #include <look/Palette.h>
 #include <panels/Controls.h>
 #include <panels/Knobs.h>
+#include <presets/ModulePresetStore.h>
 #include <presets/PatchLibrary.h>
 
 namespace rig = velunk::rig;
@@ -206,6 +207,61 @@ TEST_F (LookTest, EveryMenuTheEditorOpensWearsTheFinish)
     }
 }
 
+// A case drawn small (a first start on a laptop opens at 0.4) draws its
+// menus no smaller than the framework's own menu of the same items, whether
+// they hang from a button, open at the pointer on the case or from a slot;
+// a zoom above 1 may make them larger.
+TEST_F (LookTest, MenusAreNoSmallerThanTheFrameworksOwnAtAnyZoom)
+{
+    const auto placed = processor.getPlacements();
+    ASSERT_FALSE (placed.empty());
+    editor->layoutCabinet();
+    dispatch();
+    auto& casePanel = *editor->pool[(size_t) editor->poolIndex.at (placed.front().first)].panel;
+
+    auto openSize = [] { auto* menu = topModal(); return menu != nullptr ? menu->getScreenBounds() : juce::Rectangle<int>(); };
+
+    // The same items shown as any program's menu is, at the framework's size.
+    auto frameworkSize = [&] (juce::PopupMenu menu)
+    {
+        menu.showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea ({ 40, 40, 1, 1 }));
+        dispatch();
+        const auto size = openSize();
+        closeMenus();
+        return size;
+    };
+
+    juce::PopupMenu panelMenu;
+    panelMenu.addSectionHeader (editor->pool[(size_t) editor->poolIndex.at (placed.front().first)].title);
+    panelMenu.addItem (1, "Remove from case");
+
+    struct Opener { const char* name; std::function<void()> open; juce::PopupMenu same; };
+    const std::vector<Opener> openers = {
+        { "THEME", [&] { editor->showThemeMenu(); }, velunk::menus::themeMenu (*editor) },
+        { "SYSTEM", [&] { editor->showSystemMenu(); }, velunk::menus::systemMenu (*editor) },
+        { "panel", [&] { mouseOn (casePanel).rightClick ({ 40.0f, 120.0f }); }, panelMenu },
+        { "slot", [&] { editor->showSlotMenu (2); }, velunk::menus::slotMenu (*editor, 2) },
+    };
+
+    for (const double zoom : { 0.4, 0.667, 1.5 })
+    {
+        editor->setZoom (zoom);
+        dispatch();
+        for (const auto& opener : openers)
+        {
+            SCOPED_TRACE (juce::String (opener.name) + " at zoom " + juce::String (zoom));
+            const auto own = frameworkSize (opener.same);
+            ASSERT_FALSE (own.isEmpty());
+            opener.open();
+            dispatch();
+            const auto shownSize = openSize();
+            EXPECT_GE (shownSize.getWidth(), own.getWidth()) << shownSize.toString() << " against " << own.toString();
+            EXPECT_GE (shownSize.getHeight(), juce::jmin (own.getHeight(), 300)) << shownSize.toString() << " against " << own.toString();
+            closeMenus();
+        }
+    }
+}
+
 TEST_F (LookTest, ThePanelMenuOpensAtThePointer)
 {
     const auto placed = processor.getPlacements();
@@ -363,3 +419,42 @@ TEST_F (GuiTest, AFreshEditorTakesTheKeyboardFocusItself)
     ASSERT_NE (editor.getPeer(), nullptr);
     EXPECT_TRUE (editor.getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::F11Key)));
 }
+
+// When a menu or a pop-up the editor opened closes, the editor has the
+// keyboard focus back, so its shortcuts work without a click.
+TEST_F (LookTest, TheEditorHasTheKeyboardFocusBackWhenAnythingItOpenedCloses)
+{
+    ASSERT_TRUE (dispatchUntil ([&] { return editor->hasKeyboardFocus (true); }));
+    // Long after the window's first ticks, when it no longer takes the focus
+    // for being new.
+    ASSERT_TRUE (dispatchUntil ([&] { return editor->focusTicksLeft == 0; }));
+    auto focusBack = [&] { return dispatchUntil ([&] { return topModal() == nullptr && editor->hasKeyboardFocus (true); }); };
+
+    const std::vector<std::pair<const char*, std::function<void()>>> closings = {
+        { "THEME menu", [&]
+          {
+              editor->showThemeMenu();
+              dispatch();
+              ASSERT_NE (topModal(), nullptr);
+              topModal()->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+          } },
+        { "RANDOM options", [&]
+          {
+              click (editor->randomButton, juce::ModifierKeys::rightButtonModifier);
+              ASSERT_NE (topModal(), nullptr);
+              juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+          } },
+    };
+
+    for (const auto& [name, openAndClose] : closings)
+    {
+        SCOPED_TRACE (name);
+        openAndClose();
+        dispatch();
+        EXPECT_TRUE (focusBack());
+        ASSERT_NE (editor->getPeer(), nullptr);
+        EXPECT_TRUE (editor->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::F11Key)));
+        dispatch();
+    }
+}
+

@@ -232,6 +232,12 @@ TEST_F (MenuTest, DeletingAPresetRemovesExactlyItsOwnFile)
     dialog->getTextEditor ("name")->setText ("Pad #2");
     dialog->exitModalState (1);
     dispatch();
+    // The user is told the name it was saved under.
+    auto* told = openAlert();
+    ASSERT_NE (told, nullptr);
+    EXPECT_TRUE (told->getDescription().contains ("Saved as \"Pad 2\": a file name cannot hold #.")) << told->getDescription();
+    told->exitModalState (0);
+    dispatch();
     EXPECT_EQ (openAlert(), nullptr);
 
     const auto dir = ModulePresetStore::dirFor ("env");
@@ -271,6 +277,25 @@ TEST_F (SaveDialogTest, SavesEveryUsableNameAndNeverClosesOnARefusedOneWithoutSa
         saveAs (c.typed, 1);
         if (c.savedAs.isNotEmpty())
         {
+            // A name that would replace what another name saved is asked
+            // about first (here "a\\b" after "a/b"); a second Save replaces.
+            auto* alert = openAlert();
+            if (alert != nullptr && alert->getDescription().contains ("would replace"))
+            {
+                EXPECT_EQ (alert->getTextEditorContents ("name"), c.typed);
+                alert->exitModalState (1);
+                dispatch();
+                alert = openAlert();
+            }
+
+            // A changed name is told.
+            if (c.savedAs != c.typed.trim())
+            {
+                ASSERT_NE (alert, nullptr);
+                EXPECT_TRUE (alert->getDescription().contains ("Saved as \"" + c.savedAs + "\"")) << alert->getDescription();
+                alert->exitModalState (0);
+                dispatch();
+            }
             EXPECT_EQ (openAlert(), nullptr);
             EXPECT_TRUE (ModulePresetStore::names ("osc").contains (c.savedAs));
             continue;
@@ -288,7 +313,7 @@ TEST_F (SaveDialogTest, SavesEveryUsableNameAndNeverClosesOnARefusedOneWithoutSa
         dispatch();
         EXPECT_EQ (openAlert(), nullptr);
     }
-    EXPECT_EQ (ModulePresetStore::dirFor ("osc").getNumberOfChildFiles (juce::File::findFilesAndDirectories), 7);
+    EXPECT_EQ (ModulePresetStore::dirFor ("osc").getNumberOfChildFiles (juce::File::findFilesAndDirectories), 9);
 }
 
 TEST_F (SaveDialogTest, StoresANamedPresetAndKeepsTheNameWhenSavingFails)

@@ -146,6 +146,97 @@ TEST_F (PopupsOnScreen, EveryPopupHangsFromItsButtonWithEveryControlInReach)
         }
 }
 
+// In a pop-up that scrolls, the wheel turned over any of its sliders scrolls
+// the frame and moves no slider; where the pop-up fits, the wheel still
+// moves the slider under it.
+TEST_F (PopupsOnScreen, TheWheelScrollsAScrollingPopupAndMovesNoSliderInIt)
+{
+    juce::int64 wheelTime = juce::Time::currentTimeMillis();
+    auto turnWheel = [&] (juce::Component& over, float deltaY)
+    {
+        auto* peer = over.getPeer();
+        ASSERT_NE (peer, nullptr);
+        juce::MouseWheelDetails wheel {};
+        wheel.deltaY = deltaY;
+        const auto at = peer->getComponent().getLocalPoint (&over, over.getLocalBounds().getCentre().toFloat());
+        peer->handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse, at, wheelTime += 100, wheel);
+        dispatch();
+    };
+    auto slidersIn = [] (juce::Component& box)
+    {
+        std::vector<juce::Component*> controls;
+        collectControls (box, controls);
+        std::vector<juce::Slider*> sliders;
+        for (auto* c : controls)
+            if (auto* slider = dynamic_cast<juce::Slider*> (c))
+                sliders.push_back (slider);
+        return sliders;
+    };
+    auto valuesOf = [] (const std::vector<juce::Slider*>& sliders)
+    {
+        std::vector<double> values;
+        for (auto* s : sliders)
+            values.insert (values.end(), { s->getValue(), s->getMinValue(), s->getMaxValue() });
+        return values;
+    };
+
+    processor.parameters.state.setProperty ("zoom", 1.0, nullptr);
+    processor.ensureCabinetDefaults();
+    setCase (velunk::caseLayout::offeredSizes[0], cabinet().getProperty ("modules").toString());
+    open (true);
+    int scrolling = 0;
+
+    for (auto* button : { &editor->randomButton, &editor->repatchButton, &editor->reknobButton, &editor->animateButton })
+    {
+        SCOPED_TRACE (button->getButtonText());
+        rightClick (*button);
+        auto* box = openCallOut (*editor);
+        ASSERT_NE (box, nullptr);
+        const auto sliders = slidersIn (*box);
+        ASSERT_FALSE (sliders.empty());
+        auto* frame = scrollingFrameOf (*sliders.front(), *box);
+        if (frame == nullptr)
+        {
+            // This one fits a one-row case; REPATCH, the tallest, never does.
+            EXPECT_NE (button, &editor->repatchButton);
+            juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+            dispatch();
+            continue;
+        }
+        ++scrolling;
+        const auto before = valuesOf (sliders);
+
+        for (auto* slider : sliders)
+        {
+            // In view, then a turn towards the end the frame can still go to.
+            const auto inView = frame->getViewedComponent()->getLocalArea (slider, slider->getLocalBounds());
+            frame->setViewPosition (0, juce::jlimit (0, juce::jmax (0, frame->getViewedComponent()->getHeight() - frame->getMaximumVisibleHeight()),
+                                                     inView.getCentreY() - frame->getMaximumVisibleHeight() / 2));
+            const int y = frame->getViewPositionY();
+            const bool down = y == 0;
+            turnWheel (*slider, down ? -0.5f : 0.5f);
+            EXPECT_TRUE (down ? frame->getViewPositionY() > y : frame->getViewPositionY() < y)
+                << slider->getName() << " at " << y << " now " << frame->getViewPositionY();
+        }
+        EXPECT_EQ (valuesOf (sliders), before);
+        juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+        dispatch();
+    }
+
+    EXPECT_GE (scrolling, 1);
+
+    // The REKNOB pop-up fits, and its slider takes the wheel as before.
+    rightClick (editor->reknobButton);
+    auto* box = openCallOut (*editor);
+    ASSERT_NE (box, nullptr);
+    const auto sliders = slidersIn (*box);
+    ASSERT_EQ (sliders.size(), 1u);
+    ASSERT_EQ (scrollingFrameOf (*sliders.front(), *box), nullptr);
+    const double was = sliders.front()->getValue();
+    turnWheel (*sliders.front(), 0.5f);
+    EXPECT_NE (sliders.front()->getValue(), was);
+}
+
 // A one-row case leaves the column 410 px for a 660 px panel: it scrolls to
 // its foot.
 TEST_F (PopupsOnScreen, TheFlightComputerColumnScrollsInAOneRowCase)

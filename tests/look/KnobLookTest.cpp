@@ -176,3 +176,75 @@ TEST (KnobLook, NoAreaDrawsNothing)
 }
 
 } // namespace
+
+namespace
+{
+// Every text a menu draws, in every finish, against what it is drawn on: the
+// section headers, the items with their ticks, the disabled items, and the
+// highlighted item on the highlight.
+TEST (MenuLook, EveryMenuTextReadsInEveryFinish)
+{
+    PaletteGuard guard;
+    for (int i = 0; i < numThemes; ++i)
+    {
+        applyTheme (i);
+        VelunkLookAndFeel lf;
+        lf.applyPalette();
+        SCOPED_TRACE (themeDefs()[(size_t) i].name);
+
+        const auto ground = lf.findColour (juce::PopupMenu::backgroundColourId);
+        EXPECT_EQ (ground, VelunkLookAndFeel::menuBackground());
+        const auto text = lf.findColour (juce::PopupMenu::textColourId);
+        const auto highlight = lf.findColour (juce::PopupMenu::highlightedBackgroundColourId);
+
+        const std::pair<const char*, double> contrasts[] = {
+            { "header", contrastRatio (lf.findColour (juce::PopupMenu::headerTextColourId), ground) },
+            { "item and tick", contrastRatio (text, ground) },
+            { "disabled item", contrastRatio (VelunkLookAndFeel::disabledMenuText (text, ground), ground) },
+            { "highlighted item", contrastRatio (lf.findColour (juce::PopupMenu::highlightedTextColourId), highlight) },
+        };
+        for (const auto& [what, ratio] : contrasts)
+            EXPECT_GE (ratio, VelunkLookAndFeel::menuContrast) << what;
+
+        // A disabled item still looks disabled.
+        EXPECT_NE (VelunkLookAndFeel::disabledMenuText (text, ground), text);
+    }
+}
+
+// What a menu paints, not only the colours it is given: a header and a
+// disabled item drawn on the menu's ground in the lightest finishes.
+TEST (MenuLook, HeadersAndDisabledItemsArePaintedInTheirReadableColours)
+{
+    PaletteGuard guard;
+    for (const int i : { 0, 6, 10 })   // Classic Silver, Chrome, Sea Foam
+    {
+        applyTheme (i);
+        VelunkLookAndFeel lf;
+        lf.applyPalette();
+        SCOPED_TRACE (themeDefs()[(size_t) i].name);
+        const auto ground = VelunkLookAndFeel::menuBackground();
+
+        auto darkestOn = [&] (const std::function<void (juce::Graphics&)>& draw)
+        {
+            juce::Image image (juce::Image::RGB, 200, 24, true, juce::SoftwareImageType());
+            juce::Graphics g (image);
+            g.fillAll (ground);
+            draw (g);
+            double most = 1.0;
+            for (int y = 0; y < image.getHeight(); ++y)
+                for (int x = 0; x < image.getWidth(); ++x)
+                    most = juce::jmax (most, contrastRatio (image.getPixelAt (x, y), ground));
+            return most;
+        };
+
+        const juce::PopupMenu::Options options;
+        EXPECT_GE (darkestOn ([&] (juce::Graphics& g) { lf.drawPopupMenuSectionHeaderWithOptions (g, { 0, 0, 200, 24 }, "PANEL FINISH", options); }),
+                   VelunkLookAndFeel::menuContrast);
+        EXPECT_GE (darkestOn ([&] (juce::Graphics& g)
+                   {
+                       lf.drawPopupMenuItem (g, { 0, 0, 200, 24 }, false, false, false, false, false, "Paste settings", {}, nullptr, nullptr);
+                   }),
+                   VelunkLookAndFeel::menuContrast);
+    }
+}
+} // namespace

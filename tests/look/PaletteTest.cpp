@@ -49,24 +49,24 @@ struct FinishCase
     juce::uint32 panelHi, accent, jackOrange, cable5, sigHigh;
     float gloss;
     int surface;
-    bool darkMenuText;   // the accent is light enough for black highlighted text
+    bool darkMenuText;   // black highlighted text stands further from the accent than white
 };
 
 const FinishCase finishCases[] = {
     { "Classic Silver", 0xFFDEDCD7, 0xFF3D72B4, 0xFFD0802E, 0xFF9A9AA2, 0xFFBFE8FF, 0.34f, 0, false },
-    { "Midnight",       0xFF16161A, 0xFF5A8FD6, 0xFFD0802E, 0xFF8A8A96, 0xFFCFE8FF, 0.28f, 0, false },
-    { "Sunburst",       0xFFE8DCC4, 0xFFC05A28, 0xFF8A3A2A, 0xFF4A3A28, 0xFFFFE8B0, 0.40f, 0, false },
+    { "Midnight",       0xFF16161A, 0xFF5A8FD6, 0xFFD0802E, 0xFF8A8A96, 0xFFCFE8FF, 0.28f, 0, true },
+    { "Sunburst",       0xFFE8DCC4, 0xFFC05A28, 0xFF8A3A2A, 0xFF4A3A28, 0xFFFFE8B0, 0.40f, 0, true },
     { "Neon",           0xFF1A1430, 0xFF2EE6D6, 0xFF2EE6D6, 0xFFE8E0FF, 0xFF2EE6D6, 0.55f, 0, true },
     { "Blueprint",      0xFF1E3A5E, 0xFFFFFFFF, 0xFFE8B83A, 0xFF6A8AB2, 0xFFFFFFFF, 0.16f, 0, true },
     { "Aurora",         0xFF121418, 0xFF40D0A0, 0xFFD0A040, 0xFFBCC8C0, 0xFFD0F0FF, 0.44f, 0, true },
     { "Chrome",         0xFFF2F4F7, 0xFF2F6EA8, 0xFF8894A2, 0xFF5C2F6B, 0xFFBFE8FF, 1.00f, 0, false },
-    { "Brass",          0xFFF0DCA8, 0xFFB8862C, 0xFF9A6A1E, 0xFF4A2360, 0xFFFFF2C8, 0.94f, 0, false },
+    { "Brass",          0xFFF0DCA8, 0xFFB8862C, 0xFF9A6A1E, 0xFF4A2360, 0xFFFFF2C8, 0.94f, 0, true },
     { "Copper",         0xFFE8B898, 0xFFA8532A, 0xFF8A3C18, 0xFF6B2246, 0xFFFFDCC0, 0.86f, 0, false },
-    { "Carbon",         0xFF2A2C30, 0xFFE23C3C, 0xFFE23C3C, 0xFF70757E, 0xFFDFE3EA, 0.62f, 0, false },
-    { "Sea Foam",       0xFFDFF0E8, 0xFF2F8F78, 0xFFCF7A4A, 0xFF186054, 0xFFE0FFF4, 0.38f, 0, false },
+    { "Carbon",         0xFF2A2C30, 0xFFE23C3C, 0xFFE23C3C, 0xFF70757E, 0xFFDFE3EA, 0.62f, 0, true },
+    { "Sea Foam",       0xFFDFF0E8, 0xFF2F8F78, 0xFFCF7A4A, 0xFF186054, 0xFFE0FFF4, 0.38f, 0, true },
     { "Oxblood",        0xFF4A1E22, 0xFFD8A24A, 0xFFD8A24A, 0xFF44161A, 0xFFFFD8B0, 0.50f, 0, true },
     { "Saucer Chrome",  0xFFE6ECF2, 0xFF36C8E0, 0xFF36C8E0, 0xFFE6ECF2, 0xFF9FF0FF, 0.95f, 2, true },
-    { "Hull Plating",   0xFF33383D, 0xFFE08A2E, 0xFFE08A2E, 0xFF7A828A, 0xFFBFD8E8, 0.30f, 1, false },
+    { "Hull Plating",   0xFF33383D, 0xFFE08A2E, 0xFFE08A2E, 0xFF7A828A, 0xFFBFD8E8, 0.30f, 1, true },
     { "Xenoglyph",      0xFF1B2B26, 0xFF58E0A0, 0xFF58E0A0, 0xFF2A4A3E, 0xFFD8FFE8, 0.22f, 3, true },
     { "Reactor Core",   0xFF14151F, 0xFF3AFFD0, 0xFFFF4A9E, 0xFF8090C0, 0xFF9FFFE8, 0.55f, 4, true },
     { "Abduction Beam", 0xFF101A10, 0xFF8FFF3A, 0xFF8FFF3A, 0xFF2E4A24, 0xFFEAFFC8, 0.42f, 4, true },

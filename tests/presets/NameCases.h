@@ -24,6 +24,9 @@ inline std::vector<NameCase> nameCases()
         { "Pad..2", "Pad..2", {} },
         { "A..B", "A..B", {} },
         { "Intro ... Outro", "Intro ... Outro", {} },
+        // A name starting with "~" is a name like any other, not a home folder.
+        { "~Pad", "~Pad", {} },
+        { "~", "~", {} },
         // Characters a file name cannot hold are dropped, separators among them.
         { "a/b", "ab", {} },
         { "a\\b", "ab", {} },

@@ -51,17 +51,29 @@ TEST_F (NamesTest, EveryNameIsSavedAndListedUnderItsOwnNameOrRefusedWithItsReaso
         EXPECT_EQ (PatchLibrary::whyRefused (c.typed), "");
         EXPECT_EQ (ModulePresetStore::whyRefused (c.typed), "");
 
-        ASSERT_EQ (patch, fx.getChildFile (c.savedAs + ".qzp"));
+        // A changed name is told, and kept in the file as typed.
+        const bool renamed = c.savedAs != c.typed.trim();
+        EXPECT_EQ (PatchLibrary::renamedNote (c.typed).startsWith ("Saved as \"" + c.savedAs + "\": "), renamed)
+            << PatchLibrary::renamedNote (c.typed);
+        EXPECT_EQ (ModulePresetStore::renamedNote (c.typed).startsWith ("Saved as \"" + c.savedAs + "\": "), renamed);
+
+        ASSERT_EQ (patch, juce::File (fx.getFullPathName() + "/" + c.savedAs + ".qzp"));
         EXPECT_TRUE (PatchLibrary::patches ("FX").contains (patch));
         const auto loaded = PatchLibrary::load (patch);
         ASSERT_NE (loaded, nullptr);
-        EXPECT_TRUE (loaded->isEquivalentTo (xml.get(), false));
+        auto expected = *xml;
+        if (renamed)
+            expected.setAttribute ("patchName", c.typed.trim());
+        EXPECT_TRUE (loaded->isEquivalentTo (&expected, false));
+        EXPECT_EQ (PatchLibrary::savedUnder (patch), c.typed.trim());
         patchFiles.addIfNotAlreadyThere (c.savedAs + ".qzp");
 
         ASSERT_TRUE (preset);
-        EXPECT_EQ (ModulePresetStore::fileFor ("osc", c.typed), ModulePresetStore::dirFor ("osc").getChildFile (c.savedAs + ".txt"));
+        const auto presetFile = juce::File (ModulePresetStore::dirFor ("osc").getFullPathName() + "/" + c.savedAs + ".txt");
+        EXPECT_EQ (ModulePresetStore::fileFor ("osc", c.typed), presetFile);
         EXPECT_TRUE (ModulePresetStore::names ("osc").contains (c.savedAs));
         EXPECT_EQ (ModulePresetStore::load ("osc", c.savedAs), values);
+        EXPECT_EQ (ModulePresetStore::savedUnder (presetFile), c.typed);
         presetFiles.addIfNotAlreadyThere (c.savedAs + ".txt");
     }
 
@@ -73,5 +85,37 @@ TEST_F (NamesTest, EveryNameIsSavedAndListedUnderItsOwnNameOrRefusedWithItsReaso
     EXPECT_EQ (fileNamesIn (PatchLibrary::root()), juce::StringArray ({ "Atmospheric", "FX", "Melodic", "My Patches",
                                                                         "Rhythmic", "Sequences", "Songlines", "Spectral" }));
     EXPECT_EQ (fileNamesIn (ModulePresetStore::root()), juce::StringArray ({ "osc" }));
+}
+
+// A save under a name the legal file name step changes never replaces, without
+// a word, what was saved under another name that became the same file name,
+// in either order; a save under the very same name replaces as before.
+TEST_F (NamesTest, ASaveThatWouldReplaceAnotherNamesFileIsToldWhy)
+{
+    auto xml = std::make_unique<juce::XmlElement> ("PARAMS");
+    const ModulePresetStore::Values values { { ".timbre", 2.5f } };
+
+    struct Order { const char* first; const char* second; };
+    for (const auto order : { Order { "Pad #1", "Pad 1" }, Order { "Pad 1", "Pad #1" }, Order { "Pad #1", "Pad @1" } })
+    {
+        SCOPED_TRACE (juce::String (order.first) + " then " + order.second);
+        ASSERT_NE (PatchLibrary::save ("FX", order.first, *xml), juce::File());
+        ASSERT_TRUE (ModulePresetStore::save ("osc", order.first, values));
+
+        // The same name again replaces without a question.
+        EXPECT_EQ (PatchLibrary::whyNotReplaced ("FX", order.first), "");
+        EXPECT_EQ (ModulePresetStore::whyNotReplaced ("osc", order.first), "");
+
+        const auto why = "\"" + juce::String (order.second) + "\" would replace \"" + order.first
+                       + "\", saved under the same file name \"Pad 1\".";
+        EXPECT_EQ (PatchLibrary::whyNotReplaced ("FX", order.second), why);
+        EXPECT_EQ (ModulePresetStore::whyNotReplaced ("osc", order.second), why);
+        // Another category, or another kind, holds no such file.
+        EXPECT_EQ (PatchLibrary::whyNotReplaced ("Melodic", order.second), "");
+        EXPECT_EQ (ModulePresetStore::whyNotReplaced ("env", order.second), "");
+
+        ASSERT_TRUE (PatchLibrary::root().getChildFile ("FX/Pad 1.qzp").deleteFile());
+        ASSERT_TRUE (ModulePresetStore::remove ("osc", "Pad 1"));
+    }
 }
 } // namespace

@@ -43,6 +43,12 @@ void UncertaintyDrive::prepare (double newSampleRate, int blockSize)
     // The held random voltages deliberately survive a prepare.
 }
 
+void UncertaintyDrive::restart() noexcept
+{
+    qrvValue = 0.0f;
+    srvValue[0] = srvValue[1] = 0.0f;
+}
+
 void UncertaintyDrive::process (int numSamples)
 {
     if (resetRequest.exchange (false))

@@ -266,7 +266,11 @@ protected:
             auto* low = lilv_world_get (world, node, minimum, nullptr);
             auto* high = lilv_world_get (world, node, maximum, nullptr);
             auto* def = lilv_world_get (world, node, byDefault, nullptr);
-            if (low != nullptr && high != nullptr && def != nullptr)
+            // The Flight Computers are left alone: set running, they step
+            // and the plug-in morphs its own knobs towards other patches.
+            const std::string name = lilv_node_as_uri (node);
+            const bool flightComputer = name.find (":prg") != std::string::npos;
+            if (low != nullptr && high != nullptr && def != nullptr && ! flightComputer)
                 properties.push_back ({ urids.map (lilv_node_as_uri (node)), lilv_node_as_float (low),
                                         lilv_node_as_float (high), lilv_node_as_float (def) });
             lilv_node_free (low);

@@ -46,9 +46,16 @@ fi
 # velunk_gui_tests). VELUNK_ASAN=0 skips it.
 if [ "${VELUNK_ASAN:-1}" != "0" ]; then
   cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Release -DVELUNK_SANITIZE=address -DVELUNK_BUILD_BENCHMARKS=OFF
-  cmake --build build-asan --parallel "$jobs" --target velunk_state_tests velunk_gui_tests
+  cmake --build build-asan --parallel "$jobs" --target velunk_state_tests velunk_gui_tests velunk_lv2_save_loop_tests
   ./build-asan/tests/velunk_state_tests
   ./build-asan/tests/velunk_gui_tests
+  # The LV2 bundle, built with the sanitizer too, saved again and again by a
+  # lilv host while its audio thread sets parameters (a count of iterations).
+  # An empty home, so that no plug-in installed in ~/.lv2 stands in.
+  asan_home=$(mktemp -d)
+  HOME=$asan_home XDG_DATA_HOME=$asan_home/.local/share VELUNK_LV2_SAVE_LOOPS=24 \
+    ./build-asan/tests/host/velunk_lv2_save_loop_tests
+  rm -rf "$asan_home"
 fi
 
 ctest --test-dir "$build" --output-on-failure --parallel "$jobs"

@@ -97,6 +97,13 @@ public:
     // Renders one block; numSamples never exceeds the prepared block size.
     virtual void process (int numSamples) = 0;
 
+    // Returns what prepare lets run on (free-running phases, envelope levels,
+    // held voltages) to its value at construction, so that the module plays
+    // on as a new one would: what it played before (a host's idle blocks, the
+    // patch a host's state replaced) no longer decides what it plays next.
+    // Called off the audio thread, while no block runs.
+    virtual void restart() noexcept {}
+
     // Large memory a kind leaves as untouched zero pages until it runs is
     // mapped here, so that the first blocks after the module joins the patch
     // take no page faults on the audio thread. Called off the audio thread,

@@ -121,7 +121,7 @@ class Instance
 {
 public:
     Instance (LV2_Handle frameworkHandle, juce::AudioProcessor& processor, const LV2_URID_Map& map)
-        : inner (frameworkHandle)
+        : inner (frameworkHandle), owner (processor)
     {
         const auto mapUri = [&map] (const char* uri) { return map.map (map.handle, uri); };
         urids.sequence = mapUri (LV2_ATOM__Sequence);
@@ -209,6 +209,15 @@ public:
     }
 
     void announceEverything() noexcept { announceAll = true; }
+
+    // LV2 asks an activated instance to forget the history of its blocks, as
+    // after instantiation; the framework's activation does nothing. A host
+    // activates again (deactivate, activate) to start a bounce afresh.
+    void activate()
+    {
+        frameworkPlugin().activate (inner);
+        owner.prepareToPlay (owner.getSampleRate(), owner.getBlockSize());
+    }
 
 private:
     struct Parameter
@@ -434,6 +443,7 @@ private:
     };
 
     LV2_Handle inner;
+    juce::AudioProcessor& owner;
     Urids urids;
     uint32_t inputPort = 0, outputPort = 0;
     const LV2_Atom_Sequence* input = nullptr;
@@ -569,7 +579,7 @@ LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor (uint32_t index)
         frameworkPlugin().URI,
         instantiate,
         [] (LV2_Handle h, uint32_t port, void* data) { instanceOf (h).connect (port, data); },
-        [] (LV2_Handle h) { frameworkPlugin().activate (instanceOf (h).frameworkHandle()); },
+        [] (LV2_Handle h) { instanceOf (h).activate(); },
         runBlock,
         [] (LV2_Handle h) { frameworkPlugin().deactivate (instanceOf (h).frameworkHandle()); },
         cleanup,

@@ -28,6 +28,14 @@ ThrusterArray::ThrusterArray (juce::AudioProcessorValueTreeState& params, const 
         g.store (false);
 }
 
+// The envelopes live on across a prepare; a restart leaves every channel idle
+// at 0, as at construction.
+void ThrusterArray::restart() noexcept
+{
+    for (auto& channel : channels)
+        channel = {};
+}
+
 void ThrusterArray::process (int numSamples)
 {
     for (int c = 0; c < 4; ++c)

@@ -17,6 +17,7 @@ public:
     ThrusterArray (juce::AudioProcessorValueTreeState& params, const juce::String& key);
 
     void process (int numSamples) override;
+    void restart() noexcept override;
 
     static constexpr int numChannels = 4;
 

@@ -158,6 +158,12 @@ inline void filterRed (float* redOut, int n, float& red) noexcept
 }
 } // namespace
 
+void UncertaintyDrive::restart() noexcept
+{
+    qrvValue = 0.0f;
+    srvValue[0] = srvValue[1] = 0.0f;
+}
+
 void UncertaintyDrive::process (int numSamples)
 {
     if (resetRequest.exchange (false))

@@ -20,6 +20,7 @@ public:
 
     void prepare (double newSampleRate, int blockSize) override;
     void process (int numSamples) override;
+    void restart() noexcept override;
 
     // Every instance starts from the same seed, so a patch sounds the same
     // each time it is prepared.

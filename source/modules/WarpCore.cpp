@@ -53,6 +53,12 @@ void WarpCore::prepare (double newSampleRate, int blockSize)
     decimator.reset();
 }
 
+void WarpCore::restart() noexcept
+{
+    phase = 0.0f;
+    modPhase = 0.0f;
+}
+
 void WarpCore::process (int numSamples)
 {
     const float coarseHz = dsp::read (coarse, 261.63f);

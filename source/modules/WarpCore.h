@@ -21,6 +21,7 @@ public:
 
     void prepare (double newSampleRate, int blockSize) override;
     void process (int numSamples) override;
+    void restart() noexcept override;
 
     std::atomic<float> lamp { 0.0f };
     float phase = 0.0f;

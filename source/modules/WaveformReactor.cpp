@@ -67,6 +67,12 @@ void WaveformReactor::prepare (double newSampleRate, int blockSize)
     decimator.reset(); // the phases keep running
 }
 
+void WaveformReactor::restart() noexcept
+{
+    phase = 0.0f;
+    modPhase = 0.0f;
+}
+
 float WaveformReactor::modWaveform (int shape, float t, float dt) noexcept
 {
     switch (shape)

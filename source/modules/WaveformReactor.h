@@ -20,6 +20,7 @@ public:
 
     void prepare (double newSampleRate, int blockSize) override;
     void process (int numSamples) override;
+    void restart() noexcept override;
 
     // The modulation oscillator for a phase in cycles and a per-sample increment
     // (0 sine, 1 triangle, 2 saw, 3 square; saw and square band-limited).

@@ -39,6 +39,11 @@ void VelunkProcessor::setStateInformation (const void* data, int sizeInBytes)
     {
         const velunk::MessageThreadHold hold;
         loadStateFromXml (*xml);
+        // A host restores a session's state into an instance that may have
+        // played for a while (its default patch, then idle blocks): the
+        // session must sound the same however long that was.
+        restartModules();
+
         markOpenedBeforeEditor();
 
         // A host may set its program, then the values it saved, then restore

@@ -81,6 +81,22 @@ void VelunkProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     preparedBlockSize.store (samplesPerBlock);
 
     graph.prepareModules (sampleRate, samplesPerBlock);
+
+    // A host prepares (activates) the plug-in before it plays a session or
+    // bounces it: the blocks it ran before, however many its timing gave,
+    // must not decide what is heard. So the oscillators' phases, the
+    // envelopes and the held voltages start again too.
+    for (auto& module : graph.modules)
+        module->restart();
+}
+
+void VelunkProcessor::restartModules()
+{
+    const juce::SpinLock::ScopedLockType live (graph.liveLock);
+    if (const int block = preparedBlockSize.load(); block > 0)
+        graph.prepareModules (preparedSampleRate.load(), block);
+    for (auto& module : graph.modules)
+        module->restart();
 }
 
 void VelunkProcessor::releaseResources() {}

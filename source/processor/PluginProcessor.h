@@ -302,6 +302,12 @@ private:
     void reportEveryValue();
     void markOpenedBeforeEditor();
 
+    // Every module as a new processor's would be with this patch: prepared
+    // again (when a rate has been stored) and restarted. The host's state
+    // restore ends with it, so that what the blocks before it played (the
+    // patch it replaced, a host's idle blocks) is not heard after it.
+    void restartModules();
+
     // Creates every instance of one kind and adds it to the graph.
     void addKind (const velunk::ModuleKind& kind);
 

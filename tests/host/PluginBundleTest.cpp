@@ -298,6 +298,12 @@ TEST_P (HostedPlugin, StateTakenFromOneInstancePlaysAlikeInAnother)
     juce::MemoryBlock state;
     first->getStateInformation (state);
     ASSERT_GT (state.getSize(), 0u);
+    // A restore starts the engine afresh, with the delay times and reverb
+    // sizes at the patch's values rather than gliding there from the patch
+    // before; the first instance is activated again to start alike.
+    first->releaseResources();
+    first->prepareToPlay (rate, blockSize);
+    play (*first, 8);
 
     // The second instance goes through the same number of blocks before the note.
     const auto second = instantiate();

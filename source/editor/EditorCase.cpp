@@ -251,7 +251,7 @@ void VelunkEditor::layoutCabinet()
         if (unracked.count (entry.key) > 0)
             wanted.push_back ({ entry.key, entry.title, entry.subtitle + "  (unracked)" });
         else if (! placed.contains (entry.key) && shownKinds.insert (entry.kindCode).second)
-            wanted.push_back ({ "type:" + entry.kindCode, entry.title, entry.subtitle });
+            wanted.push_back ({ velunk::shelfKindPrefix + entry.kindCode, entry.title, entry.subtitle });
     }
     if (! sameTiles (tiles, wanted))
     {

@@ -10,11 +10,6 @@
 
 namespace geometry = velunk::caseGeometry;
 
-namespace
-{
-constexpr const char* kindPrefix = "type:";
-}
-
 int VelunkEditor::slotFromPoint (juce::Point<float> p) const
 {
     return geometry::slotAt (p, geometry::gridLeft (shelfOpen), contentH, processor.getCaseSize());
@@ -40,7 +35,7 @@ void VelunkEditor::moduleDragEvent (const juce::String& dragId, const juce::Stri
     if (id != moduleDragId)
         return;
 
-    const bool isKind = id.startsWith (kindPrefix);
+    const bool isKind = id.startsWith (velunk::shelfKindPrefix);
     const auto kind = id.fromFirstOccurrenceOf (":", false, false);
 
     int width = 1;

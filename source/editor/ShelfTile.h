@@ -8,8 +8,10 @@ namespace velunk
 {
 
 // One tile of the module drawer: a kind that still has a free instance
-// ("type:" and the kind code) or a module left out of a smaller case (its
-// module key). Dragging it reports to the editor, which places the module.
+// (shelfKindPrefix and the kind code) or a module left out of a smaller case
+// (its module key). Dragging it reports to the editor, which places the module.
+inline constexpr const char* shelfKindPrefix = "type:";
+
 class ShelfTile : public juce::Component
 {
 public:

@@ -133,7 +133,7 @@ velunk::PanelBase* VelunkEditor::ensurePanel (PoolEntry& entry)
     auto* panel = entry.panel.get();
     const auto key = entry.key, kindCode = entry.kindCode, title = entry.title;
 
-    panel->onDrag = [this, key, title] (velunk::PanelBase*, int phase, juce::Point<int> screenPos)
+    panel->onDrag = [this, key, title] (velunk::PanelBase*, velunk::DragPhase phase, juce::Point<int> screenPos)
     {
         moduleDragEvent (key, title, phase, screenPos);
     };
@@ -261,7 +261,7 @@ void VelunkEditor::layoutCabinet()
         for (const auto& text : wanted)
         {
             auto tile = std::make_unique<velunk::ShelfTile> (text.id, text.title, text.subtitle);
-            tile->onDrag = [this, identity = text.id, title = text.title] (velunk::ShelfTile*, int phase, juce::Point<int> screenPos)
+            tile->onDrag = [this, identity = text.id, title = text.title] (velunk::ShelfTile*, velunk::DragPhase phase, juce::Point<int> screenPos)
             {
                 moduleDragEvent (identity, title, phase, screenPos);
             };

@@ -15,7 +15,7 @@ int VelunkEditor::slotFromPoint (juce::Point<float> p) const
     return geometry::slotAt (p, geometry::gridLeft (shelfOpen), contentH, processor.getCaseSize());
 }
 
-void VelunkEditor::moduleDragEvent (const juce::String& dragId, const juce::String& dragTitle, int phase,
+void VelunkEditor::moduleDragEvent (const juce::String& dragId, const juce::String& dragTitle, velunk::DragPhase phase,
                                     juce::Point<int> screenPos)
 {
     // A drop lays the case out again, which deletes the drawer tile that
@@ -26,7 +26,7 @@ void VelunkEditor::moduleDragEvent (const juce::String& dragId, const juce::Stri
 
     const auto p = content.getLocalPoint (nullptr, screenPos.toFloat());
 
-    if (phase == 0)
+    if (phase == velunk::DragPhase::press)
     {
         moduleDragId = id;
         overlay.moduleDragOn = true;
@@ -65,7 +65,7 @@ void VelunkEditor::moduleDragEvent (const juce::String& dragId, const juce::Stri
     overlay.overRemove = overRemove;
     overlay.targetBounds = slot < 0 ? juce::Rectangle<float>() : geometry::dropTarget (slot, width, left);
 
-    if (phase == 2)
+    if (phase == velunk::DragPhase::release)
     {
         // The marks go first: a drop that places nothing still leaves them clean.
         overlay.moduleDragOn = false;

@@ -202,7 +202,7 @@ public:
     static constexpr int firstWindowTicks = 30;
 
     // Module drags (EditorDrawer.cpp).
-    void moduleDragEvent (const juce::String& id, const juce::String& title, int phase, juce::Point<int> screenPos);
+    void moduleDragEvent (const juce::String& id, const juce::String& title, velunk::DragPhase phase, juce::Point<int> screenPos);
     int slotFromPoint (juce::Point<float> p) const;
 
     // Cables (EditorCables.cpp).

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "panels/DragPhase.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -23,7 +25,7 @@ public:
     void mouseUp (const juce::MouseEvent& e) override;
     void paint (juce::Graphics& g) override;
 
-    std::function<void (ShelfTile*, int phase, juce::Point<int> screenPos)> onDrag;
+    std::function<void (ShelfTile*, DragPhase phase, juce::Point<int> screenPos)> onDrag;
     juce::String id;
     juce::String title;
     juce::String subtitle;

@@ -51,6 +51,16 @@ juce::Path curvePoints (const CableOverlay::Curve& curve, float t0, float t1, in
     return path;
 }
 
+// The renderer builds a shape's mask over every row of the clip, however
+// small the shape: each is drawn cut to the box about its own pixels.
+template <typename Draw>
+void drawNear (juce::Graphics& g, juce::Rectangle<float> reach, Draw&& draw)
+{
+    juce::Graphics::ScopedSaveState cut (g);
+    if (g.reduceClipRegion (reach.expanded (2.0f).getSmallestIntegerContainer()))
+        draw();
+}
+
 // The nearest point of the segment s0 s1 to p, measured.
 float distanceToSegment (juce::Point<float> p, juce::Point<float> s0, juce::Point<float> s1)
 {
@@ -585,23 +595,57 @@ void CableOverlay::drawStill (const juce::RectangleList<int>& area, float scale,
         }
 }
 
+// Whether the picture shows the cables as they lie now, begun anew if not.
+bool CableOverlay::stillPictureReady (float scale, juce::Point<float> offset)
+{
+    auto now = stillNow (scale, offset);
+    if (now == pictured)
+        return true;
+    if (! beginStill (scale))
+    {
+        pictured = {};
+        return false;
+    }
+    pictured = std::move (now);
+    ++stillPicturesDrawn;
+    return true;
+}
+
+// Marks the tiles of the picture that the area repainted meets, within
+// reached (span, in tiles): each piece of the clip where the clip has
+// pieces, else the whole span.
+void CableOverlay::markTilesShown (juce::Graphics& g, juce::Rectangle<int> reached, juce::Rectangle<int> span,
+                                   float scale, juce::Point<float> offset)
+{
+    tileShown.assign (tileInk.size(), 0);
+    if (clipPieces (g, piecesShown))
+    {
+        for (const auto& piece : piecesShown)
+        {
+            const auto p = (piece.toFloat() * scale + offset).getSmallestIntegerContainer().expanded (1)
+                               .getIntersection (reached);
+            if (p.isEmpty())
+                continue;
+            for (int ty = p.getY() / stillTile; ty * stillTile < p.getBottom(); ++ty)
+                std::fill_n (tileShown.begin() + ty * tilesAcross + p.getX() / stillTile,
+                             (p.getRight() + stillTile - 1) / stillTile - p.getX() / stillTile, (juce::uint8) 1);
+        }
+    }
+    else
+    {
+        for (int ty = span.getY(); ty < span.getBottom(); ++ty)
+            std::fill_n (tileShown.begin() + ty * tilesAcross + span.getX(), span.getWidth(), (juce::uint8) 1);
+    }
+}
+
 bool CableOverlay::copyStill (juce::Graphics& g, const std::vector<bool>& shown)
 {
     float scale = 0.0f;
     juce::Point<float> offset;
     if (! PixelCache::pixelGrid (g, *this, scale, offset))
         return false;
-    auto now = stillNow (scale, offset);
-    if (! (now == pictured))
-    {
-        if (! beginStill (scale))
-        {
-            pictured = {};
-            return false;
-        }
-        pictured = std::move (now);
-        ++stillPicturesDrawn;
-    }
+    if (! stillPictureReady (scale, offset))
+        return false;
 
     if (std::none_of (shown.begin(), shown.end(), [] (bool b) { return b; }))
         return true;
@@ -633,25 +677,7 @@ bool CableOverlay::copyStill (juce::Graphics& g, const std::vector<bool>& shown)
     // and a run under one of the same width makes it taller.
     const int left = reached.getX() / stillTile, right = (reached.getRight() + stillTile - 1) / stillTile;
     const int top = reached.getY() / stillTile, bottom = (reached.getBottom() + stillTile - 1) / stillTile;
-    tileShown.assign (tileInk.size(), 0);
-    if (clipPieces (g, piecesShown))
-    {
-        for (const auto& piece : piecesShown)
-        {
-            const auto p = (piece.toFloat() * scale + offset).getSmallestIntegerContainer().expanded (1)
-                               .getIntersection (reached);
-            if (p.isEmpty())
-                continue;
-            for (int ty = p.getY() / stillTile; ty * stillTile < p.getBottom(); ++ty)
-                std::fill_n (tileShown.begin() + ty * tilesAcross + p.getX() / stillTile,
-                             (p.getRight() + stillTile - 1) / stillTile - p.getX() / stillTile, (juce::uint8) 1);
-        }
-    }
-    else
-    {
-        for (int ty = top; ty < bottom; ++ty)
-            std::fill_n (tileShown.begin() + ty * tilesAcross + left, right - left, (juce::uint8) 1);
-    }
+    markTilesShown (g, reached, { left, top, right - left, bottom - top }, scale, offset);
     const auto wanted = [this] (int tx, int ty)
     {
         const auto t = (size_t) (ty * tilesAcross + tx);
@@ -768,19 +794,49 @@ void CableOverlay::paintFlowOver (juce::Graphics& g)
     paintFlow (g, shownIn (g, g.getInternalContext().getPhysicalPixelScaleFactor()));
 }
 
+// An audio cable's waveform into trace: each point swung off the cable by
+// the sample copied for it.
+void CableOverlay::traceWave (const Outlines& o, const DrawnCable& d) const
+{
+    trace.clear();
+    for (size_t j = 0; j < o.traceBase.size(); ++j)
+    {
+        const auto [here, normal] = o.traceBase[j];
+        const float v = std::isfinite (d.wave[j]) ? d.wave[j] : 0.0f;
+        const auto p = here + normal * juce::jlimit (-14.0f, 14.0f, v * 2.4f);
+        if (j == 0)
+            trace.startNewSubPath (p);
+        else
+            trace.lineTo (p);
+    }
+}
+
+// A pulse cable's sparks where the display timer last put them.
+void CableOverlay::paintSparks (juce::Graphics& g, const DrawnCable& d, const Outlines& o, const Curve& c,
+                                float pixelScale) const
+{
+    const auto fill = [&] (const juce::Path& shape, KeptShape& kept)
+    {
+        drawNear (g, shape.getBounds(), [&] { kept.fill (g, shape); });
+    };
+    for (const float s : d.sparks)
+    {
+        auto& spark = sparkAt (o, c, s, pixelScale);
+        g.setColour (d.colour.withAlpha (0.95f));
+        fill (spark.wide, spark.wideFill);
+        g.setColour (d.colour.brighter (0.55f));
+        fill (spark.core, spark.coreFill);
+        g.setColour (juce::Colours::white.withAlpha (0.85f));
+        fill (spark.dot, spark.dotFill);
+    }
+}
+
 // The live signal on the cables, from the meter values the display timer
 // copies into each drawn cable: a glow and the waveform on audio, travelling
 // sparks on pulses, a glow as strong as the voltage on control cables.
 void CableOverlay::paintFlow (juce::Graphics& g, const std::vector<bool>& shown) const
 {
-    // The renderer builds a shape's mask over every row of the clip, however
-    // small the shape: each is drawn cut to the box about its own pixels.
-    const auto near = [&g] (juce::Rectangle<float> reach, auto&& draw)
-    {
-        juce::Graphics::ScopedSaveState cut (g);
-        if (g.reduceClipRegion (reach.expanded (2.0f).getSmallestIntegerContainer()))
-            draw();
-    };
+    const auto near = [&g] (juce::Rectangle<float> reach, auto&& draw) { drawNear (g, reach, draw); };
     // As strokePath strokes, into a path whose storage is kept.
     const float pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
     const auto stroke = [&] (const juce::Path& path, const juce::PathStrokeType& type)
@@ -812,17 +868,7 @@ void CableOverlay::paintFlow (juce::Graphics& g, const std::vector<bool>& shown)
             const auto& o = outlinesOf (pixelScale, i);
             near (o.glow.getBounds(), [&] { o.glowFill.fill (g, o.glow); });
 
-            trace.clear();
-            for (size_t j = 0; j < o.traceBase.size(); ++j)
-            {
-                const auto [here, normal] = o.traceBase[j];
-                const float v = std::isfinite (d.wave[j]) ? d.wave[j] : 0.0f;
-                const auto p = here + normal * juce::jlimit (-14.0f, 14.0f, v * 2.4f);
-                if (j == 0)
-                    trace.startNewSubPath (p);
-                else
-                    trace.lineTo (p);
-            }
+            traceWave (o, d);
             // Bevelled corners: a waveform turns sharply at most of its
             // points, and a round corner on a line this thin is traced as
             // up to thirty tiny segments that change no more than a few
@@ -833,21 +879,7 @@ void CableOverlay::paintFlow (juce::Graphics& g, const std::vector<bool>& shown)
         }
         else if (d.pulse)
         {
-            const auto& o = outlinesOf (pixelScale, i);
-            const auto fill = [&] (const juce::Path& shape, KeptShape& kept)
-            {
-                near (shape.getBounds(), [&] { kept.fill (g, shape); });
-            };
-            for (const float s : d.sparks)
-            {
-                auto& spark = sparkAt (o, c, s, pixelScale);
-                g.setColour (d.colour.withAlpha (0.95f));
-                fill (spark.wide, spark.wideFill);
-                g.setColour (d.colour.brighter (0.55f));
-                fill (spark.core, spark.coreFill);
-                g.setColour (juce::Colours::white.withAlpha (0.85f));
-                fill (spark.dot, spark.dotFill);
-            }
+            paintSparks (g, d, outlinesOf (pixelScale, i), c, pixelScale);
         }
         else
         {

@@ -171,6 +171,8 @@ private:
     };
     const Outlines::Spark& sparkAt (const Outlines& o, const Curve& curve, float s, float pixelScale) const;
     const Outlines& outlinesOf (float pixelScale, size_t i) const;
+    void traceWave (const Outlines& o, const DrawnCable& d) const;
+    void paintSparks (juce::Graphics& g, const DrawnCable& d, const Outlines& o, const Curve& c, float pixelScale) const;
     void drawDrawnCable (juce::Graphics& g, size_t i, float pixelScale) const;
     // The cables marked shown as they lie: every shadow, then every cable.
     void drawLyingCables (juce::Graphics& g, const std::vector<bool>& shown, float pixelScale) const;
@@ -205,6 +207,9 @@ private:
     Still stillNow (float scale, juce::Point<float> offset) const;
     bool beginStill (float scale);
     void drawStill (const juce::RectangleList<int>& area, float scale, juce::Point<float> offset);
+    bool stillPictureReady (float scale, juce::Point<float> offset);
+    void markTilesShown (juce::Graphics& g, juce::Rectangle<int> reached, juce::Rectangle<int> span,
+                         float scale, juce::Point<float> offset);
     bool copyStill (juce::Graphics& g, const std::vector<bool>& shown);
     Still pictured;                     // what the picture shows
     juce::Image stillPicture;

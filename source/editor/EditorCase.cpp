@@ -133,7 +133,7 @@ velunk::PanelBase* VelunkEditor::ensurePanel (PoolEntry& entry)
     auto* panel = entry.panel.get();
     const auto key = entry.key, kindCode = entry.kindCode, title = entry.title;
 
-    panel->onDrag = [this, key, title] (velunk::PanelBase*, int phase, juce::Point<int> screenPos)
+    panel->onDrag = [this, key, title] (velunk::PanelBase*, velunk::DragPhase phase, juce::Point<int> screenPos)
     {
         moduleDragEvent (key, title, phase, screenPos);
     };
@@ -166,26 +166,10 @@ velunk::PanelBase* VelunkEditor::ensurePanel (PoolEntry& entry)
     return panel;
 }
 
-void VelunkEditor::layoutCabinet()
+// Puts the panel of every module that fits the case in its slots and the
+// blanks in the free ones; returns the modules left waiting in the drawer.
+std::set<juce::String> VelunkEditor::placePanels (const geometry::Design& d, int drawable)
 {
-    const int size = processor.getCaseSize();
-
-    // Case changes come in bursts (a host restoring its state, notifications
-    // from other threads), most with nothing moved. The same case list, size
-    // and side bands lay out the same, so then only the zoom is applied again.
-    const auto inputs = juce::String (size) + "|" + (shelfOpen ? "1" : "0") + (sysOpen ? "1" : "0") + "|"
-                      + processor.parameters.state.getChildWithName (velunk::stateKeys::cabinet)[velunk::stateKeys::caseModules].toString();
-    if (inputs == laidOutCase)
-    {
-        applyZoom();
-        return;
-    }
-    laidOutCase = inputs;
-
-    const auto d = geometry::design (size, shelfOpen, sysOpen);
-    const int drawable = geometry::drawableSlots (size);
-    const auto placed = processor.getPlacedModules();
-
     // Modules that end within the stored size take their slots; the others
     // stay listed in the case but wait in the drawer. A key listed twice is
     // shown at its first place only.
@@ -235,11 +219,12 @@ void VelunkEditor::layoutCabinet()
     for (; nextBlank < blanks.size(); ++nextBlank)
         blanks[nextBlank]->setVisible (false);
 
-    designW = d.designW;
-    designH = d.designH;
-    contentH = d.contentH;
-    content.rows = d.rows;
-    content.drawerWidth = d.drawerWidth;
+    return unracked;
+}
+
+void VelunkEditor::refillDrawer (const std::set<juce::String>& unracked)
+{
+    const auto placed = processor.getPlacedModules();
 
     // The drawer: one tile per kind with a free instance (its first free
     // instance stands for the kind) and one per unracked module, in pool
@@ -251,7 +236,7 @@ void VelunkEditor::layoutCabinet()
         if (unracked.count (entry.key) > 0)
             wanted.push_back ({ entry.key, entry.title, entry.subtitle + "  (unracked)" });
         else if (! placed.contains (entry.key) && shownKinds.insert (entry.kindCode).second)
-            wanted.push_back ({ "type:" + entry.kindCode, entry.title, entry.subtitle });
+            wanted.push_back ({ velunk::shelfKindPrefix + entry.kindCode, entry.title, entry.subtitle });
     }
     if (! sameTiles (tiles, wanted))
     {
@@ -261,7 +246,7 @@ void VelunkEditor::layoutCabinet()
         for (const auto& text : wanted)
         {
             auto tile = std::make_unique<velunk::ShelfTile> (text.id, text.title, text.subtitle);
-            tile->onDrag = [this, identity = text.id, title = text.title] (velunk::ShelfTile*, int phase, juce::Point<int> screenPos)
+            tile->onDrag = [this, identity = text.id, title = text.title] (velunk::ShelfTile*, velunk::DragPhase phase, juce::Point<int> screenPos)
             {
                 moduleDragEvent (identity, title, phase, screenPos);
             };
@@ -270,6 +255,11 @@ void VelunkEditor::layoutCabinet()
             tiles.push_back (std::move (tile));
         }
     }
+}
+
+// The drawer and the column beside the case, open or folded to a strip.
+void VelunkEditor::layoutSideBands (const geometry::Design& d)
+{
     const int n = (int) tiles.size();
 
     drawerContent.setSize (shelfOpen ? 170 : 10, juce::jmax (n * geometry::tilePitch, 1));
@@ -289,6 +279,35 @@ void VelunkEditor::layoutCabinet()
         flightComputerPanel->setBounds (0, 0, 300, 660);
         flightComputerPanel->setVisible (sysOpen);
     }
+}
+
+void VelunkEditor::layoutCabinet()
+{
+    const int size = processor.getCaseSize();
+
+    // Case changes come in bursts (a host restoring its state, notifications
+    // from other threads), most with nothing moved. The same case list, size
+    // and side bands lay out the same, so then only the zoom is applied again.
+    const auto inputs = juce::String (size) + "|" + (shelfOpen ? "1" : "0") + (sysOpen ? "1" : "0") + "|"
+                      + processor.parameters.state.getChildWithName (velunk::stateKeys::cabinet)[velunk::stateKeys::caseModules].toString();
+    if (inputs == laidOutCase)
+    {
+        applyZoom();
+        return;
+    }
+    laidOutCase = inputs;
+
+    const auto d = geometry::design (size, shelfOpen, sysOpen);
+    const auto unracked = placePanels (d, geometry::drawableSlots (size));
+
+    designW = d.designW;
+    designH = d.designH;
+    contentH = d.contentH;
+    content.rows = d.rows;
+    content.drawerWidth = d.drawerWidth;
+
+    refillDrawer (unracked);
+    layoutSideBands (d);
 
     content.setBounds (0, 0, designW, designH);
     overlay.setBounds (0, 0, designW, designH);

@@ -10,17 +10,56 @@
 
 namespace geometry = velunk::caseGeometry;
 
-namespace
-{
-constexpr const char* kindPrefix = "type:";
-}
-
 int VelunkEditor::slotFromPoint (juce::Point<float> p) const
 {
     return geometry::slotAt (p, geometry::gridLeft (shelfOpen), contentH, processor.getCaseSize());
 }
 
-void VelunkEditor::moduleDragEvent (const juce::String& dragId, const juce::String& dragTitle, int phase,
+// Slots the dragged module takes: a kind's tile stands for its first entry.
+int VelunkEditor::moduleDragWidth (const juce::String& id) const
+{
+    if (id.startsWith (velunk::shelfKindPrefix))
+    {
+        const auto kind = id.fromFirstOccurrenceOf (":", false, false);
+        for (const auto& entry : pool)
+            if (entry.kindCode == kind)
+                return entry.width;
+    }
+    else if (const auto found = poolIndex.find (id); found != poolIndex.end())
+    {
+        return pool[(size_t) found->second].width;
+    }
+    return 1;
+}
+
+// A module in the case moves to the slot or leaves the case; a kind's tile
+// places its first instance not yet placed.
+void VelunkEditor::dropModule (const juce::String& id, int slot, bool overRemove)
+{
+    if (! id.startsWith (velunk::shelfKindPrefix))
+    {
+        if (overRemove)
+            processor.removeFromCase (id);
+        else if (slot >= 0)
+            processor.placeModuleAt (id, slot);
+    }
+    else if (slot >= 0)
+    {
+        const auto kind = id.fromFirstOccurrenceOf (":", false, false);
+        const auto placed = processor.getPlacedModules();
+        for (const auto& entry : pool)
+        {
+            if (entry.kindCode == kind && ! placed.contains (entry.key))
+            {
+                const auto key = entry.key;
+                processor.placeModuleAt (key, slot);
+                break;
+            }
+        }
+    }
+}
+
+void VelunkEditor::moduleDragEvent (const juce::String& dragId, const juce::String& dragTitle, velunk::DragPhase phase,
                                     juce::Point<int> screenPos)
 {
     // A drop lays the case out again, which deletes the drawer tile that
@@ -31,7 +70,7 @@ void VelunkEditor::moduleDragEvent (const juce::String& dragId, const juce::Stri
 
     const auto p = content.getLocalPoint (nullptr, screenPos.toFloat());
 
-    if (phase == 0)
+    if (phase == velunk::DragPhase::press)
     {
         moduleDragId = id;
         overlay.moduleDragOn = true;
@@ -40,25 +79,8 @@ void VelunkEditor::moduleDragEvent (const juce::String& dragId, const juce::Stri
     if (id != moduleDragId)
         return;
 
-    const bool isKind = id.startsWith (kindPrefix);
-    const auto kind = id.fromFirstOccurrenceOf (":", false, false);
-
-    int width = 1;
-    if (isKind)
-    {
-        for (const auto& entry : pool)
-        {
-            if (entry.kindCode == kind)
-            {
-                width = entry.width;
-                break;
-            }
-        }
-    }
-    else if (const auto found = poolIndex.find (id); found != poolIndex.end())
-    {
-        width = pool[(size_t) found->second].width;
-    }
+    const bool isKind = id.startsWith (velunk::shelfKindPrefix);
+    const int width = moduleDragWidth (id);
 
     overlay.ghostBounds = geometry::ghostBox (p, width);
     const int slot = slotFromPoint (p);
@@ -70,7 +92,7 @@ void VelunkEditor::moduleDragEvent (const juce::String& dragId, const juce::Stri
     overlay.overRemove = overRemove;
     overlay.targetBounds = slot < 0 ? juce::Rectangle<float>() : geometry::dropTarget (slot, width, left);
 
-    if (phase == 2)
+    if (phase == velunk::DragPhase::release)
     {
         // The marks go first: a drop that places nothing still leaves them clean.
         overlay.moduleDragOn = false;
@@ -78,26 +100,7 @@ void VelunkEditor::moduleDragEvent (const juce::String& dragId, const juce::Stri
         overlay.targetBounds = {};
         moduleDragId.clear();
 
-        if (! isKind)
-        {
-            if (overRemove)
-                processor.removeFromCase (id);
-            else if (slot >= 0)
-                processor.placeModuleAt (id, slot);
-        }
-        else if (slot >= 0)
-        {
-            const auto placed = processor.getPlacedModules();
-            for (const auto& entry : pool)
-            {
-                if (entry.kindCode == kind && ! placed.contains (entry.key))
-                {
-                    const auto key = entry.key;
-                    processor.placeModuleAt (key, slot);
-                    break;
-                }
-            }
-        }
+        dropModule (id, slot, overRemove);
     }
 
     overlay.repaint();

@@ -21,7 +21,13 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
+
+namespace velunk::caseGeometry
+{
+struct Design;
+}
 
 // The editor window: the zoomable case with the module panels, the drawer,
 // the Flight Computer column, the cable overlay and the top bar. It installs
@@ -191,6 +197,9 @@ public:
     void buildPool();
     velunk::PanelBase* ensurePanel (PoolEntry& entry);
     void layoutCabinet();
+    std::set<juce::String> placePanels (const velunk::caseGeometry::Design& d, int drawable);
+    void refillDrawer (const std::set<juce::String>& unracked);
+    void layoutSideBands (const velunk::caseGeometry::Design& d);
 
     // Zoom and full screen (EditorZoom.cpp).
     void setZoom (double z);
@@ -208,8 +217,10 @@ public:
     static constexpr int firstWindowTicks = 30;
 
     // Module drags (EditorDrawer.cpp).
-    void moduleDragEvent (const juce::String& id, const juce::String& title, int phase, juce::Point<int> screenPos);
+    void moduleDragEvent (const juce::String& id, const juce::String& title, velunk::DragPhase phase, juce::Point<int> screenPos);
     int slotFromPoint (juce::Point<float> p) const;
+    int moduleDragWidth (const juce::String& id) const;
+    void dropModule (const juce::String& id, int slot, bool overRemove);
 
     // Cables (EditorCables.cpp).
     void installOverlayCallbacks();

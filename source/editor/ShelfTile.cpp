@@ -18,13 +18,13 @@ ShelfTile::~ShelfTile() = default;
 void ShelfTile::mouseDown (const juce::MouseEvent& e)
 {
     if (onDrag)
-        onDrag (this, 0, e.getScreenPosition());
+        onDrag (this, DragPhase::press, e.getScreenPosition());
 }
 
 void ShelfTile::mouseDrag (const juce::MouseEvent& e)
 {
     if (onDrag)
-        onDrag (this, 1, e.getScreenPosition());
+        onDrag (this, DragPhase::move, e.getScreenPosition());
 }
 
 void ShelfTile::mouseUp (const juce::MouseEvent& e)
@@ -32,7 +32,7 @@ void ShelfTile::mouseUp (const juce::MouseEvent& e)
     // A drop re-lays the drawer, which deletes this tile: the call runs on a
     // copy of the callback, and nothing of the tile is touched after it.
     if (auto callback = onDrag)
-        callback (this, 2, e.getScreenPosition());
+        callback (this, DragPhase::release, e.getScreenPosition());
 }
 
 void ShelfTile::paint (juce::Graphics& g)

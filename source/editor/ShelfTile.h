@@ -1,5 +1,7 @@
 #pragma once
 
+#include "panels/DragPhase.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -8,8 +10,10 @@ namespace velunk
 {
 
 // One tile of the module drawer: a kind that still has a free instance
-// ("type:" and the kind code) or a module left out of a smaller case (its
-// module key). Dragging it reports to the editor, which places the module.
+// (shelfKindPrefix and the kind code) or a module left out of a smaller case
+// (its module key). Dragging it reports to the editor, which places the module.
+inline constexpr const char* shelfKindPrefix = "type:";
+
 class ShelfTile : public juce::Component
 {
 public:
@@ -21,7 +25,7 @@ public:
     void mouseUp (const juce::MouseEvent& e) override;
     void paint (juce::Graphics& g) override;
 
-    std::function<void (ShelfTile*, int phase, juce::Point<int> screenPos)> onDrag;
+    std::function<void (ShelfTile*, DragPhase phase, juce::Point<int> screenPos)> onDrag;
     juce::String id;
     juce::String title;
     juce::String subtitle;

@@ -354,14 +354,14 @@ void PanelBase::mouseDown (const juce::MouseEvent& e)
     if (onDrag)
     {
         dragging = true;
-        onDrag (this, 0, e.getScreenPosition());
+        onDrag (this, DragPhase::press, e.getScreenPosition());
     }
 }
 
 void PanelBase::mouseDrag (const juce::MouseEvent& e)
 {
     if (dragging && onDrag)
-        onDrag (this, 1, e.getScreenPosition());
+        onDrag (this, DragPhase::move, e.getScreenPosition());
 }
 
 void PanelBase::mouseUp (const juce::MouseEvent& e)
@@ -369,7 +369,7 @@ void PanelBase::mouseUp (const juce::MouseEvent& e)
     if (dragging && onDrag)
     {
         dragging = false;
-        onDrag (this, 2, e.getScreenPosition());
+        onDrag (this, DragPhase::release, e.getScreenPosition());
     }
 }
 

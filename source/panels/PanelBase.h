@@ -1,5 +1,7 @@
 #pragma once
 
+#include "panels/DragPhase.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -71,7 +73,7 @@ public:
     juce::Image surfaceCache;
     int surfaceGen = -1;
 
-    std::function<void (PanelBase*, int phase, juce::Point<int> screenPos)> onDrag;
+    std::function<void (PanelBase*, DragPhase phase, juce::Point<int> screenPos)> onDrag;
     std::function<void (PanelBase*)> onPresetMenu;
     std::function<void (PanelBase*)> onContextMenu;
 

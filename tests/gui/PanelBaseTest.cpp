@@ -23,7 +23,7 @@ struct RecordingPanel
         : panel ("TIME RIFT", "DELAY", "A")
     {
         panel.setSize (300, 432);
-        panel.onDrag = [this] (PanelBase* p, int phase, juce::Point<int>)
+        panel.onDrag = [this] (PanelBase* p, DragPhase phase, juce::Point<int>)
         {
             EXPECT_EQ (p, &panel);
             drags.add (phase);
@@ -34,7 +34,7 @@ struct RecordingPanel
     }
 
     PanelBase panel;
-    juce::Array<int> drags;
+    juce::Array<DragPhase> drags;
     int presetMenus = 0;
     int contextMenus = 0;
 };
@@ -57,7 +57,7 @@ TEST_F (GuiTest, PanelPressesAreRoutedByTheHeaderEdgeAndTheButton)
     mouse.drag ({ 70.0f, 60.0f });
     mouse.release ({ 70.0f, 60.0f });
     EXPECT_FALSE (p.dragging);
-    EXPECT_EQ (r.drags, juce::Array<int> ({ 0, 1, 2 }));
+    EXPECT_EQ (r.drags, juce::Array<DragPhase> ({ DragPhase::press, DragPhase::move, DragPhase::release }));
 
     // At the edge: the body, where a left press is the widgets' business.
     mouse.click ({ 60.0f, 38.0f });
@@ -90,7 +90,7 @@ TEST_F (GuiTest, PanelWithoutAPresetMenuMovesFromAnywhereInItsHeader)
     // Where the chip would be: a move. A right-click in the header: nothing.
     mouse.click ({ 250.0f, 18.0f });
     mouse.rightClick ({ 60.0f, 18.0f });
-    EXPECT_EQ (r.drags, juce::Array<int> ({ 0, 2 }));
+    EXPECT_EQ (r.drags, juce::Array<DragPhase> ({ DragPhase::press, DragPhase::release }));
     EXPECT_EQ (r.presetMenus, 0);
     EXPECT_EQ (r.contextMenus, 0);
 }

@@ -147,14 +147,14 @@ TEST_F (PlateRig, APressBesideThePadsPlaysNothingUntilItSlidesOntoOne)
 
 TEST_F (PlateRig, AHeaderDragMovesThePanelAndPlaysNothing)
 {
-    juce::Array<int> phases;
-    panel->onDrag = [&] (PanelBase*, int phase, juce::Point<int>) { phases.add (phase); };
+    juce::Array<DragPhase> phases;
+    panel->onDrag = [&] (PanelBase*, DragPhase phase, juce::Point<int>) { phases.add (phase); };
 
     auto mouse = mouseOn (*panel);
     mouse.press ({ 300.0f, 20.0f });
     mouse.drag ({ 300.0f, 200.0f });
     mouse.release ({ 300.0f, 200.0f });
-    EXPECT_EQ (phases, juce::Array<int> ({ 0, 1, 2 }));
+    EXPECT_EQ (phases, juce::Array<DragPhase> ({ DragPhase::press, DragPhase::move, DragPhase::release }));
     EXPECT_TRUE (is (take(), 0, false, false, 0.0f));
 }
 
@@ -226,9 +226,10 @@ TEST_F (GuiTest, FlightComputerSlotsAnswerAnyButtonAndTheRestGoesToThePlate)
     NoCables cables;
     FlightComputerPanel panel (host.params, cables, 0, "prgA", nullptr, {});
     panel.setSize (300, 660);
-    juce::Array<int> slots, phases;
+    juce::Array<int> slots;
+    juce::Array<DragPhase> phases;
     panel.onSlotClick = [&] (int s) { slots.add (s); };
-    panel.onDrag = [&] (PanelBase*, int phase, juce::Point<int>) { phases.add (phase); };
+    panel.onDrag = [&] (PanelBase*, DragPhase phase, juce::Point<int>) { phases.add (phase); };
     showOnDesktop (panel);
 
     auto mouse = mouseOn (panel);
@@ -237,7 +238,7 @@ TEST_F (GuiTest, FlightComputerSlotsAnswerAnyButtonAndTheRestGoesToThePlate)
     mouse.click ({ 52.0f, 240.0f });   // between the squares
     mouse.click ({ 150.0f, 20.0f });   // the header still moves the panel
     EXPECT_EQ (slots, juce::Array<int> ({ 0, 7 }));
-    EXPECT_EQ (phases, juce::Array<int> ({ 0, 2 }));
+    EXPECT_EQ (phases, juce::Array<DragPhase> ({ DragPhase::press, DragPhase::release }));
 }
 
 //==============================================================================

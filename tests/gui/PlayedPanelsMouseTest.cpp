@@ -8,7 +8,7 @@
 #include "frame/ParameterHost.h"
 #include "panels/NullCableHost.h"
 #include "look/PaletteGuard.h"
-#include "panels/SyntheticMouse.h"
+#include "panels/HandlerMouse.h"
 
 #include <editor/PluginEditor.h>
 #include <frame/Ports.h>
@@ -311,7 +311,7 @@ TEST_F (EditorMenuFixture, ASlotOfTheColumnOpensItsMenu)
 
     // The column's holder is laid out by the case, not here: the press goes
     // straight to the panel's handler rather than through the window.
-    test::SyntheticMouse (column).click ({ 100.0f, 300.0f }); // the second square of the lower row
+    test::HandlerMouse (column).click ({ 100.0f, 300.0f }); // the second square of the lower row
     dispatch();
     pickFromOpenMenu (1); // Roll fresh on next visit
     EXPECT_TRUE (state.hasProperty (stateKeys::programSlot (5)));

@@ -5,7 +5,7 @@
 #include "gui/GuiRig.h"
 
 #include "look/PaletteGuard.h"
-#include "panels/SyntheticMouse.h"
+#include "panels/HandlerMouse.h"
 
 #include <editor/PluginEditor.h>
 #include <frame/Ports.h>
@@ -58,7 +58,7 @@ TEST_F (GuiTest, PulseHeldOnAPanelOfTheEditorLightsItsLampUntilTheEditorCloses)
         }
     };
 
-    test::SyntheticMouse second (*pulses[1]);
+    test::HandlerMouse second (*pulses[1]);
     second.down ({ 10.0f, 10.0f });
     render (20);
     editor->timerCallback();
@@ -70,7 +70,7 @@ TEST_F (GuiTest, PulseHeldOnAPanelOfTheEditorLightsItsLampUntilTheEditorCloses)
     second.up();
     EXPECT_FALSE (module.manualGate[1].load());
 
-    test::SyntheticMouse (*pulses[3]).down ({ 10.0f, 10.0f });
+    test::HandlerMouse (*pulses[3]).down ({ 10.0f, 10.0f });
     EXPECT_TRUE (module.manualGate[3].load());
     processor.editorBeingDeleted (editor.get());
     editor.reset();

@@ -1,7 +1,7 @@
 #include "panels/Controls.h"
 
 #include "../frame/ParameterHost.h"
-#include "SyntheticMouse.h"
+#include "HandlerMouse.h"
 
 #include <gtest/gtest.h>
 
@@ -12,14 +12,14 @@ namespace
 {
 
 using namespace velunk;
-using velunk::test::SyntheticMouse;
+using velunk::test::HandlerMouse;
 
 const juce::String transpose = "osc1.transpose"; // -24..24 whole steps, default 0
 
 class ControlsTest : public ::testing::Test
 {
 protected:
-    void click (juce::Button& button) { SyntheticMouse (button).click ({ 5.0f, 5.0f }); }
+    void click (juce::Button& button) { HandlerMouse (button).click ({ 5.0f, 5.0f }); }
 
     velunk::test::ParameterHost host;
 };
@@ -180,7 +180,7 @@ TEST_F (ControlsTest, HoldButtonReportsDownWhileHeld)
 
     std::vector<bool> reports;
     button.onHold = [&] (bool down) { reports.push_back (down); };
-    SyntheticMouse mouse (button);
+    HandlerMouse mouse (button);
 
     mouse.down ({ 10.0f, 8.0f });
     EXPECT_EQ (reports, (std::vector<bool> { true }));
@@ -210,7 +210,7 @@ TEST_F (ControlsTest, HoldButtonDestroyedWhileHeldLetsGo)
         button.setBounds (0, 0, 40, 16);
         button.setVisible (true);
         button.onHold = [&] (bool down) { reports.push_back (down); };
-        SyntheticMouse (button).down ({ 10.0f, 8.0f });
+        HandlerMouse (button).down ({ 10.0f, 8.0f });
     }
     EXPECT_EQ (reports, (std::vector<bool> { true, false }));
 

@@ -1,7 +1,7 @@
 #include "panels/Knobs.h"
 
 #include "../frame/ParameterHost.h"
-#include "SyntheticMouse.h"
+#include "HandlerMouse.h"
 #include "look/UiHelpers.h"
 #include "generation/KnobSets.h"
 
@@ -11,7 +11,7 @@ namespace
 {
 
 using namespace velunk;
-using velunk::test::SyntheticMouse;
+using velunk::test::HandlerMouse;
 
 // Timbre: 0..10, default 2.5, continuous.
 const juce::String timbre = "osc1.timbre";
@@ -151,7 +151,7 @@ TEST_F (KnobTest, IsARotaryWithoutTextBoxBoundToItsParameter)
 TEST_F (KnobTest, LeftDragTurnsTheParameterAndHoldsItInTheTouchSet)
 {
     auto knob = makeKnob();
-    SyntheticMouse mouse (knob->slider);
+    HandlerMouse mouse (knob->slider);
     const auto* p = param (timbre);
 
     mouse.down (onKnob);
@@ -177,7 +177,7 @@ TEST_F (KnobTest, RightOrControlClickTogglesTheOptOutAndNothingElse)
         auto knob = makeKnob();
         int hookRuns = 0;
         knobOptOut::onChanged = [&] { ++hookRuns; };
-        SyntheticMouse mouse (knob->slider);
+        HandlerMouse mouse (knob->slider);
 
         mouse.down (onKnob, mods);
         EXPECT_FALSE (knobOptOut::isOn (timbre));
@@ -203,7 +203,7 @@ TEST_F (KnobTest, RightOrControlClickTogglesTheOptOutAndNothingElse)
 TEST_F (KnobTest, OptOutAndTouchAreIndependent)
 {
     auto knob = makeKnob();
-    SyntheticMouse mouse (knob->slider);
+    HandlerMouse mouse (knob->slider);
     mouse.click (onKnob, velunk::test::rightButton);
 
     mouse.down (onKnob);
@@ -221,8 +221,8 @@ TEST_F (KnobTest, DestroyingAHeldKnobLeavesNoTouchEntry)
     mini->setBounds (0, 0, 24, 24);
     hostBubble (mini->slider);
 
-    SyntheticMouse (knob->slider).down (onKnob);
-    SyntheticMouse (mini->slider).down ({ 12.0f, 12.0f });
+    HandlerMouse (knob->slider).down (onKnob);
+    HandlerMouse (mini->slider).down ({ 12.0f, 12.0f });
     ASSERT_EQ (knobTouch::active.size(), 2u);
 
     knob.reset();
@@ -234,7 +234,7 @@ TEST_F (KnobTest, DestroyingAHeldKnobLeavesNoTouchEntry)
 TEST_F (KnobTest, RightClickOnTheLabelTogglesLeftClickDoesNothing)
 {
     auto knob = makeKnob();
-    SyntheticMouse mouse (*knob);
+    HandlerMouse mouse (*knob);
     const juce::Point<float> onLabel { 40.0f, 86.0f };
 
     mouse.click (onLabel);
@@ -251,7 +251,7 @@ TEST_F (KnobTest, RightClickOnTheLabelTogglesLeftClickDoesNothing)
 TEST_F (KnobTest, DoubleClickAndAltClickReturnToTheDefault)
 {
     auto knob = makeKnob();
-    SyntheticMouse mouse (knob->slider);
+    HandlerMouse mouse (knob->slider);
 
     host.set (timbre, 8.0f);
     mouse.doubleClick (onKnob);
@@ -274,7 +274,7 @@ TEST_F (KnobTest, DoubleClickAndAltClickReturnToTheDefault)
     attack.setBounds (0, 0, 80, 93);
     hostBubble (attack.slider);
     host.set ("envA1.attack", 4.0f);
-    SyntheticMouse (attack.slider).doubleClick (onKnob);
+    HandlerMouse (attack.slider).doubleClick (onKnob);
     EXPECT_NEAR (host.get ("envA1.attack"), 0.003f, 1e-6f);
 }
 
@@ -285,7 +285,7 @@ TEST_F (KnobTest, AKnobThatNamesNoParameterIsInert)
     EXPECT_EQ (knob->attachment, nullptr);
     EXPECT_EQ (knob->slider.touchParam, nullptr);
 
-    SyntheticMouse mouse (knob->slider);
+    HandlerMouse mouse (knob->slider);
     const auto before = knob->slider.getValue();
     mouse.down (onKnob);
     EXPECT_TRUE (knobTouch::active.empty());
@@ -310,7 +310,7 @@ TEST_F (KnobTest, MiniKnobTogglesAndTurnsLikeTheLabelledOne)
     EXPECT_EQ (mini.slider.getBounds(), mini.getLocalBounds());
     EXPECT_EQ ((int) mini.slider.getProperties()[capRoleProperty], (int) capRoleDefault);
 
-    SyntheticMouse mouse (mini.slider);
+    HandlerMouse mouse (mini.slider);
     mouse.click ({ 12.0f, 12.0f }, velunk::test::rightButton);
     EXPECT_FALSE (knobOptOut::isOn (stage));
     EXPECT_TRUE (knobTouch::active.empty());

@@ -11,7 +11,7 @@
 #include "processor/PluginProcessor.h"
 
 #include "NullCableHost.h"
-#include "SyntheticMouse.h"
+#include "HandlerMouse.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,7 @@ namespace
 {
 
 using namespace velunk;
-using velunk::test::SyntheticMouse;
+using velunk::test::HandlerMouse;
 
 struct PanelSwitches : ::testing::Test
 {
@@ -73,14 +73,14 @@ TEST_F (PanelSwitches, PulseHoldsOnlyItsOwnChannelsGateWhileDown)
         return g;
     };
 
-    SyntheticMouse mouse (*pulses[2]);
+    HandlerMouse mouse (*pulses[2]);
     mouse.down ({ 20.0f, 10.0f });
     EXPECT_EQ (gates(), (std::vector<bool> { false, false, true, false }));
     mouse.up();
     EXPECT_EQ (gates(), (std::vector<bool> { false, false, false, false }));
 
     // A panel closed while PULSE is held lets its gate go.
-    SyntheticMouse (*pulses[3]).down ({ 20.0f, 10.0f });
+    HandlerMouse (*pulses[3]).down ({ 20.0f, 10.0f });
     EXPECT_TRUE (envelope.manualGate[3].load());
     panel.reset();
     EXPECT_EQ (gates(), (std::vector<bool> { false, false, false, false }));
@@ -120,10 +120,10 @@ TEST_F (PanelSwitches, TimeRiftShowsTheKnobsItsSwitchesCallFor)
     EXPECT_EQ (shown(), always ({ ".timeA", ".timeB" }));
 
     // Through the switches: a click flips the parameter and the knobs.
-    SyntheticMouse (rift.syncButton()).click ({ 10.0f, 10.0f });
+    HandlerMouse (rift.syncButton()).click ({ 10.0f, 10.0f });
     EXPECT_EQ (plainValue ("dlyX.sync"), 1.0f);
     EXPECT_EQ (shown(), always ({ ".divA", ".divB", ".tempo" }));
-    SyntheticMouse (rift.pingPongButton()).click ({ 10.0f, 10.0f });
+    HandlerMouse (rift.pingPongButton()).click ({ 10.0f, 10.0f });
     EXPECT_EQ (plainValue ("dlyX.pingpong"), 0.0f);
     EXPECT_EQ (shown(), always ({ ".divA", ".divB", ".tempo", ".xfeed" }));
 
@@ -156,14 +156,14 @@ TEST_F (PanelSwitches, TimeRiftWithoutItsParametersShowsTheTimes)
     EXPECT_EQ (rift.syncParam, nullptr);
 
     const auto visible = [&rift] (const char* suffix) { return rift.knob (suffix)->isVisible(); };
-    SyntheticMouse (rift.syncButton()).click ({ 10.0f, 10.0f });
+    HandlerMouse (rift.syncButton()).click ({ 10.0f, 10.0f });
     EXPECT_TRUE (rift.syncButton().getToggleState());
     EXPECT_TRUE (visible (".timeA"));
     EXPECT_FALSE (visible (".divA"));
     EXPECT_FALSE (visible (".tempo"));
 
     EXPECT_TRUE (visible (".xfeed"));
-    SyntheticMouse (rift.pingPongButton()).click ({ 10.0f, 10.0f });
+    HandlerMouse (rift.pingPongButton()).click ({ 10.0f, 10.0f });
     EXPECT_FALSE (visible (".xfeed"));
 }
 

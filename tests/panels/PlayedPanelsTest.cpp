@@ -4,7 +4,7 @@
 // for CLEAR, acting on) a prepared processor's modules.
 
 #include "LiveRig.h"
-#include "SyntheticMouse.h"
+#include "HandlerMouse.h"
 
 #include <frame/Ports.h>
 #include <modules/ContactPlate.h>
@@ -62,7 +62,7 @@ TEST (ContactPlatePanel, DestroyedWhileAPadIsHeldLetsTheNoteGo)
     auto& plate = dynamic_cast<ContactPlate&> (rig.module ("kbd"));
     {
         auto panel = rig.panel<ContactPlatePanel> ("kbd");
-        velunk::test::SyntheticMouse (*panel).down ({ 100.0f, 200.0f });
+        velunk::test::HandlerMouse (*panel).down ({ 100.0f, 200.0f });
         EXPECT_TRUE (plate.held.load());
         EXPECT_GT (plate.pressure.load(), 0.0f);
     }
@@ -76,7 +76,7 @@ TEST (ContactPlatePanel, LampFollowsTheHeldPad)
     LiveRig rig;
     rig.place ("kbd", 0);
     auto panel = rig.panel<ContactPlatePanel> ("kbd");
-    velunk::test::SyntheticMouse mouse (*panel);
+    velunk::test::HandlerMouse mouse (*panel);
 
     mouse.down ({ 400.0f, 160.0f });
     rig.render();
@@ -275,14 +275,14 @@ TEST (FlightComputerPanel, PressesOnSlotsGoToTheEditorAndTheRestToThePlate)
     panel->onContextMenu = [&] (PanelBase*) { ++contextMenus; };
 
     // Without a slot callback a slot is plate like the rest of the body.
-    velunk::test::SyntheticMouse (*panel).click ({ 30.0f, 230.0f }, velunk::test::rightButton);
+    velunk::test::HandlerMouse (*panel).click ({ 30.0f, 230.0f }, velunk::test::rightButton);
     EXPECT_EQ (contextMenus, 1);
 
     std::vector<int> clicked;
     panel->onSlotClick = [&] (int slot) { clicked.push_back (slot); };
-    velunk::test::SyntheticMouse (*panel).click ({ 30.0f, 230.0f });
-    velunk::test::SyntheticMouse (*panel).click ({ 215.0f, 290.0f }, velunk::test::rightButton);
-    velunk::test::SyntheticMouse (*panel).click ({ 55.0f, 240.0f }, velunk::test::rightButton);
+    velunk::test::HandlerMouse (*panel).click ({ 30.0f, 230.0f });
+    velunk::test::HandlerMouse (*panel).click ({ 215.0f, 290.0f }, velunk::test::rightButton);
+    velunk::test::HandlerMouse (*panel).click ({ 55.0f, 240.0f }, velunk::test::rightButton);
     EXPECT_EQ (clicked, (std::vector<int> { 0, 7 }));
     EXPECT_EQ (contextMenus, 2);
 }

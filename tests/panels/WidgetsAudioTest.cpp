@@ -5,7 +5,7 @@
 #include "panels/Controls.h"
 #include "panels/Knobs.h"
 
-#include "SyntheticMouse.h"
+#include "HandlerMouse.h"
 #include "modules/ModuleFixture.h"
 #include "processor/PluginProcessor.h"
 
@@ -19,7 +19,7 @@ namespace
 using namespace velunk;
 using velunk::test::peak;
 using velunk::test::rms;
-using velunk::test::SyntheticMouse;
+using velunk::test::HandlerMouse;
 
 constexpr double rate = 48000.0;
 constexpr int blockSize = 512;
@@ -107,7 +107,7 @@ TEST_P (KnobsAudio, KnobOpensTheGate)
     auto knob = GetParam() (processor.parameters, slider);
     bubbles.take (*slider);
 
-    SyntheticMouse mouse (*slider);
+    HandlerMouse mouse (*slider);
     mouse.down ({ 10.0f, 10.0f });
     mouse.dragBy (0.0f, -125.0f); // half of the 250-pixel travel
     mouse.up();
@@ -124,7 +124,7 @@ TEST_F (WidgetsAudio, StepperTransposesTheOscillator)
     SemitoneStepper stepper (processor.parameters, "osc1.transpose");
     const auto before = velunk::test::zeroCrossingFrequency (playModule ("osc1", 0, 20), rate);
 
-    SyntheticMouse (stepper.plusButton).click ({ 5.0f, 5.0f });
+    HandlerMouse (stepper.plusButton).click ({ 5.0f, 5.0f });
     EXPECT_FLOAT_EQ (raw ("osc1.transpose"), 1.0f);
 
     const auto after = velunk::test::zeroCrossingFrequency (playModule ("osc1", 0, 20), rate);
@@ -162,7 +162,7 @@ TEST_F (WidgetsAudio, HoldButtonGatesTheEnvelopeWhileHeld)
 
     EXPECT_LT (peak (play (4)), 1e-6f);
 
-    SyntheticMouse mouse (pulse);
+    HandlerMouse mouse (pulse);
     mouse.down ({ 10.0f, 8.0f });
     EXPECT_TRUE (envelope.manualGate[0].load());
     const auto held = playModule ("lpgA", 0, 20);

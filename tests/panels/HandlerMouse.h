@@ -5,6 +5,8 @@
 // Hand-made mouse events sent straight to a component's handlers, so widget
 // interaction can be tested without a window or a pointer. One object follows
 // one press: down, drags, up, like the framework delivers them.
+// (The GUI tests' rig::SyntheticMouse sends its events through a window on
+// the desktop instead, as the pointer would.)
 namespace velunk::test
 {
 
@@ -22,10 +24,10 @@ struct BubbleHost : juce::Component
     void take (juce::Slider& slider) { slider.setPopupDisplayEnabled (true, false, this); }
 };
 
-class SyntheticMouse
+class HandlerMouse
 {
 public:
-    explicit SyntheticMouse (juce::Component& target) : component (target) {}
+    explicit HandlerMouse (juce::Component& target) : component (target) {}
 
     void down (juce::Point<float> at, Mods mods = leftButton, int clicks = 1)
     {

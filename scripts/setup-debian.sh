@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  cmake g++ make pkg-config ccache
+  cmake g++ make pkg-config ccache clang-format-14
   juce-modules-source
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth

@@ -5,6 +5,10 @@ cd "$(dirname "$0")/.."
 
 ./scripts/setup-debian.sh
 
+# The tree is kept as the formatter writes it; a change that is not fails here,
+# before the build, with the diff and the command that mends it.
+./scripts/check-format.sh
+
 # Every step that may open a window (the sanitizer runs included) needs a
 # display; without one, a virtual X server serves, of the 1920 x 1200 screen
 # the editor's tests fit it to (on a smaller one the fitted editor would show

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <string_view>
 
+// Laid out by hand in rows and columns, which the formatter would re-pack.
+// clang-format off
+
 namespace velunk::advisor
 {
 
@@ -284,3 +287,4 @@ std::vector<Suggestion> advise (const PatchGraph& graph, const KeyOf& keyOf, con
 }
 
 } // namespace velunk::advisor
+// clang-format on

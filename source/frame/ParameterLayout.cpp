@@ -5,6 +5,9 @@
 #include <cstring>
 #include <new>
 
+// Laid out by hand in rows and columns, which the formatter would re-pack.
+// clang-format off
+
 #if JUCE_LINUX || JUCE_BSD
  #include <mutex>
 
@@ -656,3 +659,4 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
 }
 
 } // namespace velunk
+// clang-format on

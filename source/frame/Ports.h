@@ -4,6 +4,9 @@
 
 #include <string_view>
 
+// Laid out by hand in rows and columns, which the formatter would re-pack.
+// clang-format off
+
 // The jacks of every module kind, by kind code. For each kind, `in` and `out`
 // name the port indices (ports::lpg::in::cv1 is input 4 of an Iris Gate) and
 // `inputs` and `outputs` list each port's name and kind in index order. A
@@ -245,3 +248,4 @@ struct KindPorts
 KindPorts portsOf (std::string_view code) noexcept;
 
 } // namespace velunk::ports
+// clang-format on

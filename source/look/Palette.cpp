@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+// Laid out by hand in rows and columns, which the formatter would re-pack.
+// clang-format off
+
 namespace velunk
 {
 
@@ -239,3 +242,4 @@ juce::uint64 paletteIdentity()
 }
 
 } // namespace velunk
+// clang-format on

@@ -20,6 +20,9 @@
 #include <cstdint>
 #include <cstring>
 
+// Laid out by hand in rows and columns, which the formatter would re-pack.
+// clang-format off
+
 namespace velunk::dsp::fast
 {
 
@@ -384,3 +387,4 @@ inline void apply (float* out, const float* in, int n, Fn&& fn) noexcept
 }
 
 } // namespace velunk::dsp::fast
+// clang-format on

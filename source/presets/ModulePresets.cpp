@@ -1,5 +1,8 @@
 #include "ModulePresets.h"
 
+// Laid out by hand in rows and columns, which the formatter would re-pack.
+// clang-format off
+
 namespace qorv
 {
 namespace
@@ -236,3 +239,4 @@ const std::vector<ModulePreset>& modulePresetsFor (const juce::String& kind)
 }
 
 } // namespace qorv
+// clang-format on

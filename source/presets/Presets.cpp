@@ -4,6 +4,9 @@
 
 #include <algorithm>
 
+// Laid out by hand in rows and columns, which the formatter would re-pack.
+// clang-format off
+
 namespace presets
 {
 namespace
@@ -800,3 +803,4 @@ const std::vector<LayoutCable>& defaultPatchCables()
 }
 
 } // namespace presets
+// clang-format on

@@ -28,6 +28,9 @@
 #include <stdexcept>
 #include <vector>
 
+// Laid out by hand in rows and columns, which the formatter would re-pack.
+// clang-format off
+
 using namespace velunk;
 
 namespace
@@ -616,3 +619,4 @@ TEST_F (Panels, LampsAreAddedLastAndLetClicksThrough)
 }
 
 } // namespace
+// clang-format on

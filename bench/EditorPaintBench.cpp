@@ -41,7 +41,13 @@ double threadSeconds()
 // firstOpen is the first seed's 24-slot roll (18 cables), one of the lighter
 // rolls a first start can give; heavyRoll is seed 19's (70 cables), one of
 // the heaviest of the first thirty seeds.
-enum class Patch { firstOpen, heavyRoll, program0, program50 };
+enum class Patch
+{
+    firstOpen,
+    heavyRoll,
+    program0,
+    program50
+};
 
 struct PaintedEditor
 {
@@ -149,15 +155,42 @@ void paintASecond (benchmark::State& state, Patch patch, bool flow, bool argb = 
     state.counters["painted_share"] = pixels / (double) state.iterations() / (ticksPerSecond * area);
 }
 
-void BM_EditorPaintSecond_FirstOpen24_FlowOff (benchmark::State& s) { paintASecond (s, Patch::firstOpen, false); }
-void BM_EditorPaintSecond_FirstOpen24_FlowOn (benchmark::State& s) { paintASecond (s, Patch::firstOpen, true); }
-void BM_EditorPaintSecond_Program0_FlowOff (benchmark::State& s) { paintASecond (s, Patch::program0, false); }
-void BM_EditorPaintSecond_Program0_FlowOn (benchmark::State& s) { paintASecond (s, Patch::program0, true); }
-void BM_EditorPaintSecond_Program50_FlowOff (benchmark::State& s) { paintASecond (s, Patch::program50, false); }
-void BM_EditorPaintSecond_Program50_FlowOn (benchmark::State& s) { paintASecond (s, Patch::program50, true); }
-void BM_EditorPaintSecond_FirstOpen24_FlowOn_Argb (benchmark::State& s) { paintASecond (s, Patch::firstOpen, true, true); }
-void BM_EditorPaintSecond_Program50_FlowOn_Argb (benchmark::State& s) { paintASecond (s, Patch::program50, true, true); }
-void BM_EditorPaintSecond_HeavyRoll24_FlowOn_Argb (benchmark::State& s) { paintASecond (s, Patch::heavyRoll, true, true); }
+void BM_EditorPaintSecond_FirstOpen24_FlowOff (benchmark::State& s)
+{
+    paintASecond (s, Patch::firstOpen, false);
+}
+void BM_EditorPaintSecond_FirstOpen24_FlowOn (benchmark::State& s)
+{
+    paintASecond (s, Patch::firstOpen, true);
+}
+void BM_EditorPaintSecond_Program0_FlowOff (benchmark::State& s)
+{
+    paintASecond (s, Patch::program0, false);
+}
+void BM_EditorPaintSecond_Program0_FlowOn (benchmark::State& s)
+{
+    paintASecond (s, Patch::program0, true);
+}
+void BM_EditorPaintSecond_Program50_FlowOff (benchmark::State& s)
+{
+    paintASecond (s, Patch::program50, false);
+}
+void BM_EditorPaintSecond_Program50_FlowOn (benchmark::State& s)
+{
+    paintASecond (s, Patch::program50, true);
+}
+void BM_EditorPaintSecond_FirstOpen24_FlowOn_Argb (benchmark::State& s)
+{
+    paintASecond (s, Patch::firstOpen, true, true);
+}
+void BM_EditorPaintSecond_Program50_FlowOn_Argb (benchmark::State& s)
+{
+    paintASecond (s, Patch::program50, true, true);
+}
+void BM_EditorPaintSecond_HeavyRoll24_FlowOn_Argb (benchmark::State& s)
+{
+    paintASecond (s, Patch::heavyRoll, true, true);
+}
 
 BENCHMARK (BM_EditorPaintSecond_FirstOpen24_FlowOff)->UseManualTime()->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_EditorPaintSecond_FirstOpen24_FlowOn)->UseManualTime()->Unit (benchmark::kMillisecond);

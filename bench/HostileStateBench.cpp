@@ -93,7 +93,11 @@ void BM_HostileState_ReferenceWorkAtTheLimit (benchmark::State& state)
     const auto length = (size_t) (limits::maxEntityWork / references) - 5u * (size_t) references;
     loadAndTake (state, "<PARAMS patchName=\"" + repeated ("&amp;", references) + std::string (length, 'x') + "\"/>");
 }
-BENCHMARK (BM_HostileState_ReferenceWorkAtTheLimit)->Arg (1800)->Arg (2)->Unit (benchmark::kMillisecond)->Iterations (3);
+BENCHMARK (BM_HostileState_ReferenceWorkAtTheLimit)
+    ->Arg (1800)
+    ->Arg (2)
+    ->Unit (benchmark::kMillisecond)
+    ->Iterations (3);
 
 // Nothing but size: one plain value just inside the byte limit.
 void BM_HostileState_PlainTextAtTheSizeLimit (benchmark::State& state)

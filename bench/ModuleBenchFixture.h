@@ -44,10 +44,16 @@ inline test::ParameterHost& benchHost()
     return shared.host;
 }
 
-inline juce::AudioProcessorValueTreeState& benchParameters() { return benchHost().params; }
+inline juce::AudioProcessorValueTreeState& benchParameters()
+{
+    return benchHost().params;
+}
 
 // Sets a parameter by ID to a plain value (through its range).
-inline void setParameter (const juce::String& id, float plainValue) { benchHost().set (id, plainValue); }
+inline void setParameter (const juce::String& id, float plainValue)
+{
+    benchHost().set (id, plainValue);
+}
 
 // Fills every input buffer with a signal of its port's kind.
 inline void fillInputs (Module& module)
@@ -60,7 +66,9 @@ inline void fillInputs (Module& module)
             switch (port.kind)
             {
                 case Port::audio:
-                    port.buffer[i] = 5.0f * (float) std::sin (juce::MathConstants<double>::twoPi * 220.0 * (double) i / benchSampleRate);
+                    port.buffer[i] = 5.0f
+                                   * (float) std::sin (juce::MathConstants<double>::twoPi * 220.0 * (double) i
+                                                       / benchSampleRate);
                     break;
                 case Port::pulse:
                     port.buffer[i] = (i % 128) < 32 ? 10.0f : 0.0f;
@@ -107,9 +115,9 @@ void runKind (benchmark::State& state, const char* key)
 } // namespace velunk::bench
 
 // Registers the benchmark BM_Module/<name> for a kind and a module key.
-#define VELUNK_MODULE_BENCH_NAMED(Kind, name, key)                                                 \
-    static auto* JUCE_JOIN_MACRO (velunkModuleBench, __LINE__) =                                  \
-        ::benchmark::RegisterBenchmark ("BM_Module/" #name,                                        \
+#define VELUNK_MODULE_BENCH_NAMED(Kind, name, key)                                                               \
+    static auto* JUCE_JOIN_MACRO (velunkModuleBench, __LINE__) =                                                 \
+        ::benchmark::RegisterBenchmark ("BM_Module/" #name,                                                      \
                                         [] (::benchmark::State& s) { ::velunk::bench::runKind<Kind> (s, key); }) \
             ->Unit (::benchmark::kMicrosecond)
 

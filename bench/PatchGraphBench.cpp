@@ -52,8 +52,8 @@ void BM_PatchGraphBlock (benchmark::State& state)
     {
         const int srcPort = k % 2;
         const int dstPort = (srcPort == 0 ? 0 : 4) + (k / 2) % 4;
-        graph.addCable ({ placed[(size_t) (k % activeModules)], srcPort,
-                          placed[(size_t) ((k * 7 + 3) % activeModules)], dstPort });
+        graph.addCable (
+            { placed[(size_t) (k % activeModules)], srcPort, placed[(size_t) ((k * 7 + 3) % activeModules)], dstPort });
     }
 
     for (auto _ : state)

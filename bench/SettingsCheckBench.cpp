@@ -13,7 +13,7 @@
 #include <string>
 
 #if ! JUCE_WINDOWS
- #include <unistd.h>
+#include <unistd.h>
 #endif
 
 namespace
@@ -71,13 +71,14 @@ void checkEach (benchmark::State& state, Folder& f, const std::function<void()>&
 void BM_SettingsCheck_Sparse200MB (benchmark::State& state)
 {
     Folder f;
-    checkEach (state, f, [&]
-    {
-        f.file.replaceWithText ("<PROPERTIES>");
-       #if ! JUCE_WINDOWS
-        ::truncate (f.file.getFullPathName().toRawUTF8(), 200 * 1024 * 1024);
-       #endif
-    });
+    checkEach (state, f,
+               [&]
+               {
+                   f.file.replaceWithText ("<PROPERTIES>");
+#if ! JUCE_WINDOWS
+                   ::truncate (f.file.getFullPathName().toRawUTF8(), 200 * 1024 * 1024);
+#endif
+               });
 }
 BENCHMARK (BM_SettingsCheck_Sparse200MB)->Unit (benchmark::kMicrosecond);
 

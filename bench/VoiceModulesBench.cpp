@@ -109,7 +109,8 @@ void BM_WaveformReactorVoice (benchmark::State& state)
     auto osc = velunk::test::makeModule<velunk::WaveformReactor> (velunk::bench::benchParameters(), "osc1");
     osc->prepare (benchSampleRate, benchBlockSize);
     patchOnly (*osc, { ports::osc::in::pitch }, { ports::osc::out::final });
-    std::fill (osc->inputs[ports::osc::in::timbre].buffer.begin(), osc->inputs[ports::osc::in::timbre].buffer.end(), 0.0f);
+    std::fill (osc->inputs[ports::osc::in::timbre].buffer.begin(), osc->inputs[ports::osc::in::timbre].buffer.end(),
+               0.0f);
 
     std::vector<float> pitch ((size_t) (voiceBlocks * benchBlockSize));
     for (size_t i = 0; i < pitch.size(); ++i)

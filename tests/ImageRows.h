@@ -17,7 +17,10 @@ inline int rowsDiffering (const juce::Image& a, const juce::Image& b)
     int differing = 0;
     for (int y = 0; y < a.getHeight(); ++y)
         differing += std::memcmp (first.getLinePointer (y), second.getLinePointer (y),
-                                  (size_t) (a.getWidth() * first.pixelStride)) != 0 ? 1 : 0;
+                                  (size_t) (a.getWidth() * first.pixelStride))
+                          != 0
+                       ? 1
+                       : 0;
     return differing;
 }
 } // namespace velunk::rig

@@ -11,10 +11,15 @@ namespace velunk
 {
 
 AnimationKnobSelection::AnimationKnobSelection (juce::AudioProcessorValueTreeState& p, std::function<void()> change)
-    : parameters (p), onChange (std::move (change))
+    : parameters (p),
+      onChange (std::move (change))
 {
     const auto mode = readText (parameters.state, options::animKnobMode);
-    const struct { juce::ToggleButton& toggle; const char* mode; } choices[] = {
+    const struct
+    {
+        juce::ToggleButton& toggle;
+        const char* mode;
+    } choices[] = {
         { allKnobs, options::animKnobModes::all },
         { noKnobs, options::animKnobModes::none },
         { customKnobs, options::animKnobModes::custom },
@@ -36,7 +41,7 @@ AnimationKnobSelection::AnimationKnobSelection (juce::AudioProcessorValueTreeSta
     }
 
     // Anything but all or none shows as custom.
-    auto& shown = mode == options::animKnobModes::all    ? allKnobs
+    auto& shown = mode == options::animKnobModes::all  ? allKnobs
                 : mode == options::animKnobModes::none ? noKnobs
                                                        : customKnobs;
     shown.setToggleState (true, juce::dontSendNotification);
@@ -81,17 +86,19 @@ AnimateOptions::AnimateOptions (juce::AudioProcessorValueTreeState& p, std::func
       selection (p, std::move (selectionCallback))
 {
     addAndMakeVisible (selection);
-    bindings.bind ({ { speed, options::animSpeed, 0.0 } }, [this]
-    {
-        if (onSpeed)
-            onSpeed();
-        repaint();
-    });
-    bindings.bind ({ { amount, options::animAmount, 0.0 }, { variance, options::animVariance, 0.0 } }, [this]
-    {
-        rebuild();
-        repaint();
-    });
+    bindings.bind ({ { speed, options::animSpeed, 0.0 } },
+                   [this]
+                   {
+                       if (onSpeed)
+                           onSpeed();
+                       repaint();
+                   });
+    bindings.bind ({ { amount, options::animAmount, 0.0 }, { variance, options::animVariance, 0.0 } },
+                   [this]
+                   {
+                       rebuild();
+                       repaint();
+                   });
     bindings.bind ({ { amountRandom, options::animAmountRandom, "...or roll it each patch" },
                      { varianceRandom, options::animVarianceRandom, "...or roll it each patch" } },
                    [this] { updateRebuildAndRepaint(); });

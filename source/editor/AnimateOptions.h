@@ -58,7 +58,7 @@ public:
 
 private:
     void rebuild();
-    void updateEnabled();   // a rolled value's slider is disabled
+    void updateEnabled(); // a rolled value's slider is disabled
     void updateRebuildAndRepaint();
 
     velunk::OptionBindings bindings { *this, parameters };

@@ -116,7 +116,8 @@ std::string textForSalvage (const juce::MemoryBlock& data)
 
     std::string out;
     out.reserve (n / 2);
-    auto unitAt = [&] (size_t k) { return (uint32_t) (little ? bytes[k] | (bytes[k + 1] << 8) : (bytes[k] << 8) | bytes[k + 1]); };
+    auto unitAt = [&] (size_t k)
+    { return (uint32_t) (little ? bytes[k] | (bytes[k + 1] << 8) : (bytes[k] << 8) | bytes[k + 1]); };
     for (size_t k = 2; k + 1 < n; k += 2)
     {
         const auto unit = unitAt (k);
@@ -163,11 +164,17 @@ std::unique_ptr<juce::XmlElement> salvage (const juce::MemoryBlock& data)
     // none is left. A search that fails once finds none further on either,
     // so it is not made again.
     // A search that found one is not made again while it lies ahead.
-    struct Terminator { const char* text; bool left = true; size_t lastFrom = std::string::npos, lastFound = std::string::npos; };
+    struct Terminator
+    {
+        const char* text;
+        bool left = true;
+        size_t lastFrom = std::string::npos, lastFound = std::string::npos;
+    };
     Terminator comment { "-->" }, instruction { "?>" }, data_ { "]]>" }, closing { "</VALUE" }, opening { "<VALUE" };
     const auto pastNext = [t, n] (Terminator& end, size_t from)
     {
-        if (end.lastFound != std::string::npos && from >= end.lastFrom && from + std::strlen (end.text) <= end.lastFound)
+        if (end.lastFound != std::string::npos && from >= end.lastFrom
+            && from + std::strlen (end.text) <= end.lastFound)
             return end.lastFound;
         const auto found = end.left ? skipPast (t, n, from, end.text) : std::string::npos;
         end.left = found != std::string::npos;
@@ -293,10 +300,13 @@ juce::File moveAside (const juce::File& file)
 {
     for (int n = 1; n < 1000; ++n)
     {
-        const auto aside = file.getSiblingFile (file.getFileName() + refusedSuffix + (n > 1 ? "-" + juce::String (n) : juce::String()));
+        const auto aside = file.getSiblingFile (file.getFileName() + refusedSuffix
+                                                + (n > 1 ? "-" + juce::String (n) : juce::String()));
         if (aside.exists() || aside.isSymbolicLink())
             continue;
-        return std::rename (file.getFullPathName().toRawUTF8(), aside.getFullPathName().toRawUTF8()) == 0 ? aside : juce::File();
+        return std::rename (file.getFullPathName().toRawUTF8(), aside.getFullPathName().toRawUTF8()) == 0
+                 ? aside
+                 : juce::File();
     }
     return {};
 }
@@ -363,7 +373,8 @@ bool moveAsideUnlessReadable (const juce::File& file, int64_t maxBytes)
     const auto aside = moveAside (file);
     if (aside == juce::File())
     {
-        pendingNotices().add ("The settings file " + name + " could not be read or moved aside, so settings are not saved this time.");
+        pendingNotices().add ("The settings file " + name
+                              + " could not be read or moved aside, so settings are not saved this time.");
         return false;
     }
 
@@ -374,8 +385,12 @@ bool moveAsideUnlessReadable (const juce::File& file, int64_t maxBytes)
         kept->writeTo (text);
         copied = qorv::userFiles::writeReplacing (file, text.getData(), text.getDataSize());
     }
-    pendingNotices().add (copied ? "The settings file " + name + " was damaged: what could be read from it is in use, and the file as it was is kept as \"" + aside.getFileName() + "\"."
-                                 : "The settings file " + name + " could not be read, so the defaults are in use; the file is kept as \"" + aside.getFileName() + "\".");
+    pendingNotices().add (
+        copied ? "The settings file " + name
+                     + " was damaged: what could be read from it is in use, and the file as it was is kept as \""
+                     + aside.getFileName() + "\"."
+               : "The settings file " + name + " could not be read, so the defaults are in use; the file is kept as \""
+                     + aside.getFileName() + "\".");
     return true;
 }
 
@@ -393,9 +408,9 @@ juce::PropertiesFile::Options hostSettingsOptions()
     options.applicationName = JucePlugin_Name;
     options.filenameSuffix = ".settings";
     options.osxLibrarySubFolder = "Application Support";
-   #if JUCE_LINUX || JUCE_BSD
+#if JUCE_LINUX || JUCE_BSD
     options.folderName = "~/.config";
-   #endif
+#endif
     return options;
 }
 

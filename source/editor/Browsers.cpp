@@ -26,40 +26,42 @@ void loadLibraryPatch (VelunkEditor& editor, const juce::File& file)
         return;
 
     auto& processor = editor.processor;
-    processor.performPatchChange ([&]
-    {
-        const bool withSavedLook = velunk::settings::loadWithSavedLook();
-        processor.loadStateFromXml (*xml);
-
-        auto& state = processor.parameters.state;
-        if (withSavedLook)
+    processor.performPatchChange (
+        [&]
         {
-            // Cable colours come only with a finish.
-            const auto theme = velunk::editorState::presentIndex (state, stateKeys::theme);
-            if (theme.has_value() && *theme >= 0)
-            {
-                velunk::applyTheme (*theme);
-                editor.showFinish();
-                state.setProperty (stateKeys::theme, velunk::gThemeIndex, nullptr);
+            const bool withSavedLook = velunk::settings::loadWithSavedLook();
+            processor.loadStateFromXml (*xml);
 
-                const auto way = velunk::editorState::presentIndex (state, stateKeys::cableway);
-                if (way.has_value() && *way >= 0)
+            auto& state = processor.parameters.state;
+            if (withSavedLook)
+            {
+                // Cable colours come only with a finish.
+                const auto theme = velunk::editorState::presentIndex (state, stateKeys::theme);
+                if (theme.has_value() && *theme >= 0)
                 {
-                    velunk::applyCableWay (*way);
-                    state.setProperty (stateKeys::cableway, *way, nullptr);
+                    velunk::applyTheme (*theme);
+                    editor.showFinish();
+                    state.setProperty (stateKeys::theme, velunk::gThemeIndex, nullptr);
+
+                    const auto way = velunk::editorState::presentIndex (state, stateKeys::cableway);
+                    if (way.has_value() && *way >= 0)
+                    {
+                        velunk::applyCableWay (*way);
+                        state.setProperty (stateKeys::cableway, *way, nullptr);
+                    }
                 }
             }
-        }
-        else
-        {
-            state.setProperty (stateKeys::theme, velunk::gThemeIndex, nullptr);
-            state.setProperty (stateKeys::cableway, velunk::gCableWay, nullptr);
-        }
+            else
+            {
+                state.setProperty (stateKeys::theme, velunk::gThemeIndex, nullptr);
+                state.setProperty (stateKeys::cableway, velunk::gCableWay, nullptr);
+            }
 
-        const auto idea = state.getProperty (stateKeys::patchIdea).toString();
-        state.setProperty (stateKeys::patchName, file.getFileNameWithoutExtension(), nullptr);
-        state.setProperty (stateKeys::patchIdea, idea.isNotEmpty() ? idea : file.getParentDirectory().getFileName(), nullptr);
-    });
+            const auto idea = state.getProperty (stateKeys::patchIdea).toString();
+            state.setProperty (stateKeys::patchName, file.getFileNameWithoutExtension(), nullptr);
+            state.setProperty (stateKeys::patchIdea, idea.isNotEmpty() ? idea : file.getParentDirectory().getFileName(),
+                               nullptr);
+        });
 
     editor.updateHistoryButtons();
     editor.refreshCables();
@@ -101,8 +103,7 @@ void VelunkEditor::showLibraryBrowser()
             auto* editor = safe.getComponent();
             return editor != nullptr && saveToLibrary (*editor, category, name);
         },
-        processor.parameters.state.getProperty (stateKeys::patchName).toString(),
-        velunk::settings::loadWithSavedLook(),
+        processor.parameters.state.getProperty (stateKeys::patchName).toString(), velunk::settings::loadWithSavedLook(),
         [] (bool on) { velunk::settings::setLoadWithSavedLook (on); });
     launchCallOut (std::move (browser), libraryButton);
 }
@@ -119,7 +120,8 @@ void VelunkEditor::quickSave()
         juce::AlertWindow::showAsync (juce::MessageBoxOptions()
                                           .withIconType (juce::MessageBoxIconType::WarningIcon)
                                           .withTitle ("Patch could not be saved")
-                                          .withMessage ("VELUNK could not write to My Patches. Your current patch is still open.")
+                                          .withMessage (
+                                              "VELUNK could not write to My Patches. Your current patch is still open.")
                                           .withButton ("OK"),
                                       nullptr);
         return;

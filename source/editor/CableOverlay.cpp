@@ -14,8 +14,8 @@ namespace velunk
 
 namespace
 {
-constexpr float plugReach = 12.0f;     // a press this close to a plug takes the plug
-constexpr float cableReach = 8.0f;     // a press this close to a cable takes the cable
+constexpr float plugReach = 12.0f; // a press this close to a plug takes the plug
+constexpr float cableReach = 8.0f; // a press this close to a cable takes the cable
 constexpr int findSegments = 24;
 constexpr int flowSegments = 24;
 const juce::Colour invalidRed { 0xFFB43A32 };
@@ -119,7 +119,7 @@ juce::Rectangle<int> CableOverlay::flowBox (juce::Point<float> a, juce::Point<fl
 }
 
 std::vector<juce::Rectangle<int>> CableOverlay::curveStrips (const Curve& c, juce::Rectangle<int> box,
-                                                            const std::vector<juce::Range<float>>& spans)
+                                                             const std::vector<juce::Range<float>>& spans)
 {
     // Pieces of about 48 px along the control polygon, which is at least as
     // long as the curve. A piece's curve strays from its chord by at most an
@@ -129,8 +129,9 @@ std::vector<juce::Rectangle<int>> CableOverlay::curveStrips (const Curve& c, juc
     const float polygon = c.a.getDistanceFrom (c.c1) + c.c1.getDistanceFrom (c.c2) + c.c2.getDistanceFrom (c.b);
     const int pieces = juce::jlimit (1, 24, (int) std::ceil (polygon / 48.0f));
     const float dt = 1.0f / (float) pieces;
-    const float bend = 6.0f * juce::jmax ((c.a - c.c1 * 2.0f + c.c2).getDistanceFromOrigin(),
-                                          (c.c1 - c.c2 * 2.0f + c.b).getDistanceFromOrigin());
+    const float bend = 6.0f
+                     * juce::jmax ((c.a - c.c1 * 2.0f + c.c2).getDistanceFromOrigin(),
+                                   (c.c1 - c.c2 * 2.0f + c.b).getDistanceFromOrigin());
     const float margin = 17.0f + bend * dt * dt / 8.0f;
 
     std::vector<juce::Rectangle<int>> strips;
@@ -144,8 +145,8 @@ std::vector<juce::Rectangle<int>> CableOverlay::curveStrips (const Curve& c, juc
                                          [&] (juce::Range<float> s) { return s.getStart() <= t1 && s.getEnd() >= t0; });
         if (wanted)
         {
-            const auto strip = juce::Rectangle<float> (from, to).expanded (margin).getSmallestIntegerContainer()
-                                   .getIntersection (box);
+            const auto strip =
+                juce::Rectangle<float> (from, to).expanded (margin).getSmallestIntegerContainer().getIntersection (box);
             if (! strip.isEmpty())
                 strips.push_back (strip);
         }
@@ -186,8 +187,8 @@ std::vector<bool> CableOverlay::shownIn (juce::Graphics& g, float pixelScale) co
 
 juce::Colour CableOverlay::cableColour (const Cable& cable)
 {
-    const int64_t mix = (int64_t) cable.srcModule * 31 + (int64_t) cable.srcPort * 7
-                      + (int64_t) cable.dstModule * 13 + (int64_t) cable.dstPort;
+    const int64_t mix = (int64_t) cable.srcModule * 31 + (int64_t) cable.srcPort * 7 + (int64_t) cable.dstModule * 13
+                      + (int64_t) cable.dstPort;
     const auto n = (size_t) (((mix % 6) + 6) % 6);
     return colours::cables[n];
 }
@@ -331,15 +332,15 @@ juce::Path CableOverlay::cablePath (juce::Point<float> a, juce::Point<float> b) 
     return path;
 }
 
-void CableOverlay::strokeCable (juce::Graphics& g, juce::Point<float> a, juce::Point<float> b,
-                                juce::Colour colour, float width, float drop) const
+void CableOverlay::strokeCable (juce::Graphics& g, juce::Point<float> a, juce::Point<float> b, juce::Colour colour,
+                                float width, float drop) const
 {
     g.setColour (colour);
     g.strokePath (cablePath (a, b), roundStroke (width), juce::AffineTransform::translation (0.0f, drop));
 }
 
-void CableOverlay::drawCable (juce::Graphics& g, juce::Point<float> a, juce::Point<float> b,
-                              juce::Colour colour, float alpha) const
+void CableOverlay::drawCable (juce::Graphics& g, juce::Point<float> a, juce::Point<float> b, juce::Colour colour,
+                              float alpha) const
 {
     const auto path = cablePath (a, b);
     g.setColour (colour.darker (0.5f).withAlpha (alpha));
@@ -411,7 +412,8 @@ void CableOverlay::drawSuggestions (juce::Graphics& g) const
 
         g.setFont (uiFont (10.5f));
         const auto textArea = juce::Rectangle<float> (rows.getX(), rows.getY() + labelH + 2.0f, rows.getWidth(),
-                                                      juce::jmax (0.0f, rowH - labelH - 4.0f)).toNearestInt();
+                                                      juce::jmax (0.0f, rowH - labelH - 4.0f))
+                                  .toNearestInt();
         g.drawFittedText (s.text, textArea, juce::Justification::topLeft, 2);
 
         rows.removeFromTop (rowH);
@@ -463,7 +465,7 @@ const CableOverlay::Outlines& CableOverlay::outlinesOf (float pixelScale, size_t
 }
 
 const CableOverlay::Outlines::Spark& CableOverlay::sparkAt (const Outlines& o, const Curve& c, float s,
-                                                             float pixelScale) const
+                                                            float pixelScale) const
 {
     // The places are few (a spark's steps from each of the starts a tick
     // can give), but they are held only while the cable lies as it is.
@@ -511,7 +513,8 @@ void CableOverlay::drawLyingCables (juce::Graphics& g, const std::vector<bool>& 
     };
     for (size_t i = 0; i < drawn.size(); ++i)
         if (shown[i])
-            within (i, [&]
+            within (i,
+                    [&]
                     {
                         g.setColour (juce::Colours::black.withAlpha (0.26f));
                         g.fillPath (outlinesOf (pixelScale, i).shadow);
@@ -541,7 +544,8 @@ bool CableOverlay::beginStill (float scale)
         stillPicture = {};
         return false;
     }
-    if (! stillPicture.isValid() || stillPicture.getWidth() != size.getRight() || stillPicture.getHeight() != size.getBottom())
+    if (! stillPicture.isValid() || stillPicture.getWidth() != size.getRight()
+        || stillPicture.getHeight() != size.getBottom())
         stillPicture = juce::Image (juce::Image::ARGB, size.getRight(), size.getBottom(), true);
     stillValid.clear();
     tilesAcross = (stillPicture.getWidth() + stillTile - 1) / stillTile;
@@ -622,8 +626,8 @@ void CableOverlay::markTilesShown (juce::Graphics& g, juce::Rectangle<int> reach
     {
         for (const auto& piece : piecesShown)
         {
-            const auto p = (piece.toFloat() * scale + offset).getSmallestIntegerContainer().expanded (1)
-                               .getIntersection (reached);
+            const auto p =
+                (piece.toFloat() * scale + offset).getSmallestIntegerContainer().expanded (1).getIntersection (reached);
             if (p.isEmpty())
                 continue;
             for (int ty = p.getY() / stillTile; ty * stillTile < p.getBottom(); ++ty)
@@ -649,7 +653,9 @@ bool CableOverlay::copyStill (juce::Graphics& g, const std::vector<bool>& shown)
 
     if (std::none_of (shown.begin(), shown.end(), [] (bool b) { return b; }))
         return true;
-    const auto reached = (g.getClipBounds().toFloat() * scale + offset).getSmallestIntegerContainer().expanded (1)
+    const auto reached = (g.getClipBounds().toFloat() * scale + offset)
+                             .getSmallestIntegerContainer()
+                             .expanded (1)
                              .getIntersection (stillPicture.getBounds());
     if (reached.isEmpty())
         return true;
@@ -666,7 +672,8 @@ bool CableOverlay::copyStill (juce::Graphics& g, const std::vector<bool>& shown)
     const auto copy = [&] (juce::Rectangle<int> run)
     {
         const auto part = run.getIntersection (reached);
-        if (part.isEmpty() || ! g.clipRegionIntersects (((part.toFloat() - offset) / scale).getSmallestIntegerContainer()))
+        if (part.isEmpty()
+            || ! g.clipRegionIntersects (((part.toFloat() - offset) / scale).getSmallestIntegerContainer()))
             return;
         blendOnto (g, stillPicture, part,
                    juce::AffineTransform::translation (part.getPosition().toFloat() - offset).scaled (1.0f / scale));
@@ -737,7 +744,8 @@ void CableOverlay::paint (juce::Graphics& g)
             continue;
         if (! shown[i])
             break;
-        within (cableBox (d.a, d.b), [&]
+        within (cableBox (d.a, d.b),
+                [&]
                 {
                     g.setColour (colours::accent.withAlpha (0.95f));
                     g.strokePath (cablePath (d.a, d.b), roundStroke (8.0f));
@@ -816,9 +824,7 @@ void CableOverlay::paintSparks (juce::Graphics& g, const DrawnCable& d, const Ou
                                 float pixelScale) const
 {
     const auto fill = [&] (const juce::Path& shape, KeptShape& kept)
-    {
-        drawNear (g, shape.getBounds(), [&] { kept.fill (g, shape); });
-    };
+    { drawNear (g, shape.getBounds(), [&] { kept.fill (g, shape); }); };
     for (const float s : d.sparks)
     {
         auto& spark = sparkAt (o, c, s, pixelScale);
@@ -841,7 +847,8 @@ void CableOverlay::paintFlow (juce::Graphics& g, const std::vector<bool>& shown)
     const float pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
     const auto stroke = [&] (const juce::Path& path, const juce::PathStrokeType& type)
     {
-        near (path.getBounds().expanded (type.getStrokeThickness() * 0.5f), [&]
+        near (path.getBounds().expanded (type.getStrokeThickness() * 0.5f),
+              [&]
               {
                   type.createStrokedPath (outline, path, {}, pixelScale);
                   fillPathAhead (g, outline);

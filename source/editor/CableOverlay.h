@@ -24,10 +24,10 @@ class CableOverlay : public juce::Component
 public:
     struct DrawnCable
     {
-        juce::Point<float> a;   // source end
-        juce::Point<float> b;   // destination end
+        juce::Point<float> a; // source end
+        juce::Point<float> b; // destination end
         juce::Colour colour;
-        int index = 0;          // position in the processor's cable list
+        int index = 0; // position in the processor's cable list
         float peak = 0.0f;
         float wiggle = 0.0f;
         bool audio = false;
@@ -98,10 +98,10 @@ public:
     bool findCable (juce::Point<float> p, Cable& out) const;
     Curve curve (juce::Point<float> a, juce::Point<float> b) const;
     juce::Path cablePath (juce::Point<float> a, juce::Point<float> b) const;
-    void strokeCable (juce::Graphics& g, juce::Point<float> a, juce::Point<float> b,
-                      juce::Colour colour, float width, float drop) const;
-    void drawCable (juce::Graphics& g, juce::Point<float> a, juce::Point<float> b,
-                    juce::Colour colour, float alpha) const;
+    void strokeCable (juce::Graphics& g, juce::Point<float> a, juce::Point<float> b, juce::Colour colour, float width,
+                      float drop) const;
+    void drawCable (juce::Graphics& g, juce::Point<float> a, juce::Point<float> b, juce::Colour colour,
+                    float alpha) const;
     static void drawPlug (juce::Graphics& g, juce::Point<float> p, juce::Colour colour, float alpha);
     void drawSuggestions (juce::Graphics& g) const;
 
@@ -153,9 +153,9 @@ private:
         float height = -1.0f;
         float pixelScale = 0.0f;
         juce::Path shadow, rim, body, shine, glow;
-        mutable KeptShape glowFill;   // the glow's colour changes with the signal, its shape only with the cable
-        juce::Rectangle<int> flowReach;                // flowBox
-        std::vector<juce::Rectangle<int>> strips;      // curveStrips within it
+        mutable KeptShape glowFill;     // the glow's colour changes with the signal, its shape only with the cable
+        juce::Rectangle<int> flowReach; // flowBox
+        std::vector<juce::Rectangle<int>> strips; // curveStrips within it
         // Where each waveform point sits on the curve, and the way it swings.
         std::vector<std::pair<juce::Point<float>, juce::Point<float>>> traceBase;
 
@@ -172,7 +172,8 @@ private:
     const Outlines::Spark& sparkAt (const Outlines& o, const Curve& curve, float s, float pixelScale) const;
     const Outlines& outlinesOf (float pixelScale, size_t i) const;
     void traceWave (const Outlines& o, const DrawnCable& d) const;
-    void paintSparks (juce::Graphics& g, const DrawnCable& d, const Outlines& o, const Curve& c, float pixelScale) const;
+    void paintSparks (juce::Graphics& g, const DrawnCable& d, const Outlines& o, const Curve& c,
+                      float pixelScale) const;
     void drawDrawnCable (juce::Graphics& g, size_t i, float pixelScale) const;
     // The cables marked shown as they lie: every shadow, then every cable.
     void drawLyingCables (juce::Graphics& g, const std::vector<bool>& shown, float pixelScale) const;
@@ -208,15 +209,15 @@ private:
     bool beginStill (float scale);
     void drawStill (const juce::RectangleList<int>& area, float scale, juce::Point<float> offset);
     bool stillPictureReady (float scale, juce::Point<float> offset);
-    void markTilesShown (juce::Graphics& g, juce::Rectangle<int> reached, juce::Rectangle<int> span,
-                         float scale, juce::Point<float> offset);
+    void markTilesShown (juce::Graphics& g, juce::Rectangle<int> reached, juce::Rectangle<int> span, float scale,
+                         juce::Point<float> offset);
     bool copyStill (juce::Graphics& g, const std::vector<bool>& shown);
-    Still pictured;                     // what the picture shows
+    Still pictured; // what the picture shows
     juce::Image stillPicture;
-    juce::RectangleList<int> stillValid;   // picture pixels drawn
-    std::vector<juce::uint8> tileInk;      // per tile of the picture: whether it holds ink
-    std::vector<juce::uint8> tileShown;    // per tile, while copying: whether the area repainted meets it
-    std::vector<juce::Rectangle<int>> piecesShown;   // the clip's pieces, while copying
+    juce::RectangleList<int> stillValid;           // picture pixels drawn
+    std::vector<juce::uint8> tileInk;              // per tile of the picture: whether it holds ink
+    std::vector<juce::uint8> tileShown;            // per tile, while copying: whether the area repainted meets it
+    std::vector<juce::Rectangle<int>> piecesShown; // the clip's pieces, while copying
     int tilesAcross = 0;
 
     // Whether anything drawn for the cable may fall in the area repainted.

@@ -34,8 +34,8 @@ Design design (int caseSize, bool drawerOpen, bool columnOpen) noexcept
 
 juce::Rectangle<int> slotBounds (int slot, int width, int left) noexcept
 {
-    return { left + (slot % slotsPerRow) * slotWidth, (slot / slotsPerRow) * rowPitch + gridTop,
-             width * slotWidth, slotHeight };
+    return { left + (slot % slotsPerRow) * slotWidth, (slot / slotsPerRow) * rowPitch + gridTop, width * slotWidth,
+             slotHeight };
 }
 
 int slotAt (juce::Point<float> p, int left, int contentH, int caseSize) noexcept
@@ -56,8 +56,8 @@ juce::Rectangle<float> dropTarget (int slot, int width, int left) noexcept
 {
     const int column = juce::jmin (slot % slotsPerRow, slotsPerRow - width);
     const int row = slot / slotsPerRow;
-    return { (float) (left + column * slotWidth), (float) (row * rowPitch + gridTop),
-             (float) (width * slotWidth), (float) slotHeight };
+    return { (float) (left + column * slotWidth), (float) (row * rowPitch + gridTop), (float) (width * slotWidth),
+             (float) slotHeight };
 }
 
 juce::Rectangle<float> ghostBox (juce::Point<float> p, int width) noexcept

@@ -16,7 +16,7 @@ constexpr int slotsPerRow = caseLayout::slotsPerRow;
 constexpr int slotWidth = 300;
 constexpr int slotHeight = 432;
 constexpr int rowPitch = 444;
-constexpr int gridTop = 40;          // the top bar lies above it
+constexpr int gridTop = 40; // the top bar lies above it
 constexpr int minShownSlots = 4;
 constexpr int maxShownSlots = 24;
 
@@ -29,7 +29,7 @@ constexpr int columnWidthClosed = 26;
 constexpr int minDesignWidth = 1600;
 constexpr int bottomMargin = 14;
 
-constexpr int tilePitch = 98;        // drawer tiles overlap by their bottom 6 pixels
+constexpr int tilePitch = 98; // drawer tiles overlap by their bottom 6 pixels
 
 // Slots the case shows for a stored size: at least 4, at most 24.
 int shownSlots (int caseSize) noexcept;
@@ -39,18 +39,21 @@ int shownSlots (int caseSize) noexcept;
 // rather than modules the case has no room for) and 24 beyond.
 int drawableSlots (int caseSize) noexcept;
 
-inline int gridLeft (bool drawerOpen) noexcept { return drawerOpen ? gridLeftDrawerOpen : gridLeftDrawerClosed; }
+inline int gridLeft (bool drawerOpen) noexcept
+{
+    return drawerOpen ? gridLeftDrawerOpen : gridLeftDrawerClosed;
+}
 
 // Everything a layout derives from the case size and the two side bands.
 struct Design
 {
-    int slots = 0;          // shown slots
+    int slots = 0; // shown slots
     int rows = 0;
-    int left = 0;           // left edge of the grid
+    int left = 0; // left edge of the grid
     int drawerWidth = 0;
     int columnWidth = 0;
-    int contentH = 0;       // height of the rows, from the top of the surface
-    int designW = 0;        // unscaled size of the case surface
+    int contentH = 0; // height of the rows, from the top of the surface
+    int designW = 0;  // unscaled size of the case surface
     int designH = 0;
 };
 
@@ -79,8 +82,8 @@ namespace velunk::zoomRule
 
 constexpr double minimum = 0.25;
 constexpr double maximum = 3.0;
-constexpr double step = 1.15;        // "-" divides, "+" multiplies
-constexpr double missing = 1.0;      // an absent or non-finite "zoom"
+constexpr double step = 1.15;   // "-" divides, "+" multiplies
+constexpr double missing = 1.0; // an absent or non-finite "zoom"
 
 // Where the window's own parts (a title bar, borders) leave no room: used
 // when nothing better is known.

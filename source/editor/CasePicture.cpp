@@ -33,9 +33,10 @@ void VelunkEditor::CaseHolder::paint (juce::Graphics& g)
         if (! child->isVisible() || ! child->isOpaque())
             continue;
         const auto covers = child->getBounds().toFloat().transformedBy (child->getTransform());
-        g.excludeClipRegion (juce::Rectangle<int>::leftTopRightBottom (
-            (int) std::ceil (covers.getX()), (int) std::ceil (covers.getY()),
-            (int) std::floor (covers.getRight()), (int) std::floor (covers.getBottom())));
+        g.excludeClipRegion (juce::Rectangle<int>::leftTopRightBottom ((int) std::ceil (covers.getX()),
+                                                                       (int) std::ceil (covers.getY()),
+                                                                       (int) std::floor (covers.getRight()),
+                                                                       (int) std::floor (covers.getBottom())));
     }
     if (g.isClipEmpty())
         return;
@@ -161,9 +162,13 @@ private:
     // holder's own.
     juce::Rectangle<int> inPicture (juce::Rectangle<int> area) const
     {
-        const auto holder = (editor.zoomHolder.getLocalBounds().toFloat() * madeScale + madeOffset).getSmallestIntegerContainer();
-        return (area.toFloat() * madeScale + madeOffset).getSmallestIntegerContainer().expanded (1)
-            .getIntersection (holder).getIntersection (picture.getBounds());
+        const auto holder =
+            (editor.zoomHolder.getLocalBounds().toFloat() * madeScale + madeOffset).getSmallestIntegerContainer();
+        return (area.toFloat() * madeScale + madeOffset)
+            .getSmallestIntegerContainer()
+            .expanded (1)
+            .getIntersection (holder)
+            .getIntersection (picture.getBounds());
     }
 
     VelunkEditor& editor;
@@ -171,7 +176,7 @@ private:
     float madeScale = 0.0f;
     juce::Point<float> madeOffset;
     juce::uint64 madeLook = 0;
-    juce::RectangleList<int> stale;   // picture pixels that may not show the holder as it is
+    juce::RectangleList<int> stale; // picture pixels that may not show the holder as it is
 };
 
 void VelunkEditor::keepCaseAsPicture()

@@ -43,8 +43,7 @@ void advanceSparks (std::vector<float>& sparks, int& lastPulseCount, int pulseCo
 
     for (auto& s : sparks)
         s += sparkStep;
-    sparks.erase (std::remove_if (sparks.begin(), sparks.end(), [] (float s) { return s > sparkGone; }),
-                  sparks.end());
+    sparks.erase (std::remove_if (sparks.begin(), sparks.end(), [] (float s) { return s > sparkGone; }), sparks.end());
 }
 
 namespace
@@ -102,9 +101,7 @@ void stepAurora()
     const auto h = std::fmod (0.36f + 0.22f * std::sin (juce::MathConstants<float>::twoPi * gAuroraPhase), 1.0f);
     const auto h2 = std::fmod (h + 0.14f, 1.0f);
     const auto hsv = [] (float hue, float saturation, float brightness)
-    {
-        return juce::Colour::fromHSV (hue, saturation, brightness, 1.0f);
-    };
+    { return juce::Colour::fromHSV (hue, saturation, brightness, 1.0f); };
 
     colours::knobBlue = hsv (h, 0.55f, 0.78f);
     colours::accent = hsv (h2, 0.7f, 0.9f);

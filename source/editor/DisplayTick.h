@@ -25,8 +25,8 @@ juce::String patchTitle (const juce::ValueTree& state, int currentProgram);
 // A pulse spark runs from the cable's source (0) past its destination in
 // 14 ticks, about half a second.
 inline constexpr float sparkStep = 2.0f / 27.0f;
-inline constexpr float sparkGone = 1.02f;      // beyond this a spark is dropped
-inline constexpr float sparkSpacing = 0.02f;   // between sparks started in one tick
+inline constexpr float sparkGone = 1.02f;    // beyond this a spark is dropped
+inline constexpr float sparkSpacing = 0.02f; // between sparks started in one tick
 inline constexpr int newSparksPerTick = 4;
 inline constexpr size_t sparksPerCable = 6;
 

@@ -15,7 +15,7 @@ namespace
 using velunk::Jack;
 
 constexpr int maxSuggestions = 3;
-constexpr float stackRaise = 3.0f;   // each further cable end at one jack sits this much higher
+constexpr float stackRaise = 3.0f; // each further cable end at one jack sits this much higher
 const juce::Colour audioDragColour { 0xFF9A9AA2 };
 const juce::Colour controlDragColour { 0xFFCF8A3B };
 
@@ -38,9 +38,12 @@ juce::Colour dragColourFor (velunk::Port::Kind kind)
 {
     switch (kind)
     {
-        case velunk::Port::pulse: return velunk::colours::jackOrange;
-        case velunk::Port::audio: return audioDragColour;
-        case velunk::Port::cv:    return controlDragColour;
+        case velunk::Port::pulse:
+            return velunk::colours::jackOrange;
+        case velunk::Port::audio:
+            return audioDragColour;
+        case velunk::Port::cv:
+            return controlDragColour;
     }
     return controlDragColour;
 }
@@ -147,13 +150,14 @@ void VelunkEditor::finishCableDrag (juce::Point<int> screenPos)
             const auto* in = target->dir == Jack::output ? ref : target;
             const velunk::Cable cable { out->module, out->port, in->module, in->port };
             const auto grabbed = dragCable;
-            processor.performPatchChange ([this, cable, grabbed]
-            {
-                if (grabbed.has_value())
-                    processor.moveCableAndPersist (*grabbed, cable);
-                else
-                    processor.addCableAndPersist (cable);
-            });
+            processor.performPatchChange (
+                [this, cable, grabbed]
+                {
+                    if (grabbed.has_value())
+                        processor.moveCableAndPersist (*grabbed, cable);
+                    else
+                        processor.addCableAndPersist (cable);
+                });
             updateHistoryButtons();
         }
     }
@@ -202,7 +206,8 @@ void VelunkEditor::updateCableDragTargets()
         {
             const auto& outputs = modules[(size_t) src->module]->outputs;
             const auto& inputs = modules[(size_t) dst->module]->inputs;
-            valid = src->port >= 0 && src->port < (int) outputs.size() && dst->port >= 0 && dst->port < (int) inputs.size()
+            valid = src->port >= 0 && src->port < (int) outputs.size() && dst->port >= 0
+                 && dst->port < (int) inputs.size()
                  && kindsCompatible (outputs[(size_t) src->port].kind, inputs[(size_t) dst->port].kind);
         }
         // The grabbed cable itself may land where it is.
@@ -304,9 +309,7 @@ void VelunkEditor::refreshCables()
     // cable: only cables that came, went or moved are repainted.
     juce::RectangleList<int> changed;
     const auto sameLook = [] (const velunk::CableOverlay::DrawnCable& x, const velunk::CableOverlay::DrawnCable& y)
-    {
-        return x.a == y.a && x.b == y.b && x.colour == y.colour;
-    };
+    { return x.a == y.a && x.b == y.b && x.colour == y.colour; };
     for (const auto& d : before)
         if (std::none_of (overlay.drawn.begin(), overlay.drawn.end(), [&] (const auto& n) { return sameLook (d, n); }))
             changed.add (velunk::CableOverlay::cableBox (d.a, d.b));

@@ -30,7 +30,8 @@ bool sameTiles (const std::vector<std::unique_ptr<velunk::ShelfTile>>& tiles, co
     if (tiles.size() != wanted.size())
         return false;
     for (size_t i = 0; i < tiles.size(); ++i)
-        if (tiles[i]->id != wanted[i].id || tiles[i]->title != wanted[i].title || tiles[i]->subtitle != wanted[i].subtitle)
+        if (tiles[i]->id != wanted[i].id || tiles[i]->title != wanted[i].title
+            || tiles[i]->subtitle != wanted[i].subtitle)
             return false;
     return true;
 }
@@ -60,10 +61,10 @@ void VelunkEditor::Content::paint (juce::Graphics& g)
         juce::Graphics::ScopedSaveState saved (g);
         g.setColour (colours::headerLight.withAlpha (0.5f));
         g.setFont (velunk::uiFont (8.5f, juce::Font::plain, 0.2f));
-        g.addTransform (juce::AffineTransform::rotation (-juce::MathConstants<float>::halfPi,
-                                                         (float) drawerWidth * 0.5f, 200.0f));
-        g.drawText ("MODULES", (int) ((float) drawerWidth * 0.5f) - 80, 192, 160, 14,
-                    juce::Justification::centred, true);
+        g.addTransform (
+            juce::AffineTransform::rotation (-juce::MathConstants<float>::halfPi, (float) drawerWidth * 0.5f, 200.0f));
+        g.drawText ("MODULES", (int) ((float) drawerWidth * 0.5f) - 80, 192, 160, 14, juce::Justification::centred,
+                    true);
     }
 
     g.setColour (colours::headerLight);
@@ -124,7 +125,12 @@ velunk::PanelBase* VelunkEditor::ensurePanel (PoolEntry& entry)
         return entry.panel.get();
 
     const auto tag = juce::String::charToString ((juce::juce_wchar) ('A' + entry.instance));
-    velunk::PanelArgs args { processor.parameters, *this, entry.kindCode, entry.graphIndex, entry.key, tag,
+    velunk::PanelArgs args { processor.parameters,
+                             *this,
+                             entry.kindCode,
+                             entry.graphIndex,
+                             entry.key,
+                             tag,
                              *processor.graph.modules[(size_t) entry.graphIndex] };
     entry.panel = velunk::createPanel (args);
     if (entry.panel == nullptr)
@@ -134,9 +140,7 @@ velunk::PanelBase* VelunkEditor::ensurePanel (PoolEntry& entry)
     const auto key = entry.key, kindCode = entry.kindCode, title = entry.title;
 
     panel->onDrag = [this, key, title] (velunk::PanelBase*, velunk::DragPhase phase, juce::Point<int> screenPos)
-    {
-        moduleDragEvent (key, title, phase, screenPos);
-    };
+    { moduleDragEvent (key, title, phase, screenPos); };
 
     if (! qorv::modulePresetsFor (kindCode).empty())
         panel->onPresetMenu = [this, key, kindCode] (velunk::PanelBase* p) { showModulePresetMenu (key, kindCode, p); };
@@ -246,10 +250,9 @@ void VelunkEditor::refillDrawer (const std::set<juce::String>& unracked)
         for (const auto& text : wanted)
         {
             auto tile = std::make_unique<velunk::ShelfTile> (text.id, text.title, text.subtitle);
-            tile->onDrag = [this, identity = text.id, title = text.title] (velunk::ShelfTile*, velunk::DragPhase phase, juce::Point<int> screenPos)
-            {
-                moduleDragEvent (identity, title, phase, screenPos);
-            };
+            tile->onDrag = [this, identity = text.id, title = text.title] (velunk::ShelfTile*, velunk::DragPhase phase,
+                                                                           juce::Point<int> screenPos)
+            { moduleDragEvent (identity, title, phase, screenPos); };
             tile->setTopLeftPosition (6, n++ * geometry::tilePitch);
             drawerContent.addAndMakeVisible (*tile);
             tiles.push_back (std::move (tile));
@@ -289,7 +292,9 @@ void VelunkEditor::layoutCabinet()
     // from other threads), most with nothing moved. The same case list, size
     // and side bands lay out the same, so then only the zoom is applied again.
     const auto inputs = juce::String (size) + "|" + (shelfOpen ? "1" : "0") + (sysOpen ? "1" : "0") + "|"
-                      + processor.parameters.state.getChildWithName (velunk::stateKeys::cabinet)[velunk::stateKeys::caseModules].toString();
+                      + processor.parameters.state
+                            .getChildWithName (velunk::stateKeys::cabinet)[velunk::stateKeys::caseModules]
+                            .toString();
     if (inputs == laidOutCase)
     {
         applyZoom();

@@ -75,11 +75,12 @@ void setCableWay (VelunkEditor& e, int index)
 template <typename Fn>
 std::function<void()> onModule (VelunkEditor& editor, Fn fn)
 {
-    return onEditor (editor, [fn] (VelunkEditor& e)
-    {
-        fn (e);
-        e.refreshPresetLabels();
-    });
+    return onEditor (editor,
+                     [fn] (VelunkEditor& e)
+                     {
+                         fn (e);
+                         e.refreshPresetLabels();
+                     });
 }
 } // namespace
 
@@ -120,23 +121,30 @@ juce::PopupMenu systemMenu (VelunkEditor& editor)
     menu.addSeparator();
 
     const bool midi = readFlag (processor.parameters.state, options::randomMidi);
-    menu.addItem (menuItem (randomMidiItem, "Random patches use MIDI input", midi, onEditor (editor, [midi] (VelunkEditor& e)
-    {
-        e.processor.parameters.state.setProperty (options::randomMidi.key, ! midi, nullptr);
-    })));
+    menu.addItem (
+        menuItem (randomMidiItem, "Random patches use MIDI input", midi,
+                  onEditor (editor, [midi] (VelunkEditor& e)
+                            { e.processor.parameters.state.setProperty (options::randomMidi.key, ! midi, nullptr); })));
 
     // Unlike RANDOM, a whole new system never rolls a finish or cable colours.
-    menu.addItem (menuItem (randomizeItem, "Randomize system  (rack + patch)", false, onEditor (editor, [] (VelunkEditor& e)
-    {
-        e.processor.performPatchChange ([&e] { e.processor.randomizePatch (juce::Random::getSystemRandom().nextInt(), false); });
-        e.updateHistoryButtons();
-        e.content.repaint();
-    })));
-    menu.addItem (menuItem (clearItem, "Clear system  (silence + init)", false, onEditor (editor, [] (VelunkEditor& e)
-    {
-        e.processor.performPatchChange ([&e] { e.processor.clearSystem(); });
-        e.updateHistoryButtons();
-    })));
+    menu.addItem (
+        menuItem (randomizeItem, "Randomize system  (rack + patch)", false,
+                  onEditor (editor,
+                            [] (VelunkEditor& e)
+                            {
+                                e.processor.performPatchChange (
+                                    [&e]
+                                    { e.processor.randomizePatch (juce::Random::getSystemRandom().nextInt(), false); });
+                                e.updateHistoryButtons();
+                                e.content.repaint();
+                            })));
+    menu.addItem (menuItem (clearItem, "Clear system  (silence + init)", false,
+                            onEditor (editor,
+                                      [] (VelunkEditor& e)
+                                      {
+                                          e.processor.performPatchChange ([&e] { e.processor.clearSystem(); });
+                                          e.updateHistoryButtons();
+                                      })));
     return menu;
 }
 
@@ -145,9 +153,7 @@ juce::PopupMenu slotMenu (VelunkEditor& editor, int slot)
     // The menu only names what the slot will load; the morpher loads it on
     // its next visit.
     auto setRef = [&editor, slot] (const juce::String& ref)
-    {
-        return onEditor (editor, [slot, ref] (VelunkEditor& e) { e.processor.setSlotRef (slot, ref); });
-    };
+    { return onEditor (editor, [slot, ref] (VelunkEditor& e) { e.processor.setSlotRef (slot, ref); }); };
 
     juce::PopupMenu menu;
     menu.addSectionHeader ("SLOT " + juce::String (slot + 1));
@@ -200,8 +206,9 @@ juce::PopupMenu modulePresetMenu (VelunkEditor& editor, const juce::String& key,
     for (size_t i = 0; i < factory.size(); ++i)
     {
         const auto values = moduleSettings::valuesOf (factory[i]);
-        menu.addItem (menuItem (factoryPresetBase + (int) i, factory[i].name, current == factory[i].name,
-                                onModule (editor, [key, values] (VelunkEditor& e) { e.processor.applyModule (key, values); })));
+        menu.addItem (
+            menuItem (factoryPresetBase + (int) i, factory[i].name, current == factory[i].name,
+                      onModule (editor, [key, values] (VelunkEditor& e) { e.processor.applyModule (key, values); })));
     }
 
     const auto userNames = qorv::ModulePresetStore::names (type);
@@ -212,10 +219,10 @@ juce::PopupMenu modulePresetMenu (VelunkEditor& editor, const juce::String& key,
         for (int j = 0; j < userNames.size(); ++j)
         {
             const auto name = userNames[j];
-            menu.addItem (menuItem (userPresetBase + j, name, current == name, onModule (editor, [key, type, name] (VelunkEditor& e)
-            {
-                e.processor.applyModule (key, qorv::ModulePresetStore::load (type, name));
-            })));
+            menu.addItem (
+                menuItem (userPresetBase + j, name, current == name,
+                          onModule (editor, [key, type, name] (VelunkEditor& e)
+                                    { e.processor.applyModule (key, qorv::ModulePresetStore::load (type, name)); })));
         }
     }
 
@@ -224,20 +231,24 @@ juce::PopupMenu modulePresetMenu (VelunkEditor& editor, const juce::String& key,
                             onModule (editor, [key, type] (VelunkEditor& e) { e.saveModulePreset (key, type); })));
     if (userNames.contains (current))
         menu.addItem (menuItem (deleteItem, "Delete \"" + current + "\"", false,
-                                onModule (editor, [type, current] (VelunkEditor&) { qorv::ModulePresetStore::remove (type, current); })));
+                                onModule (editor, [type, current] (VelunkEditor&)
+                                          { qorv::ModulePresetStore::remove (type, current); })));
 
     menu.addSeparator();
-    menu.addItem (menuItem (copyItem, "Copy settings", false, onModule (editor, [key, type] (VelunkEditor& e)
-    {
-        juce::SystemClipboard::copyTextToClipboard (moduleSettings::clipboardText (type, e.processor.captureModule (key)));
-    })));
+    menu.addItem (menuItem (copyItem, "Copy settings", false,
+                            onModule (editor,
+                                      [key, type] (VelunkEditor& e)
+                                      {
+                                          juce::SystemClipboard::copyTextToClipboard (
+                                              moduleSettings::clipboardText (type, e.processor.captureModule (key)));
+                                      })));
 
     // What Paste applies is the text on the clipboard when the menu opened.
     const auto clip = juce::SystemClipboard::getTextFromClipboard();
-    menu.addItem (menuItem (pasteItem, "Paste settings", false, onModule (editor, [key, type, clip] (VelunkEditor& e)
-    {
-        e.processor.applyModule (key, moduleSettings::parseClipboard (clip, type));
-    }), moduleSettings::canPaste (clip, type)));
+    menu.addItem (menuItem (pasteItem, "Paste settings", false,
+                            onModule (editor, [key, type, clip] (VelunkEditor& e)
+                                      { e.processor.applyModule (key, moduleSettings::parseClipboard (clip, type)); }),
+                            moduleSettings::canPaste (clip, type)));
 
     menu.addSeparator();
     menu.addItem (menuItem (resetItem, "Reset this module", false,
@@ -285,15 +296,17 @@ juce::String VelunkEditor::currentPresetName (const juce::String& key, const juc
 void VelunkEditor::saveModulePreset (const juce::String& key, const juce::String& type)
 {
     juce::Component::SafePointer<VelunkEditor> safe (this);
-    velunk::openPresetSaveDialog (key, type, [safe, key, type] (const juce::String& name)
-    {
-        auto* e = safe.getComponent();
-        if (e == nullptr)
-            return false;
-        const bool saved = qorv::ModulePresetStore::save (type, name, e->processor.captureModule (key));
-        e->refreshPresetLabels();
-        return saved;
-    });
+    velunk::openPresetSaveDialog (key, type,
+                                  [safe, key, type] (const juce::String& name)
+                                  {
+                                      auto* e = safe.getComponent();
+                                      if (e == nullptr)
+                                          return false;
+                                      const bool saved =
+                                          qorv::ModulePresetStore::save (type, name, e->processor.captureModule (key));
+                                      e->refreshPresetLabels();
+                                      return saved;
+                                  });
 }
 
 void VelunkEditor::refreshPresetLabels()
@@ -313,8 +326,10 @@ void VelunkEditor::refreshPresetLabels()
 
         auto factory = factoryPresets.find (entry.key);
         if (factory == factoryPresets.end())
-            factory = factoryPresets.emplace (entry.key, moduleSettings::resolveFactoryPresets (processor, entry.key,
-                                                                                                 entry.kindCode)).first;
+            factory = factoryPresets
+                          .emplace (entry.key,
+                                    moduleSettings::resolveFactoryPresets (processor, entry.key, entry.kindCode))
+                          .first;
 
         const auto name = moduleSettings::currentPresetName (processor, entry.key, factory->second, found->second);
         if (name != panel->presetName)

@@ -18,8 +18,8 @@ namespace velunk::menus
 
 // Item identifiers of the program slot menu: the menu reports them.
 constexpr int slotRollFresh = 1;
-constexpr int slotFactoryBase = 100;    // + factory index
-constexpr int slotLibraryBase = 10000;  // + place among the library files offered
+constexpr int slotFactoryBase = 100;   // + factory index
+constexpr int slotLibraryBase = 10000; // + place among the library files offered
 
 juce::PopupMenu themeMenu (VelunkEditor& editor);
 juce::PopupMenu systemMenu (VelunkEditor& editor);

@@ -185,14 +185,16 @@ void VelunkEditor::setFullScreen (bool on)
         // it; the fit waits for that, and for nothing once the editor is gone
         // or the window has left full screen again.
         juce::Component::SafePointer<VelunkEditor> editor (this);
-        juce::Timer::callAfterDelay (60, [editor]
-        {
-            if (editor == nullptr)
-                return;
-            auto* w = dynamic_cast<juce::ResizableWindow*> (editor->getTopLevelComponent());
-            if (w != nullptr && w->isFullScreen())
-                editor->setZoom (editor->fitZoom());
-        });
+        juce::Timer::callAfterDelay (60,
+                                     [editor]
+                                     {
+                                         if (editor == nullptr)
+                                             return;
+                                         auto* w = dynamic_cast<juce::ResizableWindow*> (
+                                             editor->getTopLevelComponent());
+                                         if (w != nullptr && w->isFullScreen())
+                                             editor->setZoom (editor->fitZoom());
+                                     });
     }
     else if (zoomBeforeFullScreen > 0.0)
     {

@@ -71,7 +71,7 @@ void FrameClock::frame()
         return;
     nextMs += periodMs;
     if (nextMs <= now)
-        nextMs = now + periodMs;   // after a stall, no burst of ticks to catch up
+        nextMs = now + periodMs; // after a stall, no burst of ticks to catch up
     tick();
 }
 

@@ -28,6 +28,8 @@ void VelunkEditor::updateHistoryButtons()
         return;
     historyShown = { n, c };
     const auto position = positionText (n, c);
-    historyBackButton.setTooltip ("Previous patch in history (" + position + "). Keeps up to 100 patches this session.");
-    historyForwardButton.setTooltip ("Next patch in history (" + position + "). A new roll replaces the forward history.");
+    historyBackButton.setTooltip ("Previous patch in history (" + position
+                                  + "). Keeps up to 100 patches this session.");
+    historyForwardButton.setTooltip ("Next patch in history (" + position
+                                     + "). A new roll replaces the forward history.");
 }

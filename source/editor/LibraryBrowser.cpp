@@ -19,7 +19,9 @@ constexpr int minimumRows = 12, maximumRows = 40;
 
 LibraryBrowser::LibraryBrowser (LoadFn load, SaveFn save, const juce::String& currentName, bool loadWithSavedLook,
                                 LookFn look)
-    : onLoad (std::move (load)), onSave (std::move (save)), onLook (std::move (look))
+    : onLoad (std::move (load)),
+      onSave (std::move (save)),
+      onLook (std::move (look))
 {
     rescan();
 
@@ -41,7 +43,8 @@ LibraryBrowser::LibraryBrowser (LoadFn load, SaveFn save, const juce::String& cu
 
     for (int i = 0; i < categories.size(); ++i)
         categoryBox.addItem (categories[i], i + 1);
-    categoryBox.setSelectedItemIndex (juce::jmax (0, categories.indexOf (qorv::PatchLibrary::myPatches)), juce::dontSendNotification);
+    categoryBox.setSelectedItemIndex (juce::jmax (0, categories.indexOf (qorv::PatchLibrary::myPatches)),
+                                      juce::dontSendNotification);
 
     saveButton.onClick = [this] { saveCurrent(); };
 
@@ -155,8 +158,13 @@ void LibraryBrowser::paint (juce::Graphics& g)
 
     const juce::Rectangle<int> status (424, 8, juce::jmax (getWidth(), 640) - 616, 22);
     g.setFont (uiFont (10.0f));
-    g.setColour (warning.isNotEmpty() ? popupLook::warningText : notice.isNotEmpty() ? popupLook::text : popupLook::secondaryText);
-    g.drawText (warning.isNotEmpty() ? warning : notice.isNotEmpty() ? notice : hoverInfo.isNotEmpty() ? hoverInfo : idleStatus,
+    g.setColour (warning.isNotEmpty()  ? popupLook::warningText
+                 : notice.isNotEmpty() ? popupLook::text
+                                       : popupLook::secondaryText);
+    g.drawText (warning.isNotEmpty()     ? warning
+                : notice.isNotEmpty()    ? notice
+                : hoverInfo.isNotEmpty() ? hoverInfo
+                                         : idleStatus,
                 status, juce::Justification::centredLeft, true);
 
     for (int c = 0; c < categories.size() && c < (int) files.size(); ++c)
@@ -220,13 +228,14 @@ void LibraryBrowser::mouseUp (const juce::MouseEvent& e)
     {
         juce::PopupMenu menu;
         menu.addItem (1, "Delete \"" + file.getFileNameWithoutExtension() + "\"");
-        menu.setLookAndFeel (&getLookAndFeel());   // the editor's, as every menu it opens
+        menu.setLookAndFeel (&getLookAndFeel()); // the editor's, as every menu it opens
         juce::Component::SafePointer<LibraryBrowser> self (this);
-        menu.showMenuAsync (juce::PopupMenu::Options(), [self, file] (int result)
-        {
-            if (self != nullptr && result == 1)
-                self->deleteFile (file);
-        });
+        menu.showMenuAsync (juce::PopupMenu::Options(),
+                            [self, file] (int result)
+                            {
+                                if (self != nullptr && result == 1)
+                                    self->deleteFile (file);
+                            });
         return;
     }
 
@@ -295,7 +304,8 @@ void LibraryBrowser::saveCurrent()
         return;
     }
 
-    warning = "Could not save \"" + typed.trim() + "\" to " + (category.trim().isEmpty() ? juce::String (qorv::PatchLibrary::myPatches) : category.trim())
+    warning = "Could not save \"" + typed.trim() + "\" to "
+            + (category.trim().isEmpty() ? juce::String (qorv::PatchLibrary::myPatches) : category.trim())
             + ". Check that the folder can be written to.";
     repaint();
 }

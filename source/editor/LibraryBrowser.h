@@ -23,7 +23,8 @@ public:
     using SaveFn = std::function<bool (const juce::String& category, const juce::String& name)>;
     using LookFn = std::function<void (bool)>;
 
-    LibraryBrowser (LoadFn onLoad, SaveFn onSave, const juce::String& currentName, bool loadWithSavedLook, LookFn onLook);
+    LibraryBrowser (LoadFn onLoad, SaveFn onSave, const juce::String& currentName, bool loadWithSavedLook,
+                    LookFn onLook);
     ~LibraryBrowser() override;
 
     void mouseMove (const juce::MouseEvent& e) override;
@@ -71,8 +72,8 @@ public:
     juce::String hoverInfo;
     std::map<juce::String, juce::String> infoCache;
     juce::String warning;
-    juce::String notice;          // what the status line says of the last save
-    juce::String replaceAgreed;   // the name a second press may replace another under
+    juce::String notice;        // what the status line says of the last save
+    juce::String replaceAgreed; // the name a second press may replace another under
     juce::TextEditor nameField;
     juce::ComboBox categoryBox;
     juce::TextButton saveButton { "SAVE" };

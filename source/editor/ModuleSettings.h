@@ -61,7 +61,7 @@ private:
         float tolerance;
     };
     std::vector<Setting> settings;
-    bool possible = false;   // every pair names a parameter of the module, and there are pairs
+    bool possible = false; // every pair names a parameter of the module, and there are pairs
 };
 
 // A module's factory presets, each looked up once: the lists and the

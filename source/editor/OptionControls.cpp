@@ -85,7 +85,8 @@ juce::String optionText::lastRepatch (const juce::ValueTree& state)
 
 //==============================================================================
 OptionBindings::OptionBindings (juce::Component& owner, juce::AudioProcessorValueTreeState& p)
-    : popup (owner), parameters (p)
+    : popup (owner),
+      parameters (p)
 {
 }
 
@@ -114,11 +115,13 @@ void OptionBindings::bind (std::initializer_list<Toggle> toggles, const std::fun
         button.setButtonText (t.text);
         button.setColour (juce::ToggleButton::textColourId, popupLook::text);
         button.setColour (juce::ToggleButton::tickColourId, colours::accent);
-        keep (button, { t.option.key },
-              [this, &button, option = t.option] { button.setToggleState (readFlag (state(), option), juce::dontSendNotification); },
-              button.onClick,
-              [this, &button, key = t.option.key] { state().setProperty (key, button.getToggleState(), nullptr); },
-              afterChange);
+        keep (
+            button, { t.option.key },
+            [this, &button, option = t.option]
+            { button.setToggleState (readFlag (state(), option), juce::dontSendNotification); },
+            button.onClick,
+            [this, &button, key = t.option.key] { state().setProperty (key, button.getToggleState(), nullptr); },
+            afterChange);
     }
 }
 
@@ -138,30 +141,33 @@ void OptionBindings::bind (std::initializer_list<Number> sliders, const std::fun
     {
         auto& slider = n.slider;
         styleSlider (slider, juce::Slider::LinearHorizontal, n.lowEnd);
-        keep (slider, { n.option.key },
-              [this, &slider, option = n.option] { slider.setValue (readOption (state(), option), juce::dontSendNotification); },
-              slider.onMoved,
-              [this, &slider, key = n.option.key] { state().setProperty (key, slider.getValue(), nullptr); },
-              afterChange);
+        keep (
+            slider, { n.option.key },
+            [this, &slider, option = n.option]
+            { slider.setValue (readOption (state(), option), juce::dontSendNotification); },
+            slider.onMoved,
+            [this, &slider, key = n.option.key] { state().setProperty (key, slider.getValue(), nullptr); },
+            afterChange);
     }
 }
 
-void OptionBindings::bindRange (OptionSlider& slider, const NumberOption& low, const NumberOption& high,
-                                double lowEnd, const std::function<void()>& afterChange)
+void OptionBindings::bindRange (OptionSlider& slider, const NumberOption& low, const NumberOption& high, double lowEnd,
+                                const std::function<void()>& afterChange)
 {
     styleSlider (slider, juce::Slider::TwoValueHorizontal, lowEnd);
-    keep (slider, { low.key, high.key },
-          [this, &slider, low, high]
-          {
-              slider.setMinAndMaxValues (readOption (state(), low), readOption (state(), high), juce::dontSendNotification);
-          },
-          slider.onMoved,
-          [this, &slider, lowKey = low.key, highKey = high.key]
-          {
-              state().setProperty (lowKey, slider.getMinValue(), nullptr);
-              state().setProperty (highKey, slider.getMaxValue(), nullptr);
-          },
-          afterChange);
+    keep (
+        slider, { low.key, high.key },
+        [this, &slider, low, high] {
+            slider.setMinAndMaxValues (readOption (state(), low), readOption (state(), high),
+                                       juce::dontSendNotification);
+        },
+        slider.onMoved,
+        [this, &slider, lowKey = low.key, highKey = high.key]
+        {
+            state().setProperty (lowKey, slider.getMinValue(), nullptr);
+            state().setProperty (highKey, slider.getMaxValue(), nullptr);
+        },
+        afterChange);
 }
 
 void OptionBindings::bindReset (juce::TextButton& button, const std::function<void()>& afterReset)

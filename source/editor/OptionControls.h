@@ -16,46 +16,46 @@ namespace velunk
 
 namespace optionLook
 {
-    // The fill and the title in the accent colour at the top left.
-    void paintFrame (juce::Graphics& g, const juce::String& title);
+// The fill and the title in the accent colour at the top left.
+void paintFrame (juce::Graphics& g, const juce::String& title);
 
-    // One line of text at height 11 (the hint at 10), cut with an ellipsis
-    // when too long, vertically centred.
-    void paintCaption (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area,
-                       juce::Colour colour = popupLook::text);
-    void paintValue (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area);
-    void paintHint (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area);
+// One line of text at height 11 (the hint at 10), cut with an ellipsis
+// when too long, vertically centred.
+void paintCaption (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area,
+                   juce::Colour colour = popupLook::text);
+void paintValue (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area);
+void paintHint (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area);
 
-    // Where a control sits: at x, as wide as the pop-up less x and the right
-    // margin.
-    struct Place
-    {
-        juce::Component* control;
-        int y, height;
-        int x = 16;
-        int rightMargin = 16;
-    };
-    void layOut (juce::Component& popup, std::initializer_list<Place> places);
+// Where a control sits: at x, as wide as the pop-up less x and the right
+// margin.
+struct Place
+{
+    juce::Component* control;
+    int y, height;
+    int x = 16;
+    int rightMargin = 16;
+};
+void layOut (juce::Component& popup, std::initializer_list<Place> places);
 
-    // Where the RESET TO DEFAULTS button of a pop-up of this size sits.
-    juce::Rectangle<int> resetButtonArea (const juce::Component& popup);
-}
+// Where the RESET TO DEFAULTS button of a pop-up of this size sits.
+juce::Rectangle<int> resetButtonArea (const juce::Component& popup);
+} // namespace optionLook
 
 namespace optionText
 {
-    // A fraction as a whole percentage, halves away from zero: 0.125 is "13%".
-    juce::String percent (double fraction);
+// A fraction as a whole percentage, halves away from zero: 0.125 is "13%".
+juce::String percent (double fraction);
 
-    // "12% - 100%".
-    juce::String percentRange (double low, double high);
+// "12% - 100%".
+juce::String percentRange (double low, double high);
 
-    // The animation speed as the animator applies it: "0.18x" to "5.66x".
-    juce::String speed (double speedOption);
+// The animation speed as the animator applies it: "0.18x" to "5.66x".
+juce::String speed (double speedOption);
 
-    // "Last repatch: 60% / 14 cables", or empty before the first re-patch (or
-    // when the stored density is not a finite number).
-    juce::String lastRepatch (const juce::ValueTree& state);
-}
+// "Last repatch: 60% / 14 cables", or empty before the first re-patch (or
+// when the stored density is not a finite number).
+juce::String lastRepatch (const juce::ValueTree& state);
+} // namespace optionText
 
 // A slider that tells the moment a value moves. A two-value slider being
 // dragged tells its listeners only later, from the message loop; an option
@@ -93,7 +93,7 @@ public:
     {
         OptionSlider& slider;
         const NumberOption& option;
-        double lowEnd;   // the slider runs from here to 1 in steps of 0.01
+        double lowEnd; // the slider runs from here to 1 in steps of 0.01
     };
 
     // The control's component ID becomes its key (the low key for a range).

@@ -52,11 +52,13 @@ public:
                                 { w - 116, 40, 100, 16 });
         optionLook::paintCaption (g, "How full the case gets", { 16, 142, 220, 16 },
                                   vary ? popupLook::text : popupLook::dimText);
-        optionLook::paintValue (g, vary ? optionText::percentRange (caseFullness.getMinValue(), caseFullness.getMaxValue())
-                                        : juce::String ("always full"),
+        optionLook::paintValue (g,
+                                vary ? optionText::percentRange (caseFullness.getMinValue(), caseFullness.getMaxValue())
+                                     : juce::String ("always full"),
                                 { w - 136, 142, 120, 16 });
         optionLook::paintCaption (g, "How far the knobs move", { 16, knobVariationCaptionY, 220, 16 });
-        optionLook::paintValue (g, optionText::percent (knobVariation.getValue()), { w - 116, knobVariationCaptionY, 100, 16 });
+        optionLook::paintValue (g, optionText::percent (knobVariation.getValue()),
+                                { w - 116, knobVariationCaptionY, 100, 16 });
         optionLook::paintCaption (g, "How much cables stack", { 16, stackingCaptionY, 220, 16 });
         optionLook::paintValue (g, optionText::percent (stacking.getValue()), { w - 116, stackingCaptionY, 100, 16 });
         optionLook::paintHint (g, "Left-click RANDOM to roll one.", { 16, getHeight() - 30, 220, 16 });
@@ -164,9 +166,7 @@ void RepatchOptions::paint (juce::Graphics& g)
     optionLook::paintCaption (g, "Shared and layered modulation", { 16, 232, 260, 16 });
 
     const auto valueOrRolled = [] (const juce::ToggleButton& roll, const juce::Slider& slider)
-    {
-        return roll.getToggleState() ? juce::String ("rolled") : optionText::percent (slider.getValue());
-    };
+    { return roll.getToggleState() ? juce::String ("rolled") : optionText::percent (slider.getValue()); };
     optionLook::paintValue (g, valueOrRolled (rollDensity, density), { w - 116, 36, 100, 16 });
     optionLook::paintValue (g, valueOrRolled (rollMelodic, melodic), { w - 116, 108, 100, 16 });
     optionLook::paintValue (g, optionText::percent (knobVariation.getValue()), { w - 116, 180, 100, 16 });
@@ -224,7 +224,8 @@ void ReknobOptions::paint (juce::Graphics& g)
     const int w = getWidth();
     optionLook::paintFrame (g, "REKNOB");
     optionLook::paintCaption (g, "How far the knobs move", { 16, 36, 240, 16 });
-    optionLook::paintCaption (g, "Uses All, None or Custom from ANIMATE.", { 16, 148, 360, 16 }, popupLook::secondaryText);
+    optionLook::paintCaption (g, "Uses All, None or Custom from ANIMATE.", { 16, 148, 360, 16 },
+                              popupLook::secondaryText);
     optionLook::paintValue (g, optionText::percent (amount.getValue()), { w - 116, 36, 100, 16 });
 }
 
@@ -296,8 +297,8 @@ void VelunkEditor::launchCallOut (std::unique_ptr<juce::Component> component, ju
     // hair so that the framework finds the box's place strictly inside the
     // room, is the most the pop-up may show.
     const int frame = callOutFrame, arrowIndent = callOutFrame - callOutArrow;
-    const int tallest = juce::jmax (room.getBottom() - target.getBottom(), target.getY() - room.getY())
-                      + arrowIndent - 2 * frame - 2;
+    const int tallest = juce::jmax (room.getBottom() - target.getBottom(), target.getY() - room.getY()) + arrowIndent
+                      - 2 * frame - 2;
     const int widest = room.getWidth() - 2 * frame;
 
     const int w = component->getWidth(), h = component->getHeight();
@@ -314,11 +315,12 @@ void VelunkEditor::launchCallOut (std::unique_ptr<juce::Component> component, ju
     box.updatePosition (target, room);
 
     juce::ModalComponentManager::getInstance()->attachCallback (
-        &box, juce::ModalCallbackFunction::create ([safe = juce::Component::SafePointer<VelunkEditor> (this)] (int)
-        {
-            if (auto* editor = safe.getComponent())
-                editor->takeFocusBack();
-        }));
+        &box, juce::ModalCallbackFunction::create (
+                  [safe = juce::Component::SafePointer<VelunkEditor> (this)] (int)
+                  {
+                      if (auto* editor = safe.getComponent())
+                          editor->takeFocusBack();
+                  }));
 }
 
 void VelunkEditor::showRandomOptions()

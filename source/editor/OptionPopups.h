@@ -30,8 +30,8 @@ public:
 
     juce::AudioProcessorValueTreeState& parameters;
     OptionSlider density, melodic, knobVariation, stacking;
-    juce::ToggleButton everyOscillator, everyModule, reverb, delay, midi, reorder, flowOrder, rollDensity,
-        rollMelodic, animatorSelection;
+    juce::ToggleButton everyOscillator, everyModule, reverb, delay, midi, reorder, flowOrder, rollDensity, rollMelodic,
+        animatorSelection;
     juce::TextButton resetButton { "RESET TO DEFAULTS" };
 
 private:

@@ -33,7 +33,7 @@ struct Suggestion
     End end;
     float weight = 0.0f;
     juce::String text;
-    int32_t rule = -1;   // the row of the rule table that produced it
+    int32_t rule = -1; // the row of the rule table that produced it
 };
 
 struct EndInfo
@@ -42,7 +42,7 @@ struct EndInfo
     juce::String moduleFamily;
     juce::String portName;
     Port::Kind kind = Port::cv;
-    int32_t cableCount = 0;   // cables in the graph at this end
+    int32_t cableCount = 0; // cables in the graph at this end
 };
 
 // The module key of a graph index (the editor passes the processor's keyForIndex).
@@ -61,28 +61,28 @@ EndInfo describe (const PatchGraph& graph, const KeyOf& keyOf, const End& e);
 
 namespace detail
 {
-    // One row of the rule table. The from patterns describe the cable's source
-    // (output) end and the to patterns its destination (input) end, whichever
-    // end the user holds. A pattern is "*" or names separated by single blanks.
-    struct Rule
-    {
-        const char* fromModules;
-        const char* fromPorts;
-        const char* toModules;
-        const char* toPorts;
-        float weight;
-        const char* text;
-    };
+// One row of the rule table. The from patterns describe the cable's source
+// (output) end and the to patterns its destination (input) end, whichever
+// end the user holds. A pattern is "*" or names separated by single blanks.
+struct Rule
+{
+    const char* fromModules;
+    const char* fromPorts;
+    const char* toModules;
+    const char* toPorts;
+    float weight;
+    const char* text;
+};
 
-    // True for "*", or when one of the pattern's names equals name exactly.
-    bool matches (const char* pattern, const juce::String& name);
+// True for "*", or when one of the pattern's names equals name exactly.
+bool matches (const char* pattern, const juce::String& name);
 
-    // A name without its trailing run of digits and capital letters, but never
-    // shorter than its first character: "envA" is "env", "inL" is "in", "X1" is "X".
-    juce::String trimmedName (const juce::String& name);
+// A name without its trailing run of digits and capital letters, but never
+// shorter than its first character: "envA" is "env", "inL" is "in", "X1" is "X".
+juce::String trimmedName (const juce::String& name);
 
-    // The rule table, first match wins; built on first use, never changed.
-    const std::vector<Rule>& rules();
+// The rule table, first match wins; built on first use, never changed.
+const std::vector<Rule>& rules();
 } // namespace detail
 
 } // namespace velunk::advisor

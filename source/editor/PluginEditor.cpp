@@ -33,8 +33,7 @@ void VelunkEditor::DiceButton::mouseDown (const juce::MouseEvent& e)
 }
 
 //==============================================================================
-VelunkEditor::VelunkEditor (VelunkProcessor& p)
-    : juce::AudioProcessorEditor (p), processor (p)
+VelunkEditor::VelunkEditor (VelunkProcessor& p) : juce::AudioProcessorEditor (p), processor (p)
 {
     auto& state = processor.parameters.state;
 
@@ -95,8 +94,9 @@ VelunkEditor::VelunkEditor (VelunkProcessor& p)
     // its slots opens that slot's menu.
     {
         const int index = processor.prgIndex[0];
-        flightComputerPanel = std::make_unique<velunk::FlightComputerPanel> (
-            processor.parameters, *this, index, processor.keyForIndex (index), processor.prgModules[0], juce::String());
+        flightComputerPanel = std::make_unique<velunk::FlightComputerPanel> (processor.parameters, *this, index,
+                                                                             processor.keyForIndex (index),
+                                                                             processor.prgModules[0], juce::String());
         flightComputerPanel->onSlotClick = [this] (int slot) { showSlotMenu (slot); };
         velunk::PixelCache::coverWhole (*flightComputerPanel);
         columnViewport.setViewedComponent (flightComputerPanel.get(), false);
@@ -120,8 +120,7 @@ VelunkEditor::VelunkEditor (VelunkProcessor& p)
     };
 
     hintsButton.setClickingTogglesState (true);
-    hintsButton.setToggleState (velunk::readFlag (state, options::patchHints),
-                                juce::dontSendNotification);
+    hintsButton.setToggleState (velunk::readFlag (state, options::patchHints), juce::dontSendNotification);
     hintsButton.setTooltip ("Show suggested patch destinations while dragging a cable.");
     hintsButton.onClick = [this]
     {
@@ -160,7 +159,8 @@ VelunkEditor::VelunkEditor (VelunkProcessor& p)
     };
     repatchButton.onClick = [this]
     {
-        processor.performPatchChange ([this] { processor.randomizePatch (juce::Random::getSystemRandom().nextInt(), true); });
+        processor.performPatchChange ([this]
+                                      { processor.randomizePatch (juce::Random::getSystemRandom().nextInt(), true); });
         updateHistoryButtons();
         content.repaint();
     };
@@ -172,15 +172,16 @@ VelunkEditor::VelunkEditor (VelunkProcessor& p)
     };
     prevPatchButton.onClick = [this]
     {
-        processor.performPatchChange ([this] { processor.applyPreset (juce::jmax (processor.getCurrentProgram(), 1) - 1); });
+        processor.performPatchChange ([this]
+                                      { processor.applyPreset (juce::jmax (processor.getCurrentProgram(), 1) - 1); });
         updateHistoryButtons();
     };
     nextPatchButton.onClick = [this]
     {
-        processor.performPatchChange ([this]
-        {
-            processor.applyPreset (juce::jmin (processor.getCurrentProgram() + 1, processor.getNumPrograms() - 1));
-        });
+        processor.performPatchChange (
+            [this] {
+                processor.applyPreset (juce::jmin (processor.getCurrentProgram() + 1, processor.getNumPrograms() - 1));
+            });
         updateHistoryButtons();
     };
 
@@ -203,22 +204,38 @@ VelunkEditor::VelunkEditor (VelunkProcessor& p)
 
     // The top bar, in the order it is added to the case surface, with its
     // place (y 8, height 22 in case coordinates).
-    const struct { juce::Component* control; int x, width; } topBar[] = {
-        { &systemButton, 360, 70 },   { &patchNameButton, 440, 192 }, { &prevPatchButton, 638, 24 },
-        { &nextPatchButton, 664, 24 }, { &libraryButton, 694, 74 },   { &quickSaveButton, 774, 72 },
-        { &historyBackButton, 1028, 24 }, { &historyForwardButton, 1056, 24 },
-        { &flowButton, 852, 50 },     { &hintsButton, 906, 54 },      { &themeButton, 964, 58 },
-        { &randomButton, 1086, 64 },  { &repatchButton, 1154, 72 },   { &reknobButton, 1230, 68 },
-        { &animateButton, 1302, 74 }, { &zoomOutButton, 1454, 22 },   { &zoomInButton, 1478, 22 },
-        { &fitButton, 1502, 34 },     { &fullButton, 1540, 46 },
+    const struct
+    {
+        juce::Component* control;
+        int x, width;
+    } topBar[] = {
+        { &systemButton, 360, 70 },       { &patchNameButton, 440, 192 },      { &prevPatchButton, 638, 24 },
+        { &nextPatchButton, 664, 24 },    { &libraryButton, 694, 74 },         { &quickSaveButton, 774, 72 },
+        { &historyBackButton, 1028, 24 }, { &historyForwardButton, 1056, 24 }, { &flowButton, 852, 50 },
+        { &hintsButton, 906, 54 },        { &themeButton, 964, 58 },           { &randomButton, 1086, 64 },
+        { &repatchButton, 1154, 72 },     { &reknobButton, 1230, 68 },         { &animateButton, 1302, 74 },
+        { &zoomOutButton, 1454, 22 },     { &zoomInButton, 1478, 22 },         { &fitButton, 1502, 34 },
+        { &fullButton, 1540, 46 },
     };
     for (const auto& item : topBar)
         content.addAndMakeVisible (*item.control);
 
     fullButton.onClick = [this] { toggleFullScreen(); };
-    zoomOutButton.onClick = [this] { firstWindowTicksLeft = 0; setZoom (zoom / 1.15); };
-    zoomInButton.onClick = [this] { firstWindowTicksLeft = 0; setZoom (zoom * 1.15); };
-    fitButton.onClick = [this] { firstWindowTicksLeft = 0; setZoom (fitZoom()); };
+    zoomOutButton.onClick = [this]
+    {
+        firstWindowTicksLeft = 0;
+        setZoom (zoom / 1.15);
+    };
+    zoomInButton.onClick = [this]
+    {
+        firstWindowTicksLeft = 0;
+        setZoom (zoom * 1.15);
+    };
+    fitButton.onClick = [this]
+    {
+        firstWindowTicksLeft = 0;
+        setZoom (fitZoom());
+    };
 
     for (const auto& item : topBar)
     {
@@ -355,8 +372,7 @@ void VelunkEditor::restoreAnimationState()
 {
     const auto& state = processor.parameters.state;
 
-    hintsButton.setToggleState (velunk::readFlag (state, options::patchHints),
-                                juce::dontSendNotification);
+    hintsButton.setToggleState (velunk::readFlag (state, options::patchHints), juce::dontSendNotification);
     velunk::knobOptOut::fromStorage (state.getProperty (stateKeys::knobHeld).toString());
 
     const bool on = velunk::readFlag (state, options::animOn);
@@ -500,13 +516,14 @@ void VelunkEditor::showMenu (juce::PopupMenu menu, const juce::PopupMenu::Option
     if (shown.getParentComponent() == &content)
         shown = shown.withParentComponent (this);
 
-    menu.showMenuAsync (shown, [safe = juce::Component::SafePointer<VelunkEditor> (this), callback] (int result)
-    {
-        if (callback)
-            callback (result);
-        if (auto* editor = safe.getComponent())
-            editor->takeFocusBack();
-    });
+    menu.showMenuAsync (shown,
+                        [safe = juce::Component::SafePointer<VelunkEditor> (this), callback] (int result)
+                        {
+                            if (callback)
+                                callback (result);
+                            if (auto* editor = safe.getComponent())
+                                editor->takeFocusBack();
+                        });
 }
 
 void VelunkEditor::parentHierarchyChanged()

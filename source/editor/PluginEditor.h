@@ -54,8 +54,7 @@ struct Design;
 // FrameClock (the display tick's clock, riding the window's frames) and
 // WindowSight (whether the window can be seen at all).
 // Panels come from panels/PanelRegistry, one factory per module kind.
-class VelunkEditor : public juce::AudioProcessorEditor,
-                     public velunk::CableHost
+class VelunkEditor : public juce::AudioProcessorEditor, public velunk::CableHost
 {
 public:
     // One module instance the editor can show; the entry owns its panel once made.
@@ -85,7 +84,7 @@ public:
 
         int rows = 4;
         int drawerWidth = 186;
-        int topBarRight = 0;   // right edge of the last top-bar button
+        int topBarRight = 0; // right edge of the last top-bar button
     };
 
     // A top-bar button whose popup press (right button, or the control key)
@@ -142,8 +141,8 @@ public:
     // kept and the flow is drawn whole, so the window shows what it would
     // have shown had it been seen all along.
     void followSight();
-    bool flowHeld = false;   // the flow changed while unseen
-    bool titleHeld = false;  // the title went unfollowed while unseen
+    bool flowHeld = false;  // the flow changed while unseen
+    bool titleHeld = false; // the title went unfollowed while unseen
 
     // While the display clock rides the window's frames, the morpher, which
     // runs at the display's rate, is ticked just before the display rather
@@ -162,10 +161,10 @@ public:
     void recallHistory (int direction);
     void restoreAnimationState();
     void refreshAnimationBadges();
-    void rollRandomPatch();          // the RANDOM roll, run inside performPatchChange
-    void toggleFullScreen();         // FULL and the keyboard shortcut
-    void updateFullButton();         // FULL or WINDOW, enabled only in a resizable window
-    bool inResizableWindow() const;  // the top-level component is a juce::ResizableWindow
+    void rollRandomPatch();         // the RANDOM roll, run inside performPatchChange
+    void toggleFullScreen();        // FULL and the keyboard shortcut
+    void updateFullButton();        // FULL or WINDOW, enabled only in a resizable window
+    bool inResizableWindow() const; // the top-level component is a juce::ResizableWindow
     static bool isFullScreenShortcut (const juce::KeyPress& key);
 
     // The finish: after any applyTheme, the look and feel takes the palette's
@@ -217,7 +216,8 @@ public:
     static constexpr int firstWindowTicks = 30;
 
     // Module drags (EditorDrawer.cpp).
-    void moduleDragEvent (const juce::String& id, const juce::String& title, velunk::DragPhase phase, juce::Point<int> screenPos);
+    void moduleDragEvent (const juce::String& id, const juce::String& title, velunk::DragPhase phase,
+                          juce::Point<int> screenPos);
     int slotFromPoint (juce::Point<float> p) const;
     int moduleDragWidth (const juce::String& id) const;
     void dropModule (const juce::String& id, int slot, bool overRemove);
@@ -232,7 +232,7 @@ public:
     velunk::Jack* jackAtScreen (juce::Point<int> screenPos, velunk::Jack::Dir dir) const;
     void deleteCable (const velunk::Cable& cable);
     void refreshCables();
-    juce::Point<float> plugPointOf (const velunk::Jack& jack) const;   // in case coordinates
+    juce::Point<float> plugPointOf (const velunk::Jack& jack) const; // in case coordinates
 
     // Menus (EditorMenus.cpp).
     void showSystemMenu();
@@ -331,7 +331,7 @@ public:
     juce::TextButton fullButton { "FULL" };
     double zoomBeforeFullScreen = 0.0;
     int presetLabelTicks = 0;
-    juce::Point<int> historyShown { -1, -1 };   // history count and cursor the buttons' tooltips show
+    juce::Point<int> historyShown { -1, -1 }; // history count and cursor the buttons' tooltips show
     // Each shown module's factory presets, looked up among its parameters
     // on its first chip refresh, by module key.
     std::map<juce::String, velunk::moduleSettings::FactoryPresets> factoryPresets;
@@ -343,7 +343,7 @@ public:
     // it changes or the editor is shown anew.
     std::vector<velunk::Cable> undrawnCables;
     juce::String moduleDragId;
-    juce::String laidOutCase;   // what the last case layout was made from
+    juce::String laidOutCase; // what the last case layout was made from
     int designW = 1824;
     int designH = 936;
     int contentH = 0;
@@ -363,9 +363,9 @@ public:
     void keepCaseAsPicture();
     // Pixels of the case's picture drawn anew, for counting.
     juce::int64 casePixelsDrawn = 0;
-    int shownFinishGen = -1;     // gThemeGen of the colours the widgets wear
-    int focusTicksLeft = 0;      // display ticks left to take the keyboard focus
-    bool modalSeen = false;      // a menu, dialog or pop-up was open at the last look
+    int shownFinishGen = -1; // gThemeGen of the colours the widgets wear
+    int focusTicksLeft = 0;  // display ticks left to take the keyboard focus
+    bool modalSeen = false;  // a menu, dialog or pop-up was open at the last look
     int firstWindowTicksLeft = firstWindowTicks;
     bool zoomFittedOnOpen = false;
 
@@ -395,4 +395,4 @@ namespace velunk
 {
 // Every Jack under root, depth first in child order, appended to out.
 void collectJacks (juce::Component& root, std::vector<Jack*>& out);
-}
+} // namespace velunk

@@ -6,8 +6,7 @@
 
 namespace velunk
 {
-PresetBrowser::PresetBrowser (const std::vector<presets::Def>& patches, int currentProgram)
-    : current (currentProgram)
+PresetBrowser::PresetBrowser (const std::vector<presets::Def>& patches, int currentProgram) : current (currentProgram)
 {
     for (size_t i = 0; i < patches.size(); ++i)
     {

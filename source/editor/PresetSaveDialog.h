@@ -21,8 +21,7 @@ namespace velunk
 // saying so, and a second Save of the same name replaces it. A name saved
 // under a changed file name is told in a message of its own.
 void openPresetSaveDialog (const juce::String& key, const juce::String& type,
-                           std::function<bool (const juce::String& name)> save,
-                           const juce::String& typedName = {}, const juce::String& complaint = {},
-                           const juce::String& replaceAgreed = {});
+                           std::function<bool (const juce::String& name)> save, const juce::String& typedName = {},
+                           const juce::String& complaint = {}, const juce::String& replaceAgreed = {});
 
 } // namespace velunk

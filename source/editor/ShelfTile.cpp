@@ -7,7 +7,9 @@ namespace velunk
 {
 
 ShelfTile::ShelfTile (juce::String dragId, juce::String titleText, juce::String subtitleText)
-    : id (std::move (dragId)), title (std::move (titleText)), subtitle (std::move (subtitleText))
+    : id (std::move (dragId)),
+      title (std::move (titleText)),
+      subtitle (std::move (subtitleText))
 {
     setSize (150, 104);
     setMouseCursor (juce::MouseCursor::DraggingHandCursor);
@@ -45,8 +47,8 @@ void ShelfTile::paint (juce::Graphics& g)
     g.drawRoundedRectangle (0.5f, 0.5f, w - 1.0f, h - 1.0f, 4.0f, 1.5f);
 
     const juce::Rectangle<float> plate (7.0f, 7.0f, juce::jmax (0.0f, w - 14.0f), juce::jmax (0.0f, h - 14.0f));
-    g.setGradientFill (juce::ColourGradient (colours::panelHi, 0.0f, plate.getY(),
-                                             colours::panelLo, 0.0f, plate.getBottom(), false));
+    g.setGradientFill (
+        juce::ColourGradient (colours::panelHi, 0.0f, plate.getY(), colours::panelLo, 0.0f, plate.getBottom(), false));
     g.fillRoundedRectangle (plate, 2.0f);
     g.setColour (colours::panelEdge);
     g.drawRoundedRectangle (plate, 2.0f, 1.0f);

@@ -6,9 +6,9 @@
 #include "editor/WaitingXEvents.h"
 
 #if JUCE_LINUX || JUCE_BSD
- // The loop's entry that runs the callback registered for a descriptor, as a
- // host's run loop does for a plug-in; declared only in this internal header.
- #include <juce_events/native/juce_linux_EventLoopInternal.h>
+// The loop's entry that runs the callback registered for a descriptor, as a
+// host's run loop does for a plug-in; declared only in this internal header.
+#include <juce_events/native/juce_linux_EventLoopInternal.h>
 #endif
 
 namespace velunk
@@ -85,8 +85,14 @@ bool WaitingXEvents::dispatchWaiting()
 
 #else
 
-int WaitingXEvents::waitingCount() { return 0; }
-bool WaitingXEvents::dispatchWaiting() { return false; }
+int WaitingXEvents::waitingCount()
+{
+    return 0;
+}
+bool WaitingXEvents::dispatchWaiting()
+{
+    return false;
+}
 
 #endif
 

@@ -23,8 +23,7 @@
 namespace velunk
 {
 
-class WaitingXEvents : private juce::Timer,
-                       private juce::AsyncUpdater
+class WaitingXEvents : private juce::Timer, private juce::AsyncUpdater
 {
 public:
     // How often the queue is looked at without a window: the longest an

@@ -26,7 +26,7 @@ struct WindowSight::Native
     ::Display* display = nullptr;
     int descriptor = -1;
     ::Window window = 0;
-    std::vector<::Window> around;   // the window's ancestors below the screen's root
+    std::vector<::Window> around; // the window's ancestors below the screen's root
     bool covered = false;
     Atom wmState = 0, netWmState = 0, netWmStateHidden = 0;
     std::function<void (State)> report;
@@ -178,7 +178,7 @@ struct WindowSight::Native
         s.viewable = attributes.map_state == IsViewable;
         s.covered = s.viewable && covered;
         s.minimised = minimised (window)
-                      || std::any_of (around.begin(), around.end(), [this] (::Window w) { return minimised (w); });
+                   || std::any_of (around.begin(), around.end(), [this] (::Window w) { return minimised (w); });
         return s;
     }
 
@@ -192,7 +192,8 @@ struct WindowSight::Native
         unsigned char* data = nullptr;
 
         bool iconic = false;
-        if (x->xGetWindowProperty (display, w, wmState, 0, 2, False, wmState, &type, &format, &count, &after, &data) == Success
+        if (x->xGetWindowProperty (display, w, wmState, 0, 2, False, wmState, &type, &format, &count, &after, &data)
+                == Success
             && data != nullptr)
         {
             if (type == wmState && format == 32 && count > 0)
@@ -209,7 +210,8 @@ struct WindowSight::Native
 
         data = nullptr;
         bool hidden = false;
-        if (x->xGetWindowProperty (display, w, netWmState, 0, 64, False, XA_ATOM, &type, &format, &count, &after, &data) == Success
+        if (x->xGetWindowProperty (display, w, netWmState, 0, 64, False, XA_ATOM, &type, &format, &count, &after, &data)
+                == Success
             && data != nullptr)
         {
             if (type == XA_ATOM && format == 32)
@@ -235,8 +237,7 @@ struct WindowSight::Native
 
 #endif
 
-WindowSight::WindowSight (juce::Component& component)
-    : juce::ComponentMovementWatcher (&component), owner (component)
+WindowSight::WindowSight (juce::Component& component) : juce::ComponentMovementWatcher (&component), owner (component)
 {
     componentPeerChanged();
 }

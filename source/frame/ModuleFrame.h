@@ -124,7 +124,7 @@ public:
     double sampleRate = 44100.0;
 
 protected:
-    void addInput (const juce::String& name, Port::Kind kind)  { inputs.push_back ({ name, kind, {}, {} }); }
+    void addInput (const juce::String& name, Port::Kind kind) { inputs.push_back ({ name, kind, {}, {} }); }
     void addOutput (const juce::String& name, Port::Kind kind) { outputs.push_back ({ name, kind, {}, {} }); }
 
     // The ports of a kind's port list, in list order.
@@ -165,8 +165,8 @@ struct Cable
 
     bool operator== (const Cable& other) const noexcept
     {
-        return srcModule == other.srcModule && srcPort == other.srcPort
-            && dstModule == other.dstModule && dstPort == other.dstPort;
+        return srcModule == other.srcModule && srcPort == other.srcPort && dstModule == other.dstModule
+            && dstPort == other.dstPort;
     }
     bool operator!= (const Cable& other) const noexcept { return ! (*this == other); }
 };

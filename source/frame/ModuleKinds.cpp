@@ -12,12 +12,13 @@ struct PoolKeys
 {
     PoolKeys()
     {
-        forEachInstance ([this] (const ModuleKind&, int, const juce::String& key, int index)
-        {
-            keys.push_back (key);
-            indices[key] = index;
-            longest = juce::jmax (longest, key.length());
-        });
+        forEachInstance (
+            [this] (const ModuleKind&, int, const juce::String& key, int index)
+            {
+                keys.push_back (key);
+                indices[key] = index;
+                longest = juce::jmax (longest, key.length());
+            });
     }
 
     std::vector<juce::String> keys;
@@ -45,10 +46,14 @@ juce::String moduleKey (const ModuleKind& kind, int n)
     const juce::String code (kind.code);
     switch (kind.mark)
     {
-        case KeyMark::none:             return code;
-        case KeyMark::number:           return code + juce::String (n + 1);
-        case KeyMark::letter:           return code + juce::String::charToString ((juce::juce_wchar) ('A' + n));
-        case KeyMark::numberAfterFirst: return n == 0 ? code : code + juce::String (n + 1);
+        case KeyMark::none:
+            return code;
+        case KeyMark::number:
+            return code + juce::String (n + 1);
+        case KeyMark::letter:
+            return code + juce::String::charToString ((juce::juce_wchar) ('A' + n));
+        case KeyMark::numberAfterFirst:
+            return n == 0 ? code : code + juce::String (n + 1);
     }
     return code;
 }

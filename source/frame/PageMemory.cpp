@@ -7,13 +7,13 @@
 #include <utility>
 
 #if JUCE_WINDOWS
- #include <windows.h>
+#include <windows.h>
 #else
- #include <mutex>
- #include <vector>
+#include <mutex>
+#include <vector>
 
- #include <sys/mman.h>
- #include <unistd.h>
+#include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 namespace velunk
@@ -23,14 +23,14 @@ namespace
 {
 size_t pageSize() noexcept
 {
-   #if JUCE_WINDOWS
+#if JUCE_WINDOWS
     SYSTEM_INFO info;
     GetSystemInfo (&info);
     return (size_t) info.dwPageSize;
-   #else
+#else
     const auto size = sysconf (_SC_PAGESIZE);
     return size > 0 ? (size_t) size : 4096;
-   #endif
+#endif
 }
 
 #if ! JUCE_WINDOWS
@@ -87,17 +87,18 @@ public:
         // megabytes are then mapped with a fault or two rather than one per
         // page when its module joins the patch, and no other block shares
         // its huge pages.
-        void* memory = huge ? mapHugePages (size) : mmap (nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        void* memory = huge ? mapHugePages (size)
+                            : mmap (nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (memory == nullptr || memory == MAP_FAILED)
             throw std::bad_alloc();
         if (! huge)
         {
-           #if defined(MADV_NOHUGEPAGE)
+#if defined(MADV_NOHUGEPAGE)
             // Pages of the usual size, as separate small mappings had: a system
             // that backs large mappings with huge pages would otherwise map a
             // whole huge page of idle modules' blocks for one module's write.
             madvise (memory, size, MADV_NOHUGEPAGE);
-           #endif
+#endif
         }
         try
         {
@@ -194,9 +195,9 @@ void* mapHugePages (size_t bytes) noexcept
         munmap (raw, (size_t) (base - raw));
     if (base + bytes < raw + mapped)
         munmap (base + bytes, (size_t) (raw + mapped - (base + bytes)));
-   #if defined(MADV_HUGEPAGE)
+#if defined(MADV_HUGEPAGE)
     madvise (base, bytes, MADV_HUGEPAGE);
-   #endif
+#endif
     return base;
 }
 #endif
@@ -212,13 +213,13 @@ PageMemory::PageMemory (size_t floatCount)
     const auto wanted = floatCount * sizeof (float);
     const auto rounded = (wanted + page - 1) / page * page;
 
-   #if JUCE_WINDOWS
+#if JUCE_WINDOWS
     void* memory = VirtualAlloc (nullptr, rounded, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
     if (memory == nullptr)
         throw std::bad_alloc();
-   #else
+#else
     void* memory = PageArena::instance().take (rounded);
-   #endif
+#endif
 
     floats = static_cast<float*> (memory);
     count = floatCount;
@@ -253,11 +254,11 @@ void PageMemory::release() noexcept
 {
     if (floats == nullptr)
         return;
-   #if JUCE_WINDOWS
+#if JUCE_WINDOWS
     VirtualFree (floats, 0, MEM_RELEASE);
-   #else
+#else
     PageArena::instance().give (floats, bytes);
-   #endif
+#endif
     floats = nullptr;
     count = 0;
     bytes = 0;
@@ -289,7 +290,7 @@ void mapForWriting (float* data, size_t count) noexcept
         last[-1] = last[-1];
     };
 
-   #if defined(MADV_POPULATE_WRITE)
+#if defined(MADV_POPULATE_WRITE)
     // The whole pages inside the range in one call; the two partial pages at
     // its ends, which other data may share, by a write of their own.
     const auto wholeBegin = (begin + page - 1) & ~(page - 1);
@@ -300,7 +301,7 @@ void mapForWriting (float* data, size_t count) noexcept
         touchRange (reinterpret_cast<float*> (juce::jmax (wholeEnd, begin)), data + count);
         return;
     }
-   #endif
+#endif
 
     // Older systems, and ranges within one page: a write to each page.
     touchRange (data, data + count);

@@ -35,7 +35,7 @@ enum class SubIndex
 struct ParameterKind
 {
     const ModuleKind* module;
-    int channels;           // sub-units per instance (0 with SubIndex::none)
+    int channels; // sub-units per instance (0 with SubIndex::none)
     SubIndex subIndex;
     bool channelAfterSuffix; // "out.lev1" instead of "out1.lev"
     bool showsLetter;        // display names carry the instance letter
@@ -53,15 +53,15 @@ struct ParameterDefinition
     ParameterClass type;
     float minimum;
     float maximum;
-    float interval;         // 0 continuous, 1 whole steps
+    float interval; // 0 continuous, 1 whole steps
     bool skewed;
-    float centre;           // value at the middle of the knob travel when skewed
-    float defaultValue;     // plain value; choice index; 0 or 1 for bools
+    float centre;                 // value at the middle of the knob travel when skewed
+    float defaultValue;           // plain value; choice index; 0 or 1 for bools
     const float* channelDefaults; // one default per channel, or nullptr
     const char* const* choices;
     int numChoices;
     int stages;
-    bool perInstance;       // once per instance in a kind that has channels
+    bool perInstance; // once per instance in a kind that has channels
 
     float defaultFor (int channel) const noexcept // channel from 1
     {

@@ -41,7 +41,10 @@ inline Floats load (const float* p) noexcept
     return v;
 }
 
-inline Floats absOf (Floats v) noexcept { return (Floats) ((Ints) v & 0x7fffffff); }
+inline Floats absOf (Floats v) noexcept
+{
+    return (Floats) ((Ints) v & 0x7fffffff);
+}
 
 // Keeps `current` where `candidate` is not larger, a NaN candidate included.
 inline Floats maxOf (Floats current, Floats candidate) noexcept
@@ -424,7 +427,8 @@ PatchGraph::Plan PatchGraph::makePlan (const std::vector<Cable>& cableList) cons
     for (const auto& cable : cableList)
     {
         auto& into = inPatched[inFirst[(size_t) cable.dstModule] + (size_t) cable.dstPort];
-        result.feeds[(size_t) next[(size_t) cable.dstModule]++] = { cable.srcModule, cable.srcPort, cable.dstPort, into == 0 };
+        result.feeds[(size_t) next[(size_t) cable.dstModule]++] = { cable.srcModule, cable.srcPort, cable.dstPort,
+                                                                    into == 0 };
         into = 1;
         outPatched[outFirst[(size_t) cable.srcModule] + (size_t) cable.srcPort] = 1;
     }
@@ -496,8 +500,7 @@ size_t PatchGraph::longestInput() const noexcept
 std::vector<int32_t> PatchGraph::computeOrder (const std::vector<Cable>& cableList) const
 {
     const auto moduleCount = (int32_t) modules.size();
-    auto inRange = [moduleCount] (const Cable& c)
-    {
+    auto inRange = [moduleCount] (const Cable& c) {
         return juce::isPositiveAndBelow (c.srcModule, moduleCount)
             && juce::isPositiveAndBelow (c.dstModule, moduleCount);
     };

@@ -19,7 +19,9 @@ bool containsDeclarationsOrEntities (const char* text, size_t n)
         {
             const size_t len = std::strlen (word);
             size_t k = 0;
-            while (k < len && i + k < n && juce::CharacterFunctions::toUpperCase ((juce::juce_wchar) (unsigned char) text[i + k]) == (juce::juce_wchar) word[k])
+            while (k < len && i + k < n
+                   && juce::CharacterFunctions::toUpperCase ((juce::juce_wchar) (unsigned char) text[i + k])
+                          == (juce::juce_wchar) word[k])
                 ++k;
             if (k == len)
                 return true;
@@ -99,8 +101,8 @@ private:
 
     static bool isNameChar (char c) noexcept
     {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
-            || c == '_' || c == '-' || c == ':' || c == '.';
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-'
+            || c == ':' || c == '.';
     }
 
     bool startsWith (const char* s) const noexcept
@@ -243,7 +245,8 @@ private:
         {
             const size_t len = std::strlen (name);
             // Letters in either case, as the framework's parser compares them.
-            auto matches = [] (char c, char lower) { return c == lower || (c >= 'A' && c <= 'Z' && c + ('a' - 'A') == lower); };
+            auto matches = [] (char c, char lower)
+            { return c == lower || (c >= 'A' && c <= 'Z' && c + ('a' - 'A') == lower); };
             size_t k = 0;
             while (k < len && i + k < n && matches (text[i + k], name[k]))
                 ++k;
@@ -340,8 +343,8 @@ std::unique_ptr<juce::XmlElement> parseStateBlock (const void* data, int sizeInB
     auto* bytes = static_cast<const uint8_t*> (data);
     auto readLE32 = [bytes] (int at)
     {
-        return (uint32_t) bytes[at] | ((uint32_t) bytes[at + 1] << 8)
-             | ((uint32_t) bytes[at + 2] << 16) | ((uint32_t) bytes[at + 3] << 24);
+        return (uint32_t) bytes[at] | ((uint32_t) bytes[at + 1] << 8) | ((uint32_t) bytes[at + 2] << 16)
+             | ((uint32_t) bytes[at + 3] << 24);
     };
 
     if (readLE32 (0) != magic)

@@ -24,48 +24,48 @@ namespace velunk
 // accepted input loads in a fraction of a second.
 namespace safeXml
 {
-    // As large as a patch file may be: some ten times the largest state this
-    // system writes (every loop recorder full), and small enough that even
-    // plain text of this size loads in a fraction of a second.
-    constexpr size_t maxBytes = 16u * 1024u * 1024u;
-    constexpr int maxDepth = 256;
-    constexpr int maxElements = 32768;              // text runs and CDATA sections count too
-    constexpr int maxAttributesPerElement = 512;
-    constexpr int maxAttributes = 65536;
-    constexpr int maxEntityReferences = 65536;      // character and predefined entity references
-    // Each reference in an attribute value costs a copy of that value: the sum
-    // over all values of references times value bytes.
-    constexpr int64_t maxEntityWork = int64_t (1) << 24;
+// As large as a patch file may be: some ten times the largest state this
+// system writes (every loop recorder full), and small enough that even
+// plain text of this size loads in a fraction of a second.
+constexpr size_t maxBytes = 16u * 1024u * 1024u;
+constexpr int maxDepth = 256;
+constexpr int maxElements = 32768; // text runs and CDATA sections count too
+constexpr int maxAttributesPerElement = 512;
+constexpr int maxAttributes = 65536;
+constexpr int maxEntityReferences = 65536; // character and predefined entity references
+// Each reference in an attribute value costs a copy of that value: the sum
+// over all values of references times value bytes.
+constexpr int64_t maxEntityWork = int64_t (1) << 24;
 
-    std::unique_ptr<juce::XmlElement> parse (const void* utf8, size_t numBytes);
-    std::unique_ptr<juce::XmlElement> parse (const juce::String& text);
+std::unique_ptr<juce::XmlElement> parse (const void* utf8, size_t numBytes);
+std::unique_ptr<juce::XmlElement> parse (const juce::String& text);
 
-    // Reads a file of at most maxFileBytes and parses it; null when unreadable.
-    std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file, int64_t maxFileBytes = (int64_t) maxBytes);
+// Reads a file of at most maxFileBytes and parses it; null when unreadable.
+std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file, int64_t maxFileBytes = (int64_t) maxBytes);
 
-    // The framework's plug-in state block: 32-bit little-endian magic 0x21324356,
-    // 32-bit little-endian text length, the XML text and a zero byte.
-    std::unique_ptr<juce::XmlElement> parseStateBlock (const void* data, int sizeInBytes);
+// The framework's plug-in state block: 32-bit little-endian magic 0x21324356,
+// 32-bit little-endian text length, the XML text and a zero byte.
+std::unique_ptr<juce::XmlElement> parseStateBlock (const void* data, int sizeInBytes);
 
-    // Numbers in outside text (attribute values, preset lines, loop text),
-    // read as the framework's string conversions read them but without the
-    // undefined behaviour those meet on hostile text.
+// Numbers in outside text (attribute values, preset lines, loop text),
+// read as the framework's string conversions read them but without the
+// undefined behaviour those meet on hostile text.
 
-    // Leading white space, an optional minus, then the digits up to the first
-    // other character; wraps on overflow. 0 when there are no digits.
-    int64_t readInteger (const char* utf8) noexcept;
-    int64_t readInteger (const juce::String& text);
+// Leading white space, an optional minus, then the digits up to the first
+// other character; wraps on overflow. 0 when there are no digits.
+int64_t readInteger (const char* utf8) noexcept;
+int64_t readInteger (const juce::String& text);
 
-    // A decimal number as the framework reads it; none when its exponent has
-    // more significant digits than this (the framework's reader accumulates
-    // the exponent in an int, which such a text overflows), so the caller
-    // treats the number as missing. No finite double needs more than three.
-    constexpr int maxExponentDigits = 4;
-    std::optional<double> readNumber (const char* utf8) noexcept;
+// A decimal number as the framework reads it; none when its exponent has
+// more significant digits than this (the framework's reader accumulates
+// the exponent in an int, which such a text overflows), so the caller
+// treats the number as missing. No finite double needs more than three.
+constexpr int maxExponentDigits = 4;
+std::optional<double> readNumber (const char* utf8) noexcept;
 
-    // A property read as a flag, as the framework converts one: a text is on
-    // when it reads as a non-zero integer, "true" or "yes".
-    bool readFlag (const juce::var& value);
-}
+// A property read as a flag, as the framework converts one: a text is on
+// when it reads as a non-zero integer, "true" or "yes".
+bool readFlag (const juce::var& value);
+} // namespace safeXml
 
 } // namespace velunk

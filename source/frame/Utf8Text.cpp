@@ -30,13 +30,32 @@ size_t characterLength (const uint8_t* p, size_t available, size_t& skip) noexce
     // forms, surrogates and values above U+10FFFF are ruled out.
     size_t length = 0;
     uint8_t low = 0x80, high = 0xbf;
-    if (lead >= 0xc2 && lead <= 0xdf)      length = 2;
-    else if (lead == 0xe0)                 { length = 3; low = 0xa0; }
-    else if (lead == 0xed)                 { length = 3; high = 0x9f; }
-    else if (lead >= 0xe1 && lead <= 0xef) length = 3;
-    else if (lead == 0xf0)                 { length = 4; low = 0x90; }
-    else if (lead == 0xf4)                 { length = 4; high = 0x8f; }
-    else if (lead >= 0xf1 && lead <= 0xf3) length = 4;
+    if (lead >= 0xc2 && lead <= 0xdf)
+        length = 2;
+    else if (lead == 0xe0)
+    {
+        length = 3;
+        low = 0xa0;
+    }
+    else if (lead == 0xed)
+    {
+        length = 3;
+        high = 0x9f;
+    }
+    else if (lead >= 0xe1 && lead <= 0xef)
+        length = 3;
+    else if (lead == 0xf0)
+    {
+        length = 4;
+        low = 0x90;
+    }
+    else if (lead == 0xf4)
+    {
+        length = 4;
+        high = 0x8f;
+    }
+    else if (lead >= 0xf1 && lead <= 0xf3)
+        length = 4;
     else
         return 0;
 

@@ -15,23 +15,23 @@
 // builds take it alone too: the choice is made while the program loads,
 // before a sanitizer's runtime is ready to watch it.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
- #define VELUNK_NO_WIDE_LOOPS 1
+#define VELUNK_NO_WIDE_LOOPS 1
 #elif defined(__has_feature)
- #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-  #define VELUNK_NO_WIDE_LOOPS 1
- #endif
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define VELUNK_NO_WIDE_LOOPS 1
+#endif
 #endif
 
 #if defined(__x86_64__) && defined(__ELF__) && defined(__has_attribute) && ! defined(VELUNK_NO_WIDE_LOOPS)
- #if __has_attribute(target_clones)
-  #define VELUNK_WIDE_LOOPS __attribute__ ((target_clones ("avx2", "default"), flatten))
- #endif
+#if __has_attribute(target_clones)
+#define VELUNK_WIDE_LOOPS __attribute__ ((target_clones ("avx2", "default"), flatten))
+#endif
 #endif
 
 #if ! defined(VELUNK_WIDE_LOOPS) && defined(__GNUC__)
- #define VELUNK_WIDE_LOOPS __attribute__ ((flatten))
+#define VELUNK_WIDE_LOOPS __attribute__ ((flatten))
 #endif
 
 #ifndef VELUNK_WIDE_LOOPS
- #define VELUNK_WIDE_LOOPS
+#define VELUNK_WIDE_LOOPS
 #endif

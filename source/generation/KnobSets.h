@@ -13,26 +13,26 @@ namespace velunk
 // the set into the state key "knobHeld".
 namespace knobOptOut
 {
-    std::set<juce::String>& excluded();
+std::set<juce::String>& excluded();
 
-    // Runs after a single knob is opted in or out; installed by the editor.
-    extern std::function<void()> onChanged;
+// Runs after a single knob is opted in or out; installed by the editor.
+extern std::function<void()> onChanged;
 
-    bool isOn (const juce::String& id);
-    void set (const juce::String& id, bool on);
-    void setAll (bool on, const juce::StringArray& ids);
-    juce::String toStorage();
-    void fromStorage (const juce::String& text);
+bool isOn (const juce::String& id);
+void set (const juce::String& id, bool on);
+void setAll (bool on, const juce::StringArray& ids);
+juce::String toStorage();
+void fromStorage (const juce::String& text);
 
-    // The non-empty pieces of a comma-separated list, exactly as written.
-    std::set<juce::String> parse (const juce::String& text);
-}
+// The non-empty pieces of a comma-separated list, exactly as written.
+std::set<juce::String> parse (const juce::String& text);
+} // namespace knobOptOut
 
 // The parameters of the knobs the user is holding right now; the animator
 // follows these instead of moving them.
 namespace knobTouch
 {
-    extern std::set<const juce::RangedAudioParameter*> active;
+extern std::set<const juce::RangedAudioParameter*> active;
 }
 
 // The knobs one generator run must leave alone, read from "knobHeld" when the

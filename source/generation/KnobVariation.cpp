@@ -1,7 +1,6 @@
 #include "KnobVariation.h"
 #include "frame/KnobWrites.h"
 
-
 #include <cmath>
 
 namespace velunk
@@ -9,18 +8,25 @@ namespace velunk
 
 KnobRange knobRangeFor (const juce::String& id)
 {
-    if (id.endsWith (".level") || id.contains (".lev") || id.endsWith (".master")
-        || id.endsWith (".mix") || id.endsWith (".gain"))
+    if (id.endsWith (".level") || id.contains (".lev") || id.endsWith (".master") || id.endsWith (".mix")
+        || id.endsWith (".gain"))
         return { 0.35f, 1.0f };
-    if (id.endsWith (".attack"))    return { 0.0f, 0.35f };
-    if (id.endsWith (".decay"))     return { 0.12f, 1.0f };
+    if (id.endsWith (".attack"))
+        return { 0.0f, 0.35f };
+    if (id.endsWith (".decay"))
+        return { 0.12f, 1.0f };
     if (id.endsWith (".freq") || id.endsWith (".frequency") || id.endsWith (".coarse"))
         return { 0.15f, 0.85f };
-    if (id.endsWith (".shift"))     return { 0.0f, 0.3f };
-    if (id.endsWith (".q"))         return { 0.0f, 0.8f };
-    if (id.endsWith (".morph"))     return { 0.0f, 0.7f };
-    if (id.endsWith (".rate"))      return { 0.15f, 1.0f };
-    if (id.endsWith (".density"))   return { 0.35f, 1.0f };
+    if (id.endsWith (".shift"))
+        return { 0.0f, 0.3f };
+    if (id.endsWith (".q"))
+        return { 0.0f, 0.8f };
+    if (id.endsWith (".morph"))
+        return { 0.0f, 0.7f };
+    if (id.endsWith (".rate"))
+        return { 0.15f, 1.0f };
+    if (id.endsWith (".density"))
+        return { 0.35f, 1.0f };
     return {};
 }
 
@@ -35,12 +41,8 @@ bool isMusicalStage (const juce::String& id)
 }
 
 void perturbKnobs (const juce::Array<juce::AudioProcessorParameter*>& parameters,
-                   const std::function<juce::String (const juce::String&)>& ownerOf,
-                   juce::Random& random,
-                   const juce::StringArray& keys,
-                   float amount,
-                   bool musical,
-                   const KnobLocks& locks)
+                   const std::function<juce::String (const juce::String&)>& ownerOf, juce::Random& random,
+                   const juce::StringArray& keys, float amount, bool musical, const KnobLocks& locks)
 {
     if (! (amount > 0.0f))
         return;

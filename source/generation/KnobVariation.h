@@ -29,12 +29,8 @@ bool isMusicalStage (const juce::String& parameterId);
 // `amount` (normalised) either way, or, for stages in musical mode, redraws it
 // from the grid; one draw per varied parameter, in parameter order.
 void perturbKnobs (const juce::Array<juce::AudioProcessorParameter*>& parameters,
-                   const std::function<juce::String (const juce::String&)>& ownerOf,
-                   juce::Random& random,
-                   const juce::StringArray& keys,
-                   float amount,
-                   bool musical,
-                   const KnobLocks& locks);
+                   const std::function<juce::String (const juce::String&)>& ownerOf, juce::Random& random,
+                   const juce::StringArray& keys, float amount, bool musical, const KnobLocks& locks);
 
 class PatchHost;
 

@@ -80,7 +80,8 @@ void Run::setRandomKnobs()
 
 void Run::varyKnobs()
 {
-    const float amount = repatch ? clamp01 (option (velunk::options::rpKnobVar)) : clamp01 (option (velunk::options::randKnobVar));
+    const float amount = repatch ? clamp01 (option (velunk::options::rpKnobVar))
+                                 : clamp01 (option (velunk::options::randKnobVar));
     const bool musical = repatch ? melodic > 0.5f : true;
 
     juce::StringArray keys;

@@ -97,9 +97,8 @@ void Run::takeCase()
     {
         auto reordered = placements;
         if (flag (velunk::options::rpFlowOrder))
-            std::stable_sort (reordered.begin(), reordered.end(), [] (const auto& a, const auto& b) {
-                return flowRank (a.first) < flowRank (b.first);
-            });
+            std::stable_sort (reordered.begin(), reordered.end(),
+                              [] (const auto& a, const auto& b) { return flowRank (a.first) < flowRank (b.first); });
         else
             shuffle (reordered, rng);
 

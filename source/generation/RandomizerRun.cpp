@@ -33,8 +33,8 @@ void forEachModuleOf (velunk::PatchGraph& graph, std::string_view code, Fn&& fn)
 
 bool isWiredKind (const velunk::ModuleKind& kind)
 {
-    for (const char* code : { "midi", "out", "osc", "env", "lpg", "flt", "dly", "rev", "sou", "pen",
-                              "mix",  "rtr", "tws", "shf", "rot", "spc", "seq", "kbd", "loop" })
+    for (const char* code : { "midi", "out", "osc", "env", "lpg", "flt", "dly", "rev", "sou", "pen", "mix", "rtr",
+                              "tws", "shf", "rot", "spc", "seq", "kbd", "loop" })
         if (std::strcmp (kind.code, code) == 0)
             return true;
     return false;

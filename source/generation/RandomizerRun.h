@@ -22,7 +22,10 @@ namespace velunk::randomizer
 
 using End = std::pair<int, int>; // (graph index, port index)
 
-inline float clamp01 (float v) { return juce::jlimit (0.0f, 1.0f, v); }
+inline float clamp01 (float v)
+{
+    return juce::jlimit (0.0f, 1.0f, v);
+}
 
 // The kinds the wiring plan knows: a Utility Bay or a Flight Computer in the
 // case is never wired by the generator.

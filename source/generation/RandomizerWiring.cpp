@@ -121,14 +121,18 @@ void Run::gatherSources (WiringPlan& plan)
     for (int n = 0; n < count ("pen"); ++n)
     {
         const int m = moduleIndexFor ("pen", n);
-        gateSources.insert (gateSources.end(), { { m, ports::pen::out::tick }, { m, ports::pen::out::tock }, { m, ports::pen::out::ratchet } });
+        gateSources.insert (gateSources.end(), { { m, ports::pen::out::tick },
+                                                 { m, ports::pen::out::tock },
+                                                 { m, ports::pen::out::ratchet } });
         if (repatch)
             gateSources.insert (gateSources.end(), { { m, ports::pen::out::divA }, { m, ports::pen::out::divB } });
     }
     for (int n = 0; n < count ("sou"); ++n)
     {
         const int m = moduleIndexFor ("sou", n);
-        modSources.insert (modSources.end(), { { m, ports::sou::out::fluct1 }, { m, ports::sou::out::fluct2 }, { m, ports::sou::out::qrv } });
+        modSources.insert (modSources.end(), { { m, ports::sou::out::fluct1 },
+                                               { m, ports::sou::out::fluct2 },
+                                               { m, ports::sou::out::qrv } });
         if (! repatch)
             pitchSources.push_back ({ m, ports::sou::out::srv1 });
     }
@@ -147,9 +151,11 @@ void Run::gatherVoices (WiringPlan& plan)
 {
     auto& voices = plan.voices;
     for (int n = 0; n < count ("osc"); ++n)
-        voices.push_back ({ moduleIndexFor ("osc", n), ports::osc::out::final, ports::osc::in::pitch, ports::osc::in::timbre });
+        voices.push_back (
+            { moduleIndexFor ("osc", n), ports::osc::out::final, ports::osc::in::pitch, ports::osc::in::timbre });
     for (int n = 0; n < count ("tws"); ++n)
-        voices.push_back ({ moduleIndexFor ("tws", n), ports::tws::out::final, ports::tws::in::pitch, ports::tws::in::twist });
+        voices.push_back (
+            { moduleIndexFor ("tws", n), ports::tws::out::final, ports::tws::in::pitch, ports::tws::in::twist });
     if (voices.empty() && present ("sou"))
         voices.push_back ({ moduleIndexFor ("sou", 0), ports::sou::out::pink, -1, -1 });
 
@@ -336,7 +342,8 @@ void Run::envelopeIntoGate (WiringPlan& plan, int i, End gateCv)
     }
     else if (! plan.gateSources.empty())
     {
-        connect (plan.gateSources[(size_t) (plan.gateCounter % (int) plan.gateSources.size())], { env, ports::env::in::trig1 + ech });
+        connect (plan.gateSources[(size_t) (plan.gateCounter % (int) plan.gateSources.size())],
+                 { env, ports::env::in::trig1 + ech });
         ++plan.gateCounter;
         const float r = rng.nextFloat();
         setKnob (envName + ".mode", r < 0.75f ? 0.0f : 1.0f);
@@ -466,7 +473,10 @@ void Run::chooseOutputs (WiringPlan& plan)
     {
         const int x = moduleIndexFor ("mix", 0);
         const auto mixKey = keyFor ("mix", 0);
-        plan.sinks = { { x, ports::mix::in::in1 }, { x, ports::mix::in::in2 }, { x, ports::mix::in::in3 }, { x, ports::mix::in::in4 } };
+        plan.sinks = { { x, ports::mix::in::in1 },
+                       { x, ports::mix::in::in2 },
+                       { x, ports::mix::in::in3 },
+                       { x, ports::mix::in::in4 } };
         plan.returns = { { x, ports::mix::in::in5 }, { x, ports::mix::in::in6 } };
         connect ({ x, ports::mix::out::outL }, { out, ports::out::in::in1 });
         connect ({ x, ports::mix::out::outR }, { out, ports::out::in::in2 });
@@ -555,8 +565,8 @@ void Run::growThroughRouter (const WiringPlan& plan)
     routerCables = 0;
     if (repatch)
     {
-        repatch::Routing router (graph, parameters, rng, placements, density, stack, melodic, allModules,
-                                 allowMidi, allowReverb, allowDelay, locks);
+        repatch::Routing router (graph, parameters, rng, placements, density, stack, melodic, allModules, allowMidi,
+                                 allowReverb, allowDelay, locks);
         routerCables = router.expand();
     }
 }

@@ -19,7 +19,8 @@ void reknobPatch (PatchHost& host, int32_t seed)
     const bool musical = readFlag (state, options::rkMelodic);
     const KnobLocks locks (state, readFlag (state, options::rkUseAnimLocks));
 
-    perturbKnobs (parameters.processor.getParameters(), &kinds::ownerOfParameter, random, placedKeys, amount, musical, locks);
+    perturbKnobs (parameters.processor.getParameters(), &kinds::ownerOfParameter, random, placedKeys, amount, musical,
+                  locks);
 
     parameters.state.setProperty (stateKeys::patchIdea, "reknobbed", nullptr);
     host.reanchorAnimation();

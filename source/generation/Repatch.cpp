@@ -13,39 +13,31 @@ namespace repatch
 
 namespace
 {
-    namespace ports = velunk::ports;
+namespace ports = velunk::ports;
 
-    // A gate, filter or delay channel's audio input and output share an index.
-    static_assert ((int) ports::lpg::in::in1 == (int) ports::lpg::out::out1
-                   && (int) ports::flt::in::in1 == (int) ports::flt::out::out1
-                   && (int) ports::dly::in::inA == (int) ports::dly::out::outA
-                   && (int) ports::dly::in::inB == (int) ports::dly::out::outB);
+// A gate, filter or delay channel's audio input and output share an index.
+static_assert ((int) ports::lpg::in::in1 == (int) ports::lpg::out::out1
+               && (int) ports::flt::in::in1 == (int) ports::flt::out::out1
+               && (int) ports::dly::in::inA == (int) ports::dly::out::outA
+               && (int) ports::dly::in::inB == (int) ports::dly::out::outB);
 
-    float clampUnit (float v) noexcept
-    {
-        // NaN fails both comparisons of a plain clamp; treat it as nothing.
-        if (! std::isfinite (v))
-            return v > 0.0f ? 1.0f : 0.0f;
-        return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
-    }
-
-    bool startsWith (const juce::String& text, const char* prefix)
-    {
-        return text.startsWith (prefix);
-    }
+float clampUnit (float v) noexcept
+{
+    // NaN fails both comparisons of a plain clamp; treat it as nothing.
+    if (! std::isfinite (v))
+        return v > 0.0f ? 1.0f : 0.0f;
+    return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
 }
 
-Routing::Routing (velunk::PatchGraph& patchGraph,
-                  juce::AudioProcessorValueTreeState& parameterTree,
-                  juce::Random& random,
-                  const std::vector<std::pair<juce::String, int>>& placements,
-                  float densityIn,
-                  float stackIn,
-                  float melodicIn,
-                  bool allModulesIn,
-                  bool allowMidi,
-                  bool allowReverb,
-                  bool allowDelay,
+bool startsWith (const juce::String& text, const char* prefix)
+{
+    return text.startsWith (prefix);
+}
+} // namespace
+
+Routing::Routing (velunk::PatchGraph& patchGraph, juce::AudioProcessorValueTreeState& parameterTree,
+                  juce::Random& random, const std::vector<std::pair<juce::String, int>>& placements, float densityIn,
+                  float stackIn, float melodicIn, bool allModulesIn, bool allowMidi, bool allowReverb, bool allowDelay,
                   const velunk::KnobLocks& lockSet)
     : graph (patchGraph),
       parameters (parameterTree),
@@ -262,8 +254,7 @@ void Routing::stackCables()
         }
 
         ++p;
-    }
-    while (p < passes && budget != 0 && ! full());
+    } while (p < passes && budget != 0 && ! full());
 }
 
 //==============================================================================
@@ -500,7 +491,8 @@ bool Routing::modulate (End input, bool stacking)
     if (type (input.first, "env"))
     {
         // A triggered envelope should answer each trigger, unless it already cycles.
-        const auto channel = velunk::kinds::keyAt (input.first) + juce::String (input.second - ports::env::in::trig1 + 1);
+        const auto channel = velunk::kinds::keyAt (input.first)
+                           + juce::String (input.second - ports::env::in::trig1 + 1);
         // A missing mode reads as 0 and so counts as not cycling.
         if (currentValue (channel + ".mode") < 1.5f)
         {
@@ -623,13 +615,15 @@ bool Routing::touched (int m) const
 
 int Routing::cablesInto (End input) const
 {
-    return (int) std::count_if (cables.begin(), cables.end(), [input] (const velunk::Cable& c)
+    return (int) std::count_if (cables.begin(), cables.end(),
+                                [input] (const velunk::Cable& c)
                                 { return c.dstModule == input.first && c.dstPort == input.second; });
 }
 
 int Routing::cablesFrom (End output) const
 {
-    return (int) std::count_if (cables.begin(), cables.end(), [output] (const velunk::Cable& c)
+    return (int) std::count_if (cables.begin(), cables.end(),
+                                [output] (const velunk::Cable& c)
                                 { return c.srcModule == output.first && c.srcPort == output.second; });
 }
 

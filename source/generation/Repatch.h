@@ -36,31 +36,14 @@ public:
     // a patch beyond it.
     static constexpr int maxCables = 192;
 
-    Routing (velunk::PatchGraph& graph,
-             juce::AudioProcessorValueTreeState& parameters,
-             juce::Random& rng,
-             const std::vector<std::pair<juce::String, int>>& placements,
-             float density,
-             float stack,
-             float melodic,
-             bool allModules,
-             bool allowMidi,
-             bool allowReverb,
-             bool allowDelay,
-             const velunk::KnobLocks& locks);
+    Routing (velunk::PatchGraph& graph, juce::AudioProcessorValueTreeState& parameters, juce::Random& rng,
+             const std::vector<std::pair<juce::String, int>>& placements, float density, float stack, float melodic,
+             bool allModules, bool allowMidi, bool allowReverb, bool allowDelay, const velunk::KnobLocks& locks);
 
     // The same on the processor's graph and parameters.
-    Routing (VelunkProcessor& proc,
-             juce::Random& rng,
-             const std::vector<std::pair<juce::String, int>>& placements,
-             float density,
-             float stack,
-             float melodic,
-             bool allModules,
-             bool allowMidi,
-             bool allowReverb,
-             bool allowDelay,
-             const velunk::KnobLocks& locks);
+    Routing (VelunkProcessor& proc, juce::Random& rng, const std::vector<std::pair<juce::String, int>>& placements,
+             float density, float stack, float melodic, bool allModules, bool allowMidi, bool allowReverb,
+             bool allowDelay, const velunk::KnobLocks& locks);
 
     // The whole pass; returns the number of modules branched into the output.
     int expand();
@@ -117,7 +100,8 @@ private:
     bool isPitchLike (End output) const;
     float currentValue (const juce::String& paramId) const;
     int bridgeIndex() const;
-    template <typename T> void shuffle (std::vector<T>& list);
+    template <typename T>
+    void shuffle (std::vector<T>& list);
 
     velunk::PatchGraph& graph;
     juce::AudioProcessorValueTreeState& parameters;

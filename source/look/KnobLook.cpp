@@ -13,11 +13,16 @@ juce::Colour capColourFor (const juce::var& role)
 
     switch (static_cast<juce::int64> (role))
     {
-        case capRoleRed:    return colours::capRed;
-        case capRoleCream:  return colours::capCream;
-        case capRoleBlack:  return colours::capBlack;
-        case capRoleOrange: return colours::jackOrange;
-        default:            return colours::knobBlue;
+        case capRoleRed:
+            return colours::capRed;
+        case capRoleCream:
+            return colours::capCream;
+        case capRoleBlack:
+            return colours::capBlack;
+        case capRoleOrange:
+            return colours::jackOrange;
+        default:
+            return colours::knobBlue;
     }
 }
 
@@ -44,27 +49,26 @@ double contrastRatio (juce::Colour a, juce::Colour b)
 juce::Colour clearestOn (juce::Colour background)
 {
     return contrastRatio (juce::Colours::black, background) > contrastRatio (juce::Colours::white, background)
-               ? juce::Colours::black
-               : juce::Colours::white;
+             ? juce::Colours::black
+             : juce::Colours::white;
 }
 
 namespace
 {
-    // Angles run clockwise from straight up, as the slider passes them.
-    juce::Point<float> onRadius (float cx, float cy, float radius, float angle)
-    {
-        return { cx + radius * std::sin (angle), cy - radius * std::cos (angle) };
-    }
-
-    juce::Rectangle<float> circle (float cx, float cy, float radius)
-    {
-        return { cx - radius, cy - radius, 2.0f * radius, 2.0f * radius };
-    }
+// Angles run clockwise from straight up, as the slider passes them.
+juce::Point<float> onRadius (float cx, float cy, float radius, float angle)
+{
+    return { cx + radius * std::sin (angle), cy - radius * std::cos (angle) };
 }
 
-void VelunkLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height,
-                                          float sliderPos, float startAngle, float endAngle,
-                                          juce::Slider& slider)
+juce::Rectangle<float> circle (float cx, float cy, float radius)
+{
+    return { cx - radius, cy - radius, 2.0f * radius, 2.0f * radius };
+}
+} // namespace
+
+void VelunkLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
+                                          float startAngle, float endAngle, juce::Slider& slider)
 {
     const float bw = (float) juce::jmax (0, width - 4);
     const float bh = (float) juce::jmax (0, height - 4);
@@ -98,8 +102,8 @@ void VelunkLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int w
     g.setColour (juce::Colours::black.withAlpha (0.42f));
     g.fillEllipse (cx - rb, cy - rb + 1.6f, 2.0f * rb, 2.0f * rb);
 
-    g.setGradientFill (juce::ColourGradient (cap.brighter (0.25f), cx - 0.5f * rb, cy - 0.6f * rb,
-                                             cap.darker (0.2f), cx + 0.6f * rb, cy + 0.8f * rb, true));
+    g.setGradientFill (juce::ColourGradient (cap.brighter (0.25f), cx - 0.5f * rb, cy - 0.6f * rb, cap.darker (0.2f),
+                                             cx + 0.6f * rb, cy + 0.8f * rb, true));
     g.fillEllipse (circle (cx, cy, rb));
     g.setColour (cap.darker (0.6f));
     g.drawEllipse (circle (cx, cy, rb), 1.0f);
@@ -114,8 +118,8 @@ void VelunkLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int w
         g.drawEllipse (cx - rb + 0.8f, cy - rb + 0.8f, 2.0f * rb - 1.6f, 2.0f * rb - 1.6f, 0.9f);
     }
 
-    g.setGradientFill (juce::ColourGradient (cap.darker (0.35f), cx - 0.5f * rc, cy - 0.7f * rc,
-                                             cap.darker (0.55f), cx + 0.4f * rc, cy + 0.8f * rc, false));
+    g.setGradientFill (juce::ColourGradient (cap.darker (0.35f), cx - 0.5f * rc, cy - 0.7f * rc, cap.darker (0.55f),
+                                             cx + 0.4f * rc, cy + 0.8f * rc, false));
     g.fillEllipse (circle (cx, cy, rc));
     g.setColour (cap.darker (0.7f));
     g.drawEllipse (circle (cx, cy, rc), 1.0f);
@@ -185,7 +189,8 @@ void VelunkLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectan
         return;
     }
 
-    const auto dimmed = disabledMenuText (textColour != nullptr ? *textColour : findColour (juce::PopupMenu::textColourId),
+    const auto dimmed = disabledMenuText (textColour != nullptr ? *textColour
+                                                                : findColour (juce::PopupMenu::textColourId),
                                           findColour (juce::PopupMenu::backgroundColourId));
     LookAndFeel_V4::drawPopupMenuItem (g, area, false, true, false, isTicked, hasSubMenu, text, shortcutKeyText, icon,
                                        &dimmed);
@@ -205,9 +210,10 @@ void VelunkLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& but
 {
     const auto font = getTextButtonFont (button, button.getHeight());
     g.setFont (font);
-    g.setColour (button.findColour (button.getToggleState() ? juce::TextButton::textColourOnId
-                                                            : juce::TextButton::textColourOffId)
-                     .withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f));
+    g.setColour (
+        button
+            .findColour (button.getToggleState() ? juce::TextButton::textColourOnId : juce::TextButton::textColourOffId)
+            .withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f));
 
     const auto area = buttonTextArea (button, font);
     if (area.getWidth() > 0)

@@ -11,11 +11,11 @@ constexpr const char* capRoleProperty = "caprole";
 
 enum CapRole
 {
-    capRoleDefault = 0,   // knobBlue
+    capRoleDefault = 0, // knobBlue
     capRoleRed = 1,
     capRoleCream = 2,
     capRoleBlack = 3,
-    capRoleOrange = 4     // jackOrange
+    capRoleOrange = 4 // jackOrange
 };
 
 // The cap colour of a role as read from the slider's properties (a void var
@@ -41,9 +41,8 @@ class VelunkLookAndFeel : public juce::LookAndFeel_V4
 public:
     // Reads the palette, gGloss and the slider's cap role on every call, so a
     // finish change shows at the knob's next repaint.
-    void drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height,
-                           float sliderPos, float startAngle, float endAngle,
-                           juce::Slider& slider) override;
+    void drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos, float startAngle,
+                           float endAngle, juce::Slider& slider) override;
 
     // Copies the palette into the framework colour ids; run after every
     // applyTheme, then repaint.
@@ -61,8 +60,8 @@ public:
     // Mode boxes: an arrow no wider than a quarter of the box, the rest for
     // the choice in a font the box's height suits (at most 14), which
     // narrows before it is cut.
-    void drawComboBox (juce::Graphics& g, int width, int height, bool down, int buttonX, int buttonY,
-                       int buttonW, int buttonH, juce::ComboBox& box) override;
+    void drawComboBox (juce::Graphics& g, int width, int height, bool down, int buttonX, int buttonY, int buttonW,
+                       int buttonH, juce::ComboBox& box) override;
     juce::Font getComboBoxFont (juce::ComboBox& box) override;
     juce::Label* createComboBoxTextBox (juce::ComboBox& box) override;
     void positionComboBoxText (juce::ComboBox& box, juce::Label& label) override;

@@ -14,33 +14,33 @@ namespace velunk
 // colour reads it from here at paint time.
 namespace colours
 {
-    extern juce::Colour panel;        // plate, between panelHi and panelLo
-    extern juce::Colour panelHi;      // light end of the plate gradient
-    extern juce::Colour panelLo;      // dark end of the plate gradient
-    extern juce::Colour panelEdge;
-    extern juce::Colour cabinet;      // the case behind the plates
-    extern juce::Colour text;
-    extern juce::Colour textDim;
-    extern juce::Colour boxLine;      // section boxes, knob scale ticks
-    extern juce::Colour accent;       // highlights, target marks, selection
-    extern juce::Colour headerLight;
-    extern juce::Colour knobBlue;     // default knob cap
-    extern juce::Colour jackOrange;   // pulse jacks, pressed buttons, pulse drags
-    extern juce::Colour capRed;       // knob cap roles 1 to 3
-    extern juce::Colour capBlue;      // control-voltage jack rings
-    extern juce::Colour capCream;
-    extern juce::Colour capBlack;
-    extern std::array<juce::Colour, 6> cables;
-    extern juce::Colour sigLow;       // flow display: smooth audio
-    extern juce::Colour sigHigh;      // flow display: busy audio
-}
+extern juce::Colour panel;   // plate, between panelHi and panelLo
+extern juce::Colour panelHi; // light end of the plate gradient
+extern juce::Colour panelLo; // dark end of the plate gradient
+extern juce::Colour panelEdge;
+extern juce::Colour cabinet; // the case behind the plates
+extern juce::Colour text;
+extern juce::Colour textDim;
+extern juce::Colour boxLine; // section boxes, knob scale ticks
+extern juce::Colour accent;  // highlights, target marks, selection
+extern juce::Colour headerLight;
+extern juce::Colour knobBlue;   // default knob cap
+extern juce::Colour jackOrange; // pulse jacks, pressed buttons, pulse drags
+extern juce::Colour capRed;     // knob cap roles 1 to 3
+extern juce::Colour capBlue;    // control-voltage jack rings
+extern juce::Colour capCream;
+extern juce::Colour capBlack;
+extern std::array<juce::Colour, 6> cables;
+extern juce::Colour sigLow;  // flow display: smooth audio
+extern juce::Colour sigHigh; // flow display: busy audio
+} // namespace colours
 
-extern int gThemeIndex;     // current finish, 0..numThemes - 1
-extern int gCableWay;       // current cable colour set, 0..numCableWays - 1
-extern float gGloss;        // knob cap gloss of the finish, 0..1
-extern int gSurface;        // plate texture of the finish (SurfaceStyle)
-extern int gThemeGen;       // raised by every applyTheme: cached plates rebuild
-extern float gAuroraPhase;  // 0..1, advanced by the display timer
+extern int gThemeIndex;    // current finish, 0..numThemes - 1
+extern int gCableWay;      // current cable colour set, 0..numCableWays - 1
+extern float gGloss;       // knob cap gloss of the finish, 0..1
+extern int gSurface;       // plate texture of the finish (SurfaceStyle)
+extern int gThemeGen;      // raised by every applyTheme: cached plates rebuild
+extern float gAuroraPhase; // 0..1, advanced by the display timer
 
 enum SurfaceStyle
 {
@@ -53,7 +53,7 @@ enum SurfaceStyle
 
 constexpr int numThemes = 17;
 constexpr int numCableWays = 7;
-constexpr int auroraTheme = 5;   // the finish the display timer animates
+constexpr int auroraTheme = 5; // the finish the display timer animates
 
 // One finish. The colours fill, in this order: panelHi, panelLo, panelEdge,
 // cabinet, text, textDim, boxLine, accent, headerLight, knobBlue, jackOrange,
@@ -62,9 +62,22 @@ struct ThemeDef
 {
     enum Slot
     {
-        slotPanelHi, slotPanelLo, slotPanelEdge, slotCabinet, slotText, slotTextDim,
-        slotBoxLine, slotAccent, slotHeaderLight, slotKnobBlue, slotJackOrange,
-        slotCapBlue, slotCables, slotSigLow = slotCables + 6, slotSigHigh, numSlots
+        slotPanelHi,
+        slotPanelLo,
+        slotPanelEdge,
+        slotCabinet,
+        slotText,
+        slotTextDim,
+        slotBoxLine,
+        slotAccent,
+        slotHeaderLight,
+        slotKnobBlue,
+        slotJackOrange,
+        slotCapBlue,
+        slotCables,
+        slotSigLow = slotCables + 6,
+        slotSigHigh,
+        numSlots
     };
 
     const char* name;

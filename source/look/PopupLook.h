@@ -7,12 +7,12 @@
 // and marks them is the finish's own (colours::accent).
 namespace velunk::popupLook
 {
-    const juce::Colour background { 0xFF1A1A1F };      // the pop-up's fill
-    const juce::Colour divider { 0xFF2A2A31 };         // a rule between its parts
-    const juce::Colour text { 0xFFD8D6D0 };            // captions, list items, toggle texts
-    const juce::Colour secondaryText { 0xFF8F8D96 };   // values beside captions, the status line
-    const juce::Colour dimText { 0xFF6A6870 };         // hints, dimmed captions, an empty list's note
-    const juce::Colour warningText { 0xFFE8735A };     // a status line that warns
-    const juce::Colour fieldBackground { 0xFF26262C }; // a text field's fill
-    const juce::Colour fieldHint { 0xFF85838C };       // a text field's hint while it is empty
+const juce::Colour background { 0xFF1A1A1F };      // the pop-up's fill
+const juce::Colour divider { 0xFF2A2A31 };         // a rule between its parts
+const juce::Colour text { 0xFFD8D6D0 };            // captions, list items, toggle texts
+const juce::Colour secondaryText { 0xFF8F8D96 };   // values beside captions, the status line
+const juce::Colour dimText { 0xFF6A6870 };         // hints, dimmed captions, an empty list's note
+const juce::Colour warningText { 0xFFE8735A };     // a status line that warns
+const juce::Colour fieldBackground { 0xFF26262C }; // a text field's fill
+const juce::Colour fieldHint { 0xFF85838C };       // a text field's hint while it is empty
 } // namespace velunk::popupLook

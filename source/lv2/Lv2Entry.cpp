@@ -43,7 +43,7 @@
 #include <algorithm>
 #include <atomic>
 #if JUCE_LINUX || JUCE_BSD || JUCE_MAC
- #include <pthread.h>
+#include <pthread.h>
 #endif
 #include <cstring>
 #include <new>
@@ -113,7 +113,8 @@ const LV2_Descriptor& frameworkPlugin()
 
 const LV2_State_Interface* frameworkState()
 {
-    static const auto* s = static_cast<const LV2_State_Interface*> (frameworkPlugin().extension_data (LV2_STATE__interface));
+    static const auto* s = static_cast<const LV2_State_Interface*> (
+        frameworkPlugin().extension_data (LV2_STATE__interface));
     return s;
 }
 
@@ -121,7 +122,8 @@ class Instance
 {
 public:
     Instance (LV2_Handle frameworkHandle, juce::AudioProcessor& processor, const LV2_URID_Map& map)
-        : inner (frameworkHandle), owner (processor)
+        : inner (frameworkHandle),
+          owner (processor)
     {
         const auto mapUri = [&map] (const char* uri) { return map.map (map.handle, uri); };
         urids.sequence = mapUri (LV2_ATOM__Sequence);
@@ -151,13 +153,10 @@ public:
             else
                 id = juce::String (p->getParameterIndex());
             const auto uri = juce::String (JucePlugin_LV2URI) + ":" + turtleName (juce::URL::addEscapeChars (id, true));
-            parameters.push_back ({ p,
-                                    dynamic_cast<juce::RangedAudioParameter*> (p),
-                                    dynamic_cast<juce::AudioParameterFloat*> (p),
-                                    dynamic_cast<juce::AudioParameterInt*> (p),
-                                    dynamic_cast<juce::AudioParameterBool*> (p),
-                                    dynamic_cast<juce::AudioParameterChoice*> (p),
-                                    mapUri (uri.toRawUTF8()) });
+            parameters.push_back (
+                { p, dynamic_cast<juce::RangedAudioParameter*> (p), dynamic_cast<juce::AudioParameterFloat*> (p),
+                  dynamic_cast<juce::AudioParameterInt*> (p), dynamic_cast<juce::AudioParameterBool*> (p),
+                  dynamic_cast<juce::AudioParameterChoice*> (p), mapUri (uri.toRawUTF8()) });
         }
 
         for (size_t i = 0; i < parameters.size(); ++i)
@@ -279,8 +278,7 @@ private:
     static void forEachProperty (const LV2_Atom_Object& object, Fn&& fn) noexcept
     {
         for (auto* p = lv2_atom_object_begin (&object.body);
-             ! lv2_atom_object_is_end (&object.body, object.atom.size, p);
-             p = lv2_atom_object_next (p))
+             ! lv2_atom_object_is_end (&object.body, object.atom.size, p); p = lv2_atom_object_next (p))
             fn (*p);
     }
 
@@ -314,34 +312,38 @@ private:
         if (input == nullptr || input->atom.type != urids.sequence)
             return;
 
-        forEachEvent (*input, (uint32_t) sizeof (LV2_Atom) + input->atom.size, [this] (const LV2_Atom_Event& event, size_t)
-        {
-            if (! isObject (event.body))
-                return;
-            const auto* object = reinterpret_cast<const LV2_Atom_Object*> (&event.body);
-            if (object->body.otype != urids.get)
-                return;
+        forEachEvent (*input, (uint32_t) sizeof (LV2_Atom) + input->atom.size,
+                      [this] (const LV2_Atom_Event& event, size_t)
+                      {
+                          if (! isObject (event.body))
+                              return;
+                          const auto* object = reinterpret_cast<const LV2_Atom_Object*> (&event.body);
+                          if (object->body.otype != urids.get)
+                              return;
 
-            const LV2_Atom* subject = nullptr;
-            const LV2_Atom* property = nullptr;
-            forEachProperty (*object, [&] (const LV2_Atom_Property_Body& p)
-            {
-                if (p.key == urids.subject)
-                    subject = &p.value;
-                else if (p.key == urids.property)
-                    property = &p.value;
-            });
+                          const LV2_Atom* subject = nullptr;
+                          const LV2_Atom* property = nullptr;
+                          forEachProperty (*object,
+                                           [&] (const LV2_Atom_Property_Body& p)
+                                           {
+                                               if (p.key == urids.subject)
+                                                   subject = &p.value;
+                                               else if (p.key == urids.property)
+                                                   property = &p.value;
+                                           });
 
-            if (subject != nullptr
-                && (subject->type != urids.urid || reinterpret_cast<const LV2_Atom_URID*> (subject)->body != urids.plugin))
-                return;
+                          if (subject != nullptr
+                              && (subject->type != urids.urid
+                                  || reinterpret_cast<const LV2_Atom_URID*> (subject)->body != urids.plugin))
+                              return;
 
-            if (property == nullptr)
-                oweAll();
-            else if (property->type == urids.urid)
-                if (const auto index = indexOf (reinterpret_cast<const LV2_Atom_URID*> (property)->body); index >= 0)
-                    owe ((size_t) index);
-        });
+                          if (property == nullptr)
+                              oweAll();
+                          else if (property->type == urids.urid)
+                              if (const auto index = indexOf (reinterpret_cast<const LV2_Atom_URID*> (property)->body);
+                                  index >= 0)
+                                  owe ((size_t) index);
+                      });
     }
 
     // The parameter a framework message reports, or -1.
@@ -354,11 +356,12 @@ private:
             return -1;
 
         int index = -1;
-        forEachProperty (*object, [&] (const LV2_Atom_Property_Body& p)
-        {
-            if (p.key == urids.property && p.value.type == urids.urid)
-                index = indexOf (reinterpret_cast<const LV2_Atom_URID*> (&p.value)->body);
-        });
+        forEachProperty (*object,
+                         [&] (const LV2_Atom_Property_Body& p)
+                         {
+                             if (p.key == urids.property && p.value.type == urids.urid)
+                                 index = indexOf (reinterpret_cast<const LV2_Atom_URID*> (&p.value)->body);
+                         });
         return index;
     }
 
@@ -370,11 +373,12 @@ private:
         if (room < used)
         {
             // No room for even an empty sequence: what is owed waits.
-            forEachEvent (theirs, (uint32_t) (scratch.size() * sizeof (uint64_t)), [this] (const LV2_Atom_Event& event, size_t)
-            {
-                if (const auto index = reportedParameter (event); index >= 0)
-                    owe ((size_t) index);
-            });
+            forEachEvent (theirs, (uint32_t) (scratch.size() * sizeof (uint64_t)),
+                          [this] (const LV2_Atom_Event& event, size_t)
+                          {
+                              if (const auto index = reportedParameter (event); index >= 0)
+                                  owe ((size_t) index);
+                          });
             return;
         }
 
@@ -385,21 +389,22 @@ private:
 
         if (theirs.atom.type == urids.sequence)
         {
-            forEachEvent (theirs, (uint32_t) (scratch.size() * sizeof (uint64_t)), [&] (const LV2_Atom_Event& event, size_t total)
-            {
-                if (const auto index = reportedParameter (event); index >= 0)
-                {
-                    owe ((size_t) index);
-                    return;
-                }
+            forEachEvent (theirs, (uint32_t) (scratch.size() * sizeof (uint64_t)),
+                          [&] (const LV2_Atom_Event& event, size_t total)
+                          {
+                              if (const auto index = reportedParameter (event); index >= 0)
+                              {
+                                  owe ((size_t) index);
+                                  return;
+                              }
 
-                const auto padded = lv2_atom_pad_size ((uint32_t) total);
-                if (padded > room - used)
-                    return;
-                std::memcpy (bytes + used, &event, total);
-                used += padded;
-                lastFrame = event.time.frames;
-            });
+                              const auto padded = lv2_atom_pad_size ((uint32_t) total);
+                              if (padded > room - used)
+                                  return;
+                              std::memcpy (bytes + used, &event, total);
+                              used += padded;
+                              lastFrame = event.time.frames;
+                          });
         }
 
         if (owedCount > 0)
@@ -500,8 +505,8 @@ void cleanup (LV2_Handle handle)
     delete self;
 }
 
-LV2_State_Status saveState (LV2_Handle handle, LV2_State_Store_Function store, LV2_State_Handle state,
-                            uint32_t flags, const LV2_Feature* const* features)
+LV2_State_Status saveState (LV2_Handle handle, LV2_State_Store_Function store, LV2_State_Handle state, uint32_t flags,
+                            const LV2_Feature* const* features)
 {
     return frameworkState()->save (instanceOf (handle).frameworkHandle(), store, state, flags, features);
 }
@@ -548,8 +553,8 @@ void runBlock (LV2_Handle handle, uint32_t frames)
 // The framework's UI reaches its plug-in through instance-access: it is
 // handed the framework's instance, not the wrapper.
 LV2UI_Handle instantiateUi (const LV2UI_Descriptor*, const char* pluginUri, const char* bundlePath,
-                            LV2UI_Write_Function write, LV2UI_Controller controller,
-                            LV2UI_Widget* widget, const LV2_Feature* const* features)
+                            LV2UI_Write_Function write, LV2UI_Controller controller, LV2UI_Widget* widget,
+                            const LV2_Feature* const* features)
 {
     std::vector<LV2_Feature> copies;
     std::vector<const LV2_Feature*> list;
@@ -575,16 +580,16 @@ LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor (uint32_t index)
     if (index != 0)
         return nullptr;
 
-    static const LV2_Descriptor descriptor {
-        frameworkPlugin().URI,
-        instantiate,
-        [] (LV2_Handle h, uint32_t port, void* data) { instanceOf (h).connect (port, data); },
-        [] (LV2_Handle h) { instanceOf (h).activate(); },
-        runBlock,
-        [] (LV2_Handle h) { frameworkPlugin().deactivate (instanceOf (h).frameworkHandle()); },
-        cleanup,
-        extensionData
-    };
+    static const LV2_Descriptor descriptor { frameworkPlugin().URI,
+                                             instantiate,
+                                             [] (LV2_Handle h, uint32_t port, void* data)
+                                             { instanceOf (h).connect (port, data); },
+                                             [] (LV2_Handle h) { instanceOf (h).activate(); },
+                                             runBlock,
+                                             [] (LV2_Handle h)
+                                             { frameworkPlugin().deactivate (instanceOf (h).frameworkHandle()); },
+                                             cleanup,
+                                             extensionData };
     return &descriptor;
 }
 
@@ -594,12 +599,7 @@ LV2_SYMBOL_EXPORT const LV2UI_Descriptor* lv2ui_descriptor (uint32_t index)
     if (framework == nullptr)
         return nullptr;
 
-    static const LV2UI_Descriptor descriptor {
-        framework->URI,
-        instantiateUi,
-        framework->cleanup,
-        framework->port_event,
-        framework->extension_data
-    };
+    static const LV2UI_Descriptor descriptor { framework->URI, instantiateUi, framework->cleanup, framework->port_event,
+                                               framework->extension_data };
     return &descriptor;
 }

@@ -66,7 +66,8 @@ void Bridge::render (int numSamples)
             continue;
 
         // The pan's cosine and sine are taken again only when it moves.
-        const float a = (dsp::clampTo (dsp::read (panParams[c]), panRange) + 1.0f) * juce::MathConstants<float>::pi * 0.25f;
+        const float a = (dsp::clampTo (dsp::read (panParams[c]), panRange) + 1.0f) * juce::MathConstants<float>::pi
+                      * 0.25f;
         auto& pan = pans[c];
         if (! (a == pan.angle))
         {
@@ -117,8 +118,8 @@ void Bridge::render (int numSamples)
         fast::FourFloats fl, fr;
         std::memcpy (&fl, l + i, sizeof (fl));
         std::memcpy (&fr, r + i, sizeof (fr));
-        const auto dl = __builtin_convertvector (fl, fast::FourDoubles);
-        const auto dr = __builtin_convertvector (fr, fast::FourDoubles);
+        const auto dl = __builtin_convertvector(fl, fast::FourDoubles);
+        const auto dr = __builtin_convertvector(fr, fast::FourDoubles);
         lanesL += dl * dl;
         lanesR += dr * dr;
     }

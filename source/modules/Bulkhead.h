@@ -23,15 +23,22 @@ public:
 
     static constexpr int numBays = 4;
 
-    enum Type : int32_t { atten = 0, slew = 1, ar = 2, vca = 3, lfo = 4 };
+    enum Type : int32_t
+    {
+        atten = 0,
+        slew = 1,
+        ar = 2,
+        vca = 3,
+        lfo = 4
+    };
 
     std::array<std::atomic<float>, numBays> lamps {};
 
     struct Bay
     {
-        float value = 0.0f;   // slew output, or the VCA's smoothed gain
+        float value = 0.0f; // slew output, or the VCA's smoothed gain
         float lfoPhase = 0.0f;
-        float env = 0.0f;     // attack-release envelope 0..1
+        float env = 0.0f; // attack-release envelope 0..1
         int32_t lastType = -1;
         std::atomic<float>* type = nullptr;
         std::atomic<float>* k1 = nullptr;

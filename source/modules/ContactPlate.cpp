@@ -15,7 +15,8 @@ const ParameterRange transposeRange = parameterRange ("kbd", ".transpose");
 const ParameterRange glideRange = parameterRange ("kbd", ".glide");
 } // namespace
 
-ContactPlate::ContactPlate (juce::AudioProcessorValueTreeState& params, const juce::String& moduleKey) : Module (moduleKey)
+ContactPlate::ContactPlate (juce::AudioProcessorValueTreeState& params, const juce::String& moduleKey)
+    : Module (moduleKey)
 {
     addOutputs (ports::kbd::outputs);
 
@@ -89,7 +90,7 @@ void ContactPlate::process (int numSamples)
     // Once a step moves neither glide, no later step does: both hold their
     // value for the block (the usual case between touches).
     const bool settled = glided + (pitchTarget - glided) * k == glided
-                         && smoothed + (pressTarget - smoothed) * 0.002f == smoothed;
+                      && smoothed + (pressTarget - smoothed) * 0.002f == smoothed;
     if (settled)
     {
         std::fill_n (pitch, n, glided);

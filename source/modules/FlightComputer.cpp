@@ -49,7 +49,8 @@ void FlightComputer::prepare (double newSampleRate, int blockSize)
 
 int FlightComputer::slotCount() const noexcept
 {
-    return juce::jlimit ((int) slotsRange.minimum, (int) slotsRange.maximum, dsp::roundHalfAway (dsp::read (slotsParam)));
+    return juce::jlimit ((int) slotsRange.minimum, (int) slotsRange.maximum,
+                         dsp::roundHalfAway (dsp::read (slotsParam)));
 }
 
 void FlightComputer::requestSlot (int program) noexcept

@@ -183,8 +183,8 @@ struct GroupedFilter
     // out and unread.
     void coefficientsAt (const GateBlock& block, int i0) noexcept
     {
-        const auto b =
-            0.65f * fast::load (fastRing + (i0 & ringMask)) + 0.35f * fast::load (slowRing + (i0 & ringMask));
+        const auto b = 0.65f * fast::load (fastRing + (i0 & ringMask))
+                     + 0.35f * fast::load (slowRing + (i0 & ringMask));
         fast::store (coefficientRing + (i0 & ringMask), block.curves.coefficientFor (b));
         if (block.combo)
             fast::store (gainRing + (i0 & ringMask), GateCurves::gainFor (b));
@@ -413,8 +413,9 @@ void IrisGate::processChannel (int c, int numSamples) noexcept
     else
     {
         const auto sr = (float) sampleRate;
-        const GateBlock block { in, cv, out, n, offset, { 0.45f * sr, juce::MathConstants<float>::pi / sr },
-                                mode == comboMode };
+        const GateBlock block {
+            in, cv, out, n, offset, { 0.45f * sr, juce::MathConstants<float>::pi / sr }, mode == comboMode
+        };
         const bool filtered = mode != gateMode;
 
         if (filtered && inPort.patched && ! settled)

@@ -33,7 +33,7 @@ public:
     {
         float fast = 0.0f; // vactrol stages, 0 closed to 1 open
         float slow = 0.0f;
-        float z1 = 0.0f;   // integrator states of the two low-pass stages
+        float z1 = 0.0f; // integrator states of the two low-pass stages
         float z2 = 0.0f;
     };
 

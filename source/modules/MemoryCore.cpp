@@ -148,8 +148,7 @@ void MemoryCore::playEventsAt (int32_t pos) noexcept
 {
     // Nothing due here and the take unchanged since the cursor was placed: the
     // cursor then already stands right for the next position as well.
-    if (cursorPos == pos && nextDuePos != pos
-        && seenGeneration == takeGeneration.load (std::memory_order_acquire))
+    if (cursorPos == pos && nextDuePos != pos && seenGeneration == takeGeneration.load (std::memory_order_acquire))
     {
         cursorPos = pos + 1;
         return;
@@ -189,7 +188,8 @@ void MemoryCore::playEventsAt (int32_t pos) noexcept
 void MemoryCore::process (int numSamples)
 {
     const double host = hostBpm.load (std::memory_order_relaxed);
-    const double bpm = dsp::clampSafe (host > 1.0 ? host : (double) dsp::read (tempoParam, tempoRange.defaultValue), (double) tempoRange.minimum, (double) tempoRange.maximum);
+    const double bpm = dsp::clampSafe (host > 1.0 ? host : (double) dsp::read (tempoParam, tempoRange.defaultValue),
+                                       (double) tempoRange.minimum, (double) tempoRange.maximum);
 
     const int b = juce::jlimit ((int) barsRange.minimum, (int) barsRange.maximum, dsp::readChoice (barsParam));
     const int32_t loopLength = wholeSamples ((double) barChoices[b] * 4.0 * 60.0 / bpm * sampleRate);

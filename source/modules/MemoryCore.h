@@ -20,9 +20,9 @@ class MemoryCore : public Module
 public:
     struct Ev
     {
-        int32_t pos = 0;     // samples from the loop start
-        float pitch = 0.0f;  // volts at the edge
-        bool gate = false;   // true for a gate-on edge
+        int32_t pos = 0;    // samples from the loop start
+        float pitch = 0.0f; // volts at the edge
+        bool gate = false;  // true for a gate-on edge
     };
 
     // Recording stops adding edges once the take holds this many.
@@ -51,10 +51,10 @@ public:
     std::atomic<bool> recording { false };
 
 private:
-    std::vector<Ev> events;        // recorded order, which the text keeps
+    std::vector<Ev> events; // recorded order, which the text keeps
     // Guards events, playOrder, gateOnCount, takeGeneration and the cursor.
     mutable juce::SpinLock lock;
-    std::vector<Ev> playOrder;     // the same events sorted stably by position
+    std::vector<Ev> playOrder; // the same events sorted stably by position
     int32_t gateOnCount = 0;
     // Bumped (under the lock) whenever the take is emptied or replaced, and read
     // without it by the audio thread to learn that its cursor has gone stale.

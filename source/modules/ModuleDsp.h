@@ -57,13 +57,15 @@ inline float dampingCoefficient (double cutoffHz, double sampleRate) noexcept
 // persistent state. Infinities clamp like any other value.
 inline float clampSafe (float v, float lo, float hi) noexcept
 {
-    if (! (v >= lo)) return lo; // also catches NaN
+    if (! (v >= lo))
+        return lo; // also catches NaN
     return v > hi ? hi : v;
 }
 
 inline double clampSafe (double v, double lo, double hi) noexcept
 {
-    if (! (v >= lo)) return lo;
+    if (! (v >= lo))
+        return lo;
     return v > hi ? hi : v;
 }
 
@@ -75,7 +77,10 @@ inline void resetIfNotFinite (T& value, T resetValue) noexcept
         value = resetValue;
 }
 
-inline float finiteOrZero (float v) noexcept { return std::isfinite (v) ? v : 0.0f; }
+inline float finiteOrZero (float v) noexcept
+{
+    return std::isfinite (v) ? v : 0.0f;
+}
 
 // Reads a parameter's raw value once per block; a missing parameter reads as fallback.
 inline float read (const std::atomic<float>* p, float fallback = 0.0f) noexcept
@@ -130,7 +135,9 @@ struct ZeroedAllocator
 
     ZeroedAllocator() = default;
     template <typename U>
-    ZeroedAllocator (const ZeroedAllocator<U>&) noexcept {}
+    ZeroedAllocator (const ZeroedAllocator<U>&) noexcept
+    {
+    }
 
     T* allocate (size_t n)
     {
@@ -155,9 +162,15 @@ struct ZeroedAllocator
     }
 
     template <typename U>
-    bool operator== (const ZeroedAllocator<U>&) const noexcept { return true; }
+    bool operator== (const ZeroedAllocator<U>&) const noexcept
+    {
+        return true;
+    }
     template <typename U>
-    bool operator!= (const ZeroedAllocator<U>&) const noexcept { return false; }
+    bool operator!= (const ZeroedAllocator<U>&) const noexcept
+    {
+        return false;
+    }
 };
 
 // A buffer of samples that starts as zeros without being written. Grow it
@@ -229,9 +242,10 @@ struct DelayLine
     float read (int32_t i, float f) const noexcept
     {
         const float xm1 = at (i - 1), x0 = at (i), x1 = at (i + 1), x2 = at (i + 2);
-        return x0 + f * ((x1 - xm1) * 0.5f
-                         + f * ((xm1 - 2.5f * x0 + 2.0f * x1 - 0.5f * x2)
-                                + f * (0.5f * (x2 - xm1) + 1.5f * (x0 - x1))));
+        return x0
+             + f
+                   * ((x1 - xm1) * 0.5f
+                      + f * ((xm1 - 2.5f * x0 + 2.0f * x1 - 0.5f * x2) + f * (0.5f * (x2 - xm1) + 1.5f * (x0 - x1))));
     }
 
     // Catmull-Rom read at a fractional position counted like the write index.
@@ -247,10 +261,7 @@ struct DelayLine
     }
 
     // Reads the sample written `delay` samples before the next write.
-    float readDelayed (double delaySamples) const noexcept
-    {
-        return readAt ((double) write - delaySamples);
-    }
+    float readDelayed (double delaySamples) const noexcept { return readAt ((double) write - delaySamples); }
 };
 
 // Polyphase half-band decimator for oscillators rendered at twice the rate:
@@ -353,8 +364,8 @@ struct HalfBandDecimator
     // A non-finite value in the history would ring for ever: start again clean.
     void resetIfNotFinite() noexcept
     {
-        const float sum = a1.previousInput + a1.previousOutput + a2.previousInput + a2.previousOutput
-                        + b1.previousInput + b1.previousOutput + b2.previousInput + b2.previousOutput + previousB;
+        const float sum = a1.previousInput + a1.previousOutput + a2.previousInput + a2.previousOutput + b1.previousInput
+                        + b1.previousOutput + b2.previousInput + b2.previousOutput + previousB;
         if (! std::isfinite (sum))
             reset();
     }

@@ -101,8 +101,10 @@ void Pulsar::advanceRule (int rule, int limit) noexcept
             ratchets = c < 2 ? limit : c - 1;
             break;
         case upDown:
-            if (c >= limit) ratchetDir = -1;
-            if (c < 2) ratchetDir = 1;
+            if (c >= limit)
+                ratchetDir = -1;
+            if (c < 2)
+                ratchetDir = 1;
             ratchets = juce::jlimit (1, limit, c + ratchetDir);
             break;
         case random:
@@ -143,7 +145,8 @@ void Pulsar::process (int numSamples)
     const float swingDepth = dsp::readKnob (swingParam, swingRange) * 0.1f * 0.6f;
     const bool run = dsp::readSwitch (runParam);
     const int rule = dsp::readChoice (ruleParam);
-    const int limit = juce::jlimit ((int) limitRange.minimum, (int) limitRange.maximum, dsp::roundHalfAway (dsp::read (limitParam)));
+    const int limit = juce::jlimit ((int) limitRange.minimum, (int) limitRange.maximum,
+                                    dsp::roundHalfAway (dsp::read (limitParam)));
     const float tockChance = dsp::read (densityParam) * 0.1f;
     const auto& set = divSet (dsp::readChoice (setParam));
     const int32_t divA = divisionAt (set, dsp::read (divAParam));

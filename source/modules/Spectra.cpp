@@ -24,8 +24,9 @@ constexpr float idleThreshold = 0.000001f;
 
 const std::array<float, Spectra::numBands>& Spectra::centres()
 {
-    static const std::array<float, numBands> table { 35.0f, 50.0f, 75.0f, 110.0f, 160.0f, 235.0f, 350.0f, 500.0f,
-                                                     750.0f, 1100.0f, 1600.0f, 2350.0f, 3500.0f, 5000.0f, 7500.0f, 11000.0f };
+    static const std::array<float, numBands> table { 35.0f,   50.0f,   75.0f,   110.0f,  160.0f,  235.0f,
+                                                     350.0f,  500.0f,  750.0f,  1100.0f, 1600.0f, 2350.0f,
+                                                     3500.0f, 5000.0f, 7500.0f, 11000.0f };
     return table;
 }
 

@@ -9,8 +9,7 @@
 namespace velunk
 {
 
-ThrusterArray::ThrusterArray (juce::AudioProcessorValueTreeState& params, const juce::String& key)
-    : Module (key)
+ThrusterArray::ThrusterArray (juce::AudioProcessorValueTreeState& params, const juce::String& key) : Module (key)
 {
     addInputs (ports::env::inputs);
     addOutputs (ports::env::outputs);
@@ -177,7 +176,8 @@ void ThrusterArray::processChannel (int c, int numSamples) noexcept
     const int mode = dsp::readChoice (modeParams[c]);
     const bool manual = manualGate[c].load();
 
-    const int n = juce::jmax (0, juce::jmin (numSamples, (int) outputs[(size_t) (ports::env::out::env1 + c)].buffer.size()));
+    const int n = juce::jmax (0, juce::jmin (numSamples,
+                                             (int) outputs[(size_t) (ports::env::out::env1 + c)].buffer.size()));
     if (n < 1)
     {
         lamps[c].store (ch.level);
@@ -191,8 +191,8 @@ void ThrusterArray::processChannel (int c, int numSamples) noexcept
 
     // An idle one-shot envelope with nothing at its trigger and no manual
     // gate (the usual state of the unused ones) holds its level all block.
-    const bool held =
-        mode != cyclic && env.stage == idle && ! manual && ! inputs[(size_t) (ports::env::in::trig1 + c)].patched;
+    const bool held = mode != cyclic && env.stage == idle && ! manual
+                   && ! inputs[(size_t) (ports::env::in::trig1 + c)].patched;
     if (held)
     {
         std::fill_n (out, n, env.level * 10.0f);

@@ -96,7 +96,7 @@ inline void targetsOf (const float* cv, double base, int count, double* times) n
     {
         fast::FourFloats cvFour;
         std::memcpy (&cvFour, cv + i, sizeof (cvFour));
-        FourDoubles t = base * (1.0 + 0.1 * __builtin_convertvector (cvFour, FourDoubles));
+        FourDoubles t = base * (1.0 + 0.1 * __builtin_convertvector(cvFour, FourDoubles));
         t = t >= 0.005 ? t : FourDoubles {} + 0.005; // NaN to the lower end, as clampSafe
         t = t > 2.6 ? FourDoubles {} + 2.6 : t;
         std::memcpy (times + i, &t, sizeof (t));
@@ -230,10 +230,12 @@ inline void feedChunk (Glides& glides, FeedbackFilters& feedback, ChunkRows& row
     }
     else
     {
-        feedAndStep (glides, feedback, rows, m, nextCount, [&] (int i) {
-            return std::make_pair (fb * ((1.0f - x) * rows.yA[i] + x * rows.yB[i]),
-                                   fb * ((1.0f - x) * rows.yB[i] + x * rows.yA[i]));
-        });
+        feedAndStep (glides, feedback, rows, m, nextCount,
+                     [&] (int i)
+                     {
+                         return std::make_pair (fb * ((1.0f - x) * rows.yA[i] + x * rows.yB[i]),
+                                                fb * ((1.0f - x) * rows.yB[i] + x * rows.yA[i]));
+                     });
         for (int i = 0; i < m; ++i)
         {
             rows.pushA[i] = 0.2f * inA[i] + rows.pushA[i];
@@ -271,7 +273,7 @@ inline void tapsOf (double* times, const float* wobble, double depthSeconds, dou
         fast::FourFloats wobbleFour;
         std::memcpy (&time, times + i, sizeof (time));
         std::memcpy (&wobbleFour, wobble + i, sizeof (wobbleFour));
-        wobbleWide = __builtin_convertvector (wobbleFour, FourDoubles);
+        wobbleWide = __builtin_convertvector(wobbleFour, FourDoubles);
 
         // jmax, then clampSafe (NaN to the lower end).
         FourDoubles t = time + depthSeconds * wobbleWide;
@@ -281,12 +283,12 @@ inline void tapsOf (double* times, const float* wobble, double depthSeconds, dou
         d = d > maxDelay ? FourDoubles {} + maxDelay : d;
 
         const fast::FourInts index = (fast::FourInts { 0, 1, 2, 3 } + (line.write + i)) & line.mask;
-        const FourDoubles position = __builtin_convertvector (index, FourDoubles) - (1.0 + d);
+        const FourDoubles position = __builtin_convertvector(index, FourDoubles) - (1.0 + d);
 
         // DelayLine::readAt's split of a finite position.
         const auto below = fast::floorOf (position);
-        const auto wholeFour = __builtin_convertvector (below, fast::FourInts);
-        const auto fracFour = __builtin_convertvector (position - below, fast::FourFloats);
+        const auto wholeFour = __builtin_convertvector(below, fast::FourInts);
+        const auto fracFour = __builtin_convertvector(position - below, fast::FourFloats);
         std::memcpy (whole + i, &wholeFour, sizeof (wholeFour));
         std::memcpy (frac + i, &fracFour, sizeof (fracFour));
     }
@@ -308,9 +310,12 @@ inline void readsOf (const DelayLine& line, const int32_t* whole, const float* f
             x2[l] = line.at (whole[i + l] + 2);
         }
         const auto f = fast::load (frac + i);
-        fast::store (y + i, x0 + f * ((x1 - xm1) * 0.5f
-                                      + f * ((xm1 - 2.5f * x0 + 2.0f * x1 - 0.5f * x2)
-                                             + f * (0.5f * (x2 - xm1) + 1.5f * (x0 - x1)))));
+        fast::store (y + i, x0
+                                + f
+                                      * ((x1 - xm1) * 0.5f
+                                         + f
+                                               * ((xm1 - 2.5f * x0 + 2.0f * x1 - 0.5f * x2)
+                                                  + f * (0.5f * (x2 - xm1) + 1.5f * (x0 - x1)))));
     }
     for (; i < m; ++i)
         y[i] = line.read (whole[i], frac[i]);
@@ -438,10 +443,13 @@ void TimeRift::baseTimes (double (&baseTime)[2]) const noexcept
     if (dsp::readSwitch (pSync))
     {
         const double host = hostBpm.load (std::memory_order_relaxed);
-        const double bpm = dsp::clampSafe (host > 1.0 ? host : (double) dsp::read (pTempo, tempoRange.defaultValue), (double) tempoRange.minimum, (double) tempoRange.maximum);
+        const double bpm = dsp::clampSafe (host > 1.0 ? host : (double) dsp::read (pTempo, tempoRange.defaultValue),
+                                           (double) tempoRange.minimum, (double) tempoRange.maximum);
         const auto& table = divisions();
-        const int divA = juce::jlimit ((int) divisionRange.minimum, (int) divisionRange.maximum, dsp::readChoice (pDivA));
-        const int divB = juce::jlimit ((int) divisionRange.minimum, (int) divisionRange.maximum, dsp::readChoice (pDivB));
+        const int divA = juce::jlimit ((int) divisionRange.minimum, (int) divisionRange.maximum,
+                                       dsp::readChoice (pDivA));
+        const int divB = juce::jlimit ((int) divisionRange.minimum, (int) divisionRange.maximum,
+                                       dsp::readChoice (pDivB));
         baseTime[0] = table[(size_t) divA].beats * 60.0 / bpm;
         baseTime[1] = table[(size_t) divB].beats * 60.0 / bpm;
     }
@@ -492,8 +500,14 @@ void TimeRift::render (int numSamples)
     const int chunkLimit = juce::jlimit (1, chunkSize, (int) shortest - 2);
 
     ChunkRows rows;
-    Glides glides { smoothedTime[0], smoothedTime[1], lfoPhase, smoothing, (float) (rate / sr), baseTime,
-                    inputs[ports::dly::in::tcvA].buffer.data(), inputs[ports::dly::in::tcvB].buffer.data() };
+    Glides glides { smoothedTime[0],
+                    smoothedTime[1],
+                    lfoPhase,
+                    smoothing,
+                    (float) (rate / sr),
+                    baseTime,
+                    inputs[ports::dly::in::tcvA].buffer.data(),
+                    inputs[ports::dly::in::tcvB].buffer.data() };
     FeedbackFilters feedback { damping[0], damping[1], lowCut[0], lowCut[1], dampFollow, lowCutFollow };
 
     int start = 0;
@@ -541,7 +555,8 @@ void TimeRift::settle (float peakA, float peakB) noexcept
     {
         dsp::resetIfNotFinite (damping[k], 0.0f);
         dsp::resetIfNotFinite (lowCut[k], 0.0f);
-        dsp::resetIfNotFinite (smoothedTime[k], (double) (k == 0 ? dsp::readKnob (pTimeA, timeARange) : dsp::readKnob (pTimeB, timeBRange)));
+        dsp::resetIfNotFinite (smoothedTime[k], (double) (k == 0 ? dsp::readKnob (pTimeA, timeARange)
+                                                                 : dsp::readKnob (pTimeB, timeBRange)));
     }
     dsp::resetIfNotFinite (lfoPhase, 0.0f);
 

@@ -25,12 +25,12 @@ public:
     void noteOff (int noteNumber);
 
     std::atomic<float> lamp { 0.0f };
-    std::vector<int32_t> heldNotes;   // oldest first, each key at most once
+    std::vector<int32_t> heldNotes; // oldest first, each key at most once
     int32_t note = 60;
     bool gate = false;
     bool retrigger = false;
     float velocityVolts = 0.0f;
-    juce::SpinLock lock;              // guards heldNotes, note, gate, retrigger, velocityVolts
+    juce::SpinLock lock; // guards heldNotes, note, gate, retrigger, velocityVolts
 };
 
 } // namespace velunk

@@ -174,12 +174,12 @@ void UncertaintyDrive::process (int numSamples)
     }
 
     const float dt = (float) (1.0 / sampleRate);
-    const int bits = juce::jlimit ((int) bitsRange.minimum, (int) bitsRange.maximum, dsp::roundHalfAway (dsp::read (pN, bitsRange.defaultValue)));
+    const int bits = juce::jlimit ((int) bitsRange.minimum, (int) bitsRange.maximum,
+                                   dsp::roundHalfAway (dsp::read (pN, bitsRange.defaultValue)));
     const int levels = 1 << bits;
     const float skew = dsp::readKnob (pSkew, skewRange);
     const float power = std::exp2 ((skew - 5.0f) / 2.5f);
-    const float rates[2] { dsp::readKnob (pRate1, rate1Range),
-                           dsp::readKnob (pRate2, rate2Range) };
+    const float rates[2] { dsp::readKnob (pRate1, rate1Range), dsp::readKnob (pRate2, rate2Range) };
 
     const int n = blockLength (numSamples);
 
@@ -188,7 +188,7 @@ void UncertaintyDrive::process (int numSamples)
         namespace jack = ports::sou;
         const float* rateCv[2] { inputs[jack::in::rateCv1].buffer.data(), inputs[jack::in::rateCv2].buffer.data() };
         const float* pulseIn[3] { inputs[jack::in::qrvPulse].buffer.data(), inputs[jack::in::srvPulse1].buffer.data(),
-                                 inputs[jack::in::srvPulse2].buffer.data() };
+                                  inputs[jack::in::srvPulse2].buffer.data() };
         const DriveOutputs out { outputs[jack::out::white].buffer.data(),
                                  outputs[jack::out::pink].buffer.data(),
                                  outputs[jack::out::red].buffer.data(),
@@ -198,8 +198,15 @@ void UncertaintyDrive::process (int numSamples)
                                  outputs[jack::out::pink].patched,
                                  outputs[jack::out::red].patched };
 
-        DriveRun run { rng, { fluct[0], fluct[1] }, { prevPulse[0], prevPulse[1], prevPulse[2] }, qrvValue,
-                       { srvValue[0], srvValue[1] }, dt, power, levels, { rates[0], rates[1] } };
+        DriveRun run { rng,
+                       { fluct[0], fluct[1] },
+                       { prevPulse[0], prevPulse[1], prevPulse[2] },
+                       qrvValue,
+                       { srvValue[0], srvValue[1] },
+                       dt,
+                       power,
+                       levels,
+                       { rates[0], rates[1] } };
         for (int i = 0; i < n; ++i)
             run.sample (i, rateCv, pulseIn, out);
 

@@ -66,9 +66,10 @@ void interpolate (const float* window, float f, int count, float* out) noexcept
     for (int j = 0; j < count; ++j)
     {
         const float xm1 = window[j], x0 = window[j + 1], x1 = window[j + 2], x2 = window[j + 3];
-        out[j] = x0 + f * ((x1 - xm1) * 0.5f
-                           + f * ((xm1 - 2.5f * x0 + 2.0f * x1 - 0.5f * x2)
-                                  + f * (0.5f * (x2 - xm1) + 1.5f * (x0 - x1))));
+        out[j] = x0
+               + f
+                     * ((x1 - xm1) * 0.5f
+                        + f * ((xm1 - 2.5f * x0 + 2.0f * x1 - 0.5f * x2) + f * (0.5f * (x2 - xm1) + 1.5f * (x0 - x1))));
     }
 }
 
@@ -95,9 +96,12 @@ void interpolateEach (const float* window, const float* f, int count, float* out
     for (int j = 0; j < count; ++j)
     {
         const float xm1 = window[j], x0 = window[j + 1], x1 = window[j + 2], x2 = window[j + 3];
-        out[j] = x0 + f[j] * ((x1 - xm1) * 0.5f
-                              + f[j] * ((xm1 - 2.5f * x0 + 2.0f * x1 - 0.5f * x2)
-                                        + f[j] * (0.5f * (x2 - xm1) + 1.5f * (x0 - x1))));
+        out[j] = x0
+               + f[j]
+                     * ((x1 - xm1) * 0.5f
+                        + f[j]
+                              * ((xm1 - 2.5f * x0 + 2.0f * x1 - 0.5f * x2)
+                                 + f[j] * (0.5f * (x2 - xm1) + 1.5f * (x0 - x1))));
     }
 }
 
@@ -107,15 +111,16 @@ void tapsFor (dsp::fast::FourDoubles delay, int32_t* back, float* frac) noexcept
 {
     namespace fast = dsp::fast;
     const auto whole = fast::ceilOf (delay);
-    const auto wholeInts = __builtin_convertvector (whole, fast::FourInts);
-    const auto fractions = __builtin_convertvector (whole - delay, fast::FourFloats);
+    const auto wholeInts = __builtin_convertvector(whole, fast::FourInts);
+    const auto fractions = __builtin_convertvector(whole - delay, fast::FourFloats);
     std::memcpy (back, &wholeInts, sizeof (wholeInts));
     std::memcpy (frac, &fractions, sizeof (fractions));
 }
 
 // As readFixed, with a tap of its own for each read. A slowly moving delay
 // keeps its whole part for long runs; each run is read from one copied window.
-void readMoving (const DelayLine& line, int32_t writeAt, const int32_t* back, const float* frac, int count, float* out) noexcept
+void readMoving (const DelayLine& line, int32_t writeAt, const int32_t* back, const float* frac, int count,
+                 float* out) noexcept
 {
     float window[chunkSize + 3];
     for (int first = 0; first < count;)
@@ -368,7 +373,7 @@ void movingTaps (const DelayLine& line, const LineDelays& delays, int k, int sta
         {
             fast::FourFloats w;
             std::memcpy (&w, wobble + j, sizeof (w));
-            d += __builtin_convertvector (w, FourDoubles);
+            d += __builtin_convertvector(w, FourDoubles);
         }
         // clampDelay, NaN to the lower end.
         d = d >= lowest ? d : lowest;
@@ -441,8 +446,8 @@ int mixGroups (const float (&r)[numLines][chunkSize], float (&written)[numLines]
 // The few samples past the last whole eight, one at a time, with the same
 // operations as mixGroups.
 void mixTail (const float (&r)[numLines][chunkSize], float (&written)[numLines][chunkSize],
-              std::array<float, numLines>& tailState, float follow, Lfo& lfo, float* angle, int mNext,
-              const MixOut& io, int j0, int m, dsp::fast::Floats& peaks) noexcept
+              std::array<float, numLines>& tailState, float follow, Lfo& lfo, float* angle, int mNext, const MixOut& io,
+              int j0, int m, dsp::fast::Floats& peaks) noexcept
 {
     for (int j = j0; j < m; ++j)
     {
@@ -593,7 +598,9 @@ int VoidChamber::chunkLimitFor (int32_t preTapBack, const double* baseDelay, con
     {
         const auto& line = lines[(size_t) k];
         const double shortest = juce::jmin (baseDelay[k], gliding ? startDelay[k] : baseDelay[k])
-                              - (k == 0 ? 14.0 : k == 3 ? 10.0 : 0.0);
+                              - (k == 0   ? 14.0
+                                 : k == 3 ? 10.0
+                                          : 0.0);
         chunkLimit = juce::jmin (chunkLimit, (int) (1.0 + clampDelay (shortest, line)) - 2);
     }
     return juce::jmax (1, chunkLimit);

@@ -9,14 +9,19 @@ namespace velunk
 
 namespace
 {
-enum ModDest { modOff = 0, modPitch = 1, modTwist = 2, modCrush = 3 };
+enum ModDest
+{
+    modOff = 0,
+    modPitch = 1,
+    modTwist = 2,
+    modCrush = 3
+};
 
 // A cosine read through a phase bent at the knee k: the first half-turn is
 // squeezed into [0, k), the second stretched over [k, 1).
 inline float warpedCosine (float p, float k) noexcept
 {
-    const float w = p < k ? p * 0.5f / std::max (k, 0.01f)
-                          : 0.5f + (p - k) * 0.5f / std::max (1.0f - k, 0.01f);
+    const float w = p < k ? p * 0.5f / std::max (k, 0.01f) : 0.5f + (p - k) * 0.5f / std::max (1.0f - k, 0.01f);
     return -std::cos (juce::MathConstants<float>::twoPi * w);
 }
 

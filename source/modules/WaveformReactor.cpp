@@ -42,8 +42,7 @@ inline float wrap (float p) noexcept
 }
 } // namespace
 
-WaveformReactor::WaveformReactor (juce::AudioProcessorValueTreeState& params, const juce::String& key)
-    : Module (key)
+WaveformReactor::WaveformReactor (juce::AudioProcessorValueTreeState& params, const juce::String& key) : Module (key)
 {
     addInputs (ports::osc::inputs);
     addOutputs (ports::osc::outputs);
@@ -384,9 +383,19 @@ void WaveformReactor::render (int numSamples)
     if (! folded)
         decimator.reset();
 
-    PhaseRun run { coarse, semitones / 12.0f, 0.45f * sr, dt, modInc, modIndex, shape, dest,
-                   modPort.patched || modulates, inputs[ports::osc::in::pitch].buffer.data(), modPort,
-                   phase, modPhase };
+    PhaseRun run { coarse,
+                   semitones / 12.0f,
+                   0.45f * sr,
+                   dt,
+                   modInc,
+                   modIndex,
+                   shape,
+                   dest,
+                   modPort.patched || modulates,
+                   inputs[ports::osc::in::pitch].buffer.data(),
+                   modPort,
+                   phase,
+                   modPhase };
     Phases chunks[2];
     float depth[chunkSize], amp[chunkSize];
 

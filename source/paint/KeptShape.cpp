@@ -81,8 +81,8 @@ void KeptShape::fill (juce::Graphics& g, const juce::Path& path)
     {
         // A pixel of room on each side: the mask's edges never stop at
         // its own bounds, only at the clip's.
-        mask = std::make_unique<juce::EdgeTable> (path.getBoundsTransformed (within).getSmallestIntegerContainer().expanded (1),
-                                                  path, within);
+        mask = std::make_unique<juce::EdgeTable> (
+            path.getBoundsTransformed (within).getSmallestIntegerContainer().expanded (1), path, within);
         madeFor = within;
         ++traced;
     }

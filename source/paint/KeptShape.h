@@ -26,7 +26,11 @@ public:
     // every paint (a lamp into its panel's picture) can have the very pixels
     // g.fillPath gives: its mask is reused only through that transform, and
     // where the clip's bounds cut the shape it is filled by g.fillPath.
-    enum class Reuse { movedByWholePixels, sameTransformOnly };
+    enum class Reuse
+    {
+        movedByWholePixels,
+        sameTransformOnly
+    };
 
     explicit KeptShape (Reuse reuse = Reuse::movedByWholePixels);
     ~KeptShape();

@@ -44,8 +44,8 @@ bool PixelCache::pixelGrid (juce::Graphics& g, const juce::Component& component,
     const auto fraction = [] (float v) { return v - std::floor (v + 0.5f); };
     offset = { 1.0f + fraction (onDisplay.x), 1.0f + fraction (onDisplay.y) };
 
-    return dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&context) != nullptr
-        && scale > 0.05f && scale < 16.0f;
+    return dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&context) != nullptr && scale > 0.05f
+        && scale < 16.0f;
 }
 
 PixelCache::Placement PixelCache::placementFor (juce::Graphics& g) const
@@ -70,7 +70,9 @@ PixelCache::Placement PixelCache::placementFor (juce::Graphics& g) const
 
 juce::Rectangle<int> PixelCache::inPicture (juce::Rectangle<int> area) const
 {
-    return (area.toFloat() * placed.scale + placed.offset).getSmallestIntegerContainer().expanded (1)
+    return (area.toFloat() * placed.scale + placed.offset)
+        .getSmallestIntegerContainer()
+        .expanded (1)
         .getIntersection (picture.getBounds());
 }
 
@@ -161,8 +163,8 @@ juce::AffineTransform PixelCache::clipToOwner (juce::Graphics& pg, const juce::R
     // The pixels the component covers, rounded as the framework rounds
     // a child's bounds through a scale.
     const auto inParent = owner.getBoundsInParent();
-    pg.reduceClipRegion (inParent.transformedBy (juce::AffineTransform::translation (-inParent.getPosition())
-                                                     .followedBy (toPicture)));
+    pg.reduceClipRegion (
+        inParent.transformedBy (juce::AffineTransform::translation (-inParent.getPosition()).followedBy (toPicture)));
     return toPicture;
 }
 
@@ -225,8 +227,8 @@ namespace
 {
 void copyPixels (const juce::Image& from, juce::Point<int> fromCorner, juce::Image& to, juce::Rectangle<int> area)
 {
-    const juce::Image::BitmapData source (from, area.getX() - fromCorner.x, area.getY() - fromCorner.y,
-                                          area.getWidth(), area.getHeight());
+    const juce::Image::BitmapData source (from, area.getX() - fromCorner.x, area.getY() - fromCorner.y, area.getWidth(),
+                                          area.getHeight());
     juce::Image::BitmapData target (to, area.getX(), area.getY(), area.getWidth(), area.getHeight(),
                                     juce::Image::BitmapData::writeOnly);
     for (int y = 0; y < area.getHeight(); ++y)
@@ -254,12 +256,13 @@ void PixelCache::paint (juce::Graphics& g)
     const int w = (int) std::ceil (place.offset.x + (float) owner.getWidth() * place.scale) + 1;
     const int h = (int) std::ceil (place.offset.y + (float) owner.getHeight() * place.scale) + 1;
     const auto format = place.under != nullptr ? juce::Image::RGB : juce::Image::ARGB;
-    if (! place.matches (placed) || picture.getWidth() != w || picture.getHeight() != h || picture.getFormat() != format)
+    if (! place.matches (placed) || picture.getWidth() != w || picture.getHeight() != h
+        || picture.getFormat() != format)
     {
         placed = place;
         if (picture.getWidth() != w || picture.getHeight() != h || picture.getFormat() != format)
-            picture = juce::Image (place.under != nullptr ? juce::Image::RGB : juce::Image::ARGB,
-                                   juce::jmax (1, w), juce::jmax (1, h), true);
+            picture = juce::Image (place.under != nullptr ? juce::Image::RGB : juce::Image::ARGB, juce::jmax (1, w),
+                                   juce::jmax (1, h), true);
         valid.clear();
         alone.clear();
         aloneFound = false;

@@ -89,10 +89,10 @@ private:
     struct Placement
     {
         float scale = 0.0f;
-        juce::Point<float> offset;   // where the component's corner falls in the picture
+        juce::Point<float> offset; // where the component's corner falls in the picture
         juce::uint64 look = 0;
-        juce::Component* under = nullptr;   // the opaque ancestor painted beneath
-        juce::Point<int> position;          // the component's corner in it
+        juce::Component* under = nullptr; // the opaque ancestor painted beneath
+        juce::Point<int> position;        // the component's corner in it
 
         bool matches (const Placement& other) const;
     };
@@ -102,9 +102,9 @@ private:
     struct Alone
     {
         juce::Component::SafePointer<juce::Component> child;
-        DrawnAlone* drawn = nullptr;   // the child, while it lives
-        juce::Rectangle<int> bounds;   // in the component
-        juce::Rectangle<int> area;     // in the picture
+        DrawnAlone* drawn = nullptr; // the child, while it lives
+        juce::Rectangle<int> bounds; // in the component
+        juce::Rectangle<int> area;   // in the picture
         juce::Image beneath;
         bool kept = false;
 
@@ -127,10 +127,10 @@ private:
     const LookIdentity lookIdentity;
     juce::Image picture;
     Placement placed;
-    juce::RectangleList<int> valid;   // picture pixels that show the component as it is
-    std::vector<Alone> alone;         // in the order the children are painted
-    bool aloneFound = false;          // `alone` holds the children as they are
-    mutable bool served = false;      // the last paint could use the picture
+    juce::RectangleList<int> valid; // picture pixels that show the component as it is
+    std::vector<Alone> alone;       // in the order the children are painted
+    bool aloneFound = false;        // `alone` holds the children as they are
+    mutable bool served = false;    // the last paint could use the picture
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PixelCache)
 };

@@ -7,12 +7,12 @@
 #include <cstring>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && ! defined(VELUNK_NO_WIDE_LOOPS)
- #define VELUNK_SHUFFLED_ROWS 1
- #include <immintrin.h>
+#define VELUNK_SHUFFLED_ROWS 1
+#include <immintrin.h>
 #endif
 
-#if defined (__SSE2__)
- #include <emmintrin.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
 #endif
 
 namespace velunk
@@ -80,7 +80,7 @@ bool canShuffleBytes()
 void widenRow (juce::PixelARGB* dest, const juce::PixelRGB* source, int count)
 {
     int i = 0;
-   #if JUCE_LITTLE_ENDIAN
+#if JUCE_LITTLE_ENDIAN
     constexpr bool bytesAndAlpha = sizeof (juce::PixelRGB) == 3 && sizeof (juce::PixelARGB) == 4
                                 && (int) juce::PixelRGB::indexR == (int) juce::PixelARGB::indexR
                                 && (int) juce::PixelRGB::indexG == (int) juce::PixelARGB::indexG
@@ -90,10 +90,10 @@ void widenRow (juce::PixelARGB* dest, const juce::PixelRGB* source, int count)
     {
         const auto* in = reinterpret_cast<const juce::uint8*> (source);
         auto* out = reinterpret_cast<juce::uint8*> (dest);
-       #ifdef VELUNK_SHUFFLED_ROWS
+#ifdef VELUNK_SHUFFLED_ROWS
         if (canShuffleBytes())
             i = widenSixteens (out, in, count);
-       #endif
+#endif
         constexpr juce::uint32 opaque = 0xff000000u;
         for (; i + 4 <= count; i += 4)
         {
@@ -104,7 +104,7 @@ void widenRow (juce::PixelARGB* dest, const juce::PixelRGB* source, int count)
             std::memcpy (out + 4 * i, p, sizeof (p));
         }
     }
-   #endif
+#endif
     for (; i < count; ++i)
         dest[i].set (source[i]);
 }
@@ -128,7 +128,7 @@ bool copyRows (juce::Graphics& g, const juce::Image& picture, juce::Rectangle<in
     if (state == nullptr || juce::Colours::black.withAlpha (alpha).getAlpha() != 255)
         return false;
     if (state->clip == nullptr)
-        return true;   // nothing is shown
+        return true; // nothing is shown
     auto* clip = dynamic_cast<RectangleListClip*> (state->clip.get());
     if (clip == nullptr || picture.getFormat() != juce::Image::RGB)
         return false;
@@ -146,17 +146,19 @@ bool copyRows (juce::Graphics& g, const juce::Image& picture, juce::Rectangle<in
     if (format != juce::Image::RGB && format != juce::Image::ARGB)
         return false;
 
-    const auto area = juce::Rectangle<int> (x, y, part.getWidth(), part.getHeight()).getIntersection (target.getBounds());
+    const auto area =
+        juce::Rectangle<int> (x, y, part.getWidth(), part.getHeight()).getIntersection (target.getBounds());
     if (area.isEmpty())
         return true;
 
-    auto shared = picture;   // the same pixels: BitmapData names a part only of an image it may write
+    auto shared = picture; // the same pixels: BitmapData names a part only of an image it may write
     const juce::Image::BitmapData from (shared, part.getX(), part.getY(), part.getWidth(), part.getHeight(),
                                         juce::Image::BitmapData::readOnly);
     juce::Image::BitmapData to (target, area.getX(), area.getY(), area.getWidth(), area.getHeight(),
                                 juce::Image::BitmapData::readWrite);
     if (from.pixelStride != (int) sizeof (juce::PixelRGB)
-        || to.pixelStride != (format == juce::Image::RGB ? (int) sizeof (juce::PixelRGB) : (int) sizeof (juce::PixelARGB)))
+        || to.pixelStride
+               != (format == juce::Image::RGB ? (int) sizeof (juce::PixelRGB) : (int) sizeof (juce::PixelARGB)))
         return false;
 
     for (const auto& r : clip->clip)
@@ -164,7 +166,8 @@ bool copyRows (juce::Graphics& g, const juce::Image& picture, juce::Rectangle<in
         const auto rows = r.getIntersection (area);
         for (int row = rows.getY(); row < rows.getBottom(); ++row)
         {
-            const auto* source = reinterpret_cast<const juce::PixelRGB*> (from.getPixelPointer (rows.getX() - x, row - y));
+            const auto* source = reinterpret_cast<const juce::PixelRGB*> (
+                from.getPixelPointer (rows.getX() - x, row - y));
             auto* line = to.getPixelPointer (rows.getX() - area.getX(), row - area.getY());
             if (row + rowsAhead < rows.getBottom())
             {
@@ -213,7 +216,7 @@ void blendRow (Target* dest, const juce::PixelARGB* source, int count)
     }
 }
 
-#if defined (__SSE2__)
+#if defined(__SSE2__)
 // The same on four pixels at a time, where the target has alpha too and
 // alpha is each pixel's last byte: the sums are worked in 16-bit lanes and
 // packed back with saturation, which is the framework's clamp.
@@ -239,8 +242,11 @@ void blendRow (juce::PixelARGB* dest, const juce::PixelARGB* source, int count)
         const __m128i sLow = _mm_unpacklo_epi8 (s, zero), sHigh = _mm_unpackhi_epi8 (s, zero);
         const __m128i keepLow = _mm_sub_epi16 (full, _mm_shufflehi_epi16 (_mm_shufflelo_epi16 (sLow, 0xff), 0xff));
         const __m128i keepHigh = _mm_sub_epi16 (full, _mm_shufflehi_epi16 (_mm_shufflelo_epi16 (sHigh, 0xff), 0xff));
-        const __m128i low = _mm_add_epi16 (sLow, _mm_srli_epi16 (_mm_mullo_epi16 (_mm_unpacklo_epi8 (d, zero), keepLow), 8));
-        const __m128i high = _mm_add_epi16 (sHigh, _mm_srli_epi16 (_mm_mullo_epi16 (_mm_unpackhi_epi8 (d, zero), keepHigh), 8));
+        const __m128i low = _mm_add_epi16 (sLow,
+                                           _mm_srli_epi16 (_mm_mullo_epi16 (_mm_unpacklo_epi8 (d, zero), keepLow), 8));
+        const __m128i high = _mm_add_epi16 (sHigh,
+                                            _mm_srli_epi16 (_mm_mullo_epi16 (_mm_unpackhi_epi8 (d, zero), keepHigh),
+                                                            8));
         _mm_storeu_si128 (at, _mm_packus_epi16 (low, high));
     }
     for (; i < count; ++i)
@@ -306,12 +312,15 @@ bool copyOnto (juce::Graphics& g, const juce::Image& picture, float scale, juce:
 {
     // Only the part the clip reaches: the renderer builds its mask for the
     // whole image it is given, line by line, however little is shown.
-    const auto reached = (g.getClipBounds().toFloat() * scale + offset).getSmallestIntegerContainer().expanded (1)
+    const auto reached = (g.getClipBounds().toFloat() * scale + offset)
+                             .getSmallestIntegerContainer()
+                             .expanded (1)
                              .getIntersection (picture.getBounds());
     if (reached.isEmpty())
         return false;
 
-    const auto placed = juce::AffineTransform::translation (reached.getPosition().toFloat() - offset).scaled (1.0f / scale);
+    const auto placed =
+        juce::AffineTransform::translation (reached.getPosition().toFloat() - offset).scaled (1.0f / scale);
     if (copyRows (g, picture, reached, placed, alpha))
         return true;
     juce::Graphics::ScopedSaveState saved (g);
@@ -328,7 +337,7 @@ bool clipPieces (juce::Graphics& g, std::vector<juce::Rectangle<int>>& pieces)
     if (state == nullptr)
         return false;
     if (state->clip == nullptr)
-        return true;   // nothing is shown
+        return true; // nothing is shown
     auto* clip = dynamic_cast<RectangleListClip*> (state->clip.get());
     if (clip == nullptr)
         return false;
@@ -354,7 +363,7 @@ bool blendOnto (juce::Graphics& g, const juce::Image& picture, juce::Rectangle<i
         || picture.getFormat() != juce::Image::ARGB)
         return byRenderer();
     if (state->clip == nullptr)
-        return true;   // nothing is shown
+        return true; // nothing is shown
     auto* clip = dynamic_cast<RectangleListClip*> (state->clip.get());
     if (clip == nullptr)
         return byRenderer();
@@ -370,14 +379,16 @@ bool blendOnto (juce::Graphics& g, const juce::Image& picture, juce::Rectangle<i
     const auto format = target.getFormat();
     if (format != juce::Image::RGB && format != juce::Image::ARGB)
         return byRenderer();
-    const auto area = juce::Rectangle<int> (x, y, part.getWidth(), part.getHeight()).getIntersection (target.getBounds());
+    const auto area =
+        juce::Rectangle<int> (x, y, part.getWidth(), part.getHeight()).getIntersection (target.getBounds());
     if (area.isEmpty() || ! clip->clip.intersectsRectangle (area))
         return true;
 
     const juce::Image::BitmapData from (picture, juce::Image::BitmapData::readOnly);
     juce::Image::BitmapData to (target, juce::Image::BitmapData::readWrite);
     if (from.pixelStride != (int) sizeof (juce::PixelARGB)
-        || to.pixelStride != (format == juce::Image::RGB ? (int) sizeof (juce::PixelRGB) : (int) sizeof (juce::PixelARGB)))
+        || to.pixelStride
+               != (format == juce::Image::RGB ? (int) sizeof (juce::PixelRGB) : (int) sizeof (juce::PixelARGB)))
         return byRenderer();
 
     for (const auto& r : clip->clip)

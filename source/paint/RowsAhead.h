@@ -14,7 +14,7 @@ constexpr int cacheLine = 64;
 
 inline void fetchAhead (const void* start, int bytes, bool forWriting)
 {
-   #if defined (__GNUC__) || defined (__clang__)
+#if defined(__GNUC__) || defined(__clang__)
     const auto* p = static_cast<const char*> (start);
     for (int b = 0; b < bytes; b += cacheLine)
     {
@@ -23,9 +23,9 @@ inline void fetchAhead (const void* start, int bytes, bool forWriting)
         else
             __builtin_prefetch (p + b, 0, 3);
     }
-   #else
+#else
     juce::ignoreUnused (start, bytes, forWriting);
-   #endif
+#endif
 }
 
 } // namespace velunk

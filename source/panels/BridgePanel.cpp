@@ -55,7 +55,8 @@ std::unique_ptr<PanelBase> BridgePanel::create (const PanelArgs& args)
 
 void BridgePanel::feed (PanelBase& panel, const Module& module)
 {
-    feedAs<BridgePanel, Bridge> (panel, module, [] (BridgePanel& p, const Bridge& m)
+    feedAs<BridgePanel, Bridge> (panel, module,
+                                 [] (BridgePanel& p, const Bridge& m)
                                  {
                                      p.meterL.setLevel (m.meterL.load());
                                      p.meterR.setLevel (m.meterR.load());

@@ -48,7 +48,8 @@ BulkheadPanel::~BulkheadPanel() = default;
 
 void BulkheadPanel::feed (PanelBase& panel, const Module& module)
 {
-    feedAs<BulkheadPanel, Bulkhead> (panel, module, [] (BulkheadPanel& p, const Bulkhead& m)
+    feedAs<BulkheadPanel, Bulkhead> (panel, module,
+                                     [] (BulkheadPanel& p, const Bulkhead& m)
                                      {
                                          for (int b = 0; b < Bulkhead::numBays; ++b)
                                              p.lamps[b].setLevel (m.lamps[(size_t) b].load());

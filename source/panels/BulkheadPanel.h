@@ -14,13 +14,13 @@ namespace velunk
 class BulkheadPanel : public TablePanel
 {
 public:
-    BulkheadPanel (juce::AudioProcessorValueTreeState& state, CableHost& host, int moduleIndex,
-                   const juce::String& key, const juce::String& headerTag);
+    BulkheadPanel (juce::AudioProcessorValueTreeState& state, CableHost& host, int moduleIndex, const juce::String& key,
+                   const juce::String& headerTag);
     ~BulkheadPanel() override;
 
     static void feed (PanelBase& panel, const Module& module);
 
-    Led lamps[Bulkhead::numBays];   // index 0 = bay 1
+    Led lamps[Bulkhead::numBays]; // index 0 = bay 1
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BulkheadPanel)

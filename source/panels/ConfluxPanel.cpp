@@ -30,12 +30,9 @@ constexpr PanelRepeat channels { Conflux::numChannels, 0, 52 };
 
 // Lamps 0 and 1 of this table: the left and the right output.
 const PanelPiece outputs[] = {
-    piece::input (in::panCv1, "PAN 1", 190, 54),
-    piece::input (in::panCv2, "PAN 2", 190, 100),
-    piece::output (out::outL, "L", 20, 384),
-    piece::output (out::outR, "R", 60, 384),
-    piece::output (out::env, "ENV", 238, 118),
-    piece::lamp (0, 104, 388, 20, 20),
+    piece::input (in::panCv1, "PAN 1", 190, 54), piece::input (in::panCv2, "PAN 2", 190, 100),
+    piece::output (out::outL, "L", 20, 384),     piece::output (out::outR, "R", 60, 384),
+    piece::output (out::env, "ENV", 238, 118),   piece::lamp (0, 104, 388, 20, 20),
     piece::lamp (1, 128, 388, 20, 20),
 };
 
@@ -57,8 +54,9 @@ ConfluxPanel::ConfluxPanel (juce::AudioProcessorValueTreeState& state, CableHost
     static_assert (Conflux::numChannels == 6, "six channel rows");
     showBrand = false;
     builder.add (mainKnobs);
-    builder.add (channel, { &channelLamps[0], &channelLamps[1], &channelLamps[2], &channelLamps[3],
-                            &channelLamps[4], &channelLamps[5] },
+    builder.add (channel,
+                 { &channelLamps[0], &channelLamps[1], &channelLamps[2], &channelLamps[3], &channelLamps[4],
+                   &channelLamps[5] },
                  channels);
     builder.add (outputs, { &leftLamp, &rightLamp });
     showSections (sections);
@@ -69,7 +67,8 @@ ConfluxPanel::~ConfluxPanel() = default;
 
 void ConfluxPanel::feed (PanelBase& panel, const Module& module)
 {
-    feedAs<ConfluxPanel, Conflux> (panel, module, [] (ConfluxPanel& p, const Conflux& m)
+    feedAs<ConfluxPanel, Conflux> (panel, module,
+                                   [] (ConfluxPanel& p, const Conflux& m)
                                    {
                                        for (int c = 0; c < Conflux::numChannels; ++c)
                                            p.channelLamps[c].setLevel (m.lamps[(size_t) c].load());

@@ -13,13 +13,13 @@ namespace velunk
 class ConfluxPanel : public TablePanel
 {
 public:
-    ConfluxPanel (juce::AudioProcessorValueTreeState& state, CableHost& host, int moduleIndex,
-                  const juce::String& key, const juce::String& headerTag);
+    ConfluxPanel (juce::AudioProcessorValueTreeState& state, CableHost& host, int moduleIndex, const juce::String& key,
+                  const juce::String& headerTag);
     ~ConfluxPanel() override;
 
     static void feed (PanelBase& panel, const Module& module);
 
-    Led channelLamps[Conflux::numChannels];   // index 0 = channel 1
+    Led channelLamps[Conflux::numChannels]; // index 0 = channel 1
     Led leftLamp, rightLamp;
 
 private:

@@ -25,17 +25,13 @@ constexpr float padWidth = 38.0f;
 constexpr float minimumPressure = 0.1f;
 
 const PanelPiece controls[] = {
-    piece::stepper (".transpose", 24, 66, 96, 20),
-    piece::knob (".glide", "GLIDE", 140, 48, 64, 88),
-    piece::output (out::pitch, "PITCH", 440, 58),
-    piece::output (out::pulse, "PULSE", 480, 58),
-    piece::output (out::press, "PRESS", 520, 58),
-    piece::lamp (0, 404, 56, 24, 24),
+    piece::stepper (".transpose", 24, 66, 96, 20), piece::knob (".glide", "GLIDE", 140, 48, 64, 88),
+    piece::output (out::pitch, "PITCH", 440, 58),  piece::output (out::pulse, "PULSE", 480, 58),
+    piece::output (out::press, "PRESS", 520, 58),  piece::lamp (0, 404, 56, 24, 24),
 };
 
 const PanelSection sections[] = {
-    { 8, 46, 284, 88, "CONTROLS" },
-    { 8, 140, 584, 190, "TOUCH PADS" }, // the pad box
+    { 8, 46, 284, 88, "CONTROLS" }, { 8, 140, 584, 190, "TOUCH PADS" }, // the pad box
 };
 
 const PanelLegend legends[] = {
@@ -169,7 +165,8 @@ void ContactPlatePanel::paintPanel (juce::Graphics& g)
 
 void ContactPlatePanel::feed (PanelBase& panel, const Module& module)
 {
-    feedAs<ContactPlatePanel, ContactPlate> (panel, module, [] (ContactPlatePanel& p, const ContactPlate& m)
+    feedAs<ContactPlatePanel, ContactPlate> (panel, module,
+                                             [] (ContactPlatePanel& p, const ContactPlate& m)
                                              { p.lamp.setLevel (m.lamp.load (std::memory_order_relaxed)); });
 }
 

@@ -12,7 +12,8 @@ namespace velunk
 
 //==============================================================================
 SemitoneStepper::SemitoneStepper (juce::AudioProcessorValueTreeState& apvts, const juce::String& paramId_)
-    : paramId (paramId_), param (apvts.getParameter (paramId))
+    : paramId (paramId_),
+      param (apvts.getParameter (paramId))
 {
     if (param != nullptr)
         attachment = std::make_unique<juce::ParameterAttachment> (*param, [this] (float v) { updateLabel (v); });

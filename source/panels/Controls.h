@@ -48,8 +48,7 @@ private:
 class ModeBox : public juce::Component
 {
 public:
-    ModeBox (juce::AudioProcessorValueTreeState& apvts, const juce::String& paramId,
-             const juce::StringArray& items);
+    ModeBox (juce::AudioProcessorValueTreeState& apvts, const juce::String& paramId, const juce::StringArray& items);
     ~ModeBox() override;
 
     void resized() override;
@@ -86,8 +85,7 @@ private:
 class ToggleSwitch : public juce::TextButton
 {
 public:
-    ToggleSwitch (juce::AudioProcessorValueTreeState& apvts, const juce::String& paramId,
-                  const juce::String& caption);
+    ToggleSwitch (juce::AudioProcessorValueTreeState& apvts, const juce::String& paramId, const juce::String& caption);
     ~ToggleSwitch() override;
 
     const juce::String paramId;

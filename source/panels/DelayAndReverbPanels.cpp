@@ -140,7 +140,8 @@ void TimeRiftPanel::updateSyncVisibility()
 
 void TimeRiftPanel::feed (PanelBase& panel, const Module& module)
 {
-    feedAs<TimeRiftPanel, TimeRift> (panel, module, [] (TimeRiftPanel& p, const TimeRift& m)
+    feedAs<TimeRiftPanel, TimeRift> (panel, module,
+                                     [] (TimeRiftPanel& p, const TimeRift& m)
                                      {
                                          p.ledA.setLevel (m.lamps[0].load());
                                          p.ledB.setLevel (m.lamps[1].load());
@@ -160,7 +161,8 @@ VoidChamberPanel::~VoidChamberPanel() = default;
 
 void VoidChamberPanel::feed (PanelBase& panel, const Module& module)
 {
-    feedAs<VoidChamberPanel, VoidChamber> (panel, module, [] (VoidChamberPanel& p, const VoidChamber& m)
+    feedAs<VoidChamberPanel, VoidChamber> (panel, module,
+                                           [] (VoidChamberPanel& p, const VoidChamber& m)
                                            { p.led.setLevel (m.lamp.load()); });
 }
 

@@ -20,8 +20,8 @@ class LabeledKnob;
 class TimeRiftPanel : public TablePanel
 {
 public:
-    TimeRiftPanel (juce::AudioProcessorValueTreeState& state, CableHost& host, int moduleIndex,
-                   const juce::String& key, const juce::String& headerTag);
+    TimeRiftPanel (juce::AudioProcessorValueTreeState& state, CableHost& host, int moduleIndex, const juce::String& key,
+                   const juce::String& headerTag);
     ~TimeRiftPanel() override;
 
     // Shows the knobs the two switches call for, and repaints.

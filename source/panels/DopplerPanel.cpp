@@ -48,8 +48,8 @@ void DopplerPanel::feed (PanelBase& panel, const Module& module)
 {
     // The lamp shows the shifted signal before the mix, so it lights even at
     // the dry end of MIX.
-    feedAs<DopplerPanel, Doppler> (panel, module, [] (DopplerPanel& p, const Doppler& m)
-                                   { p.led.setLevel (m.lamp.load()); });
+    feedAs<DopplerPanel, Doppler> (panel, module,
+                                   [] (DopplerPanel& p, const Doppler& m) { p.led.setLevel (m.lamp.load()); });
 }
 
 } // namespace velunk

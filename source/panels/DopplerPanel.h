@@ -11,8 +11,8 @@ namespace velunk
 class DopplerPanel : public TablePanel
 {
 public:
-    DopplerPanel (juce::AudioProcessorValueTreeState& state, CableHost& host, int moduleIndex,
-                  const juce::String& key, const juce::String& headerTag);
+    DopplerPanel (juce::AudioProcessorValueTreeState& state, CableHost& host, int moduleIndex, const juce::String& key,
+                  const juce::String& headerTag);
     ~DopplerPanel() override;
 
     static void feed (PanelBase& panel, const Module& module);

@@ -65,7 +65,8 @@ std::unique_ptr<PanelBase> ThrusterArrayPanel::create (const PanelArgs& args)
 
 void ThrusterArrayPanel::feed (PanelBase& panel, const Module& module)
 {
-    feedAs<ThrusterArrayPanel, ThrusterArray> (panel, module, [] (ThrusterArrayPanel& p, const ThrusterArray& m)
+    feedAs<ThrusterArrayPanel, ThrusterArray> (panel, module,
+                                               [] (ThrusterArrayPanel& p, const ThrusterArray& m)
                                                {
                                                    for (int c = 0; c < ThrusterArray::numChannels; ++c)
                                                        p.leds[c].setLevel (m.lamps[c].load());
@@ -86,7 +87,8 @@ IrisGatePanel::~IrisGatePanel() = default;
 
 void IrisGatePanel::feed (PanelBase& panel, const Module& module)
 {
-    feedAs<IrisGatePanel, IrisGate> (panel, module, [] (IrisGatePanel& p, const IrisGate& m)
+    feedAs<IrisGatePanel, IrisGate> (panel, module,
+                                     [] (IrisGatePanel& p, const IrisGate& m)
                                      {
                                          for (int c = 0; c < IrisGate::numChannels; ++c)
                                              p.leds[c].setLevel (m.lamps[c].load());

@@ -24,7 +24,7 @@ public:
     static std::unique_ptr<PanelBase> create (const PanelArgs& args);
     static void feed (PanelBase& panel, const Module& module);
 
-    Led leds[ThrusterArray::numChannels];   // index 0 = channel 1
+    Led leds[ThrusterArray::numChannels]; // index 0 = channel 1
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ThrusterArrayPanel)
@@ -34,13 +34,13 @@ private:
 class IrisGatePanel : public TablePanel
 {
 public:
-    IrisGatePanel (juce::AudioProcessorValueTreeState& state, CableHost& host, int moduleIndex,
-                   const juce::String& key, const juce::String& headerTag);
+    IrisGatePanel (juce::AudioProcessorValueTreeState& state, CableHost& host, int moduleIndex, const juce::String& key,
+                   const juce::String& headerTag);
     ~IrisGatePanel() override;
 
     static void feed (PanelBase& panel, const Module& module);
 
-    Led leds[IrisGate::numChannels];   // index 0 = channel 1
+    Led leds[IrisGate::numChannels]; // index 0 = channel 1
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (IrisGatePanel)

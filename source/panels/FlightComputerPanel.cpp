@@ -142,7 +142,8 @@ std::unique_ptr<PanelBase> FlightComputerPanel::create (const PanelArgs& args)
 
 void FlightComputerPanel::feed (PanelBase& panel, const Module& module)
 {
-    feedAs<FlightComputerPanel, FlightComputer> (panel, module, [] (FlightComputerPanel& p, const FlightComputer& m)
+    feedAs<FlightComputerPanel, FlightComputer> (panel, module,
+                                                 [] (FlightComputerPanel& p, const FlightComputer& m)
                                                  { p.showSlot (m.currentSlot.load (std::memory_order_relaxed)); });
 }
 

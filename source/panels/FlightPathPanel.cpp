@@ -122,7 +122,8 @@ void FlightPathPanel::setActiveStep (int row, int step)
 
 void FlightPathPanel::feed (PanelBase& panel, const Module& module)
 {
-    feedAs<FlightPathPanel, FlightPath> (panel, module, [] (FlightPathPanel& p, const FlightPath& m)
+    feedAs<FlightPathPanel, FlightPath> (panel, module,
+                                         [] (FlightPathPanel& p, const FlightPath& m)
                                          {
                                              for (int r = 0; r < numRows; ++r)
                                                  p.setActiveStep (r, m.activeStep[r].load (std::memory_order_relaxed));

@@ -8,8 +8,14 @@
 namespace velunk
 {
 
-Jack::Jack (CableHost& h, int moduleIndex, int portIndex, Dir direction, Port::Kind portKind, const juce::String& legend)
-    : host (h), module (moduleIndex), port (portIndex), dir (direction), kind (portKind), label (legend)
+Jack::Jack (CableHost& h, int moduleIndex, int portIndex, Dir direction, Port::Kind portKind,
+            const juce::String& legend)
+    : host (h),
+      module (moduleIndex),
+      port (portIndex),
+      dir (direction),
+      kind (portKind),
+      label (legend)
 {
     setSize (standardWidth, standardHeight);
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
@@ -47,8 +53,8 @@ void Jack::paint (juce::Graphics& g)
         // A hexagonal nut.
         juce::Path nut;
         nut.addPolygon ({ cx, 13.0f }, 6, 11.0f, juce::MathConstants<float>::pi / 6.0f);
-        g.setGradientFill (juce::ColourGradient (juce::Colour (0xFF9FA1A8), cx - 10.0f, 3.0f,
-                                                 juce::Colour (0xFF54565C), cx + 10.0f, 23.0f, false));
+        g.setGradientFill (juce::ColourGradient (juce::Colour (0xFF9FA1A8), cx - 10.0f, 3.0f, juce::Colour (0xFF54565C),
+                                                 cx + 10.0f, 23.0f, false));
         g.fillPath (nut);
         g.setColour (juce::Colour (0xFF3C3C42));
         g.strokePath (nut, juce::PathStrokeType (1.0f));
@@ -77,8 +83,8 @@ void Jack::paint (juce::Graphics& g)
         }
         else
         {
-            g.setGradientFill (juce::ColourGradient (c.brighter (0.35f), cx - 5.0f, 7.0f,
-                                                     c.darker (0.3f), cx + 5.0f, 21.0f, true));
+            g.setGradientFill (
+                juce::ColourGradient (c.brighter (0.35f), cx - 5.0f, 7.0f, c.darker (0.3f), cx + 5.0f, 21.0f, true));
             g.fillEllipse (ring);
             g.setColour (c.darker (0.55f));
             g.drawEllipse (ring, 1.4f);

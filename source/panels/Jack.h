@@ -35,8 +35,8 @@ public:
     juce::Point<float> plugPoint() const { return { (float) getWidth() * 0.5f, 13.0f }; }
 
     CableHost& host;
-    const int module;   // graph index of the module
-    const int port;     // index among the module's inputs or outputs, by dir
+    const int module; // graph index of the module
+    const int port;   // index among the module's inputs or outputs, by dir
     const Dir dir;
     const Port::Kind kind;
     const juce::String label;

@@ -196,8 +196,8 @@ std::vector<ScaleMark> knobScaleMarks (juce::Rectangle<float> sliderBounds, int 
 }
 
 //==============================================================================
-LabeledKnob::LabeledKnob (juce::AudioProcessorValueTreeState& tree, const juce::String& id,
-                          const juce::String& legend, int capRole)
+LabeledKnob::LabeledKnob (juce::AudioProcessorValueTreeState& tree, const juce::String& id, const juce::String& legend,
+                          int capRole)
     : paramId (id),
       apvts (tree),
       param (tree.getParameter (id))
@@ -249,16 +249,15 @@ void LabeledKnob::paint (juce::Graphics& g)
     if (showsOptOutRing (apvts, paramId))
     {
         g.setColour (optOutRingColour);
-        g.drawEllipse (r.getX() - 3.0f, r.getY() - 3.0f,
-                       juce::jmax (0.0f, r.getWidth() + 6.0f), juce::jmax (0.0f, r.getHeight() + 6.0f),
-                       optOutRingThickness);
+        g.drawEllipse (r.getX() - 3.0f, r.getY() - 3.0f, juce::jmax (0.0f, r.getWidth() + 6.0f),
+                       juce::jmax (0.0f, r.getHeight() + 6.0f), optOutRingThickness);
     }
 
     g.setColour (colours::text);
     g.setFont (uiFont (6.5f));
     for (const auto& mark : knobScaleMarks (r, getWidth()))
-        g.drawText (formatValue (param->convertFrom0to1 (mark.proportion)), mark.box,
-                    juce::Justification::centred, true);
+        g.drawText (formatValue (param->convertFrom0to1 (mark.proportion)), mark.box, juce::Justification::centred,
+                    true);
 }
 
 juce::String LabeledKnob::formatValue (float v)
@@ -322,9 +321,8 @@ void MiniKnob::paintOverChildren (juce::Graphics& g)
 
     const auto b = getLocalBounds().toFloat();
     g.setColour (optOutRingColour);
-    g.drawEllipse (b.getX() + 1.5f, b.getY() + 1.5f,
-                   juce::jmax (0.0f, b.getWidth() - 3.0f), juce::jmax (0.0f, b.getHeight() - 3.0f),
-                   optOutRingThickness);
+    g.drawEllipse (b.getX() + 1.5f, b.getY() + 1.5f, juce::jmax (0.0f, b.getWidth() - 3.0f),
+                   juce::jmax (0.0f, b.getHeight() - 3.0f), optOutRingThickness);
 }
 
 } // namespace velunk

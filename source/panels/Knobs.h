@@ -81,8 +81,8 @@ std::vector<ScaleMark> knobScaleMarks (juce::Rectangle<float> sliderBounds, int 
 class LabeledKnob : public juce::Component
 {
 public:
-    LabeledKnob (juce::AudioProcessorValueTreeState& apvts, const juce::String& paramId,
-                 const juce::String& label, int capRole = capRoleDefault);
+    LabeledKnob (juce::AudioProcessorValueTreeState& apvts, const juce::String& paramId, const juce::String& label,
+                 int capRole = capRoleDefault);
     ~LabeledKnob() override;
 
     // Presses outside the slider (the label lets them through): a popup press
@@ -110,8 +110,7 @@ private:
 class MiniKnob : public juce::Component
 {
 public:
-    MiniKnob (juce::AudioProcessorValueTreeState& apvts, const juce::String& paramId,
-              int capRole = capRoleDefault);
+    MiniKnob (juce::AudioProcessorValueTreeState& apvts, const juce::String& paramId, int capRole = capRoleDefault);
     ~MiniKnob() override;
 
     void paintOverChildren (juce::Graphics& g) override;

@@ -42,8 +42,8 @@ constexpr float phaseStep = 0.004f;
 // values and answers true (the caller repaints its take display) when the
 // phase moved by more than phaseStep or the count or the recording flag
 // changed; otherwise keeps the stored values and answers false.
-inline bool setTransport (float& phase, int& noteCount, bool& recording,
-                          float newPhase, int newNoteCount, bool newRecording)
+inline bool setTransport (float& phase, int& noteCount, bool& recording, float newPhase, int newNoteCount,
+                          bool newRecording)
 {
     if (! std::isfinite (newPhase))
         newPhase = 0.0f;

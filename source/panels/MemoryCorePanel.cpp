@@ -28,12 +28,9 @@ const PanelPiece controls[] = {
 const juce::Rectangle<int> clearBounds { 252, 214, 54, 26 };
 
 const PanelPiece jacks[] = {
-    piece::input (in::pitchIn, "PITCH", 20, 290),
-    piece::input (in::gateIn, "GATE", 64, 290),
-    piece::input (in::clkIn, "RESET", 108, 290),
-    piece::output (out::pitch, "PITCH", 180, 290),
-    piece::output (out::gate, "GATE", 224, 290),
-    piece::output (out::bar, "BAR", 268, 290),
+    piece::input (in::pitchIn, "PITCH", 20, 290), piece::input (in::gateIn, "GATE", 64, 290),
+    piece::input (in::clkIn, "RESET", 108, 290),  piece::output (out::pitch, "PITCH", 180, 290),
+    piece::output (out::gate, "GATE", 224, 290),  piece::output (out::bar, "BAR", 268, 290),
 };
 
 const PanelSection sections[] = {
@@ -132,7 +129,8 @@ void MemoryCorePanel::clearTake()
 
 void MemoryCorePanel::feed (PanelBase& panel, const Module& module)
 {
-    feedAs<MemoryCorePanel, MemoryCore> (panel, module, [] (MemoryCorePanel& p, const MemoryCore& m)
+    feedAs<MemoryCorePanel, MemoryCore> (panel, module,
+                                         [] (MemoryCorePanel& p, const MemoryCore& m)
                                          {
                                              p.setTransport (m.transportPhase.load (std::memory_order_relaxed),
                                                              m.noteCount.load (std::memory_order_relaxed),

@@ -19,7 +19,7 @@ public:
 
     void resized() override;
     void paintPanel (juce::Graphics& g) override;
-    void lookAndFeelChanged() override;   // a finish change: REC takes the new red
+    void lookAndFeelChanged() override; // a finish change: REC takes the new red
 
     // The loop transport of the take display; repaints the take box when the
     // phase moved by more than 0.004 or the count or recording flag changed.

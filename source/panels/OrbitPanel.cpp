@@ -74,7 +74,8 @@ OrbitPanel::OrbitPanel (juce::AudioProcessorValueTreeState& parameters, CableHos
     {
         const auto suffix = ".s" + juce::String (n);
         const auto k = stageKnobBounds (n), l = stageLampBounds (n);
-        const PanelPiece stage[] = { piece::miniKnob (suffix.toRawUTF8(), k.getX(), k.getY(), k.getWidth(), k.getHeight()),
+        const PanelPiece stage[] = { piece::miniKnob (suffix.toRawUTF8(), k.getX(), k.getY(), k.getWidth(),
+                                                      k.getHeight()),
                                      piece::lamp (0, l.getX(), l.getY(), l.getWidth(), l.getHeight()) };
         builder.add (stage, { &stageLamps[(size_t) n - 1] });
     }
@@ -104,7 +105,8 @@ void OrbitPanel::setActiveStep (int step)
 
 void OrbitPanel::feed (PanelBase& panel, const Module& module)
 {
-    feedAs<OrbitPanel, Orbit> (panel, module, [] (OrbitPanel& p, const Orbit& m)
+    feedAs<OrbitPanel, Orbit> (panel, module,
+                               [] (OrbitPanel& p, const Orbit& m)
                                { p.setActiveStep (m.activeStep.load (std::memory_order_relaxed)); });
 }
 

@@ -28,8 +28,8 @@ private:
 class WarpCorePanel : public TablePanel
 {
 public:
-    WarpCorePanel (juce::AudioProcessorValueTreeState& state, CableHost& host, int moduleIndex,
-                   const juce::String& key, const juce::String& headerTag);
+    WarpCorePanel (juce::AudioProcessorValueTreeState& state, CableHost& host, int moduleIndex, const juce::String& key,
+                   const juce::String& headerTag);
     ~WarpCorePanel() override;
 
     static void feed (PanelBase& panel, const Module& module);

@@ -21,8 +21,8 @@ struct PanelArgs
     CableHost& host;
     juce::String kindCode;
     int graphIndex;
-    juce::String key;    // module key, the prefix of every parameter ID the panel binds
-    juce::String tag;    // instance mark shown in the header; may be empty
+    juce::String key; // module key, the prefix of every parameter ID the panel binds
+    juce::String tag; // instance mark shown in the header; may be empty
     Module& module;
 };
 

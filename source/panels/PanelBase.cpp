@@ -131,7 +131,9 @@ void drawBrushed (juce::Graphics& g, int w, int h)
 } // namespace
 
 PanelBase::PanelBase (juce::String titleText, juce::String subtitleText, juce::String tagText)
-    : title (std::move (titleText)), subtitle (std::move (subtitleText)), tag (std::move (tagText))
+    : title (std::move (titleText)),
+      subtitle (std::move (subtitleText)),
+      tag (std::move (tagText))
 {
     // The plate and its widgets change only where something asks to
     // repaint: the rest of every paint is a copy.
@@ -208,19 +210,29 @@ void PanelBase::drawSurface (juce::Graphics& g, int style, int w, int h)
 {
     switch (style)
     {
-        case surfaceHexMesh:  drawHexMesh (g, w, h); break;
-        case surfaceHueSweep: drawHueSweep (g, w, h); break;
-        case surfaceTraces:   drawTraces (g, w, h); break;
-        case surfaceGrid:     drawGrid (g, w, h); break;
-        default:              drawBrushed (g, w, h); break;
+        case surfaceHexMesh:
+            drawHexMesh (g, w, h);
+            break;
+        case surfaceHueSweep:
+            drawHueSweep (g, w, h);
+            break;
+        case surfaceTraces:
+            drawTraces (g, w, h);
+            break;
+        case surfaceGrid:
+            drawGrid (g, w, h);
+            break;
+        default:
+            drawBrushed (g, w, h);
+            break;
     }
 }
 
 juce::Image& PanelBase::surfaceTexture()
 {
     const int w = getWidth(), h = getHeight();
-    const bool valid = surfaceCache.isValid() && surfaceGen == gThemeGen
-                    && surfaceCache.getWidth() == w && surfaceCache.getHeight() == h;
+    const bool valid = surfaceCache.isValid() && surfaceGen == gThemeGen && surfaceCache.getWidth() == w
+                    && surfaceCache.getHeight() == h;
     if (valid)
         return surfaceCache;
 
@@ -264,8 +276,8 @@ void PanelBase::paint (juce::Graphics& g)
         const auto font = headerFont();
         g.setColour (colours::text);
         g.setFont (font);
-        g.drawText (fittedHeaderText (title, subtitle, tag, font, rightLimit - 22),
-                    22, 12, rightLimit - 22, 12, juce::Justification::centredLeft, true);
+        g.drawText (fittedHeaderText (title, subtitle, tag, font, rightLimit - 22), 22, 12, rightLimit - 22, 12,
+                    juce::Justification::centredLeft, true);
 
         if (onPresetMenu)
         {

@@ -37,15 +37,23 @@ void paintLegends (juce::Graphics& g, const PanelLegend* legends, size_t count, 
         }
 }
 
-PanelBuilder::PanelBuilder (PanelBase& p, juce::AudioProcessorValueTreeState& tree, CableHost& cableHost,
-                            int index, const char* code, juce::String parameterPrefix)
-    : panel (p), parameters (&tree), host (cableHost), graphIndex (index), kindCode (code),
+PanelBuilder::PanelBuilder (PanelBase& p, juce::AudioProcessorValueTreeState& tree, CableHost& cableHost, int index,
+                            const char* code, juce::String parameterPrefix)
+    : panel (p),
+      parameters (&tree),
+      host (cableHost),
+      graphIndex (index),
+      kindCode (code),
       prefix (std::move (parameterPrefix))
 {
 }
 
 PanelBuilder::PanelBuilder (PanelBase& p, CableHost& cableHost, int index, const char* code)
-    : panel (p), parameters (nullptr), host (cableHost), graphIndex (index), kindCode (code)
+    : panel (p),
+      parameters (nullptr),
+      host (cableHost),
+      graphIndex (index),
+      kindCode (code)
 {
 }
 
@@ -80,8 +88,8 @@ juce::Component* PanelBuilder::make (const PanelPiece& piece, const std::vector<
     switch (piece.type)
     {
         case PanelPiece::knob:
-            owned.push_back (std::make_unique<LabeledKnob> (*parameters, id, withChannel (piece.text, channel),
-                                                            piece.capRole));
+            owned.push_back (
+                std::make_unique<LabeledKnob> (*parameters, id, withChannel (piece.text, channel), piece.capRole));
             return owned.back().get();
 
         case PanelPiece::jack:

@@ -40,19 +40,19 @@ struct PanelPiece
         lamp,
         modeBox,
         stepper,
-        toggle,     // a latching switch bound to a two-state parameter
-        miniKnob,   // an unlabelled knob (the sequencers' stages)
-        fader,      // a plain vertical slider (a filter bank's bands)
-        holdButton  // a momentary button; the panel gives it its action
+        toggle,    // a latching switch bound to a two-state parameter
+        miniKnob,  // an unlabelled knob (the sequencers' stages)
+        fader,     // a plain vertical slider (a filter bank's bands)
+        holdButton // a momentary button; the panel gives it its action
     };
 
     Type type;
-    int x, y, w, h;       // a jack takes only its top-left corner: its size is its own
-    const char* suffix;   // bound widgets: appended to the panel's parameter prefix
-    const char* text;     // knob or jack legend, button text; a mode box's items, separated by "|"
-    Jack::Dir dir;        // jack
-    int index;            // jack: port index; lamp: index into the panel's lamps
-    int capRole;          // knob
+    int x, y, w, h;     // a jack takes only its top-left corner: its size is its own
+    const char* suffix; // bound widgets: appended to the panel's parameter prefix
+    const char* text;   // knob or jack legend, button text; a mode box's items, separated by "|"
+    Jack::Dir dir;      // jack
+    int index;          // jack: port index; lamp: index into the panel's lamps
+    int capRole;        // knob
 };
 
 // Where a table is stamped more than once, channel by channel: channel c
@@ -72,57 +72,57 @@ struct PanelRepeat
 
 namespace piece
 {
-    constexpr PanelPiece knob (const char* suffix, const char* label, int x, int y, int w, int h, int capRole = 0)
-    {
-        return { PanelPiece::knob, x, y, w, h, suffix, label, Jack::input, 0, capRole };
-    }
+constexpr PanelPiece knob (const char* suffix, const char* label, int x, int y, int w, int h, int capRole = 0)
+{
+    return { PanelPiece::knob, x, y, w, h, suffix, label, Jack::input, 0, capRole };
+}
 
-    constexpr PanelPiece input (int port, const char* label, int x, int y)
-    {
-        return { PanelPiece::jack, x, y, Jack::standardWidth, Jack::standardHeight, "", label, Jack::input, port, 0 };
-    }
+constexpr PanelPiece input (int port, const char* label, int x, int y)
+{
+    return { PanelPiece::jack, x, y, Jack::standardWidth, Jack::standardHeight, "", label, Jack::input, port, 0 };
+}
 
-    constexpr PanelPiece output (int port, const char* label, int x, int y)
-    {
-        return { PanelPiece::jack, x, y, Jack::standardWidth, Jack::standardHeight, "", label, Jack::output, port, 0 };
-    }
+constexpr PanelPiece output (int port, const char* label, int x, int y)
+{
+    return { PanelPiece::jack, x, y, Jack::standardWidth, Jack::standardHeight, "", label, Jack::output, port, 0 };
+}
 
-    constexpr PanelPiece lamp (int index, int x, int y, int w, int h)
-    {
-        return { PanelPiece::lamp, x, y, w, h, "", "", Jack::input, index, 0 };
-    }
+constexpr PanelPiece lamp (int index, int x, int y, int w, int h)
+{
+    return { PanelPiece::lamp, x, y, w, h, "", "", Jack::input, index, 0 };
+}
 
-    // items: the choice parameter's choices in order, as the panel shows them;
-    // empty where the panel shows the parameter's own names for them.
-    constexpr PanelPiece modeBox (const char* suffix, const char* items, int x, int y, int w, int h)
-    {
-        return { PanelPiece::modeBox, x, y, w, h, suffix, items, Jack::input, 0, 0 };
-    }
+// items: the choice parameter's choices in order, as the panel shows them;
+// empty where the panel shows the parameter's own names for them.
+constexpr PanelPiece modeBox (const char* suffix, const char* items, int x, int y, int w, int h)
+{
+    return { PanelPiece::modeBox, x, y, w, h, suffix, items, Jack::input, 0, 0 };
+}
 
-    constexpr PanelPiece stepper (const char* suffix, int x, int y, int w, int h)
-    {
-        return { PanelPiece::stepper, x, y, w, h, suffix, "", Jack::input, 0, 0 };
-    }
+constexpr PanelPiece stepper (const char* suffix, int x, int y, int w, int h)
+{
+    return { PanelPiece::stepper, x, y, w, h, suffix, "", Jack::input, 0, 0 };
+}
 
-    constexpr PanelPiece toggle (const char* suffix, const char* text, int x, int y, int w, int h)
-    {
-        return { PanelPiece::toggle, x, y, w, h, suffix, text, Jack::input, 0, 0 };
-    }
+constexpr PanelPiece toggle (const char* suffix, const char* text, int x, int y, int w, int h)
+{
+    return { PanelPiece::toggle, x, y, w, h, suffix, text, Jack::input, 0, 0 };
+}
 
-    constexpr PanelPiece miniKnob (const char* suffix, int x, int y, int w, int h, int capRole = 0)
-    {
-        return { PanelPiece::miniKnob, x, y, w, h, suffix, "", Jack::input, 0, capRole };
-    }
+constexpr PanelPiece miniKnob (const char* suffix, int x, int y, int w, int h, int capRole = 0)
+{
+    return { PanelPiece::miniKnob, x, y, w, h, suffix, "", Jack::input, 0, capRole };
+}
 
-    constexpr PanelPiece fader (const char* suffix, int x, int y, int w, int h)
-    {
-        return { PanelPiece::fader, x, y, w, h, suffix, "", Jack::input, 0, 0 };
-    }
+constexpr PanelPiece fader (const char* suffix, int x, int y, int w, int h)
+{
+    return { PanelPiece::fader, x, y, w, h, suffix, "", Jack::input, 0, 0 };
+}
 
-    constexpr PanelPiece holdButton (const char* text, int x, int y, int w, int h)
-    {
-        return { PanelPiece::holdButton, x, y, w, h, "", text, Jack::input, 0, 0 };
-    }
+constexpr PanelPiece holdButton (const char* text, int x, int y, int w, int h)
+{
+    return { PanelPiece::holdButton, x, y, w, h, "", text, Jack::input, 0, 0 };
+}
 } // namespace piece
 
 // A section frame of a panel (PanelBase::sectionBox).
@@ -139,7 +139,7 @@ struct PanelLegend
     const char* text;
     int x, y, w, h;
     float height;
-    int justification;   // juce::Justification flags
+    int justification; // juce::Justification flags
 };
 
 // "#" in text read as channel + 1.
@@ -167,8 +167,8 @@ void paintLegends (juce::Graphics& g, const PanelLegend (&legends)[N], PanelRepe
 class PanelBuilder
 {
 public:
-    PanelBuilder (PanelBase& panel, juce::AudioProcessorValueTreeState& parameters, CableHost& host,
-                  int graphIndex, const char* kindCode, juce::String parameterPrefix);
+    PanelBuilder (PanelBase& panel, juce::AudioProcessorValueTreeState& parameters, CableHost& host, int graphIndex,
+                  const char* kindCode, juce::String parameterPrefix);
 
     // For a panel that binds no parameter: its tables hold jacks and lamps only.
     PanelBuilder (PanelBase& panel, CableHost& host, int graphIndex, const char* kindCode);

@@ -14,14 +14,10 @@ namespace out = ports::flt::out;
 
 // Channel 1's strip; the others stand 124 px below each other.
 const PanelPiece strip[] = {
-    piece::knob ("#.freq", "FREQ", 12, 52, 62, 84),
-    piece::knob ("#.q", "Q", 78, 56, 52, 76),
-    piece::knob ("#.lev", "LEVEL", 134, 56, 52, 76),
-    piece::knob ("#.morph", "MORPH", 190, 56, 52, 76),
-    piece::input (in::in1, "IN", 252, 48),
-    piece::input (in::cv1, "CV", 252, 88),
-    piece::output (out::out1, "OUT", 252, 128),
-    piece::lamp (0, 226, 136, 22, 22),
+    piece::knob ("#.freq", "FREQ", 12, 52, 62, 84),  piece::knob ("#.q", "Q", 78, 56, 52, 76),
+    piece::knob ("#.lev", "LEVEL", 134, 56, 52, 76), piece::knob ("#.morph", "MORPH", 190, 56, 52, 76),
+    piece::input (in::in1, "IN", 252, 48),           piece::input (in::cv1, "CV", 252, 88),
+    piece::output (out::out1, "OUT", 252, 128),      piece::lamp (0, 226, 136, 22, 22),
 };
 constexpr PanelRepeat channels { Prism::numChannels, 0, 124 };
 
@@ -44,7 +40,8 @@ PrismPanel::~PrismPanel() = default;
 
 void PrismPanel::feed (PanelBase& panel, const Module& module)
 {
-    feedAs<PrismPanel, Prism> (panel, module, [] (PrismPanel& p, const Prism& m)
+    feedAs<PrismPanel, Prism> (panel, module,
+                               [] (PrismPanel& p, const Prism& m)
                                {
                                    for (int c = 0; c < Prism::numChannels; ++c)
                                        p.leds[c].setLevel (m.lamps[c].load());

@@ -13,13 +13,13 @@ namespace velunk
 class PrismPanel : public TablePanel
 {
 public:
-    PrismPanel (juce::AudioProcessorValueTreeState& state, CableHost& host, int moduleIndex,
-                const juce::String& key, const juce::String& headerTag);
+    PrismPanel (juce::AudioProcessorValueTreeState& state, CableHost& host, int moduleIndex, const juce::String& key,
+                const juce::String& headerTag);
     ~PrismPanel() override;
 
     static void feed (PanelBase& panel, const Module& module);
 
-    Led leds[Prism::numChannels];   // index 0 = channel 1
+    Led leds[Prism::numChannels]; // index 0 = channel 1
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PrismPanel)

@@ -62,7 +62,8 @@ PulsarPanel::~PulsarPanel() = default;
 
 void PulsarPanel::feed (PanelBase& panel, const Module& module)
 {
-    feedAs<PulsarPanel, Pulsar> (panel, module, [] (PulsarPanel& p, const Pulsar& m)
+    feedAs<PulsarPanel, Pulsar> (panel, module,
+                                 [] (PulsarPanel& p, const Pulsar& m)
                                  {
                                      for (int i = 0; i < Pulsar::numLamps; ++i)
                                          p.lamps[i].setLevel (m.lamps[i].load());

@@ -13,13 +13,13 @@ namespace velunk
 class PulsarPanel : public TablePanel
 {
 public:
-    PulsarPanel (juce::AudioProcessorValueTreeState& state, CableHost& host, int moduleIndex,
-                 const juce::String& key, const juce::String& headerTag);
+    PulsarPanel (juce::AudioProcessorValueTreeState& state, CableHost& host, int moduleIndex, const juce::String& key,
+                 const juce::String& headerTag);
     ~PulsarPanel() override;
 
     static void feed (PanelBase& panel, const Module& module);
 
-    Led lamps[Pulsar::numLamps];   // tick, divider A, divider B, ratchet
+    Led lamps[Pulsar::numLamps]; // tick, divider A, divider B, ratchet
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PulsarPanel)

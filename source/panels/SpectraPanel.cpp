@@ -34,12 +34,9 @@ const PanelPiece band[] = {
 };
 
 const PanelPiece jacks[] = {
-    piece::input (in::in, "IN", 310, 268),
-    piece::input (in::mod, "MOD", 350, 268),
-    piece::input (in::tiltCv, "TILT", 390, 268),
-    piece::output (out::odd, "ODD", 310, 318),
-    piece::output (out::even, "EVEN", 350, 318),
-    piece::output (out::all, "ALL", 390, 318),
+    piece::input (in::in, "IN", 310, 268),       piece::input (in::mod, "MOD", 350, 268),
+    piece::input (in::tiltCv, "TILT", 390, 268), piece::output (out::odd, "ODD", 310, 318),
+    piece::output (out::even, "EVEN", 350, 318), piece::output (out::all, "ALL", 390, 318),
 };
 
 const PanelSection sections[] = {
@@ -94,10 +91,12 @@ void SpectraPanel::setBandLevel (int band, float level)
 
 void SpectraPanel::feed (PanelBase& panel, const Module& module)
 {
-    feedAs<SpectraPanel, Spectra> (panel, module, [] (SpectraPanel& p, const Spectra& m)
+    feedAs<SpectraPanel, Spectra> (panel, module,
+                                   [] (SpectraPanel& p, const Spectra& m)
                                    {
                                        for (int b = 0; b < numBands; ++b)
-                                           p.setBandLevel (b, m.bandLevels[(size_t) b].load (std::memory_order_relaxed));
+                                           p.setBandLevel (b,
+                                                           m.bandLevels[(size_t) b].load (std::memory_order_relaxed));
                                    });
 }
 

@@ -52,7 +52,8 @@ std::unique_ptr<PanelBase> TranslatorPanel::create (const PanelArgs& args)
 
 void TranslatorPanel::feed (PanelBase& panel, const Module& module)
 {
-    feedAs<TranslatorPanel, Translator> (panel, module, [] (TranslatorPanel& p, const Translator& m)
+    feedAs<TranslatorPanel, Translator> (panel, module,
+                                         [] (TranslatorPanel& p, const Translator& m)
                                          { p.gateLed.setLevel (m.lamp.load()); });
 }
 

@@ -18,7 +18,7 @@ public:
 
     static void feed (PanelBase& panel, const Module& module);
 
-    Led led1, led2;   // the two smooth random voltages
+    Led led1, led2; // the two smooth random voltages
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UncertaintyDrivePanel)

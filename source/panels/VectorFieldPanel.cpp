@@ -74,8 +74,8 @@ float VectorFieldPanel::dotRadius (const SourceState& s)
 
 const std::array<juce::Colour, VectorFieldPanel::numSources>& VectorFieldPanel::dotColours()
 {
-    static const std::array<juce::Colour, numSources> dot { colours::capRed, colours::accent,
-                                                            juce::Colour (0xFF5F9E6E), juce::Colour (0xFFD0802E) };
+    static const std::array<juce::Colour, numSources> dot { colours::capRed, colours::accent, juce::Colour (0xFF5F9E6E),
+                                                            juce::Colour (0xFFD0802E) };
     return dot;
 }
 
@@ -142,7 +142,8 @@ void VectorFieldPanel::setSource (int i, float level, float x, float y)
 
 void VectorFieldPanel::feed (PanelBase& panel, const Module& module)
 {
-    feedAs<VectorFieldPanel, VectorField> (panel, module, [] (VectorFieldPanel& p, const VectorField& m)
+    feedAs<VectorFieldPanel, VectorField> (panel, module,
+                                           [] (VectorFieldPanel& p, const VectorField& m)
                                            {
                                                for (size_t i = 0; i < (size_t) numSources; ++i)
                                                    p.setSource ((int) i, m.lamps[i].load (std::memory_order_relaxed),

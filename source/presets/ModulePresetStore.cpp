@@ -57,8 +57,8 @@ juce::StringArray ModulePresetStore::names (const juce::String& kind)
     for (const auto& file : userFiles::entriesOf (folder, false, presetExtension))
     {
         const auto name = file.getFileNameWithoutExtension();
-        if (fileFor (kind, name) == file && userFiles::isRegularFile (file)
-            && file.getSize() <= maxPresetFileBytes && file.hasReadAccess())
+        if (fileFor (kind, name) == file && userFiles::isRegularFile (file) && file.getSize() <= maxPresetFileBytes
+            && file.hasReadAccess())
             result.add (name);
     }
     result.sortNatural();
@@ -75,7 +75,8 @@ ModulePresetStore::Values ModulePresetStore::load (const juce::String& kind, con
 
     auto* bytes = static_cast<const char*> (data.getData());
     auto size = data.getSize();
-    if (size >= 3 && (unsigned char) bytes[0] == 0xef && (unsigned char) bytes[1] == 0xbb && (unsigned char) bytes[2] == 0xbf)
+    if (size >= 3 && (unsigned char) bytes[0] == 0xef && (unsigned char) bytes[1] == 0xbb
+        && (unsigned char) bytes[2] == 0xbf)
     {
         bytes += 3;
         size -= 3;
@@ -104,7 +105,8 @@ ModulePresetStore::Values ModulePresetStore::parse (const juce::String& kind, co
 
         const auto key = line.substring (0, eq).trim();
         const auto number = velunk::safeXml::readNumber (line.substring (eq + 1).trim().toRawUTF8());
-        if (! number.has_value() || ! std::isfinite (*number) || std::abs (*number) > (double) FLT_MAX || ! tails.contains (key))
+        if (! number.has_value() || ! std::isfinite (*number) || std::abs (*number) > (double) FLT_MAX
+            || ! tails.contains (key))
             continue;
 
         values.emplace_back (key, (float) *number);

@@ -44,11 +44,9 @@ bool isListablePatchFile (const juce::File& file)
 bool isLibraryFile (const juce::File& file, const juce::File& root)
 {
     const auto folder = file.getParentDirectory();
-    return root != juce::File()
-        && folder.getParentDirectory() == root
+    return root != juce::File() && folder.getParentDirectory() == root
         && userFiles::isSafeComponent (folder.getFileName())
-        && userFiles::isSafeComponent (file.getFileNameWithoutExtension())
-        && file.hasFileExtension (patchExtension);
+        && userFiles::isSafeComponent (file.getFileNameWithoutExtension()) && file.hasFileExtension (patchExtension);
 }
 
 juce::File writeXml (const juce::File& target, const juce::File& root, const juce::XmlElement& xml)
@@ -87,8 +85,8 @@ juce::File PatchLibrary::root()
 
 const juce::StringArray& PatchLibrary::standardCategories()
 {
-    static const juce::StringArray names { "Melodic", "Sequences", "Songlines", "Rhythmic",
-                                           "Atmospheric", "FX", "Spectral", myPatches };
+    static const juce::StringArray names { "Melodic",     "Sequences", "Songlines", "Rhythmic",
+                                           "Atmospheric", "FX",        "Spectral",  myPatches };
     return names;
 }
 
@@ -131,10 +129,9 @@ juce::Array<juce::File> PatchLibrary::patches (const juce::String& category)
         if (isListablePatchFile (file))
             files.add (file);
 
-    std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
-    {
-        return a.getFileNameWithoutExtension().compareIgnoreCase (b.getFileNameWithoutExtension()) < 0;
-    });
+    std::sort (files.begin(), files.end(),
+               [] (const juce::File& a, const juce::File& b)
+               { return a.getFileNameWithoutExtension().compareIgnoreCase (b.getFileNameWithoutExtension()) < 0; });
     return files;
 }
 

@@ -7,10 +7,10 @@
 #include <cstring>
 
 #if ! JUCE_WINDOWS
- #include <dirent.h>
- #include <fcntl.h>
- #include <sys/stat.h>
- #include <unistd.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace qorv::userFiles
@@ -21,7 +21,8 @@ juce::String environment (const char* name)
 {
     // A value that is not well-formed UTF-8 counts as unset.
     const char* value = std::getenv (name);
-    return value != nullptr ? velunk::utf8Text::decode (value, std::strlen (value)).value_or (juce::String()) : juce::String();
+    return value != nullptr ? velunk::utf8Text::decode (value, std::strlen (value)).value_or (juce::String())
+                            : juce::String();
 }
 
 juce::File absoluteFromEnvironment (const char* name)
@@ -147,7 +148,8 @@ bool isOwnTemporaryName (const juce::String& name)
 {
     if (! name.startsWith (temporaryPrefix) || ! name.endsWith (temporarySuffix))
         return false;
-    const auto middle = name.substring ((int) std::strlen (temporaryPrefix), name.length() - (int) std::strlen (temporarySuffix));
+    const auto middle = name.substring ((int) std::strlen (temporaryPrefix),
+                                        name.length() - (int) std::strlen (temporarySuffix));
     return middle.isNotEmpty() && middle.length() <= 24 && middle.containsOnly ("0123456789abcdefABCDEF_");
 }
 
@@ -162,7 +164,9 @@ void removeIfStaleTemporary (const juce::File& folder, const juce::String& name)
     if (! isOwnTemporaryName (name))
         return;
     const auto path = folder.getFullPathName().trimCharactersAtEnd ("/") + "/" + name;
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::lstat (path.toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode))
         return;
     const auto age = juce::Time::getCurrentTime().toMilliseconds() - (juce::int64) info.st_mtime * 1000;
@@ -257,7 +261,8 @@ juce::String renamedNote (const juce::String& name, bool trim)
     dropped = dropped.trimEnd();
 
     return "Saved as \"" + saved + "\": "
-         + (dropped.isNotEmpty() ? "a file name cannot hold " + dropped + "." : juce::String ("the name was cut to fit a file name."));
+         + (dropped.isNotEmpty() ? "a file name cannot hold " + dropped + "."
+                                 : juce::String ("the name was cut to fit a file name."));
 }
 
 juce::String replacesAnother (const juce::String& typed, const juce::File& existing, const juce::String& savedUnder)
@@ -294,7 +299,8 @@ juce::String whyRefused (const juce::String& name, bool trim, bool legalise)
         shown += (*p < 0x20 || *p == 0x7f) ? juce::juce_wchar (' ') : *p;
 
     const auto s = prepared (name, trim, legalise);
-    const auto problem = s.isEmpty() ? juce::String ("none of its characters can be part of a file name") : problemOf (s);
+    const auto problem = s.isEmpty() ? juce::String ("none of its characters can be part of a file name")
+                                     : problemOf (s);
     return problem.isEmpty() ? juce::String() : "\"" + shown + "\" cannot be used as a name: " + problem + ".";
 }
 
@@ -305,7 +311,9 @@ bool isRegularFile (const juce::File& file)
 #if JUCE_WINDOWS
     return file.existsAsFile();
 #else
-    struct stat info {};
+    struct stat info
+    {
+    };
     return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
 #endif
 }
@@ -339,7 +347,8 @@ juce::Array<juce::File> entriesOf (const juce::File& folder, bool folders, const
 {
     juce::Array<juce::File> found;
 #if JUCE_WINDOWS
-    for (const auto& file : folder.findChildFiles (folders ? juce::File::findDirectories : juce::File::findFiles, false, "*" + extension))
+    for (const auto& file :
+         folder.findChildFiles (folders ? juce::File::findDirectories : juce::File::findFiles, false, "*" + extension))
         found.add (file);
 #else
     auto* dir = ::opendir (folder.getFullPathName().toRawUTF8());
@@ -384,7 +393,8 @@ bool writeReplacing (const juce::File& target, const void* data, size_t numBytes
     // A short hidden name of its own that no listing picks up, rather than one
     // made from the target's name, which could be too long for the file system.
     const auto tempPath = folder.getNonexistentChildFile (
-        temporaryPrefix + juce::String::toHexString (juce::Random::getSystemRandom().nextInt()), temporarySuffix, false);
+        temporaryPrefix + juce::String::toHexString (juce::Random::getSystemRandom().nextInt()), temporarySuffix,
+        false);
     juce::TemporaryFile temp (target, tempPath); // removes the temporary file on every way out
 
     {

@@ -55,10 +55,12 @@ void VelunkProcessor::Animator::rebuild (bool keep)
     const auto& state = processor->parameters.state;
     const float amount = velunk::readFlag (state, velunk::options::animAmountRandom)
                            ? 0.15f + 0.75f * random.nextFloat()
-                           : velunk::dsp::clampSafe (velunk::readOption (state, velunk::options::animAmount), 0.0f, 1.0f);
+                           : velunk::dsp::clampSafe (velunk::readOption (state, velunk::options::animAmount), 0.0f,
+                                                     1.0f);
     const float variance = velunk::readFlag (state, velunk::options::animVarianceRandom)
                              ? random.nextFloat()
-                             : velunk::dsp::clampSafe (velunk::readOption (state, velunk::options::animVariance), 0.0f, 1.0f);
+                             : velunk::dsp::clampSafe (velunk::readOption (state, velunk::options::animVariance), 0.0f,
+                                                       1.0f);
     const bool melodic = velunk::readFlag (state, velunk::options::animMelodic);
     const float speed = speedFactor (velunk::readOption (state, velunk::options::animSpeed));
 
@@ -185,8 +187,7 @@ void VelunkProcessor::Animator::tickFade()
             continue;
         }
 
-        const float target = f >= fadeLength - 1 ? lane.anchor
-                                                 : cur + (lane.anchor - cur) / (float) (fadeLength - f);
+        const float target = f >= fadeLength - 1 ? lane.anchor : cur + (lane.anchor - cur) / (float) (fadeLength - f);
         if (std::abs (cur - target) > fadeWriteThreshold)
             velunk::setNotifyingHost (*lane.param, target);
         lane.lastWritten = valueOf (lane.param);

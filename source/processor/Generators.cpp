@@ -27,13 +27,14 @@ void VelunkProcessor::reknobPatch (int32_t seed)
 void VelunkProcessor::perturbKnobs (juce::Random& random, const juce::StringArray& moduleKeys, float amount,
                                     bool musical, const velunk::KnobLocks& locks)
 {
-    velunk::perturbKnobs (getParameters(), &velunk::kinds::ownerOfParameter, random, moduleKeys, amount, musical, locks);
+    velunk::perturbKnobs (getParameters(), &velunk::kinds::ownerOfParameter, random, moduleKeys, amount, musical,
+                          locks);
 }
 
 repatch::Routing::Routing (VelunkProcessor& proc, juce::Random& random,
-                           const std::vector<std::pair<juce::String, int>>& placements, float densityIn,
-                           float stackIn, float melodicIn, bool allModulesIn, bool allowMidi, bool allowReverb,
-                           bool allowDelay, const velunk::KnobLocks& lockSet)
+                           const std::vector<std::pair<juce::String, int>>& placements, float densityIn, float stackIn,
+                           float melodicIn, bool allModulesIn, bool allowMidi, bool allowReverb, bool allowDelay,
+                           const velunk::KnobLocks& lockSet)
     : Routing (proc.graph, proc.parameters, random, placements, densityIn, stackIn, melodicIn, allModulesIn, allowMidi,
                allowReverb, allowDelay, lockSet)
 {

@@ -79,7 +79,8 @@ VelunkProcessor::Morpher::~Morpher()
 
 int VelunkProcessor::Morpher::factoryIndexOf (const juce::String& ref, int numFactory)
 {
-    return (int) juce::jlimit<int64_t> (0, juce::jmax (0, numFactory - 1), velunk::safeXml::readInteger (ref.substring (2)));
+    return (int) juce::jlimit<int64_t> (0, juce::jmax (0, numFactory - 1),
+                                        velunk::safeXml::readInteger (ref.substring (2)));
 }
 
 void VelunkProcessor::Morpher::timerCallback()

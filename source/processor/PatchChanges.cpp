@@ -40,7 +40,9 @@ bool VelunkProcessor::stepPatchHistory (int delta)
 
     // A snapshot that no longer parses must not move the cursor or touch the
     // patch: step back to where we were and report failure.
-    auto xml = velunk::safeXml::parseStateBlock (target.getData(), (int) juce::jmin<size_t> (target.getSize(), (size_t) std::numeric_limits<int>::max()));
+    auto xml = velunk::safeXml::parseStateBlock (target.getData(),
+                                                 (int) juce::jmin<size_t> (target.getSize(),
+                                                                           (size_t) std::numeric_limits<int>::max()));
     if (xml == nullptr)
     {
         history.cursor -= delta;

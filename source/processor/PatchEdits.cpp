@@ -70,7 +70,8 @@ void VelunkProcessor::removeFromCase (const juce::String& key)
     if (index >= 0)
     {
         auto cables = graph.copyCables();
-        const auto kept = std::remove_if (cables.begin(), cables.end(), [index] (const velunk::Cable& c)
+        const auto kept = std::remove_if (cables.begin(), cables.end(),
+                                          [index] (const velunk::Cable& c)
                                           { return c.srcModule == index || c.dstModule == index; });
         if (kept != cables.end())
         {
@@ -114,7 +115,8 @@ void VelunkProcessor::clearSystem()
 
     writeCablesToState();
     ensureCabinetDefaults();
-    parameters.state.getChildWithName (velunk::stateKeys::cabinet).setProperty (velunk::stateKeys::caseModules, "midi,out", nullptr);
+    parameters.state.getChildWithName (velunk::stateKeys::cabinet)
+        .setProperty (velunk::stateKeys::caseModules, "midi,out", nullptr);
     refreshPlacedHints();
     notifyCabinetChanged();
     reanchorAnimation();

@@ -71,8 +71,8 @@ void VelunkProcessor::loadStateFromXml (const juce::XmlElement& xml)
 
     const int lastProgram = juce::jmax (0, getNumPrograms() - 1);
     const int64_t preset = state.hasProperty (velunk::stateKeys::preset)
-                               ? velunk::safeXml::readInteger (state.getProperty (velunk::stateKeys::preset).toString())
-                               : (int64_t) currentProgram;
+                             ? velunk::safeXml::readInteger (state.getProperty (velunk::stateKeys::preset).toString())
+                             : (int64_t) currentProgram;
     currentProgram = preset < 0 ? 0 : (int32_t) juce::jmin<int64_t> (preset, lastProgram);
 
     rebuildCablesFromState();

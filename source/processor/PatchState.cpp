@@ -75,7 +75,8 @@ std::unique_ptr<juce::XmlElement> VelunkProcessor::createPatchXml()
     // no values at all, which a reload would turn into every knob at default.
     if (xml != nullptr)
         for (auto* child : xml->getChildWithTagNameIterator (velunk::stateKeys::parameter))
-            if (auto* value = parameters.getRawParameterValue (child->getStringAttribute (velunk::stateKeys::parameterId)))
+            if (auto* value = parameters.getRawParameterValue (
+                    child->getStringAttribute (velunk::stateKeys::parameterId)))
                 child->setAttribute (velunk::stateKeys::parameterValue, (double) value->load());
     return xml;
 }
@@ -122,7 +123,8 @@ void VelunkProcessor::rebuildCablesFromState()
             const auto v = velunk::safeXml::readInteger (entry.getProperty (name).toString());
             return (int) juce::jlimit<int64_t> (-1, 1 << 20, v);
         };
-        list.push_back ({ source, port (velunk::stateKeys::sourcePort), destination, port (velunk::stateKeys::destinationPort) });
+        list.push_back (
+            { source, port (velunk::stateKeys::sourcePort), destination, port (velunk::stateKeys::destinationPort) });
     }
     replaceCables (std::move (list));
 
@@ -207,7 +209,8 @@ VelunkProcessor::ValueList VelunkProcessor::captureModule (const juce::String& k
             const auto& id = ranged->getParameterID();
             if (ownerKeyForParam (id) == key)
                 values.emplace_back (id.substring (key.length()),
-                                     ranged->convertFrom0to1 (static_cast<juce::AudioProcessorParameter*> (ranged)->getValue()));
+                                     ranged->convertFrom0to1 (
+                                         static_cast<juce::AudioProcessorParameter*> (ranged)->getValue()));
         }
     return values;
 }

@@ -16,20 +16,62 @@ juce::String keyOf (std::string_view code, int n)
 } // namespace
 
 //==============================================================================
-juce::String VelunkProcessor::shfPrefix (int n)  { return keyOf ("shf", n); }
-juce::String VelunkProcessor::rotPrefix (int n)  { return keyOf ("rot", n); }
-juce::String VelunkProcessor::spcPrefix (int n)  { return keyOf ("spc", n); }
-juce::String VelunkProcessor::mixPrefix (int n)  { return keyOf ("mix", n); }
-juce::String VelunkProcessor::penPrefix (int n)  { return keyOf ("pen", n); }
-juce::String VelunkProcessor::fltPrefix (int n)  { return keyOf ("flt", n); }
-juce::String VelunkProcessor::dlyPrefix (int n)  { return keyOf ("dly", n); }
-juce::String VelunkProcessor::revPrefix (int n)  { return keyOf ("rev", n); }
-juce::String VelunkProcessor::souPrefix (int n)  { return keyOf ("sou", n); }
-juce::String VelunkProcessor::rtrPrefix (int n)  { return keyOf ("rtr", n); }
-juce::String VelunkProcessor::twsPrefix (int n)  { return keyOf ("tws", n); }
-juce::String VelunkProcessor::loopPrefix (int n) { return keyOf ("loop", n); }
-juce::String VelunkProcessor::seqPrefix (int n)  { return keyOf ("seq", n); }
-juce::String VelunkProcessor::kbdPrefix (int n)  { return keyOf ("kbd", n); }
+juce::String VelunkProcessor::shfPrefix (int n)
+{
+    return keyOf ("shf", n);
+}
+juce::String VelunkProcessor::rotPrefix (int n)
+{
+    return keyOf ("rot", n);
+}
+juce::String VelunkProcessor::spcPrefix (int n)
+{
+    return keyOf ("spc", n);
+}
+juce::String VelunkProcessor::mixPrefix (int n)
+{
+    return keyOf ("mix", n);
+}
+juce::String VelunkProcessor::penPrefix (int n)
+{
+    return keyOf ("pen", n);
+}
+juce::String VelunkProcessor::fltPrefix (int n)
+{
+    return keyOf ("flt", n);
+}
+juce::String VelunkProcessor::dlyPrefix (int n)
+{
+    return keyOf ("dly", n);
+}
+juce::String VelunkProcessor::revPrefix (int n)
+{
+    return keyOf ("rev", n);
+}
+juce::String VelunkProcessor::souPrefix (int n)
+{
+    return keyOf ("sou", n);
+}
+juce::String VelunkProcessor::rtrPrefix (int n)
+{
+    return keyOf ("rtr", n);
+}
+juce::String VelunkProcessor::twsPrefix (int n)
+{
+    return keyOf ("tws", n);
+}
+juce::String VelunkProcessor::loopPrefix (int n)
+{
+    return keyOf ("loop", n);
+}
+juce::String VelunkProcessor::seqPrefix (int n)
+{
+    return keyOf ("seq", n);
+}
+juce::String VelunkProcessor::kbdPrefix (int n)
+{
+    return keyOf ("kbd", n);
+}
 
 //==============================================================================
 juce::AudioProcessorValueTreeState::ParameterLayout VelunkProcessor::createLayout()
@@ -54,15 +96,32 @@ juce::String VelunkProcessor::ownerKeyForParam (const juce::String& paramId) con
 }
 
 //==============================================================================
-const juce::String VelunkProcessor::getName() const { return "QORV Z-90"; }
+const juce::String VelunkProcessor::getName() const
+{
+    return "QORV Z-90";
+}
 
-double VelunkProcessor::getTailLengthSeconds() const { return 0.0; }
-bool VelunkProcessor::acceptsMidi() const { return true; }
-bool VelunkProcessor::producesMidi() const { return false; }
-bool VelunkProcessor::isMidiEffect() const { return false; }
+double VelunkProcessor::getTailLengthSeconds() const
+{
+    return 0.0;
+}
+bool VelunkProcessor::acceptsMidi() const
+{
+    return true;
+}
+bool VelunkProcessor::producesMidi() const
+{
+    return false;
+}
+bool VelunkProcessor::isMidiEffect() const
+{
+    return false;
+}
 
-bool VelunkProcessor::hasEditor() const { return true; }
-
+bool VelunkProcessor::hasEditor() const
+{
+    return true;
+}
 
 //==============================================================================
 bool VelunkProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -142,8 +201,7 @@ void VelunkProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
         graph.processLocked (n);
         copyBridgeToOutput (buffer, done, n);
         done += n;
-    }
-    while (done > 0 && done < total);
+    } while (done > 0 && done < total);
 }
 
 // Tells the listeners (the plug-in wrapper among them) every parameter's value
@@ -213,7 +271,8 @@ double VelunkProcessor::hostTempo() const
     return 0.0;
 }
 
-void VelunkProcessor::copyBridgeToOutput (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) const noexcept
+void VelunkProcessor::copyBridgeToOutput (juce::AudioBuffer<float>& buffer, int startSample,
+                                          int numSamples) const noexcept
 {
     const int totalChannels = getTotalNumOutputChannels();
     const int channels = juce::jmin (totalChannels, buffer.getNumChannels());

@@ -50,8 +50,7 @@
 // lists below are public: the editor, the patch generator and the morpher read
 // them (the editor's display timer takes lamp levels and step positions from
 // the module objects).
-class VelunkProcessor : public juce::AudioProcessor,
-                        private juce::AsyncUpdater
+class VelunkProcessor : public juce::AudioProcessor, private juce::AsyncUpdater
 {
 public:
     class Morpher;

@@ -17,7 +17,10 @@ public:
     void setCaseSize (int size) override { processor.setCaseSize (size); }
     velunk::caseLayout::Placements getPlacements() override { return processor.getPlacements(); }
     void ensureCabinetDefaults() override { processor.ensureCabinetDefaults(); }
-    void writePlacements (const velunk::caseLayout::Placements& placements) override { processor.writePlacements (placements); }
+    void writePlacements (const velunk::caseLayout::Placements& placements) override
+    {
+        processor.writePlacements (placements);
+    }
 
     void resetAllParameters() override { processor.resetAllParameters(); }
     void writeCablesToState() override { processor.writeCablesToState(); }

@@ -13,11 +13,8 @@ namespace
 // and records its object and graph index. The graph commits once the pool is
 // whole (the default patch's commit), not once per module.
 template <typename Kind, size_t N>
-void addInstances (velunk::PatchGraph& graph,
-                   juce::AudioProcessorValueTreeState& parameters,
-                   const velunk::ModuleKind& kind,
-                   std::array<Kind*, N>& modules,
-                   std::array<int32_t, N>& indices)
+void addInstances (velunk::PatchGraph& graph, juce::AudioProcessorValueTreeState& parameters,
+                   const velunk::ModuleKind& kind, std::array<Kind*, N>& modules, std::array<int32_t, N>& indices)
 {
     for (size_t i = 0; i < N; ++i)
     {
@@ -86,26 +83,46 @@ void VelunkProcessor::addKind (const velunk::ModuleKind& kind)
         bridge = out.get();
         outIndex = graph.addModule (std::move (out), false);
     }
-    else if (code == "osc")  addInstances (graph, parameters, kind, oscModules, oscIndex);
-    else if (code == "env")  addInstances (graph, parameters, kind, envModules, envIndex);
-    else if (code == "lpg")  addInstances (graph, parameters, kind, lpgModules, lpgIndex);
-    else if (code == "dly")  addInstances (graph, parameters, kind, dlyModules, dlyIndex);
-    else if (code == "rev")  addInstances (graph, parameters, kind, revModules, revIndex);
-    else if (code == "sou")  addInstances (graph, parameters, kind, souModules, souIndex);
-    else if (code == "seq")  addInstances (graph, parameters, kind, seqModules, seqIndex);
-    else if (code == "kbd")  addInstances (graph, parameters, kind, kbdModules, kbdIndex);
-    else if (code == "mix")  addInstances (graph, parameters, kind, mixModules, mixIndex);
-    else if (code == "rtr")  addInstances (graph, parameters, kind, rtrModules, rtrIndex);
-    else if (code == "loop") addInstances (graph, parameters, kind, loopModules, loopIndex);
-    else if (code == "tws")  addInstances (graph, parameters, kind, twsModules, twsIndex);
-    else if (code == "shf")  addInstances (graph, parameters, kind, shfModules, shfIndex);
-    else if (code == "flt")  addInstances (graph, parameters, kind, fltModules, fltIndex);
-    else if (code == "pen")  addInstances (graph, parameters, kind, penModules, penIndex);
-    else if (code == "mm")   addInstances (graph, parameters, kind, mmModules, mmIndex);
-    else if (code == "prg")  addInstances (graph, parameters, kind, prgModules, prgIndex);
-    else if (code == "rot")  addInstances (graph, parameters, kind, rotModules, rotIndex);
-    else if (code == "spc")  addInstances (graph, parameters, kind, spcModules, spcIndex);
-    else                     jassertfalse; // a kind without a module class
+    else if (code == "osc")
+        addInstances (graph, parameters, kind, oscModules, oscIndex);
+    else if (code == "env")
+        addInstances (graph, parameters, kind, envModules, envIndex);
+    else if (code == "lpg")
+        addInstances (graph, parameters, kind, lpgModules, lpgIndex);
+    else if (code == "dly")
+        addInstances (graph, parameters, kind, dlyModules, dlyIndex);
+    else if (code == "rev")
+        addInstances (graph, parameters, kind, revModules, revIndex);
+    else if (code == "sou")
+        addInstances (graph, parameters, kind, souModules, souIndex);
+    else if (code == "seq")
+        addInstances (graph, parameters, kind, seqModules, seqIndex);
+    else if (code == "kbd")
+        addInstances (graph, parameters, kind, kbdModules, kbdIndex);
+    else if (code == "mix")
+        addInstances (graph, parameters, kind, mixModules, mixIndex);
+    else if (code == "rtr")
+        addInstances (graph, parameters, kind, rtrModules, rtrIndex);
+    else if (code == "loop")
+        addInstances (graph, parameters, kind, loopModules, loopIndex);
+    else if (code == "tws")
+        addInstances (graph, parameters, kind, twsModules, twsIndex);
+    else if (code == "shf")
+        addInstances (graph, parameters, kind, shfModules, shfIndex);
+    else if (code == "flt")
+        addInstances (graph, parameters, kind, fltModules, fltIndex);
+    else if (code == "pen")
+        addInstances (graph, parameters, kind, penModules, penIndex);
+    else if (code == "mm")
+        addInstances (graph, parameters, kind, mmModules, mmIndex);
+    else if (code == "prg")
+        addInstances (graph, parameters, kind, prgModules, prgIndex);
+    else if (code == "rot")
+        addInstances (graph, parameters, kind, rotModules, rotIndex);
+    else if (code == "spc")
+        addInstances (graph, parameters, kind, spcModules, spcIndex);
+    else
+        jassertfalse; // a kind without a module class
 }
 
 void VelunkProcessor::buildKeyMap()

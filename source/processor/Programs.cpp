@@ -43,9 +43,7 @@ const juce::String VelunkProcessor::getProgramName (int index)
     return def.category + " / " + def.name;
 }
 
-void VelunkProcessor::changeProgramName (int, const juce::String&)
-{
-}
+void VelunkProcessor::changeProgramName (int, const juce::String&) {}
 
 void VelunkProcessor::applyPreset (int index)
 {

@@ -266,7 +266,8 @@ constexpr float knobTolerance = 1.0e-6f;
 
 int compare (const juce::String& referencePath)
 {
-    auto referenceXml = velunk::safeXml::parseFile (juce::File::getCurrentWorkingDirectory().getChildFile (referencePath));
+    auto referenceXml = velunk::safeXml::parseFile (
+        juce::File::getCurrentWorkingDirectory().getChildFile (referencePath));
     if (referenceXml == nullptr)
     {
         std::cerr << "cannot read the reference " << referencePath << "\n";
@@ -278,7 +279,11 @@ int compare (const juce::String& referencePath)
         return 1;
 
     int differences = 0;
-    auto differ = [&] (const juce::String& what) { std::cout << "differs: " << what << "\n"; ++differences; };
+    auto differ = [&] (const juce::String& what)
+    {
+        std::cout << "differs: " << what << "\n";
+        ++differences;
+    };
 
     if (saved.state.getType() != reference.getType())
         differ ("state type " + saved.state.getType().toString());
@@ -300,8 +305,8 @@ int compare (const juce::String& referencePath)
     for (const auto& cable : reference.getChildWithName ("CABLES"))
         seededCables.add (describeCable (cable));
     if (savedCables != seededCables)
-        differ ("cables: saved [" + savedCables.joinIntoString (" ") + "], seeded ["
-                + seededCables.joinIntoString (" ") + "]");
+        differ ("cables: saved [" + savedCables.joinIntoString (" ") + "], seeded [" + seededCables.joinIntoString (" ")
+                + "]");
 
     for (const auto* element : { "CABINET", "LOOPS" })
         if (! saved.state.getChildWithName (element).isEquivalentTo (reference.getChildWithName (element)))
@@ -362,7 +367,8 @@ int closeButton (int width, int height)
     if (width <= 0 || height <= 0)
         return usage();
 
-    const auto both = closeButtonBounds (width, height, false).getIntersection (closeButtonBounds (width, height, true));
+    const auto both =
+        closeButtonBounds (width, height, false).getIntersection (closeButtonBounds (width, height, true));
     if (both.isEmpty())
         return 1;
     std::cout << both.getCentreX() << " " << both.getCentreY() << "\n";
@@ -407,7 +413,8 @@ bool loadSavedState (VelunkProcessor& processor)
     juce::TemporaryFile copy (".settings");
     const juce::File refusedCopy (copy.getFile().getFullPathName() + velunk::settings::refusedSuffix);
     const bool readable = file.copyFileTo (copy.getFile())
-                          && velunk::settings::moveAsideUnlessReadable (copy.getFile(), velunk::settings::maxHostSettingsBytes);
+                       && velunk::settings::moveAsideUnlessReadable (copy.getFile(),
+                                                                     velunk::settings::maxHostSettingsBytes);
     juce::MemoryBlock block;
     if (readable)
     {

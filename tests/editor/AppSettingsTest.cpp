@@ -10,8 +10,8 @@
 #include <functional>
 
 #if ! JUCE_WINDOWS
- #include <sys/stat.h>
- #include <unistd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace settings = velunk::settings;
@@ -62,9 +62,10 @@ TEST_F (AppSettingsTest, AFileTheSafeReaderRefusesIsNeverReadByTheFramework)
 {
     const auto secret = home.getChildFile ("secret.txt");
     ASSERT_TRUE (write (secret, "0"));
-    ASSERT_TRUE (write (expectedFile(), "<?xml version=\"1.0\"?><!DOCTYPE PROPERTIES [<!ENTITY e SYSTEM \"file://"
-                                            + secret.getFullPathName()
-                                            + "\">]><PROPERTIES><VALUE name=\"loadWithSavedLook\" val=\"&e;\"/></PROPERTIES>"));
+    ASSERT_TRUE (
+        write (expectedFile(), "<?xml version=\"1.0\"?><!DOCTYPE PROPERTIES [<!ENTITY e SYSTEM \"file://"
+                                   + secret.getFullPathName()
+                                   + "\">]><PROPERTIES><VALUE name=\"loadWithSavedLook\" val=\"&e;\"/></PROPERTIES>"));
     EXPECT_TRUE (settings::loadWithSavedLook());
     settings::setLoadWithSavedLook (false);
     EXPECT_TRUE (expectedFile().loadFileAsString().startsWith ("<?xml"));
@@ -80,7 +81,9 @@ TEST_F (AppSettingsTest, APipeInPlaceOfTheFileIsMovedAsideUnread)
     settings::setLoadWithSavedLook (false);
     EXPECT_FALSE (settings::loadWithSavedLook());
 
-    struct stat info {};
+    struct stat info
+    {
+    };
     const auto aside = expectedFile().getFullPathName() + settings::refusedSuffix;
     ASSERT_EQ (::stat (aside.toRawUTF8(), &info), 0);
     EXPECT_TRUE (S_ISFIFO (info.st_mode));
@@ -105,34 +108,61 @@ TEST_F (AppSettingsTest, HostileSettingsFilesAreMovedAsideBeforeTheFrameworkRead
         deep = "<a>" + deep + "</a>";
     const auto value = [] (const std::string& v)
     {
-        return "<PROPERTIES><VALUE name=\"windowX\" val=\"12\"/><VALUE name=\"audioSetup\" val=\"" + v + "\"/></PROPERTIES>";
+        return "<PROPERTIES><VALUE name=\"windowX\" val=\"12\"/><VALUE name=\"audioSetup\" val=\"" + v
+             + "\"/></PROPERTIES>";
     };
 
-    struct Case { const char* what; std::function<bool()> make; bool keepsTheRest = false; };
+    struct Case
+    {
+        const char* what;
+        std::function<bool()> make;
+        bool keepsTheRest = false;
+    };
     std::vector<Case> cases {
-        { "text after a processing instruction", [&] { return velunk::test::writeRawFile (path, "<?xml version=\"1.0\"?><PROPERTIES><VALUE><?x?>x</VALUE></PROPERTIES>"); } },
-        { "the same inside a value", [&] { return velunk::test::writeRawFile (path, value ("&lt;DEVICESETUP&gt;&lt;?x?&gt;x&lt;/DEVICESETUP&gt;")); }, true },
-        { "a value the safe reader refuses", [&] { return velunk::test::writeRawFile (path, value ("junk &lt;!DOCTYPE a&gt;&lt;a/&gt;")); }, true },
-        { "an entity", [&] { return velunk::test::writeRawFile (path, "<!DOCTYPE PROPERTIES [<!ENTITY e \"x\">]><PROPERTIES a=\"&e;\"/>"); } },
+        { "text after a processing instruction",
+          [&]
+          {
+              return velunk::test::writeRawFile (
+                  path, "<?xml version=\"1.0\"?><PROPERTIES><VALUE><?x?>x</VALUE></PROPERTIES>");
+          } },
+        { "the same inside a value",
+          [&]
+          { return velunk::test::writeRawFile (path, value ("&lt;DEVICESETUP&gt;&lt;?x?&gt;x&lt;/DEVICESETUP&gt;")); },
+          true },
+        { "a value the safe reader refuses",
+          [&] { return velunk::test::writeRawFile (path, value ("junk &lt;!DOCTYPE a&gt;&lt;a/&gt;")); }, true },
+        { "an entity",
+          [&] {
+              return velunk::test::writeRawFile (path,
+                                                 "<!DOCTYPE PROPERTIES [<!ENTITY e \"x\">]><PROPERTIES a=\"&e;\"/>");
+          } },
         { "deep nesting", [&] { return velunk::test::writeRawFile (path, "<PROPERTIES>" + deep + "</PROPERTIES>"); } },
         { "a truncated file", [&] { return velunk::test::writeRawFile (path, "<PROPERTIES><VALUE name=\"x\""); } },
         { "an empty file", [&] { return velunk::test::writeRawFile (path, ""); } },
         { "garbage", [&] { return velunk::test::writeRawFile (path, "CPRP\x01\x02\x03"); } },
         { "another document", [&] { return velunk::test::writeRawFile (path, "<OTHER/>"); } },
-        { "a file too large", [&] { return velunk::test::writeRawFile (path, "<PROPERTIES>") && ::truncate (path.c_str(), limit + 1) == 0; } }, // sparse
+        { "a file too large",
+          [&] {
+              return velunk::test::writeRawFile (path, "<PROPERTIES>") && ::truncate (path.c_str(), limit + 1) == 0;
+          } }, // sparse
         { "a pipe", [&] { return ::mkfifo (path.c_str(), 0600) == 0; } },
         { "a folder", [&] { return file.createDirectory().wasOk(); } },
         { "a link to a device", [&] { return ::symlink ("/dev/zero", path.c_str()) == 0; } },
     };
     // Bytes that are not text cost only the value they lie in.
     for (const auto& c : velunk::test::malformedUtf8())
-        cases.push_back ({ c.what, [&path, &value, bytes = c.bytes] { return velunk::test::writeRawFile (path, value ("x" + bytes)); }, true });
+        cases.push_back ({ c.what,
+                           [&path, &value, bytes = c.bytes]
+                           { return velunk::test::writeRawFile (path, value ("x" + bytes)); },
+                           true });
 
     for (const auto& c : cases)
     {
         ASSERT_TRUE (file.getParentDirectory().createDirectory().wasOk());
         ASSERT_TRUE (c.make()) << c.what;
-        struct stat before {};
+        struct stat before
+        {
+        };
         ASSERT_EQ (::lstat (path.c_str(), &before), 0) << c.what;
 
         EXPECT_FALSE (settings::isReadableSettingsFile (file, limit)) << c.what;
@@ -142,7 +172,9 @@ TEST_F (AppSettingsTest, HostileSettingsFilesAreMovedAsideBeforeTheFrameworkRead
         EXPECT_TRUE (notice.contains ("\"" + aside.getFileName() + "\"")) << c.what << ": " << notice;
 
         // The very same file, now under the other name.
-        struct stat after {};
+        struct stat after
+        {
+        };
         if (c.keepsTheRest)
         {
             EXPECT_TRUE (settings::isReadableSettingsFile (file, limit)) << c.what;
@@ -155,7 +187,11 @@ TEST_F (AppSettingsTest, HostileSettingsFilesAreMovedAsideBeforeTheFrameworkRead
         ASSERT_EQ (::lstat (aside.getFullPathName().toRawUTF8(), &after), 0) << c.what;
         EXPECT_EQ (after.st_ino, before.st_ino) << c.what;
         ASSERT_TRUE (home.getChildFile ("old").getChildFile (c.what).createDirectory().wasOk());
-        ASSERT_EQ (std::rename (aside.getFullPathName().toRawUTF8(), home.getChildFile ("old").getChildFile (c.what).getChildFile ("f").getFullPathName().toRawUTF8()), 0);
+        ASSERT_EQ (
+            std::rename (
+                aside.getFullPathName().toRawUTF8(),
+                home.getChildFile ("old").getChildFile (c.what).getChildFile ("f").getFullPathName().toRawUTF8()),
+            0);
     }
 
     // What the host writes passes, and stays where it is.
@@ -243,7 +279,14 @@ TEST_F (AppSettingsTest, DamagedHostSettingsKeepThePatchWhereItsValueIsIntactAnd
     for (int i = 0; i < 600; ++i)
         wide += " a" + std::to_string (i) + "=\"" + std::to_string (i) + "\"";
 
-    struct Case { const char* what; std::string bytes; bool keepsPatch = true; bool keepsWindow = true; bool keepsSetup = true; };
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+        bool keepsPatch = true;
+        bool keepsWindow = true;
+        bool keepsSetup = true;
+    };
     const std::vector<Case> cases {
         { "a byte-order mark before the declaration", "\xef\xbb\xbf" + written },
         { "an invalid byte in a value's name", replaced ("name=\"windowX\"", "name=\"wind\xffowX\""), true, false },
@@ -254,12 +297,18 @@ TEST_F (AppSettingsTest, DamagedHostSettingsKeepThePatchWhereItsValueIsIntactAnd
         { "a document type", insertedAt ("<PROPERTIES>", "<!DOCTYPE PROPERTIES>\n") },
         { "a child nested 300 deep", insertedAt ("<VALUE name=\"filterState\"", deep) },
         { "600 attributes on the root", replaced ("<PROPERTIES>", "<PROPERTIES" + wide + ">") },
-        { "a 12 KB declaration", replaced ("encoding=\"UTF-8\"?>", "encoding=\"UTF-8\"" + std::string (12 * 1024, ' ') + "?>") },
+        { "a 12 KB declaration",
+          replaced ("encoding=\"UTF-8\"?>", "encoding=\"UTF-8\"" + std::string (12 * 1024, ' ') + "?>") },
         { "9000 blanks before the root", insertedAt ("<PROPERTIES>", std::string (9000, ' ')) },
-        { "root attributes past the first 8192 bytes", replaced ("<PROPERTIES>", "<PROPERTIES a=\"" + std::string (9000, 'a') + "\">") },
+        { "root attributes past the first 8192 bytes",
+          replaced ("<PROPERTIES>", "<PROPERTIES a=\"" + std::string (9000, 'a') + "\">") },
         { "a doubled '<' before the patch", insertedAt ("<VALUE name=\"filterState\"", "<") },
-        { "a stray quote in another value's tag", replaced ("<VALUE name=\"audioSetup\"", "<VAL'UE name=\"audioSetup\""), true, true, false },
-        { "an invalid byte inside the patch's value", replaced (patch.substring (0, 40).toStdString(), patch.substring (0, 20).toStdString() + "\xff" + patch.substring (21, 40).toStdString()), false },
+        { "a stray quote in another value's tag",
+          replaced ("<VALUE name=\"audioSetup\"", "<VAL'UE name=\"audioSetup\""), true, true, false },
+        { "an invalid byte inside the patch's value",
+          replaced (patch.substring (0, 40).toStdString(),
+                    patch.substring (0, 20).toStdString() + "\xff" + patch.substring (21, 40).toStdString()),
+          false },
     };
 
     for (const auto& c : cases)

@@ -32,12 +32,21 @@ TEST (PresetBrowser, FactoryColumnsAndSize)
 TEST (PresetBrowser, PointsPickTheRowAndColumnTheyFall)
 {
     const PresetBrowser browser (presets::factory(), 0);
-    const struct { int x, y, index; } cases[] = {
-        { 157, 30, 0 }, { 158, 30, 16 },       // column edge: (x - 6) / 152
-        { 20, 24, 0 }, { 20, 40, 0 }, { 20, 41, 1 },
-        { 5, 30, -1 }, { 20, 23, -1 },        // left margin, header
-        { 20, 24 + 17 * 15, 15 }, { 20, 24 + 17 * 16, -1 },   // below the last row
-        { 6 + 152 * 6 + 1, 30, 96 }, { 6 + 152 * 7, 30, -1 }, // past the last column
+    const struct
+    {
+        int x, y, index;
+    } cases[] = {
+        { 157, 30, 0 },
+        { 158, 30, 16 }, // column edge: (x - 6) / 152
+        { 20, 24, 0 },
+        { 20, 40, 0 },
+        { 20, 41, 1 },
+        { 5, 30, -1 },
+        { 20, 23, -1 }, // left margin, header
+        { 20, 24 + 17 * 15, 15 },
+        { 20, 24 + 17 * 16, -1 }, // below the last row
+        { 6 + 152 * 6 + 1, 30, 96 },
+        { 6 + 152 * 7, 30, -1 }, // past the last column
     };
     for (const auto& c : cases)
         EXPECT_EQ (browser.indexAt ({ c.x, c.y }), c.index) << c.x << ", " << c.y;
@@ -92,7 +101,7 @@ TEST_F (LibraryBrowserTest, RowsFollowTheLongestCategoryBetweenTwelveAndForty)
     EXPECT_EQ (browser->fileAt ({ x, 64 }).getFileName(), "P00.qzp");
     EXPECT_EQ (browser->fileAt ({ x, 64 + 18 * 39 + 17 }).getFileName(), "P39.qzp");
     EXPECT_EQ (browser->fileAt ({ x, 64 + 18 * 40 }), juce::File());
-    EXPECT_EQ (browser->fileAt ({ 175, 70 }), juce::File());     // (175 - 6) / 170 = column 0, empty
+    EXPECT_EQ (browser->fileAt ({ 175, 70 }), juce::File()); // (175 - 6) / 170 = column 0, empty
     EXPECT_EQ (browser->fileAt ({ 176, 70 }).getFileName(), "P00.qzp");
     EXPECT_EQ (browser->fileAt ({ x, 63 }), juce::File());
     EXPECT_EQ (browser->fileAt ({ 5, 70 }), juce::File());

@@ -26,7 +26,7 @@ TEST (CableCurve, SagsBelowTheLowerEndAndKeepsOffTheBottomEdge)
     {
         P a, b;
         float height;
-        float controlY;   // both control points
+        float controlY; // both control points
     };
     const Case table[] = {
         // Room to spare: 0.16 of the distance plus 26 below the lower end.
@@ -52,8 +52,10 @@ TEST (CableCurve, SagsBelowTheLowerEndAndKeepsOffTheBottomEdge)
 
 TEST (CableCurve, DragBoxHoldsTheWholeCableAndItsPlugs)
 {
-    const std::pair<P, P> ends[] = { { { 100, 100 }, { 400, 500 } }, { { 900, 50 }, { 120, 60 } },
-                                     { { 300, 300 }, { 300, 300 } }, { { 10.5f, 20.25f }, { 11, 900.75f } } };
+    const std::pair<P, P> ends[] = { { { 100, 100 }, { 400, 500 } },
+                                     { { 900, 50 }, { 120, 60 } },
+                                     { { 300, 300 }, { 300, 300 } },
+                                     { { 10.5f, 20.25f }, { 11, 900.75f } } };
     for (const auto& [a, b] : ends)
     {
         const auto box = CableOverlay::cableBox (a, b).toFloat();
@@ -73,8 +75,10 @@ TEST (CableCurve, ColourComesFromTheCablesFourNumbers)
     EXPECT_EQ (CableOverlay::cableColour ({ 0, 1, 2, 3 }), velunk::colours::cables[0]);
     EXPECT_EQ (CableOverlay::cableColour ({ 5, 0, 300, 2 }), velunk::colours::cables[1]);
     // Hostile numbers still pick one of the six.
-    const auto odd = CableOverlay::cableColour ({ std::numeric_limits<int32_t>::min(), -7, std::numeric_limits<int32_t>::max(), -1 });
-    EXPECT_NE (std::find (velunk::colours::cables.begin(), velunk::colours::cables.end(), odd), velunk::colours::cables.end());
+    const auto odd = CableOverlay::cableColour (
+        { std::numeric_limits<int32_t>::min(), -7, std::numeric_limits<int32_t>::max(), -1 });
+    EXPECT_NE (std::find (velunk::colours::cables.begin(), velunk::colours::cables.end(), odd),
+               velunk::colours::cables.end());
 }
 
 struct OverlayHits : ::testing::Test
@@ -179,11 +183,12 @@ struct OverlayPicture : ::testing::Test
         const auto size = (shown.getLocalBounds().toFloat() * zoom).getSmallestIntegerContainer();
         juce::Image image (juce::Image::RGB, size.getWidth(), size.getHeight(), true);
         image.clear (image.getBounds(), juce::Colour (0xFF3A3D44));
-        drawInto (image, direct, [&] (juce::Graphics& g)
-        {
-            g.addTransform (juce::AffineTransform::scale (zoom));
-            shown.paintEntireComponent (g, true);
-        });
+        drawInto (image, direct,
+                  [&] (juce::Graphics& g)
+                  {
+                      g.addTransform (juce::AffineTransform::scale (zoom));
+                      shown.paintEntireComponent (g, true);
+                  });
         return image;
     }
 
@@ -204,8 +209,8 @@ struct OverlayPicture : ::testing::Test
             }
         if (worst <= 8 && offAStep <= a.getWidth() * a.getHeight() / 1000)
             return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "at most " << worst << " levels off, " << offAStep
-                                             << " pixels more than 2";
+        return ::testing::AssertionFailure()
+            << "at most " << worst << " levels off, " << offAStep << " pixels more than 2";
     }
 };
 
@@ -221,29 +226,43 @@ TEST_F (OverlayPicture, ShowsWhatDrawingDirectlyShowsAndFollowsEveryChange)
         { "as laid", [] (CableOverlay&) {}, true },
         { "a plug moved", [] (CableOverlay& o) { o.drawn[1].b += P (37.5f, -20.25f); }, true },
         { "a cable taken away", [] (CableOverlay& o) { o.drawn.erase (o.drawn.begin()); }, true },
-        { "a cable added", [] (CableOverlay& o)
+        { "a cable added",
+          [] (CableOverlay& o)
           {
               CableOverlay::DrawnCable d = o.drawn.back();
               d.a = { 1300, 80 };
               d.b = { 90, 700 };
               o.drawn.push_back (d);
-          }, true },
+          },
+          true },
         { "a colour changed", [] (CableOverlay& o) { o.drawn[0].colour = juce::Colour (0xFF40C0E0); }, true },
         { "the overlay resized", [] (CableOverlay& o) { o.setSize (1400, 700); }, true },
-        { "a signal on a cable", [] (CableOverlay& o)
+        { "a signal on a cable",
+          [] (CableOverlay& o)
           {
               o.flowOn = true;
               o.drawn[0].audio = true;
               o.drawn[0].peak = 3.0f;
               o.drawn[0].wave.fill (2.0f);
-          }, false },
-        { "sparks on a pulse cable", [] (CableOverlay& o)
+          },
+          false },
+        { "sparks on a pulse cable",
+          [] (CableOverlay& o)
           {
               o.drawn[2].pulse = true;
               o.drawn[2].sparks = { 0.05f, 0.4f, 0.93f };
-          }, false },
-        { "the sparks moved on", [] (CableOverlay& o) { o.drawn[2].sparks = { 0.2f, 0.55f }; }, false },
-        { "sparks where sparks were before", [] (CableOverlay& o) { o.drawn[2].sparks = { 0.05f, 0.93f }; }, false },
+          },
+          false },
+        { "the sparks moved on",
+          [] (CableOverlay& o) {
+              o.drawn[2].sparks = { 0.2f, 0.55f };
+          },
+          false },
+        { "sparks where sparks were before",
+          [] (CableOverlay& o) {
+              o.drawn[2].sparks = { 0.05f, 0.93f };
+          },
+          false },
         { "the sparking cable moved", [] (CableOverlay& o) { o.drawn[2].a += P (-140.0f, 55.5f); }, true },
         { "the cable picked", [] (CableOverlay& o) { o.hovered = o.drawn[1].cable; }, false },
     };
@@ -266,7 +285,8 @@ TEST_F (OverlayPicture, ShowsWhatDrawingDirectlyShowsAndFollowsEveryChange)
             for (int paints = 0; paints < 3; ++paints)
                 EXPECT_TRUE (alike (paint (zoom, false), paint (zoom, true)))
                     << step.what << " at zoom " << zoom << ", paint " << paints;
-            EXPECT_EQ (overlay.stillPicturesDrawn - before, step.cablesMoved ? 1 : 0) << step.what << " at zoom " << zoom;
+            EXPECT_EQ (overlay.stillPicturesDrawn - before, step.cablesMoved ? 1 : 0)
+                << step.what << " at zoom " << zoom;
         }
     }
 }
@@ -291,8 +311,13 @@ TEST_F (OverlayPicture, BlendedStraightGivesTheBytesTheRendererDraws)
     most.subtract ({ 350, 211, 413, 97 });
     most.subtract ({ 0, 517, 1400, 3 });
     juce::RectangleList<int> few;
-    for (const auto r : { juce::Rectangle<int> (93, 111, 17, 17), { 641, 297, 23, 29 }, { 1183, 389, 31, 19 },
-                          { 597, 331, 13, 13 }, { 1240, 690, 21, 21 }, { 11, 13, 5, 7 }, { 60, 72, 11, 11 },
+    for (const auto r : { juce::Rectangle<int> (93, 111, 17, 17),
+                          { 641, 297, 23, 29 },
+                          { 1183, 389, 31, 19 },
+                          { 597, 331, 13, 13 },
+                          { 1240, 690, 21, 21 },
+                          { 11, 13, 5, 7 },
+                          { 60, 72, 11, 11 },
                           { 402, 186, 15, 13 } })
         few.add (r);
 
@@ -331,11 +356,12 @@ TEST_F (OverlayPicture, ACaseTooLargeForAPictureIsDrawnDirectly)
     const auto paintPart = [&] (bool direct)
     {
         juce::Image image (juce::Image::RGB, 600, 600, true);
-        drawInto (image, direct, [&] (juce::Graphics& g)
-        {
-            g.setOrigin ({ -1000, -1000 });
-            overlay.paintEntireComponent (g, true);
-        });
+        drawInto (image, direct,
+                  [&] (juce::Graphics& g)
+                  {
+                      g.setOrigin ({ -1000, -1000 });
+                      overlay.paintEntireComponent (g, true);
+                  });
         return image;
     };
     const auto drawn = paintPart (false), direct = paintPart (true);

@@ -68,8 +68,9 @@ TEST (CaseGeometry, DesignSizesForEachCaseSizeAndSideBand)
 
 TEST (CaseGeometry, ModulesAreDrawnOnlyWithinTheStoredSize)
 {
-    const std::pair<int, int> table[] = { { -3, 0 }, { 0, 0 }, { 1, 1 }, { 2, 2 }, { 4, 4 }, { 13, 13 }, { 24, 24 }, { 25, 24 },
-                                          { std::numeric_limits<int>::max(), 24 } };
+    const std::pair<int, int> table[] = { { -3, 0 },  { 0, 0 },   { 1, 1 },
+                                          { 2, 2 },   { 4, 4 },   { 13, 13 },
+                                          { 24, 24 }, { 25, 24 }, { std::numeric_limits<int>::max(), 24 } };
     for (const auto& [size, drawable] : table)
         EXPECT_EQ (geometry::drawableSlots (size), drawable) << "size " << size;
 }
@@ -95,8 +96,10 @@ TEST (CaseGeometry, SlotRectanglesAndDropTargets)
     };
     for (const auto& c : table)
     {
-        EXPECT_EQ (geometry::slotBounds (c.slot, c.width, c.left), c.bounds) << "slot " << c.slot << " width " << c.width;
-        EXPECT_EQ (geometry::dropTarget (c.slot, c.width, c.left), c.target.toFloat()) << "slot " << c.slot << " width " << c.width;
+        EXPECT_EQ (geometry::slotBounds (c.slot, c.width, c.left), c.bounds)
+            << "slot " << c.slot << " width " << c.width;
+        EXPECT_EQ (geometry::dropTarget (c.slot, c.width, c.left), c.target.toFloat())
+            << "slot " << c.slot << " width " << c.width;
     }
 }
 
@@ -110,16 +113,16 @@ TEST (CaseGeometry, PointsFindTheirSlot)
     const Case table[] = {
         { 198.0f, 40.0f, 198, 1816, 24, 0 },
         { 498.0f, 484.0f, 198, 1816, 24, 7 },
-        { 197.0f, 100.0f, 198, 1816, 24, -1 },        // over the drawer band
-        { 300.0f, 39.9f, 198, 1816, 24, -1 },         // the top bar
+        { 197.0f, 100.0f, 198, 1816, 24, -1 }, // over the drawer band
+        { 300.0f, 39.9f, 198, 1816, 24, -1 },  // the top bar
         { 300.0f, 1811.9f, 198, 1816, 24, 18 },
-        { 300.0f, 1812.0f, 198, 1816, 24, -1 },       // the last 4 pixels of the rows
-        { 5000.0f, 100.0f, 198, 1816, 24, 5 },        // right of the grid: the last column
+        { 300.0f, 1812.0f, 198, 1816, 24, -1 }, // the last 4 pixels of the rows
+        { 5000.0f, 100.0f, 198, 1816, 24, 5 },  // right of the grid: the last column
         { 38.0f, 40.0f, 38, 1816, 24, 0 },
-        { 1100.0f, 500.0f, 198, 928, 8, -1 },         // row 1, column 3 of a case of 8: slot 9
+        { 1100.0f, 500.0f, 198, 928, 8, -1 }, // row 1, column 3 of a case of 8: slot 9
         { 498.0f, 500.0f, 198, 928, 8, 7 },
         { 300.0f, 100.0f, 198, 484, 2, 0 },
-        { 900.0f, 100.0f, 198, 484, 2, -1 },          // slot 2 is shown but the case has 2
+        { 900.0f, 100.0f, 198, 484, 2, -1 }, // slot 2 is shown but the case has 2
         { std::numeric_limits<float>::quiet_NaN(), 100.0f, 198, 1816, 24, -1 },
         { 300.0f, std::numeric_limits<float>::quiet_NaN(), 198, 1816, 24, -1 },
         { std::numeric_limits<float>::infinity(), 100.0f, 198, 1816, 24, 5 },

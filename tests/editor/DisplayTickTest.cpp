@@ -28,14 +28,26 @@ TEST (DisplayTick, PulsesStartSparksThatTravelTheCable)
         std::vector<float> after;
     };
     const Case cases[] = {
-        { "ten pulses start four, spaced behind each other, moved with the rest", {}, 100, 110,
+        { "ten pulses start four, spaced behind each other, moved with the rest",
+          {},
+          100,
+          110,
           { step, step - 0.02f, step - 0.04f, step - 0.06f } },
         { "one pulse starts one", { 0.5f }, 7, 8, { 0.5f + step, step } },
-        { "a full cable starts none", { 0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f }, 0, 3,
+        { "a full cable starts none",
+          { 0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f },
+          0,
+          3,
           { 0.1f + step, 0.2f + step, 0.3f + step, 0.4f + step, 0.5f + step, 0.6f + step } },
-        { "new sparks stop at six", { 0.1f, 0.2f, 0.3f, 0.4f }, 0, 9,
+        { "new sparks stop at six",
+          { 0.1f, 0.2f, 0.3f, 0.4f },
+          0,
+          9,
           { 0.1f + step, 0.2f + step, 0.3f + step, 0.4f + step, step, step - 0.02f } },
-        { "sparks past the end go, the others keep their order", { 0.97f, 0.2f, 0.94f, 0.5f }, 4, 4,
+        { "sparks past the end go, the others keep their order",
+          { 0.97f, 0.2f, 0.94f, 0.5f },
+          4,
+          4,
           { 0.2f + step, 0.94f + step, 0.5f + step } },
         { "a counter that went back starts nothing", { 0.3f }, 50, 10, { 0.3f + step } },
         { "a wrapped counter is not a burst", {}, 2147483000, -2147483000, {} },
@@ -178,8 +190,9 @@ TEST (DisplayTick, FlowStripsFollowTheCurveWithTheTraceAndNoMore)
         juce::Point<float> a, b;
     };
     // A long diagonal cable, a short one, one along a row, one straight down.
-    for (const auto& c : { Case { { 210.0f, 120.0f }, { 1500.0f, 760.0f } }, Case { { 300.0f, 400.0f }, { 340.0f, 390.0f } },
-                           Case { { 200.0f, 500.0f }, { 1400.0f, 500.0f } }, Case { { 600.0f, 100.0f }, { 600.0f, 800.0f } } })
+    for (const auto& c :
+         { Case { { 210.0f, 120.0f }, { 1500.0f, 760.0f } }, Case { { 300.0f, 400.0f }, { 340.0f, 390.0f } },
+           Case { { 200.0f, 500.0f }, { 1400.0f, 500.0f } }, Case { { 600.0f, 100.0f }, { 600.0f, 800.0f } } })
     {
         const auto curve = CableOverlay::curveIn (c.a, c.b, 936.0f);
         const auto box = display::flowArea (c.a, c.b);
@@ -249,7 +262,8 @@ TEST (DisplayTick, TitleIsTheNameAndIdeaOrTheFactoryPatch)
         { "Glass Orbit", "", 3, "Glass Orbit" },
         { "Glass Orbit", nullptr, -1, "Glass Orbit" },
         { nullptr, "an idea without a name", 0, factory[0].name + "   -   " + factory[0].category },
-        { "", "", programs - 1, factory[(size_t) programs - 1].name + "   -   " + factory[(size_t) programs - 1].category },
+        { "", "", programs - 1,
+          factory[(size_t) programs - 1].name + "   -   " + factory[(size_t) programs - 1].category },
         { nullptr, nullptr, programs, {} },
         { nullptr, nullptr, -1, {} },
     };

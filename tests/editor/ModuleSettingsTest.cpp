@@ -59,7 +59,7 @@ TEST_F (ModuleSettingsTest, ClipboardTextIsTheKindLineThenEverySettingWithSixDec
     for (int i = 1; i < lines.size(); ++i)
     {
         const auto value = lines[i].fromFirstOccurrenceOf ("=", false, false);
-        EXPECT_FALSE (value.containsAnyOf ("eE")) << lines[i];   // no exponent
+        EXPECT_FALSE (value.containsAnyOf ("eE")) << lines[i]; // no exponent
         EXPECT_EQ (value.fromFirstOccurrenceOf (".", false, false).length(), 6) << lines[i];
     }
 
@@ -71,11 +71,16 @@ TEST_F (ModuleSettingsTest, ClipboardTextIsTheKindLineThenEverySettingWithSixDec
 
 TEST_F (ModuleSettingsTest, PasteIsOfferedOnlyForTheSameKindWithALineFeedAfterIt)
 {
-    const struct { const char* text; const char* type; bool offered; } cases[] = {
+    const struct
+    {
+        const char* text;
+        const char* type;
+        bool offered;
+    } cases[] = {
         { "qorv-module:osc\n.timbre=1", "osc", true },
         { "qorv-module:osc\n", "osc", true },
         { "qorv-module:osc\n.timbre=1", "env", false },
-        { "qorv-module:osc\r\n.timbre=1", "osc", false },   // CRLF: no bare line feed after the kind
+        { "qorv-module:osc\r\n.timbre=1", "osc", false }, // CRLF: no bare line feed after the kind
         { "qorv-module:osc", "osc", false },
         { "qorv-module:osc1\n.timbre=1", "osc", false },
         { "qorv-module:os\n.timbre=1", "osc", false },
@@ -90,7 +95,8 @@ TEST_F (ModuleSettingsTest, PasteIsOfferedOnlyForTheSameKindWithALineFeedAfterIt
 TEST_F (ModuleSettingsTest, PastedLinesAreReadInOrderAndOnlyAsTheModulesOwnSettings)
 {
     const auto pairs = ms::parseClipboard ("qorv-module:osc\n  .timbre = 3  \nno equals\n.sym=abc\n0.coarse=2000\n"
-                                           ".fine=nan\n.modindex=1e999\n.bogus=1\n.timbre=4", "osc");
+                                           ".fine=nan\n.modindex=1e999\n.bogus=1\n.timbre=4",
+                                           "osc");
     EXPECT_EQ (pairs, Values ({ { ".timbre", 3.0f }, { ".sym", 0.0f }, { ".timbre", 4.0f } }));
 
     // "0.coarse" would be osc10's on osc1: the tenth oscillator stays as it is.
@@ -112,11 +118,10 @@ TEST_F (ModuleSettingsTest, ClipboardTextThatIsNotUtf8IsRefusedAndChangesNothing
 
     for (const auto& c : velunk::test::malformedUtf8())
     {
-        for (const auto& text : { tag.toStdString() + "\n.timbre=4\n" + c.bytes,
-                                  tag.toStdString() + "\n.timbre=4" + c.bytes,
-                                  tag.toStdString() + "\n" + c.bytes + ".timbre=4",
-                                  tag.toStdString() + c.bytes + "\n.timbre=4",
-                                  tag.toStdString() + "\n .timbre = 4 " + c.bytes + "\r\n" })
+        for (const auto& text :
+             { tag.toStdString() + "\n.timbre=4\n" + c.bytes, tag.toStdString() + "\n.timbre=4" + c.bytes,
+               tag.toStdString() + "\n" + c.bytes + ".timbre=4", tag.toStdString() + c.bytes + "\n.timbre=4",
+               tag.toStdString() + "\n .timbre = 4 " + c.bytes + "\r\n" })
         {
             const auto clip = velunk::test::rawString (text);
             EXPECT_FALSE (ms::canPaste (clip, "osc")) << c.what;
@@ -127,7 +132,9 @@ TEST_F (ModuleSettingsTest, ClipboardTextThatIsNotUtf8IsRefusedAndChangesNothing
     }
 
     // Characters beyond ASCII are no reason to refuse a paste.
-    const auto text = tag + juce::String (juce::CharPointer_UTF8 ("\n.timbre=4\n# caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80"));
+    const auto text = tag
+                    + juce::String (
+                          juce::CharPointer_UTF8 ("\n.timbre=4\n# caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80"));
     EXPECT_TRUE (ms::canPaste (text, "osc"));
     EXPECT_EQ (ms::parseClipboard (text, "osc"), Values ({ { ".timbre", 4.0f } }));
 }
@@ -181,5 +188,6 @@ TEST_F (ModuleSettingsTest, TheChipNamesTheFactoryPresetFirstThenTheUsersElseCus
 
     // Another module's presets, or none for a kind without any, never match.
     EXPECT_EQ (ms::currentPresetName (processor, "osc2", ms::resolveFactoryPresets (processor, "osc2", "midi"),
-                                      ms::UserPresets()), "Custom");
+                                      ms::UserPresets()),
+               "Custom");
 }

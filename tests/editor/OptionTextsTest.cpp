@@ -8,10 +8,21 @@ namespace optionText = velunk::optionText;
 
 TEST (OptionTexts, PercentagesRoundHalvesAwayFromZero)
 {
-    const struct { double fraction; const char* text; } cases[] = {
-        { 0.0, "0%" }, { 0.05, "5%" }, { 0.12, "12%" }, { 0.125, "13%" }, { 0.35000000000000003, "35%" },
-        { 0.994, "99%" }, { 0.995, "100%" }, { 1.0, "100%" },
-        { std::numeric_limits<double>::quiet_NaN(), "0%" }, { std::numeric_limits<double>::infinity(), "0%" },
+    const struct
+    {
+        double fraction;
+        const char* text;
+    } cases[] = {
+        { 0.0, "0%" },
+        { 0.05, "5%" },
+        { 0.12, "12%" },
+        { 0.125, "13%" },
+        { 0.35000000000000003, "35%" },
+        { 0.994, "99%" },
+        { 0.995, "100%" },
+        { 1.0, "100%" },
+        { std::numeric_limits<double>::quiet_NaN(), "0%" },
+        { std::numeric_limits<double>::infinity(), "0%" },
     };
     for (const auto& c : cases)
         EXPECT_EQ (optionText::percent (c.fraction), c.text) << c.fraction;
@@ -21,7 +32,11 @@ TEST (OptionTexts, PercentagesRoundHalvesAwayFromZero)
 
 TEST (OptionTexts, SpeedIsTheAnimatorsFactorWithTwoDecimals)
 {
-    const struct { double option; const char* text; } cases[] = {
+    const struct
+    {
+        double option;
+        const char* text;
+    } cases[] = {
         { 0.0, "0.18x" }, { 0.5, "1.00x" }, { 1.0, "5.66x" }, { 0.7, "2.00x" }, { -3.0, "0.18x" }, { 9.0, "5.66x" },
     };
     for (const auto& c : cases)

@@ -20,7 +20,8 @@ namespace
 
 constexpr const char* stacking1 = " That input already has 1 cable; stacking adds them together.";
 constexpr const char* stacking2 = " That input already has 2 cables; stacking adds them together.";
-constexpr const char* feedback = " It feeds the module back into itself, which can run away - start with the knobs low.";
+constexpr const char* feedback =
+    " It feeds the module back into itself, which can run away - start with the knobs low.";
 
 struct Jack
 {
@@ -39,7 +40,7 @@ struct Expected
     Jack end;
     float weight;
     int rule;
-    const char* textEnd;   // what the sentence ends with; "" for the rule's own text
+    const char* textEnd; // what the sentence ends with; "" for the rule's own text
 };
 
 struct Drag
@@ -52,8 +53,14 @@ struct Drag
     int limit = 3;
 };
 
-Jack out (const char* key, int port) { return { key, port, false }; }
-Jack in (const char* key, int port) { return { key, port, true }; }
+Jack out (const char* key, int port)
+{
+    return { key, port, false };
+}
+Jack in (const char* key, int port)
+{
+    return { key, port, true };
+}
 
 // One processor for the whole suite: its pool and keys never change; each
 // drag installs its own cable list.
@@ -118,8 +125,7 @@ TEST_F (PatchAdvisor, RanksTheDragsByTheRules)
           out ("osc1", o::final),
           { in ("fltA", ports::flt::in::in1), in ("lpgA", g::in1) },
           { { out ("osc2", o::final), in ("lpgA", g::in1) } },
-          { { in ("lpgA", g::in1), 10.0f, 0, stacking1 },
-            { in ("fltA", ports::flt::in::in1), 9.0f, 2, "" } } },
+          { { in ("lpgA", g::in1), 10.0f, 0, stacking1 }, { in ("fltA", ports::flt::in::in1), 9.0f, 2, "" } } },
 
         { "two cables on the input are counted in the sentence",
           out ("twsA", ports::tws::out::final),
@@ -189,7 +195,8 @@ TEST_F (PatchAdvisor, RanksTheDragsByTheRules)
 
         { "a ratchet: the first matching row decides, not the general pulse rows",
           out ("penA", ports::pen::out::ratchet),
-          { in ("envA", ports::env::in::trig1), in ("seq", ports::seq::in::clkA), in ("souA", ports::sou::in::srvPulse1) },
+          { in ("envA", ports::env::in::trig1), in ("seq", ports::seq::in::clkA),
+            in ("souA", ports::sou::in::srvPulse1) },
           {},
           { { in ("seq", ports::seq::in::clkA), 11.0f, 26, "" },
             { in ("envA", ports::env::in::trig1), 10.0f, 25, "" },
@@ -273,9 +280,9 @@ TEST (PatchAdvisorRules, PatternsMatchWholeNames)
 TEST (PatchAdvisorRules, NamesLoseTheirTrailingMarks)
 {
     const std::pair<const char*, const char*> cases[] = {
-        { "osc12", "osc" }, { "envA", "env" }, { "seq2", "seq" }, { "seq", "seq" }, { "midi", "midi" },
-        { "out", "out" },   { "inL", "in" },   { "outR", "out" }, { "clkIn", "clkIn" }, { "X1", "X" },
-        { "A", "A" },       { "AB", "A" },     { "7", "7" },      { "", "" },          { "srvPulse1", "srvPulse" },
+        { "osc12", "osc" }, { "envA", "env" }, { "seq2", "seq" },     { "seq", "seq" },     { "midi", "midi" },
+        { "out", "out" },   { "inL", "in" },   { "outR", "out" },     { "clkIn", "clkIn" }, { "X1", "X" },
+        { "A", "A" },       { "AB", "A" },     { "7", "7" },          { "", "" },           { "srvPulse1", "srvPulse" },
         { "tcvA", "tcv" },  { "cvA", "cv" },   { "panCv2", "panCv" },
     };
     for (const auto& [name, trimmed] : cases)

@@ -7,12 +7,20 @@ using caseLayout::Placements;
 
 namespace
 {
-juce::String show (const Placements& p) { return caseLayout::format (p); }
+juce::String show (const Placements& p)
+{
+    return caseLayout::format (p);
+}
 } // namespace
 
 TEST (CaseLayout, ResolvesListsAsStored)
 {
-    struct Row { const char* list; int size; const char* expected; };
+    struct Row
+    {
+        const char* list;
+        int size;
+        const char* expected;
+    };
     const Row rows[] = {
         { caseLayout::defaultModules(), 24,
           "midi@0,osc1@1,osc2@2,osc3@3,envA@4,envB@5,lpgA@6,lpgB@7,fltA@8,spcA@9,dlyA@11,revA@12,souA@13,out@14,seq@15,kbd@18,rotA@20" },
@@ -21,10 +29,10 @@ TEST (CaseLayout, ResolvesListsAsStored)
         { "seq@5,osc1@0,osc2@0", 12, "seq@0,osc1@2,osc2@3" },
         { "osc1@30", 24, "osc1@30" },
         { " osc1 @ 2 ,, envA", 6, "osc1@2,envA@0" },
-        { "osc1@-3,osc2@abc", 6, "osc1@0,osc2@1" },       // negative is no slot; text reads as 0 (taken)
-        { "seq,seq2", 1, "seq@1,seq2@1" },                 // wider than the case
+        { "osc1@-3,osc2@abc", 6, "osc1@0,osc2@1" }, // negative is no slot; text reads as 0 (taken)
+        { "seq,seq2", 1, "seq@1,seq2@1" },          // wider than the case
         { "osc1,osc2", 0, "osc1@0,osc2@0" },
-        { "zz@3,osc1", 6, "zz@3,osc1@0" },                  // unknown keys still take slots
+        { "zz@3,osc1", 6, "zz@3,osc1@0" }, // unknown keys still take slots
         { "osc1@2147483647,osc2@99999999999999", 24, "osc1@2147483647,osc2@2147483647" },
     };
     for (auto& r : rows)
@@ -41,7 +49,14 @@ TEST (CaseLayout, HugeSizesStayBounded)
 
 TEST (CaseLayout, PlacingSearchesOutwardsPreferringLaterSlots)
 {
-    struct Row { const char* others; const char* key; int slot; int size; int expected; };
+    struct Row
+    {
+        const char* others;
+        const char* key;
+        int slot;
+        int size;
+        int expected;
+    };
     const Row rows[] = {
         { "a@0,b@1,c@2,d@3,e@4,f@5,x@7,y@8,z@9", "envC", 8, 24, 10 },
         { "", "seq", 5, 24, 4 },

@@ -53,11 +53,15 @@ TEST (ModuleFrame, PrepareSizesAndZeroesEveryBuffer)
 TEST (ModuleFrame, KindRuleKeepsAudioApartFromControl)
 {
     using K = velunk::Port;
-    struct Row { K::Kind src, dst; bool ok; };
+    struct Row
+    {
+        K::Kind src, dst;
+        bool ok;
+    };
     const Row rows[] = {
-        { K::audio, K::audio, true },  { K::audio, K::cv, false },  { K::audio, K::pulse, false },
-        { K::cv, K::audio, false },    { K::pulse, K::audio, false }, { K::pulse, K::cv, true },
-        { K::cv, K::pulse, true },     { K::cv, K::cv, true },        { K::pulse, K::pulse, true },
+        { K::audio, K::audio, true }, { K::audio, K::cv, false },    { K::audio, K::pulse, false },
+        { K::cv, K::audio, false },   { K::pulse, K::audio, false }, { K::pulse, K::cv, true },
+        { K::cv, K::pulse, true },    { K::cv, K::cv, true },        { K::pulse, K::pulse, true },
     };
     for (auto& r : rows)
         EXPECT_EQ (velunk::portKindsCompatible (r.src, r.dst), r.ok) << r.src << "->" << r.dst;

@@ -118,7 +118,8 @@ TEST (PageMemory, BlocksOfWholeHugePagesStartOnOne)
 
     for (size_t i = 1; i < blocks.size(); ++i)
         EXPECT_TRUE (std::all_of (blocks[i].data(), blocks[i].data() + blocks[i].size(),
-                                  [i] (float x) { return x == (float) (i + 1); })) << i;
+                                  [i] (float x) { return x == (float) (i + 1); }))
+            << i;
     EXPECT_TRUE (std::all_of (small.data(), small.data() + small.size(), [] (float x) { return x == 9.0f; }));
 }
 } // namespace

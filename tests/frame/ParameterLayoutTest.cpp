@@ -14,7 +14,11 @@ class ParameterLayout : public ::testing::Test
 {
 protected:
     static void SetUpTestSuite() { host = new velunk::test::ParameterHost(); }
-    static void TearDownTestSuite() { delete host; host = nullptr; }
+    static void TearDownTestSuite()
+    {
+        delete host;
+        host = nullptr;
+    }
 
     static juce::RangedAudioParameter* param (const char* id) { return host->params.getParameter (id); }
 
@@ -49,19 +53,16 @@ TEST_F (ParameterLayout, HoldsEveryParameterOnceInTheFixedOrder)
 
     // The kinds follow the layout order, not the pool order.
     const std::pair<int, const char*> known[] = {
-        { 0, "osc1.coarse" },     { 10, "osc2.coarse" },    { 239, "osc24.modindex" },
-        { 240, "envA1.attack" },  { 243, "envA2.attack" },  { 528, "lpgA1.level" },
-        { 720, "dlyA.timeA" },    { 1032, "penA.rate" },    { 1248, "mmA1.type" },
-        { 1536, "prgA.rate" },    { 1656, "revA.pre" },     { 1824, "kbd.transpose" },
-        { 1826, "kbd2.transpose" }, { 1848, "mixA1.level" }, { 1849, "mixA1.pan" },
-        { 1850, "mixA2.level" },  { 1860, "mixA.gain" },    { 1861, "mixA.master" },
-        { 1862, "mixB1.level" },  { 2184, "twsA.coarse" },  { 2376, "shfA.shift" },
-        { 2424, "loopA.bars" },   { 2496, "rtrA1.level" },  { 2736, "fltA1.freq" },
-        { 3024, "rotA.rate" },    { 3031, "rotA.s1" },      { 3252, "spcA.b1" },
-        { 3268, "spcA.q" },       { 3492, "souA.rate1" },   { 3588, "seqA.rate" },
-        { 3610, "seqA.s16" },     { 3611, "seqB.rate" },    { 3634, "seq2A.rate" },
-        { 4139, "seq12B.s16" },   { 4140, "out.lev1" },     { 4141, "out.pan1" },
-        { 4142, "out.lev2" },     { 4147, "out.pan4" },     { 4148, "out.master" },
+        { 0, "osc1.coarse" },       { 10, "osc2.coarse" },   { 239, "osc24.modindex" }, { 240, "envA1.attack" },
+        { 243, "envA2.attack" },    { 528, "lpgA1.level" },  { 720, "dlyA.timeA" },     { 1032, "penA.rate" },
+        { 1248, "mmA1.type" },      { 1536, "prgA.rate" },   { 1656, "revA.pre" },      { 1824, "kbd.transpose" },
+        { 1826, "kbd2.transpose" }, { 1848, "mixA1.level" }, { 1849, "mixA1.pan" },     { 1850, "mixA2.level" },
+        { 1860, "mixA.gain" },      { 1861, "mixA.master" }, { 1862, "mixB1.level" },   { 2184, "twsA.coarse" },
+        { 2376, "shfA.shift" },     { 2424, "loopA.bars" },  { 2496, "rtrA1.level" },   { 2736, "fltA1.freq" },
+        { 3024, "rotA.rate" },      { 3031, "rotA.s1" },     { 3252, "spcA.b1" },       { 3268, "spcA.q" },
+        { 3492, "souA.rate1" },     { 3588, "seqA.rate" },   { 3610, "seqA.s16" },      { 3611, "seqB.rate" },
+        { 3634, "seq2A.rate" },     { 4139, "seq12B.s16" },  { 4140, "out.lev1" },      { 4141, "out.pan1" },
+        { 4142, "out.lev2" },       { 4147, "out.pan4" },    { 4148, "out.master" },
     };
     for (const auto& [index, id] : known)
         EXPECT_EQ (idAt (index), id) << "index " << index;
@@ -205,11 +206,12 @@ struct Expected
 TEST_F (ParameterLayout, RangesDefaultsAndChoices)
 {
     using C = velunk::ParameterClass;
-    const std::vector<const char*> divisions { "1/1", "1/2.", "1/2", "1/2T", "1/4.", "1/4", "1/4T",
-                                               "1/8.", "1/8", "1/8T", "1/16", "1/16T", "1/32" };
-    const std::vector<const char*> scales { "CHROMATIC", "MAJOR", "MINOR", "HARM MINOR", "MEL MINOR", "DORIAN",
-                                            "PHRYGIAN", "LYDIAN", "MIXOLYDIAN", "LOCRIAN", "MAJ PENT", "MIN PENT",
-                                            "BLUES", "WHOLE TONE", "HIRAJOSHI", "PHRYG DOM" };
+    const std::vector<const char*> divisions { "1/1",  "1/2.", "1/2",  "1/2T", "1/4.",  "1/4", "1/4T",
+                                               "1/8.", "1/8",  "1/8T", "1/16", "1/16T", "1/32" };
+    const std::vector<const char*> scales { "CHROMATIC",  "MAJOR",      "MINOR",     "HARM MINOR",
+                                            "MEL MINOR",  "DORIAN",     "PHRYGIAN",  "LYDIAN",
+                                            "MIXOLYDIAN", "LOCRIAN",    "MAJ PENT",  "MIN PENT",
+                                            "BLUES",      "WHOLE TONE", "HIRAJOSHI", "PHRYG DOM" };
     const std::vector<const char*> roots { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
 
     const Expected table[] = {
@@ -270,10 +272,18 @@ TEST_F (ParameterLayout, RangesDefaultsAndChoices)
 
         switch (e.type)
         {
-            case C::floating: EXPECT_NE (dynamic_cast<juce::AudioParameterFloat*> (p), nullptr); break;
-            case C::choice:   EXPECT_NE (dynamic_cast<juce::AudioParameterChoice*> (p), nullptr); break;
-            case C::boolean:  EXPECT_NE (dynamic_cast<juce::AudioParameterBool*> (p), nullptr); break;
-            case C::integer:  EXPECT_NE (dynamic_cast<juce::AudioParameterInt*> (p), nullptr); break;
+            case C::floating:
+                EXPECT_NE (dynamic_cast<juce::AudioParameterFloat*> (p), nullptr);
+                break;
+            case C::choice:
+                EXPECT_NE (dynamic_cast<juce::AudioParameterChoice*> (p), nullptr);
+                break;
+            case C::boolean:
+                EXPECT_NE (dynamic_cast<juce::AudioParameterBool*> (p), nullptr);
+                break;
+            case C::integer:
+                EXPECT_NE (dynamic_cast<juce::AudioParameterInt*> (p), nullptr);
+                break;
         }
 
         const auto& range = p->getNormalisableRange();
@@ -315,11 +325,37 @@ TEST_F (ParameterLayout, ChannelDependentDefaults)
 
 TEST_F (ParameterLayout, IdsOutsideTheSetNameNothing)
 {
-    for (const char* id : { "kbd1.glide", "seq.rate", "seq1A.rate", "osc0.coarse", "osc25.coarse", "envY1.attack",
-                            "envA5.attack", "envA0.attack", "envA.attack", "mixA7.level", "mixA1.gain", "mixA.level",
-                            "rtrM1.level", "fltA4.freq", "spcA.b17", "spcA.b0", "rotA.s13", "seqC.rate", "seqA.s17",
-                            "seq13A.rate", "kbd13.glide", "loopM.tempo", "out.lev5", "out.lev0", "out1.lev",
-                            "out.pan", "midi.coarse", "midi", "osc1", "osc1.Coarse", "" })
+    for (const char* id : { "kbd1.glide",
+                            "seq.rate",
+                            "seq1A.rate",
+                            "osc0.coarse",
+                            "osc25.coarse",
+                            "envY1.attack",
+                            "envA5.attack",
+                            "envA0.attack",
+                            "envA.attack",
+                            "mixA7.level",
+                            "mixA1.gain",
+                            "mixA.level",
+                            "rtrM1.level",
+                            "fltA4.freq",
+                            "spcA.b17",
+                            "spcA.b0",
+                            "rotA.s13",
+                            "seqC.rate",
+                            "seqA.s17",
+                            "seq13A.rate",
+                            "kbd13.glide",
+                            "loopM.tempo",
+                            "out.lev5",
+                            "out.lev0",
+                            "out1.lev",
+                            "out.pan",
+                            "midi.coarse",
+                            "midi",
+                            "osc1",
+                            "osc1.Coarse",
+                            "" })
         EXPECT_EQ (host->params.getParameter (id), nullptr) << id;
 
     for (const char* id : { "kbd.glide", "seqA.rate", "seq12B.s16", "spcL.b16", "rotL.s12", "mmX4.k2", "osc10.coarse" })
@@ -365,11 +401,11 @@ TEST_F (ParameterLayout, SkewedKnobsPutTheirCentreMidway)
 TEST_F (ParameterLayout, ValuesAreClampedAndSnappedByTheirRange)
 {
     const std::tuple<const char*, float, float> cases[] = {
-        { "osc1.coarse", 10000.0f, 3520.0f }, { "osc1.coarse", 1.0f, 27.5f }, { "prgA.slots", 1.0f, 2.0f },
-        { "penA.limit", 5.4f, 5.0f },         { "penA.limit", 5.6f, 6.0f },    { "souA.n", 9.0f, 6.0f },
-        { "osc2.transpose", 3.3f, 3.0f },     { "osc2.transpose", -30.0f, -24.0f },
-        { "dlyA.divA", 20.0f, 12.0f },        { "rotA.scale", 2.6f, 3.0f },    { "dlyA.sync", 0.7f, 1.0f },
-        { "mixA1.pan", -3.0f, -1.0f },        { "envA1.attack", 0.0f, 0.0005f },
+        { "osc1.coarse", 10000.0f, 3520.0f }, { "osc1.coarse", 1.0f, 27.5f },       { "prgA.slots", 1.0f, 2.0f },
+        { "penA.limit", 5.4f, 5.0f },         { "penA.limit", 5.6f, 6.0f },         { "souA.n", 9.0f, 6.0f },
+        { "osc2.transpose", 3.3f, 3.0f },     { "osc2.transpose", -30.0f, -24.0f }, { "dlyA.divA", 20.0f, 12.0f },
+        { "rotA.scale", 2.6f, 3.0f },         { "dlyA.sync", 0.7f, 1.0f },          { "mixA1.pan", -3.0f, -1.0f },
+        { "envA1.attack", 0.0f, 0.0005f },
     };
 
     auto fresh = std::make_unique<velunk::test::ParameterHost>(); // keeps the shared tree at its defaults
@@ -423,7 +459,7 @@ TEST_F (ParameterLayout, TreesMadeAndDeletedInAnyOrderKeepTheirParameters)
         add();
     trees.erase (trees.begin() + 1); // the middle one
     add();
-    trees.erase (trees.begin());     // the first
+    trees.erase (trees.begin()); // the first
     add();
 
     ASSERT_EQ (trees.size(), 3u);

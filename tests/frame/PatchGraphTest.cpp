@@ -129,8 +129,14 @@ bool isPermutation (const std::vector<int32_t>& order, size_t n)
     return ::testing::AssertionSuccess();
 }
 
-std::vector<float> constant (size_t n, float value) { return std::vector<float> (n, value); }
-std::vector<float> samples (const velunk::PortBuffer& b) { return { b.begin(), b.end() }; }
+std::vector<float> constant (size_t n, float value)
+{
+    return std::vector<float> (n, value);
+}
+std::vector<float> samples (const velunk::PortBuffer& b)
+{
+    return { b.begin(), b.end() };
+}
 } // namespace
 
 //==============================================================================
@@ -148,7 +154,9 @@ TEST (PatchGraphOrder, FollowsTheCablesAndPutsCyclesLast)
         { "empty pool", 0, {}, {} },
         { "higher source: taken in the second pass", 8, { { 5, 0, 3, 0 } }, { 0, 1, 2, 4, 5, 6, 7, 3 } },
         { "loop 1<->2 fed by 0", 5, { { 0, 0, 1, 0 }, { 1, 0, 2, 0 }, { 2, 0, 1, 0 } }, { 0, 3, 4, 1, 2 } },
-        { "loop feeding a lower index", 10, { { 7, 0, 8, 0 }, { 8, 0, 7, 0 }, { 8, 0, 4, 0 } },
+        { "loop feeding a lower index",
+          10,
+          { { 7, 0, 8, 0 }, { 8, 0, 7, 0 }, { 8, 0, 4, 0 } },
           { 0, 1, 2, 3, 5, 6, 9, 4, 7, 8 } },
         { "self-cable is ignored", 10, { { 9, 0, 9, 0 } }, { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9 } },
         { "descending chain: one pass each", 4, { { 3, 0, 2, 0 }, { 2, 0, 1, 0 }, { 1, 0, 0, 0 } }, { 3, 2, 1, 0 } },
@@ -233,14 +241,14 @@ TEST (PatchGraphProcess, CablesAgainstTheOrderDeliverThePreviousBlock)
     EXPECT_EQ (g.order, (std::vector<int32_t> { 0, 3, 1, 2 }));
 
     g.process (8);
-    EXPECT_EQ (r1->seen[1], constant (8, 0.0f)); // nothing from r2 yet
+    EXPECT_EQ (r1->seen[1], constant (8, 0.0f));  // nothing from r2 yet
     EXPECT_EQ (r2->seen[0], constant (8, 11.0f)); // r1 of this block: 1 + 0 + 10
     EXPECT_EQ (self->seen[0], constant (8, 0.0f));
 
     g.process (8);
     EXPECT_EQ (r1->seen[0], constant (8, 2.0f));
-    EXPECT_EQ (r1->seen[1], constant (8, 21.0f)); // r2 of the previous block
-    EXPECT_EQ (r2->seen[0], constant (8, 33.0f)); // r1 of this block: 2 + 21 + 10
+    EXPECT_EQ (r1->seen[1], constant (8, 21.0f));   // r2 of the previous block
+    EXPECT_EQ (r2->seen[0], constant (8, 33.0f));   // r1 of this block: 2 + 21 + 10
     EXPECT_EQ (self->seen[0], constant (8, 10.0f)); // its own previous output
 }
 
@@ -319,7 +327,8 @@ TEST (PatchGraphProcess, JacksKnowWhetherTheyArePatched)
     auto* r = addRecorder (g);
     auto flags = [&]
     {
-        return std::vector<bool> { lazy->outputs[0].patched, r->inputs[0].patched, r->inputs[1].patched, r->outputs[0].patched };
+        return std::vector<bool> { lazy->outputs[0].patched, r->inputs[0].patched, r->inputs[1].patched,
+                                   r->outputs[0].patched };
     };
     EXPECT_EQ (flags(), (std::vector<bool> { false, false, false, false }));
 
@@ -363,10 +372,9 @@ TEST (PatchGraphCables, KindRuleAndIndexChecks)
         }
 
     const Cable bad[] = {
-        { 0, 0, 1, 3 },  // destination port one past the end
-        { 0, 3, 1, 0 },  // source port one past the end
-        { -1, 0, 1, 0 }, { 0, 0, -1, 0 }, { 0, -1, 1, 0 }, { 0, 0, 1, -1 },
-        { 2, 0, 1, 0 },  { 0, 0, 2, 0 },
+        { 0, 0, 1, 3 }, // destination port one past the end
+        { 0, 3, 1, 0 }, // source port one past the end
+        { -1, 0, 1, 0 }, { 0, 0, -1, 0 }, { 0, -1, 1, 0 }, { 0, 0, 1, -1 }, { 2, 0, 1, 0 }, { 0, 0, 2, 0 },
     };
     for (const auto& c : bad)
     {
@@ -421,8 +429,8 @@ TEST (PatchGraphCables, ReplaceAndRemoveKeepListOrder)
 
     EXPECT_TRUE (g.replaceCable (d, d));
     EXPECT_FALSE (committed());
-    EXPECT_FALSE (g.replaceCable (a, c));  // already patched
-    EXPECT_FALSE (g.replaceCable (b, a));  // b is gone
+    EXPECT_FALSE (g.replaceCable (a, c)); // already patched
+    EXPECT_FALSE (g.replaceCable (b, a)); // b is gone
     EXPECT_FALSE (g.replaceCable (a, { 0, 0, 1, 9 }));
     EXPECT_FALSE (committed());
     EXPECT_EQ (g.cables, (std::vector<Cable> { a, d, c }));
@@ -438,11 +446,11 @@ TEST (PatchGraphCables, ReplaceAndRemoveKeepListOrder)
     committed();
     g.removeLastCableInto (1, 0);
     EXPECT_EQ (g.cables, (std::vector<Cable> { d, c, a }));
-    g.removeLastCableInto (1, 1);  // nothing there: nothing changes, still a commit
+    g.removeLastCableInto (1, 1); // nothing there: nothing changes, still a commit
     EXPECT_EQ (g.cables, (std::vector<Cable> { d, c, a }));
     EXPECT_TRUE (committed());
 
-    g.removeLastCableFrom (0, 0);  // a is the later of d and a
+    g.removeLastCableFrom (0, 0); // a is the later of d and a
     EXPECT_EQ (g.cables, (std::vector<Cable> { d, c }));
     g.removeLastCableFrom (7, -3);
     EXPECT_EQ (g.cables, (std::vector<Cable> { d, c }));
@@ -450,7 +458,7 @@ TEST (PatchGraphCables, ReplaceAndRemoveKeepListOrder)
 
     g.removeCable (d);
     g.removeCable (c);
-    EXPECT_FALSE (g.replaceCable (a, b));  // empty list
+    EXPECT_FALSE (g.replaceCable (a, b)); // empty list
     EXPECT_FALSE (g.removeCable (a));
 }
 
@@ -530,11 +538,14 @@ TEST (PatchGraphMeters, CountsRisingCrossingsOnPulseSourcesOnly)
     const Row rows[] = {
         { "one rise inside a block", [] (int b, int i) { return b > 1 || i >= 3 ? 10.0f : 0.0f; }, { 1, 1, 1 } },
         { "rise on the last sample of a block",
-          [] (int b, int i) { return b > 1 || i == 7 ? 10.0f : 0.0f; }, { 1, 1, 1 } },
+          [] (int b, int i) { return b > 1 || i == 7 ? 10.0f : 0.0f; },
+          { 1, 1, 1 } },
         { "rise spanning two blocks, counted in the second",
-          [] (int b, int i) { return b == 1 ? (i == 7 ? 3.0f : 0.0f) : 10.0f; }, { 0, 1, 1 } },
+          [] (int b, int i) { return b == 1 ? (i == 7 ? 3.0f : 0.0f) : 10.0f; },
+          { 0, 1, 1 } },
         { "exactly 5 V counts, just below does not",
-          [] (int, int i) { return i == 0 ? 0.0f : (i == 1 ? 4.999f : 5.0f); }, { 1, 2, 3 } },
+          [] (int, int i) { return i == 0 ? 0.0f : (i == 1 ? 4.999f : 5.0f); },
+          { 1, 2, 3 } },
         { "four pulses a block", [] (int, int i) { return (i % 2) == 1 ? 10.0f : 0.0f; }, { 4, 8, 12 } },
     };
 
@@ -586,7 +597,7 @@ TEST (PatchGraphMeters, MatchASampleBySampleMeasureAcrossBlocks)
         std::vector<float> x ((size_t) m);
         for (int i = 0; i < m; ++i)
             x[(size_t) i] = (float) (6.0 * std::sin (0.17 * (double) (blocks.size() * 1000 + (size_t) i)))
-                            + 0.1f * rng.nextFloat();
+                          + 0.1f * rng.nextFloat();
         blocks.push_back (x);
 
         double peak = 0.0, changes = 0.0, levels = 0.0;
@@ -650,17 +661,18 @@ TEST (PatchGraphConcurrency, EditsWhileBlocksRun)
 
     std::atomic<bool> stop { false };
     std::atomic<int> blocks { 0 };
-    std::thread audio ([&]
-    {
-        // Paced like a device's callback, so that on a single core this thread
-        // does not starve the one that edits.
-        while (! stop.load())
+    std::thread audio (
+        [&]
         {
-            g.process (64);
-            blocks.fetch_add (1);
-            std::this_thread::sleep_for (std::chrono::microseconds (20));
-        }
-    });
+            // Paced like a device's callback, so that on a single core this thread
+            // does not starve the one that edits.
+            while (! stop.load())
+            {
+                g.process (64);
+                blocks.fetch_add (1);
+                std::this_thread::sleep_for (std::chrono::microseconds (20));
+            }
+        });
 
     // The clock only bounds a hang: a stuck audio thread fails the test
     // instead of stalling the run.
@@ -694,9 +706,16 @@ TEST (PatchGraphConcurrency, EditsWhileBlocksRun)
         const Cable c { rng.nextInt (total), rng.nextInt (3), sources + rng.nextInt (sinks), rng.nextInt (3) };
         switch (rng.nextInt (6))
         {
-            case 0: case 1: g.addCable (c); break;
-            case 2: g.removeCable (g.copyCables().empty() ? c : g.copyCables()[0]); break;
-            case 3: g.removeLastCableInto (c.dstModule, c.dstPort); break;
+            case 0:
+            case 1:
+                g.addCable (c);
+                break;
+            case 2:
+                g.removeCable (g.copyCables().empty() ? c : g.copyCables()[0]);
+                break;
+            case 3:
+                g.removeLastCableInto (c.dstModule, c.dstPort);
+                break;
             case 4:
             {
                 std::vector<Cable> current;
@@ -708,7 +727,9 @@ TEST (PatchGraphConcurrency, EditsWhileBlocksRun)
                     g.replaceCable (current.back(), c);
                 break;
             }
-            default: g.setPlacedHints ({ rng.nextInt (total) }); break;
+            default:
+                g.setPlacedHints ({ rng.nextInt (total) });
+                break;
         }
         ASSERT_TRUE (invariantsHold (g)) << "after edit " << edit;
         juce::ignoreUnused (g.peak[0].load(), g.wave[3][7].load(), g.wiggle[1].load(), g.trigCount[2].load());

@@ -11,7 +11,10 @@ juce::MemoryBlock state (const juce::String& text)
     return juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8());
 }
 
-juce::String text (const juce::MemoryBlock& b) { return b.toString(); }
+juce::String text (const juce::MemoryBlock& b)
+{
+    return b.toString();
+}
 } // namespace
 
 TEST (PatchHistory, SnapshotsAreZlibStreamsThatRoundTrip)

@@ -20,8 +20,10 @@ namespace
 juce::String nested (int depth)
 {
     std::string s;
-    for (int i = 0; i < depth; ++i) s += "<a>";
-    for (int i = 0; i < depth; ++i) s += "</a>";
+    for (int i = 0; i < depth; ++i)
+        s += "<a>";
+    for (int i = 0; i < depth; ++i)
+        s += "</a>";
     return juce::String (s);
 }
 
@@ -34,7 +36,8 @@ bool parses (const std::string& text)
 
 TEST (SafeXml, ParsesOrdinaryStates)
 {
-    auto xml = safeXml::parse (juce::String ("<PARAMS preset=\"3\"><CABLES><CABLE sk=\"midi\" sp=\"0\"/></CABLES><!-- note <x> --></PARAMS>"));
+    auto xml = safeXml::parse (
+        juce::String ("<PARAMS preset=\"3\"><CABLES><CABLE sk=\"midi\" sp=\"0\"/></CABLES><!-- note <x> --></PARAMS>"));
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getIntAttribute ("preset"), 3);
     EXPECT_NE (xml->getChildByName ("CABLES"), nullptr);
@@ -90,7 +93,8 @@ TEST (SafeXml, ProcessingInstructionsOnlyBeforeTheRoot)
     EXPECT_FALSE (parses ("<PARAMS><a/><?x y?><b/></PARAMS>"));
     EXPECT_FALSE (parses ("<PARAMS <?x?> a=\"1\"/>"));
 
-    const auto xml = safeXml::parse (juce::String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- c --><?other x?>\n<PARAMS a=\"<?x?>\"><![CDATA[<?x?>]]><!-- <?x?> --></PARAMS>"));
+    const auto xml = safeXml::parse (juce::String (
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- c --><?other x?>\n<PARAMS a=\"<?x?>\"><![CDATA[<?x?>]]><!-- <?x?> --></PARAMS>"));
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getStringAttribute ("a"), "<?x?>");
 }
@@ -100,13 +104,17 @@ TEST (SafeXml, ProcessingInstructionsOnlyBeforeTheRoot)
 // of that check are the parser's own.
 TEST (SafeXml, MarkupIsTakenOnlyInItsPlainForm)
 {
-    struct Case { const char* text; bool parses; };
+    struct Case
+    {
+        const char* text;
+        bool parses;
+    };
     const Case cases[] = {
         { "<P a=\"x\" b='y' c = \"z\"/>", true },
         { "<P a=\"1\"b=\"2\"/>", true },
         { "<P a=\"&amp;&AMP;&quot;&apos;&lt;&gt;&#65;&#x41;&#x10FFFF;&#10;\"/>", true },
         { "<P>text &amp; more<Q/>tail</P>", true },
-        { "<P a=\"&foo;\"/>", false },     // no such entity: the parser would search on for a ';'
+        { "<P a=\"&foo;\"/>", false }, // no such entity: the parser would search on for a ';'
         { "<P a=\"&foo\" b=\";\"/>", false },
         { "<P a=\"a & b\"/>", false },
         { "<P a=\"&amp\x1b\" b=\";\"/>", false },
@@ -137,7 +145,11 @@ TEST (SafeXml, MarkupIsTakenOnlyInItsPlainForm)
 // taken up to its limit and refused one beyond.
 TEST (SafeXml, CountsThatSlowTheParserAreBounded)
 {
-    struct Case { const char* what; std::string atLimit, beyond; };
+    struct Case
+    {
+        const char* what;
+        std::string atLimit, beyond;
+    };
     const int perElement = safeXml::maxAttributesPerElement;
     const int elementsOfFullRows = safeXml::maxAttributes / perElement;
 
@@ -152,13 +164,14 @@ TEST (SafeXml, CountsThatSlowTheParserAreBounded)
 
     const Case cases[] = {
         { "elements", "<P>" + repeated ("<a/>", safeXml::maxElements - 1) + "</P>",
-                      "<P>" + repeated ("<a/>", safeXml::maxElements) + "</P>" },
+          "<P>" + repeated ("<a/>", safeXml::maxElements) + "</P>" },
         { "text runs count as elements", "<P>" + repeated ("x<a/>", safeXml::maxElements / 2 - 1) + "</P>",
-                                         "<P>" + repeated ("x<a/>", safeXml::maxElements / 2) + "</P>" },
-        { "attributes of one element", "<P" + distinctAttributes (perElement) + "/>", "<P" + distinctAttributes (perElement + 1) + "/>" },
+          "<P>" + repeated ("x<a/>", safeXml::maxElements / 2) + "</P>" },
+        { "attributes of one element", "<P" + distinctAttributes (perElement) + "/>",
+          "<P" + distinctAttributes (perElement + 1) + "/>" },
         { "attributes in all", "<P>" + fullRows + "</P>", "<P>" + fullRowsAndOne + "</P>" },
         { "entity references", "<P>" + repeated ("&amp;", safeXml::maxEntityReferences) + "</P>",
-                               "<P>" + repeated ("&amp;", safeXml::maxEntityReferences + 1) + "</P>" },
+          "<P>" + repeated ("&amp;", safeXml::maxEntityReferences + 1) + "</P>" },
         { "references times the length of their value", value (refs), value (refs + 1) },
     };
     for (const auto& c : cases)
@@ -173,19 +186,38 @@ TEST (SafeXml, CountsThatSlowTheParserAreBounded)
 
 TEST (SafeXml, NumbersInOutsideTextReadWithoutUndefinedBehaviour)
 {
-    struct Real { const char* text; std::optional<double> value; };
+    struct Real
+    {
+        const char* text;
+        std::optional<double> value;
+    };
     const Real reals[] = {
-        { "0.25", 0.25 }, { " -3.5e2", -350.0 }, { "1e-0300", 1e-300 }, { "2E+0003", 2000.0 },
-        { "12abc", 12.0 }, { "", 0.0 }, { "1e9999", std::numeric_limits<double>::infinity() },
-        { "1e9999999999", std::nullopt }, { "-1e-99999", std::nullopt }, { "5e000000000001", 50.0 },
+        { "0.25", 0.25 },
+        { " -3.5e2", -350.0 },
+        { "1e-0300", 1e-300 },
+        { "2E+0003", 2000.0 },
+        { "12abc", 12.0 },
+        { "", 0.0 },
+        { "1e9999", std::numeric_limits<double>::infinity() },
+        { "1e9999999999", std::nullopt },
+        { "-1e-99999", std::nullopt },
+        { "5e000000000001", 50.0 },
     };
     for (const auto& r : reals)
         EXPECT_EQ (safeXml::readNumber (r.text), r.value) << r.text;
 
-    struct Integer { const char* text; int64_t value; };
+    struct Integer
+    {
+        const char* text;
+        int64_t value;
+    };
     const Integer integers[] = {
-        { "42", 42 }, { "  -7x", -7 }, { "abc", 0 }, { "9223372036854775807", std::numeric_limits<int64_t>::max() },
-        { "-9223372036854775808", std::numeric_limits<int64_t>::min() }, { "18446744073709551617", 1 },
+        { "42", 42 },
+        { "  -7x", -7 },
+        { "abc", 0 },
+        { "9223372036854775807", std::numeric_limits<int64_t>::max() },
+        { "-9223372036854775808", std::numeric_limits<int64_t>::min() },
+        { "18446744073709551617", 1 },
     };
     for (const auto& i : integers)
         EXPECT_EQ (safeXml::readInteger (i.text), i.value) << i.text;

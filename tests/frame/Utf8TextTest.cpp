@@ -23,7 +23,12 @@ juce::String fromCodePoints (std::initializer_list<juce::juce_wchar> points)
 
 TEST (Utf8Text, EveryWellFormedCharacterIsTakenAsItIs)
 {
-    const struct { const char* what; std::string bytes; juce::juce_wchar last; } cases[] {
+    const struct
+    {
+        const char* what;
+        std::string bytes;
+        juce::juce_wchar last;
+    } cases[] {
         { "plain", "name", 'e' },
         { "two bytes", "caf\xc3\xa9", 0xe9 },
         { "three bytes", "\xe2\x82\xac", 0x20ac },
@@ -66,7 +71,12 @@ TEST (Utf8Text, MalformedBytesAreRefusedWhereverTheyStand)
 
 TEST (Utf8Text, EachMalformedSequenceBecomesOneReplacementPerMaximalPart)
 {
-    const struct { const char* what; std::string bytes; juce::String shown; } cases[] {
+    const struct
+    {
+        const char* what;
+        std::string bytes;
+        juce::String shown;
+    } cases[] {
         { "cut character at the end", "ab\xe2\x82", fromCodePoints ({ 'a', 'b', 0xfffd }) },
         { "cut character before text", "\xf0\x9f\x98z", fromCodePoints ({ 0xfffd, 'z' }) },
         { "lone continuations", "\x80\x80", fromCodePoints ({ 0xfffd, 0xfffd }) },
@@ -93,7 +103,7 @@ TEST (Utf8Text, TextEndsAtItsFirstZeroByte)
 // same text where the bytes were taken.
 TEST (Utf8Text, RandomBytesAreEitherTakenExactlyOrRefused)
 {
-    static const uint8_t edges[] = { 'a', 0x7f, 0x80, 0x8f, 0x90, 0x9f, 0xa0, 0xbf, 0xc0, 0xc1, 0xc2, 0xdf,
+    static const uint8_t edges[] = { 'a',  0x7f, 0x80, 0x8f, 0x90, 0x9f, 0xa0, 0xbf, 0xc0, 0xc1, 0xc2, 0xdf,
                                      0xe0, 0xe1, 0xec, 0xed, 0xee, 0xef, 0xf0, 0xf1, 0xf3, 0xf4, 0xf5, 0xff };
     juce::Random rng (20261215);
     int taken = 0;
@@ -101,7 +111,8 @@ TEST (Utf8Text, RandomBytesAreEitherTakenExactlyOrRefused)
     {
         std::string bytes;
         for (int i = rng.nextInt (10); --i >= 0;)
-            bytes += (char) (rng.nextInt (4) != 0 ? edges[rng.nextInt ((int) std::size (edges))] : (uint8_t) (1 + rng.nextInt (255)));
+            bytes += (char) (rng.nextInt (4) != 0 ? edges[rng.nextInt ((int) std::size (edges))]
+                                                  : (uint8_t) (1 + rng.nextInt (255)));
 
         const auto text = utf8Text::decode (bytes.data(), bytes.size());
         const auto shown = utf8Text::decodeReplacing (bytes.data(), bytes.size());

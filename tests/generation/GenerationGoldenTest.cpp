@@ -41,23 +41,37 @@ const std::vector<OptionSet>& optionSets()
         { "random, defaults", false, {} },
         { "random, varied fill", false, { { "randCaseVary", true }, { "randCaseMin", 0.3 }, { "randCaseMax", 0.9 } } },
         { "random, rolled case size", false, { { "randCaseSize", true } } },
-        { "random, no midi, reverb or delay, melodic drawn", false,
+        { "random, no midi, reverb or delay, melodic drawn",
+          false,
           { { "randomMidi", false }, { "randReverb", false }, { "randDelay", false }, { "rpMelodicRandom", true } } },
-        { "random, densest", false,
+        { "random, densest",
+          false,
           { { "randPatchMin", 1.0 }, { "randPatchMax", 1.0 }, { "randStack", 1.0 }, { "randKnobVar", 1.0 } } },
-        { "random, lightest", false,
+        { "random, lightest",
+          false,
           { { "randPatchMin", 0.0 }, { "randPatchMax", 0.0 }, { "randStack", 0.0 }, { "randKnobVar", 0.0 } } },
         { "re-patch, defaults", true, {} },
-        { "re-patch, drawn density and melody, high stack", true,
+        { "re-patch, drawn density and melody, high stack",
+          true,
           { { "rpDensityRandom", true }, { "rpMelodicRandom", true }, { "rpStack", 0.9 }, { "rpKnobVar", 0.8 } } },
-        { "re-patch, every module, shuffled case", true,
+        { "re-patch, every module, shuffled case",
+          true,
           { { "rpAllOsc", true }, { "rpAllModules", true }, { "rpReorder", true }, { "rpDensity", 0.6 } } },
-        { "re-patch, flow order, no midi, reverb or delay", true,
-          { { "rpReorder", true }, { "rpFlowOrder", true }, { "rpMidi", false }, { "rpReverb", false },
-            { "rpDelay", false }, { "rpDensity", 0.9 } } },
-        { "re-patch, held knobs, no stack, low melody", true,
-          { { "rpUseAnimLocks", true }, { "knobHeld", "osc1.transpose,envA1.attack,envA1.decay,lpgA1.level,out.master" },
-            { "rpStack", 0.0 }, { "rpDensity", 0.3 }, { "rpMelodic", 0.2 } } },
+        { "re-patch, flow order, no midi, reverb or delay",
+          true,
+          { { "rpReorder", true },
+            { "rpFlowOrder", true },
+            { "rpMidi", false },
+            { "rpReverb", false },
+            { "rpDelay", false },
+            { "rpDensity", 0.9 } } },
+        { "re-patch, held knobs, no stack, low melody",
+          true,
+          { { "rpUseAnimLocks", true },
+            { "knobHeld", "osc1.transpose,envA1.attack,envA1.decay,lpgA1.level,out.master" },
+            { "rpStack", 0.0 },
+            { "rpDensity", 0.3 },
+            { "rpMelodic", 0.2 } } },
     };
     return sets;
 }
@@ -104,9 +118,12 @@ const Row golden[] = {
     { "random, varied fill", 16, 0xf35377987ef312a6ull, 0xd5069253c9b701c5ull, 0x3c849ece6260c487ull },
     { "random, varied fill", 24, 0x84c1528167824794ull, 0xc44cf852083d0febull, 0x92159359a369b644ull },
     { "random, rolled case size", 24, 0x267f9b91eb7e3da7ull, 0xd242b8126abe74b7ull, 0xa9215e9ef21616d2ull },
-    { "random, no midi, reverb or delay, melodic drawn", 8, 0x57a9111ea8c32d21ull, 0xba76ecca8d03a1aaull, 0xab86f8f070ddc189ull },
-    { "random, no midi, reverb or delay, melodic drawn", 16, 0x594e0e26a612dc3full, 0x3cd82e61dce44e5bull, 0x162f8324040ba4d9ull },
-    { "random, no midi, reverb or delay, melodic drawn", 24, 0x4ec43f066005e862ull, 0xc509c77a09a075cbull, 0x3f9e12a3782b7083ull },
+    { "random, no midi, reverb or delay, melodic drawn", 8, 0x57a9111ea8c32d21ull, 0xba76ecca8d03a1aaull,
+      0xab86f8f070ddc189ull },
+    { "random, no midi, reverb or delay, melodic drawn", 16, 0x594e0e26a612dc3full, 0x3cd82e61dce44e5bull,
+      0x162f8324040ba4d9ull },
+    { "random, no midi, reverb or delay, melodic drawn", 24, 0x4ec43f066005e862ull, 0xc509c77a09a075cbull,
+      0x3f9e12a3782b7083ull },
     { "random, densest", 8, 0x26d5af12dbb12b7full, 0x6542b3033e24f4bbull, 0xcc3eeabfec9aabe3ull },
     { "random, densest", 16, 0x715530fdc7443df5ull, 0x168a7e9e05c517b3ull, 0x982e4f6be72aeceaull },
     { "random, densest", 24, 0xaa1aa2c2333b5d21ull, 0x48d5198ba31a11a1ull, 0x6ef69307f88948ffull },
@@ -116,18 +133,29 @@ const Row golden[] = {
     { "re-patch, defaults", 8, 0x2546289446159a91ull, 0xecb80afb76ba9447ull, 0x669dcd510ac93092ull },
     { "re-patch, defaults", 16, 0x6a1683563d030801ull, 0x9e41df97e24a4ba1ull, 0xf82e152d9e57d42eull },
     { "re-patch, defaults", 24, 0x33ed61c0b9d8707cull, 0x54bdbfcebeb25f00ull, 0x74cb70c9eeda8b36ull },
-    { "re-patch, drawn density and melody, high stack", 8, 0x321d79720c826b81ull, 0x8b560e58ddb14b18ull, 0xb76c469804e69697ull },
-    { "re-patch, drawn density and melody, high stack", 16, 0x51d18c6eadca0d71ull, 0xa9e431a286c9d667ull, 0xf60e5e9a07d7fe9full },
-    { "re-patch, drawn density and melody, high stack", 24, 0x8bc485d248cd3a96ull, 0x1f47bb376dbc7cf4ull, 0xa90d866634b338beull },
+    { "re-patch, drawn density and melody, high stack", 8, 0x321d79720c826b81ull, 0x8b560e58ddb14b18ull,
+      0xb76c469804e69697ull },
+    { "re-patch, drawn density and melody, high stack", 16, 0x51d18c6eadca0d71ull, 0xa9e431a286c9d667ull,
+      0xf60e5e9a07d7fe9full },
+    { "re-patch, drawn density and melody, high stack", 24, 0x8bc485d248cd3a96ull, 0x1f47bb376dbc7cf4ull,
+      0xa90d866634b338beull },
     { "re-patch, every module, shuffled case", 8, 0x64f07612aa584410ull, 0xf3627c29d9e28fdaull, 0x6ee56e4cf9a19f25ull },
-    { "re-patch, every module, shuffled case", 16, 0x5a4333382fe9a06bull, 0xcda5fe5c8f34a986ull, 0x95e9ea641bcfa8ddull },
-    { "re-patch, every module, shuffled case", 24, 0x30c9b661e9fc7671ull, 0x468ee55402808410ull, 0x8d9cf99fab1ed2b6ull },
-    { "re-patch, flow order, no midi, reverb or delay", 8, 0xae38a3b9b79bc81cull, 0x5bd95b0427a3856bull, 0x95e986a5bcb98bbbull },
-    { "re-patch, flow order, no midi, reverb or delay", 16, 0x098d9bd035528b47ull, 0xf6520c0583ec0c78ull, 0xea073c0cf9fc7301ull },
-    { "re-patch, flow order, no midi, reverb or delay", 24, 0x9e54b8eec6f50573ull, 0xa2a7e0452c83137eull, 0x77564f3f01e7a848ull },
-    { "re-patch, held knobs, no stack, low melody", 8, 0x697756ec0537992bull, 0xfa5f79f42a80c75full, 0xb5d47e17df5d4670ull },
-    { "re-patch, held knobs, no stack, low melody", 16, 0x8de6824d2c21483full, 0xf00ac722db0d6438ull, 0x76863f32da62b8d7ull },
-    { "re-patch, held knobs, no stack, low melody", 24, 0x86040f5bd3bb4b96ull, 0x8fc324cfb89979acull, 0x1fec72e012e5f8b9ull },
+    { "re-patch, every module, shuffled case", 16, 0x5a4333382fe9a06bull, 0xcda5fe5c8f34a986ull,
+      0x95e9ea641bcfa8ddull },
+    { "re-patch, every module, shuffled case", 24, 0x30c9b661e9fc7671ull, 0x468ee55402808410ull,
+      0x8d9cf99fab1ed2b6ull },
+    { "re-patch, flow order, no midi, reverb or delay", 8, 0xae38a3b9b79bc81cull, 0x5bd95b0427a3856bull,
+      0x95e986a5bcb98bbbull },
+    { "re-patch, flow order, no midi, reverb or delay", 16, 0x098d9bd035528b47ull, 0xf6520c0583ec0c78ull,
+      0xea073c0cf9fc7301ull },
+    { "re-patch, flow order, no midi, reverb or delay", 24, 0x9e54b8eec6f50573ull, 0xa2a7e0452c83137eull,
+      0x77564f3f01e7a848ull },
+    { "re-patch, held knobs, no stack, low melody", 8, 0x697756ec0537992bull, 0xfa5f79f42a80c75full,
+      0xb5d47e17df5d4670ull },
+    { "re-patch, held knobs, no stack, low melody", 16, 0x8de6824d2c21483full, 0xf00ac722db0d6438ull,
+      0x76863f32da62b8d7ull },
+    { "re-patch, held knobs, no stack, low melody", 24, 0x86040f5bd3bb4b96ull, 0x8fc324cfb89979acull,
+      0x1fec72e012e5f8b9ull },
 };
 
 class GenerationGolden : public ::testing::Test
@@ -146,12 +174,12 @@ protected:
     static void startFrom (const Options& options, int caseSize)
     {
         auto& state = p().parameters.state;
-        for (const char* key : { "randPatchMin", "randPatchMax", "randCaseMin", "randCaseMax", "randKnobVar",
-                                 "randStack", "randCaseSize", "randCaseVary", "randomMidi", "randReverb",
-                                 "randDelay", "rpMelodicRandom", "rpMelodic", "rpDensity", "rpDensityRandom",
-                                 "rpStack", "rpAllOsc", "rpAllModules", "rpReorder", "rpFlowOrder", "rpKnobVar",
-                                 "rpMidi", "rpReverb", "rpDelay", "rpUseAnimLocks", "knobHeld", "patchName",
-                                 "patchIdea" })
+        for (const char* key :
+             { "randPatchMin",   "randPatchMax", "randCaseMin",     "randCaseMax", "randKnobVar", "randStack",
+               "randCaseSize",   "randCaseVary", "randomMidi",      "randReverb",  "randDelay",   "rpMelodicRandom",
+               "rpMelodic",      "rpDensity",    "rpDensityRandom", "rpStack",     "rpAllOsc",    "rpAllModules",
+               "rpReorder",      "rpFlowOrder",  "rpKnobVar",       "rpMidi",      "rpReverb",    "rpDelay",
+               "rpUseAnimLocks", "knobHeld",     "patchName",       "patchIdea" })
             state.removeProperty (key, nullptr);
         for (const auto& [key, value] : options)
             state.setProperty (key, value, nullptr);
@@ -210,8 +238,9 @@ std::unique_ptr<VelunkProcessor> GenerationGolden::shared;
 std::string sourceLine (const Row& row)
 {
     char text[256];
-    std::snprintf (text, sizeof (text), "    { \"%s\", %d, 0x%016" PRIx64 "ull, 0x%016" PRIx64 "ull, 0x%016" PRIx64 "ull },",
-                   row.set, row.size, row.caseList, row.cables, row.knobs);
+    std::snprintf (text, sizeof (text),
+                   "    { \"%s\", %d, 0x%016" PRIx64 "ull, 0x%016" PRIx64 "ull, 0x%016" PRIx64 "ull },", row.set,
+                   row.size, row.caseList, row.cables, row.knobs);
     return text;
 }
 

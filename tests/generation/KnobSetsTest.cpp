@@ -9,7 +9,11 @@ namespace
 {
 struct OptOutReset : ::testing::Test
 {
-    void SetUp() override    { knobOptOut::excluded().clear(); knobOptOut::onChanged = nullptr; }
+    void SetUp() override
+    {
+        knobOptOut::excluded().clear();
+        knobOptOut::onChanged = nullptr;
+    }
     void TearDown() override { SetUp(); }
 };
 } // namespace
@@ -62,7 +66,11 @@ TEST (KnobLocks, ReadFromStateOnlyWhenAsked)
 
 TEST (PatchNames, TwoDrawsFromTheWordLists)
 {
-    auto nameFor = [] (int64_t seed) { juce::Random r (seed); return drawPatchName (r); };
+    auto nameFor = [] (int64_t seed)
+    {
+        juce::Random r (seed);
+        return drawPatchName (r);
+    };
     std::set<juce::String> seen;
     juce::Random seeds (12345);
     for (int i = 0; i < 20000; ++i)

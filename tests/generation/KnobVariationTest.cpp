@@ -34,12 +34,16 @@ struct Variation : ::testing::Test
 
 TEST (KnobRanges, FirstMatchingTestDecides)
 {
-    struct Row { const char* id; float low, high; };
+    struct Row
+    {
+        const char* id;
+        float low, high;
+    };
     const Row rows[] = {
-        { "lpgA1.level", 0.35f, 1 }, { "out.lev3", 0.35f, 1 }, { "out.master", 0.35f, 1 },
-        { "revA.mix", 0.35f, 1 },    { "envA1.attack", 0, 0.35f }, { "envA1.decay", 0.12f, 1 },
-        { "osc1.coarse", 0.15f, 0.85f }, { "shfA.shift", 0, 0.3f }, { "fltA1.q", 0, 0.8f },
-        { "prgA.morph", 0, 0.7f },   { "penA.rate", 0.15f, 1 }, { "souA.density", 0.35f, 1 },
+        { "lpgA1.level", 0.35f, 1 },     { "out.lev3", 0.35f, 1 },     { "out.master", 0.35f, 1 },
+        { "revA.mix", 0.35f, 1 },        { "envA1.attack", 0, 0.35f }, { "envA1.decay", 0.12f, 1 },
+        { "osc1.coarse", 0.15f, 0.85f }, { "shfA.shift", 0, 0.3f },    { "fltA1.q", 0, 0.8f },
+        { "prgA.morph", 0, 0.7f },       { "penA.rate", 0.15f, 1 },    { "souA.density", 0.35f, 1 },
         { "osc1.timbre", 0, 1 },
     };
     for (auto& r : rows)

@@ -29,11 +29,12 @@ protected:
     {
         // Start every test from default options and the default case size.
         auto& state = p().parameters.state;
-        for (const char* key : { "randPatchMin", "randPatchMax", "randCaseMin", "randCaseMax", "randKnobVar",
-                                 "randStack", "randCaseSize", "randCaseVary", "randomMidi", "randReverb",
-                                 "randDelay", "rpMelodicRandom", "rpMelodic", "rpDensity", "rpDensityRandom",
-                                 "rpStack", "rpAllOsc", "rpAllModules", "rpReorder", "rpFlowOrder",
-                                 "rpKnobVar", "rpMidi", "rpReverb", "rpDelay", "patchName", "patchIdea" })
+        for (const char* key :
+             { "randPatchMin", "randPatchMax", "randCaseMin",     "randCaseMax", "randKnobVar", "randStack",
+               "randCaseSize", "randCaseVary", "randomMidi",      "randReverb",  "randDelay",   "rpMelodicRandom",
+               "rpMelodic",    "rpDensity",    "rpDensityRandom", "rpStack",     "rpAllOsc",    "rpAllModules",
+               "rpReorder",    "rpFlowOrder",  "rpKnobVar",       "rpMidi",      "rpReverb",    "rpDelay",
+               "patchName",    "patchIdea" })
             state.removeProperty (key, nullptr);
         p().setCaseSize (24);
     }
@@ -116,8 +117,8 @@ protected:
             const auto& dst = *proc.graph.modules[(size_t) c.dstModule];
             ASSERT_LT (c.srcPort, (int) src.outputs.size());
             ASSERT_LT (c.dstPort, (int) dst.inputs.size());
-            EXPECT_TRUE (velunk::portKindsCompatible (src.outputs[(size_t) c.srcPort].kind,
-                                                      dst.inputs[(size_t) c.dstPort].kind))
+            EXPECT_TRUE (
+                velunk::portKindsCompatible (src.outputs[(size_t) c.srcPort].kind, dst.inputs[(size_t) c.dstPort].kind))
                 << srcKey << " -> " << dstKey;
             fedInputs.insert ({ c.dstModule, c.dstPort });
         }
@@ -189,9 +190,9 @@ TEST (RandomPatchNaming, KeysKindsAndFlowRanks)
 {
     using namespace velunk::randomizer;
     const std::vector<std::tuple<const char*, int, const char*>> keys {
-        { "midi", 0, "midi" }, { "out", 3, "out" },   { "osc", 11, "osc12" }, { "env", 2, "envC" },
-        { "mm", 1, "mmB" },    { "seq", 0, "seq" },   { "seq", 11, "seq12" }, { "kbd", 1, "kbd2" },
-        { "loop", 11, "loopL" }, { "shf", 23, "shfX" }, { "prg", 0, "" },      { "xyz", 0, "" },
+        { "midi", 0, "midi" },   { "out", 3, "out" },   { "osc", 11, "osc12" }, { "env", 2, "envC" },
+        { "mm", 1, "mmB" },      { "seq", 0, "seq" },   { "seq", 11, "seq12" }, { "kbd", 1, "kbd2" },
+        { "loop", 11, "loopL" }, { "shf", 23, "shfX" }, { "prg", 0, "" },       { "xyz", 0, "" },
     };
     for (const auto& [kind, n, key] : keys)
     {
@@ -248,10 +249,18 @@ TEST_F (RandomPatch, EveryPatchKeepsTheRulesAcrossSeedsAndOptionExtremes)
     const std::vector<Setup> setups {
         { "defaults", {}, true },
         { "rolled case sizes", { { "randCaseSize", true } }, true },
-        { "no midi, reverb or delay", { { "randomMidi", false }, { "randReverb", false }, { "randDelay", false } }, true },
-        { "densest", { { "randPatchMin", 1.0 }, { "randPatchMax", 1.0 }, { "randStack", 1.0 }, { "randKnobVar", 1.0 } }, true },
-        { "lightest", { { "randPatchMin", 0.0 }, { "randPatchMax", 0.0 }, { "randStack", 0.0 }, { "randKnobVar", 0.0 } }, true },
-        { "varied fill", { { "randCaseVary", true }, { "randCaseMin", 0.9 }, { "randCaseMax", 0.1 }, { "randCaseSize", true } }, false },
+        { "no midi, reverb or delay",
+          { { "randomMidi", false }, { "randReverb", false }, { "randDelay", false } },
+          true },
+        { "densest",
+          { { "randPatchMin", 1.0 }, { "randPatchMax", 1.0 }, { "randStack", 1.0 }, { "randKnobVar", 1.0 } },
+          true },
+        { "lightest",
+          { { "randPatchMin", 0.0 }, { "randPatchMax", 0.0 }, { "randStack", 0.0 }, { "randKnobVar", 0.0 } },
+          true },
+        { "varied fill",
+          { { "randCaseVary", true }, { "randCaseMin", 0.9 }, { "randCaseMax", 0.1 }, { "randCaseSize", true } },
+          false },
     };
 
     int seed = 12345;
@@ -282,7 +291,8 @@ TEST_F (RandomPatch, EveryPatchKeepsTheRulesAcrossSeedsAndOptionExtremes)
 
 TEST_F (RandomPatch, SameSeedGivesTheSameState)
 {
-    auto snapshot = [] {
+    auto snapshot = []
+    {
         juce::String text = caseList() + "|" + p().parameters.state.getProperty ("patchName").toString() + "|"
                           + p().parameters.state.getProperty ("patchIdea").toString() + "|";
         for (const auto& c : p().graph.copyCables())
@@ -314,8 +324,8 @@ TEST_F (RandomPatch, HostileOptionsStillGiveANormalPatch)
     for (const auto& value : values)
     {
         SCOPED_TRACE (value.toString().toStdString());
-        for (const char* key : { "randPatchMin", "randPatchMax", "randCaseMin", "randCaseMax", "randKnobVar",
-                                 "randStack", "rpMelodic" })
+        for (const char* key :
+             { "randPatchMin", "randPatchMax", "randCaseMin", "randCaseMax", "randKnobVar", "randStack", "rpMelodic" })
             setOption (key, value);
         for (bool vary : { false, true })
         {

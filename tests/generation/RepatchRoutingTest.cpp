@@ -99,7 +99,8 @@ protected:
     static int countInto (End input)
     {
         const auto list = graphCables();
-        return (int) std::count_if (list.begin(), list.end(), [&] (const velunk::Cable& c)
+        return (int) std::count_if (list.begin(), list.end(),
+                                    [&] (const velunk::Cable& c)
                                     { return c.dstModule == input.first && c.dstPort == input.second; });
     }
 
@@ -156,8 +157,9 @@ TEST_F (RoutingTest, IdleCaseAtDensityZeroStaysIdleUnlessEveryModuleIsWanted)
         const int m = idx (key);
         const auto list = graphCables();
         EXPECT_TRUE (std::any_of (list.begin(), list.end(), [&] (auto& c) { return c.dstModule == m; })) << key;
-        EXPECT_TRUE (std::any_of (list.begin(), list.end(), [&] (auto& c)
-                                  { return c.srcModule == m && c.dstModule == idx ("out"); })) << key;
+        EXPECT_TRUE (std::any_of (list.begin(), list.end(),
+                                  [&] (auto& c) { return c.srcModule == m && c.dstModule == idx ("out"); }))
+            << key;
     }
 }
 
@@ -165,7 +167,11 @@ TEST_F (RoutingTest, ExtraBranchRoundsFollowDensityRoundedHalfUp)
 {
     // Every module is already touched, so only the extra rounds branch; the
     // gate has three free channels and the shifter none, so each round adds one.
-    struct Row { float density; int rounds; };
+    struct Row
+    {
+        float density;
+        int rounds;
+    };
     for (const auto row : { Row { 0.1f, 0 }, Row { 0.16f, 0 }, Row { 0.17f, 1 }, Row { 0.5f, 2 }, Row { 1.0f, 3 } })
     {
         clearCables();
@@ -191,9 +197,11 @@ TEST_F (RoutingTest, GateBranchUsesTheFreeChannelAndOpensIt)
 
     EXPECT_EQ (countInto (in ("lpgA", "in2")), 1);
     const auto list = graphCables();
-    EXPECT_TRUE (std::any_of (list.begin(), list.end(), [&] (auto& c)
-                              { return c.srcModule == idx ("lpgA") && c.srcPort == out ("lpgA", "out2").second
-                                    && c.dstModule == idx ("out"); }));
+    EXPECT_TRUE (std::any_of (list.begin(), list.end(),
+                              [&] (auto& c) {
+                                  return c.srcModule == idx ("lpgA") && c.srcPort == out ("lpgA", "out2").second
+                                      && c.dstModule == idx ("out");
+                              }));
     EXPECT_FLOAT_EQ (value ("lpgA2.level"), 5.5f);
     EXPECT_FLOAT_EQ (value ("lpgA1.level"), 0.0f);
 
@@ -267,14 +275,22 @@ TEST_F (RoutingTest, PulseInputsRefuseLoopsAndPitchInputsTakeOnlyPitch)
     EXPECT_TRUE (routing.compatible (out ("seq", "pulseA"), in ("penB", "clkIn")));
     EXPECT_FALSE (routing.compatible (out ("envA", "env1"), in ("envA", "trig2")));
 
-    struct Row { const char* key; const char* port; bool pitch; };
-    for (const auto row : { Row { "seq", "cvA", true }, Row { "seq", "cvB", true }, Row { "rotA", "cv", true },
-                            Row { "midi", "pitch", true }, Row { "kbd", "pitch", true }, Row { "loopA", "pitch", true },
-                            Row { "seq", "pulseA", false }, Row { "midi", "vel", false }, Row { "souA", "fluct1", false },
-                            Row { "envB", "env1", false }, Row { "kbd", "press", false } })
+    struct Row
     {
-        EXPECT_EQ (routing.compatible (out (row.key, row.port), in ("osc1", "pitch")), row.pitch) << row.key << "." << row.port;
-        EXPECT_EQ (routing.compatible (out (row.key, row.port), in ("loopB", "pitchIn")), row.pitch) << row.key << "." << row.port;
+        const char* key;
+        const char* port;
+        bool pitch;
+    };
+    for (const auto row :
+         { Row { "seq", "cvA", true }, Row { "seq", "cvB", true }, Row { "rotA", "cv", true },
+           Row { "midi", "pitch", true }, Row { "kbd", "pitch", true }, Row { "loopA", "pitch", true },
+           Row { "seq", "pulseA", false }, Row { "midi", "vel", false }, Row { "souA", "fluct1", false },
+           Row { "envB", "env1", false }, Row { "kbd", "press", false } })
+    {
+        EXPECT_EQ (routing.compatible (out (row.key, row.port), in ("osc1", "pitch")), row.pitch)
+            << row.key << "." << row.port;
+        EXPECT_EQ (routing.compatible (out (row.key, row.port), in ("loopB", "pitchIn")), row.pitch)
+            << row.key << "." << row.port;
     }
     // Any control output may steer an ordinary cv input; audio never joins control.
     EXPECT_TRUE (routing.compatible (out ("seq", "pulseA"), in ("osc1", "timbre")));
@@ -322,7 +338,11 @@ TEST_F (RoutingTest, WokenEnvelopeCyclesWithinBoundsAndLockedKnobsStay)
 
 TEST_F (RoutingTest, ModulateRespectsTheSingleAndStackingLimits)
 {
-    struct Row { float stack; int stacked; };
+    struct Row
+    {
+        float stack;
+        int stacked;
+    };
     for (const auto row : { Row { 0.45f, 2 }, Row { 0.8f, 3 } })
     {
         clearCables();
@@ -414,7 +434,12 @@ TEST_F (RoutingTest, UsefulControlInputsSteerOnlyFedChannels)
     Router r (caseOf ({ "osc1", "out" }), 0.0f);
     const auto& routing = r.routing;
 
-    struct Row { const char* key; const char* port; bool useful; };
+    struct Row
+    {
+        const char* key;
+        const char* port;
+        bool useful;
+    };
     for (const auto row : { Row { "lpgA", "cv2", true }, Row { "lpgA", "cv1", false }, Row { "fltA", "cv3", true },
                             Row { "fltA", "cv1", false }, Row { "dlyA", "tcvB", true }, Row { "dlyA", "tcvA", false },
                             Row { "rtrA", "xcv1", true }, Row { "rtrA", "ycv1", true }, Row { "rtrA", "xcv2", false },
@@ -435,7 +460,8 @@ TEST_F (RoutingTest, NothingIsAddedOnceThePatchHoldsItsCableLimit)
     for (int s = 0; s < 24 && made < repatch::Routing::maxCables; ++s)
         for (int o = 3; o < 8 && made < repatch::Routing::maxCables; ++o)
             for (int g = 0; g < 2 && made < repatch::Routing::maxCables; ++g, ++made)
-                patch ({ proc().souIndex[(size_t) s], o }, { proc().lpgIndex[(size_t) (o - 3 + 5 * g) % 24], 4 + s % 4 });
+                patch ({ proc().souIndex[(size_t) s], o },
+                       { proc().lpgIndex[(size_t) (o - 3 + 5 * g) % 24], 4 + s % 4 });
     ASSERT_EQ (graphCables().size(), (size_t) repatch::Routing::maxCables);
 
     Router r (caseOf ({ "souA", "souB", "lpgA", "lpgB", "osc1", "osc2", "envA", "penA", "seq", "mmA", "spcA", "out" }),
@@ -446,8 +472,8 @@ TEST_F (RoutingTest, NothingIsAddedOnceThePatchHoldsItsCableLimit)
 
 TEST_F (RoutingTest, SameSeedSameCables)
 {
-    const auto placements = caseOf ({ "midi", "seq", "penA", "souA", "osc1", "osc2", "twsA", "envA", "lpgA",
-                                      "fltA", "dlyA", "revA", "mixA", "rtrA", "shfA", "spcA", "mmA", "out" });
+    const auto placements = caseOf ({ "midi", "seq", "penA", "souA", "osc1", "osc2", "twsA", "envA", "lpgA", "fltA",
+                                      "dlyA", "revA", "mixA", "rtrA", "shfA", "spcA", "mmA", "out" });
     auto run = [&]
     {
         clearCables();

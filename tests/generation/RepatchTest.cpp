@@ -177,7 +177,9 @@ protected:
         }
 
         p.applyPreset (0);
-        setCase (p, 24, "midi,kbd,seq,rotA,penA,penB,souA,osc1,osc2,osc3,twsA,envA,envB,lpgA,lpgB,fltA,mmA,dlyA,revA,mixA,out");
+        setCase (
+            p, 24,
+            "midi,kbd,seq,rotA,penA,penB,souA,osc1,osc2,osc3,twsA,envA,envB,lpgA,lpgB,fltA,mmA,dlyA,revA,mixA,out");
         cases.push_back ({ "crowded", saveState (p) });
         return cases;
     }
@@ -246,7 +248,8 @@ TEST_F (RepatchTest, EveryModuleJoinsWhenAllModulesAreWanted)
                 const int m = p.indexForKey (key);
                 if (key.startsWith ("prg") || m < 0)
                     continue;
-                const bool joined = std::any_of (cables.begin(), cables.end(), [m] (const velunk::Cable& c)
+                const bool joined = std::any_of (cables.begin(), cables.end(),
+                                                 [m] (const velunk::Cable& c)
                                                  { return c.srcModule == m || c.dstModule == m; });
                 EXPECT_TRUE (joined) << name << ", seed " << seed << ": " << key << " left idle";
             }
@@ -351,7 +354,8 @@ TEST_F (RepatchTest, FlowOrderRepacksTheCaseOnlyWhenReorderingIsOn)
     juce::StringArray order;
     for (const auto& [key, slot] : after)
         order.add (key);
-    EXPECT_EQ (order, juce::StringArray ({ "midi", "seq", "osc2", "osc1", "fltA", "envA", "lpgB", "lpgA", "revA", "out" }));
+    EXPECT_EQ (order,
+               juce::StringArray ({ "midi", "seq", "osc2", "osc1", "fltA", "envA", "lpgB", "lpgA", "revA", "out" }));
     EXPECT_EQ (after.front().second, 0);
 
     // Packed in flow order the Vector Field would find no two free slots in

@@ -13,15 +13,15 @@
 #include "presets/NameCases.h"
 
 #if ! JUCE_WINDOWS
- #include <sys/stat.h>
- #include <unistd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace rig = velunk::rig;
+using qorv::PatchLibrary;
 using velunk::LibraryBrowser;
 using velunk::PresetBrowser;
 using velunk::test::EditorMenuFixture;
-using qorv::PatchLibrary;
 
 namespace
 {
@@ -80,12 +80,13 @@ TEST_F (BrowserTest, FactoryBrowserPicksAPatchAsOneHistoryStepAndCloses)
     // The current program's row is lit in the accent colour.
     const auto image = rig::paintToImage (*browser);
     const juce::Colour background (0xFF1A1A1F);
-    EXPECT_TRUE (rig::pixelNear (image, { 9, 24 + 17 * 3 + 1 }, background.overlaidWith (velunk::colours::accent.withAlpha (0.85f)), 3));
+    EXPECT_TRUE (rig::pixelNear (image, { 9, 24 + 17 * 3 + 1 },
+                                 background.overlaidWith (velunk::colours::accent.withAlpha (0.85f)), 3));
     EXPECT_TRUE (rig::pixelNear (image, { 9 + 152, 24 + 17 * 3 + 1 }, background));
 
     const auto before = processor.parameters.state.getChildWithName ("CABLES").toXmlString();
     auto mouse = mouseOn (*browser);
-    mouse.click (PresetBrowser::rowArea (5, 2).getCentre().toFloat());   // FX, third row
+    mouse.click (PresetBrowser::rowArea (5, 2).getCentre().toFloat()); // FX, third row
     dispatch();
     EXPECT_EQ (processor.getCurrentProgram(), 82);
     EXPECT_EQ (processor.history.entries.size(), 2u);
@@ -162,7 +163,8 @@ TEST_F (BrowserTest, QuickSaveIntoAReadOnlyFolderWarnsAndKeepsThePatchOpen)
     auto* warning = openAlert();
     ASSERT_NE (warning, nullptr);
     EXPECT_EQ (warning->getName(), "Patch could not be saved");
-    EXPECT_TRUE (warning->getDescription().contains ("VELUNK could not write to My Patches. Your current patch is still open."));
+    EXPECT_TRUE (
+        warning->getDescription().contains ("VELUNK could not write to My Patches. Your current patch is still open."));
     warning->exitModalState (0);
     dispatch();
 }
@@ -241,7 +243,8 @@ TEST_F (BrowserTest, LibrarySaveStoresEveryUsableNameAndTellsWhyAnyOtherCannotBe
             {
                 EXPECT_EQ (openBrowser<LibraryBrowser>(), nullptr);
             }
-            EXPECT_TRUE (juce::File (PatchLibrary::root().getFullPathName() + "/My Patches/" + c.savedAs + ".qzp").existsAsFile());
+            EXPECT_TRUE (juce::File (PatchLibrary::root().getFullPathName() + "/My Patches/" + c.savedAs + ".qzp")
+                             .existsAsFile());
             continue;
         }
 
@@ -278,7 +281,7 @@ TEST_F (BrowserTest, LoadingKeepsTheCurrentLookWhenAskedAndBringsTheSavedOneOthe
     EXPECT_EQ (state ("theme"), "2");
     EXPECT_EQ (state ("cableway"), "1");
     EXPECT_EQ (state ("patchName"), "Dusk");
-    EXPECT_EQ (state ("patchIdea"), "FX");   // the file has no idea: its folder
+    EXPECT_EQ (state ("patchIdea"), "FX"); // the file has no idea: its folder
     EXPECT_EQ (processor.history.entries.size(), 2u);
 
     click (editor->historyBackButton);
@@ -349,12 +352,12 @@ TEST_F (BrowserTest, RightClickDeletesIntoTheTrashOnAFreshAccount)
     const int rowsBefore = browser.rows;
     mouseOn (browser).rightClick (rowOf (browser, file));
     dispatch();
-    pickFromOpenMenu (1);   // "Delete "Gone Soon""
+    pickFromOpenMenu (1); // "Delete "Gone Soon""
 
     EXPECT_FALSE (file.exists());
     EXPECT_TRUE (trash.getChildFile ("files/Gone Soon.qzp").existsAsFile());
     EXPECT_TRUE (keep.existsAsFile());
-    ASSERT_EQ (openBrowser<LibraryBrowser>(), &browser);   // still open, listed anew
+    ASSERT_EQ (openBrowser<LibraryBrowser>(), &browser); // still open, listed anew
     EXPECT_EQ (browser.files[(size_t) browser.categories.indexOf ("Melodic")], juce::Array<juce::File> ({ keep }));
     EXPECT_EQ (browser.rows, rowsBefore);
     EXPECT_TRUE (processor.history.entries.empty());

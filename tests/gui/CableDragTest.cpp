@@ -40,7 +40,8 @@ struct CableDrag : velunk::test::CaseFixture
     int historySteps() const { return juce::jmax (0, processor.history.cursor); }
 
     // A whole gesture from one editor point to another.
-    void drag (juce::Point<float> from, juce::Point<float> to, rig::SyntheticMouse::Mods mods = rig::SyntheticMouse::Mods::leftButtonModifier)
+    void drag (juce::Point<float> from, juce::Point<float> to,
+               rig::SyntheticMouse::Mods mods = rig::SyntheticMouse::Mods::leftButtonModifier)
     {
         mouseOn (*editor).dragFromTo (from, to, mods);
         dispatch();
@@ -75,7 +76,8 @@ TEST_F (CableDrag, DraggingFromAnOutputMarksCompatibleInputsAndTheDuplicate)
 
     // The output's plug lies over the jack: shift takes a new cable from it.
     auto mouse = mouseOn (*editor);
-    mouse.press (plugOf (oscOut()), rig::SyntheticMouse::Mods::leftButtonModifier | rig::SyntheticMouse::Mods::shiftModifier);
+    mouse.press (plugOf (oscOut()),
+                 rig::SyntheticMouse::Mods::leftButtonModifier | rig::SyntheticMouse::Mods::shiftModifier);
     mouse.drag (plugOf (oscOut()) + juce::Point<float> (40.0f, 40.0f));
     dispatch();
 
@@ -166,7 +168,8 @@ TEST_F (CableDrag, RightClickOnABusyOutputRemovesTheNewestCable)
     std::optional<juce::Point<float>> corner;
     for (int y = jack.getHeight() - 2; y > 0 && ! corner; --y)
         for (int x = 1; x < jack.getWidth() - 1 && ! corner; ++x)
-            if (const auto on = editor->overlay.getLocalPoint (&jack, juce::Point<int> (x, y)); ! editor->overlay.hitTest (on.x, on.y))
+            if (const auto on = editor->overlay.getLocalPoint (&jack, juce::Point<int> (x, y));
+                ! editor->overlay.hitTest (on.x, on.y))
                 corner = juce::Point<float> ((float) x, (float) y);
     ASSERT_TRUE (corner.has_value());
 

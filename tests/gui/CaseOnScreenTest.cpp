@@ -67,11 +67,10 @@ TEST_F (CaseLayout, DefaultCasePutsEachModuleInItsSlotAndBlanksInTheRest)
     // The default list in a case of 24: single modules one after another, the
     // wide ones where they fit inside a row.
     const std::pair<const char*, juce::Rectangle<int>> expected[] = {
-        { "midi", { 198, 40, 300, 432 } },    { "osc1", { 498, 40, 300, 432 } },
-        { "envB", { 1698, 40, 300, 432 } },   { "lpgA", { 198, 484, 300, 432 } },
-        { "spcA", { 1098, 484, 600, 432 } },  { "dlyA", { 1698, 484, 300, 432 } },
-        { "out", { 798, 928, 300, 432 } },    { "seq", { 1098, 928, 600, 432 } },
-        { "kbd", { 198, 1372, 600, 432 } },   { "rotA", { 798, 1372, 600, 432 } },
+        { "midi", { 198, 40, 300, 432 } },   { "osc1", { 498, 40, 300, 432 } },   { "envB", { 1698, 40, 300, 432 } },
+        { "lpgA", { 198, 484, 300, 432 } },  { "spcA", { 1098, 484, 600, 432 } }, { "dlyA", { 1698, 484, 300, 432 } },
+        { "out", { 798, 928, 300, 432 } },   { "seq", { 1098, 928, 600, 432 } },  { "kbd", { 198, 1372, 600, 432 } },
+        { "rotA", { 798, 1372, 600, 432 } },
     };
     for (const auto& [key, bounds] : expected)
     {
@@ -82,7 +81,9 @@ TEST_F (CaseLayout, DefaultCasePutsEachModuleInItsSlotAndBlanksInTheRest)
     }
 
     // Slots 17, 22 and 23 are free.
-    const std::vector<juce::Rectangle<int>> blanks { { 1698, 928, 300, 432 }, { 1398, 1372, 300, 432 }, { 1698, 1372, 300, 432 } };
+    const std::vector<juce::Rectangle<int>> blanks { { 1698, 928, 300, 432 },
+                                                     { 1398, 1372, 300, 432 },
+                                                     { 1698, 1372, 300, 432 } };
     EXPECT_EQ (visibleBlanks(), blanks);
 
     // No panel is made for a module that is not placed.
@@ -96,9 +97,9 @@ TEST_F (CaseLayout, DefaultCasePutsEachModuleInItsSlotAndBlanksInTheRest)
 
     // One tile per kind with a free instance, in drawer order: every kind but
     // the single Translator and Bridge, both placed.
-    const juce::StringArray tiles { "type:kbd", "type:osc", "type:env", "type:lpg", "type:flt", "type:seq",
-                                    "type:rot", "type:spc", "type:dly", "type:rev", "type:sou", "type:pen",
-                                    "type:mm", "type:mix", "type:rtr", "type:loop", "type:tws", "type:shf" };
+    const juce::StringArray tiles { "type:kbd", "type:osc", "type:env", "type:lpg",  "type:flt", "type:seq",
+                                    "type:rot", "type:spc", "type:dly", "type:rev",  "type:sou", "type:pen",
+                                    "type:mm",  "type:mix", "type:rtr", "type:loop", "type:tws", "type:shf" };
     EXPECT_EQ (tileIds(), tiles);
     EXPECT_EQ (editor->tiles[1]->title, "WAVEFORM REACTOR");
     EXPECT_EQ (editor->tiles[1]->subtitle, "DUAL FOLDING OSCILLATOR");
@@ -142,10 +143,10 @@ TEST_F (CaseLayout, ShrinkingTheCaseSendsTheLastRowsToTheDrawerAsUnrackedTiles)
     EXPECT_TRUE (visibleBlanks().empty());
 
     // Unracked modules stand in pool order among the kinds, each for itself.
-    const juce::StringArray tiles { "kbd", "type:kbd", "type:osc", "type:env", "type:lpg", "type:flt", "seq",
-                                    "type:seq", "rotA", "type:rot", "type:spc", "type:dly", "revA", "type:rev",
-                                    "souA", "type:sou", "type:pen", "type:mm", "type:mix", "type:rtr",
-                                    "type:loop", "type:tws", "type:shf", "out" };
+    const juce::StringArray tiles { "kbd",      "type:kbd", "type:osc",  "type:env", "type:lpg", "type:flt",
+                                    "seq",      "type:seq", "rotA",      "type:rot", "type:spc", "type:dly",
+                                    "revA",     "type:rev", "souA",      "type:sou", "type:pen", "type:mm",
+                                    "type:mix", "type:rtr", "type:loop", "type:tws", "type:shf", "out" };
     EXPECT_EQ (tileIds(), tiles);
     EXPECT_EQ (editor->tiles[0]->subtitle, "CAPACITIVE TOUCH KEYS  (unracked)");
     EXPECT_EQ (editor->tiles[23]->subtitle, "OUTPUT + MASTER  (unracked)");
@@ -303,9 +304,9 @@ TEST_F (CaseLayout, WindowTakesTheZoomedSizeWithinTheScreen)
     EXPECT_TRUE (area.contains (window.getBounds())) << window.getBounds().toString();
     EXPECT_EQ (editor->getWidth(), editor->zoomHolder.getWidth());
     EXPECT_EQ (editor->getHeight(), editor->zoomHolder.getHeight());
-    EXPECT_TRUE (std::abs (window.getWidth() - area.getWidth()) <= 1 || std::abs (window.getHeight() - area.getHeight()) <= 1)
+    EXPECT_TRUE (std::abs (window.getWidth() - area.getWidth()) <= 1
+                 || std::abs (window.getHeight() - area.getHeight()) <= 1)
         << window.getBounds().toString();
-
 }
 
 // Full screen refits the zoom once the window has the screen; leaving it
@@ -330,7 +331,6 @@ TEST_F (CaseLayout, LeavingFullScreenBringsBackTheZoomFromBefore)
     EXPECT_DOUBLE_EQ (editor->zoom, 0.5);
     EXPECT_DOUBLE_EQ ((double) processor.parameters.state.getProperty ("zoom"), 0.5);
     EXPECT_DOUBLE_EQ (editor->zoomBeforeFullScreen, 0.0);
-
 }
 
 } // namespace

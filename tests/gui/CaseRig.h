@@ -79,10 +79,7 @@ struct CaseFixture : rig::GuiTest
     }
 
     // A point of a component (its own coordinates), in the editor's.
-    juce::Point<float> inEditor (juce::Component& c, juce::Point<float> p)
-    {
-        return editor->getLocalPoint (&c, p);
-    }
+    juce::Point<float> inEditor (juce::Component& c, juce::Point<float> p) { return editor->getLocalPoint (&c, p); }
 
     // A point of the case surface (unscaled case coordinates), in the editor's.
     juce::Point<float> caseInEditor (juce::Point<float> p) { return inEditor (editor->content, p); }

@@ -51,7 +51,8 @@ struct DragHints : rig::ShownCaseTest
             if (jack->dir != Jack::input || kind == nullptr || juce::String (kind->code) != kindCode
                 || std::find (inputs.begin(), inputs.end(), jack->port) == inputs.end())
                 continue;
-            if (std::none_of (cables.begin(), cables.end(), [jack] (const velunk::Cable& c)
+            if (std::none_of (cables.begin(), cables.end(),
+                              [jack] (const velunk::Cable& c)
                               { return c.dstModule == jack->module && c.dstPort == jack->port; }))
                 return jack;
         }

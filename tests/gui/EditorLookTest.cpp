@@ -164,7 +164,7 @@ TEST_F (LookTest, AFinishAppliedElsewhereReachesTheModeBoxesOnTheNextTick)
 // library's delete menu all open in the finish's menu colours.
 TEST_F (LookTest, EveryMenuTheEditorOpensWearsTheFinish)
 {
-    velunk::applyTheme (3);   // Neon: far from the framework's own dark grey
+    velunk::applyTheme (3); // Neon: far from the framework's own dark grey
     editor->showFinish();
     const auto background = velunk::colours::panelHi.brighter (0.1f);
 
@@ -179,10 +179,14 @@ TEST_F (LookTest, EveryMenuTheEditorOpensWearsTheFinish)
     const std::vector<std::pair<const char*, std::function<void()>>> openers = {
         { "THEME", [&] { editor->showThemeMenu(); } },
         { "SYSTEM", [&] { editor->showSystemMenu(); } },
-        { "panel", [&] { mouseOn (casePanel).rightClick ({ 150.0f, 200.0f }); } },
+        { "panel",
+          [&] {
+              mouseOn (casePanel).rightClick ({ 150.0f, 200.0f });
+          } },
         { "slot", [&] { editor->showSlotMenu (2); } },
         { "module preset", [&] { editor->showModulePresetMenu ("osc1", "osc", &oscPanel); } },
-        { "library delete", [&]
+        { "library delete",
+          [&]
           {
               click (editor->libraryButton);
               auto* browser = openBrowser<velunk::LibraryBrowser>();
@@ -198,8 +202,8 @@ TEST_F (LookTest, EveryMenuTheEditorOpensWearsTheFinish)
     {
         openMenu();
         dispatch();
-        ASSERT_TRUE (dispatchUntil ([] { return dynamic_cast<juce::AlertWindow*> (topModal()) == nullptr
-                                                 && topModal() != nullptr; }))
+        ASSERT_TRUE (dispatchUntil (
+            [] { return dynamic_cast<juce::AlertWindow*> (topModal()) == nullptr && topModal() != nullptr; }))
             << name;
         EXPECT_GT (shareOfColour (background), 0.3) << name;
         EXPECT_LT (shareOfColour (juce::Colour (0xFF323E44)), 0.01) << name;
@@ -219,7 +223,11 @@ TEST_F (LookTest, MenusAreNoSmallerThanTheFrameworksOwnAtAnyZoom)
     dispatch();
     auto& casePanel = *editor->pool[(size_t) editor->poolIndex.at (placed.front().first)].panel;
 
-    auto openSize = [] { auto* menu = topModal(); return menu != nullptr ? menu->getScreenBounds() : juce::Rectangle<int>(); };
+    auto openSize = []
+    {
+        auto* menu = topModal();
+        return menu != nullptr ? menu->getScreenBounds() : juce::Rectangle<int>();
+    };
 
     // The same items shown as any program's menu is, at the framework's size.
     auto frameworkSize = [&] (juce::PopupMenu menu)
@@ -235,11 +243,20 @@ TEST_F (LookTest, MenusAreNoSmallerThanTheFrameworksOwnAtAnyZoom)
     panelMenu.addSectionHeader (editor->pool[(size_t) editor->poolIndex.at (placed.front().first)].title);
     panelMenu.addItem (1, "Remove from case");
 
-    struct Opener { const char* name; std::function<void()> open; juce::PopupMenu same; };
+    struct Opener
+    {
+        const char* name;
+        std::function<void()> open;
+        juce::PopupMenu same;
+    };
     const std::vector<Opener> openers = {
         { "THEME", [&] { editor->showThemeMenu(); }, velunk::menus::themeMenu (*editor) },
         { "SYSTEM", [&] { editor->showSystemMenu(); }, velunk::menus::systemMenu (*editor) },
-        { "panel", [&] { mouseOn (casePanel).rightClick ({ 40.0f, 120.0f }); }, panelMenu },
+        { "panel",
+          [&] {
+              mouseOn (casePanel).rightClick ({ 40.0f, 120.0f });
+          },
+          panelMenu },
         { "slot", [&] { editor->showSlotMenu (2); }, velunk::menus::slotMenu (*editor, 2) },
     };
 
@@ -256,7 +273,8 @@ TEST_F (LookTest, MenusAreNoSmallerThanTheFrameworksOwnAtAnyZoom)
             dispatch();
             const auto shownSize = openSize();
             EXPECT_GE (shownSize.getWidth(), own.getWidth()) << shownSize.toString() << " against " << own.toString();
-            EXPECT_GE (shownSize.getHeight(), juce::jmin (own.getHeight(), 300)) << shownSize.toString() << " against " << own.toString();
+            EXPECT_GE (shownSize.getHeight(), juce::jmin (own.getHeight(), 300))
+                << shownSize.toString() << " against " << own.toString();
             closeMenus();
         }
     }
@@ -280,7 +298,8 @@ TEST_F (LookTest, ThePanelMenuOpensAtThePointer)
         ASSERT_NE (menu, nullptr);
         const auto pointer = panel->localPointToGlobal (at).roundToInt();
         const auto corner = menu->getScreenBounds().getTopLeft();
-        EXPECT_LE (corner.getDistanceFrom (pointer), 4) << corner.toString() << " for a press at " << pointer.toString();
+        EXPECT_LE (corner.getDistanceFrom (pointer), 4)
+            << corner.toString() << " for a press at " << pointer.toString();
         closeMenus();
     }
 }
@@ -289,7 +308,12 @@ TEST_F (LookTest, ThePanelMenuOpensAtThePointer)
 // the editor rather than in a window of its own.
 TEST_F (LookTest, TheValueBubbleShowsTheParametersTextOnTheEditor)
 {
-    struct Case { const char* id; float plain; const char* shown; };
+    struct Case
+    {
+        const char* id;
+        float plain;
+        const char* shown;
+    };
     const Case cases[] = {
         { "osc1.timbre", 0.3012552f, "0.301" },
         { "osc1.timbre", 0.5f, "0.5" },
@@ -336,7 +360,8 @@ TEST_F (LookTest, TheValueBubbleShowsTheParametersTextOnTheEditor)
     ASSERT_EQ (bubbles.size(), 1u);
     EXPECT_EQ (bubbles.front()->getParentComponent(), editor.get());
     EXPECT_FALSE (bubbles.front()->isOnDesktop());
-    EXPECT_EQ (knob->getTextFromValue (knob->getValue()), velunk::valueBubbleText (*knob->touchParam, knob->getValue()));
+    EXPECT_EQ (knob->getTextFromValue (knob->getValue()),
+               velunk::valueBubbleText (*knob->touchParam, knob->getValue()));
     mouse.release (centre + juce::Point<float> (0.0f, -12.0f));
 }
 
@@ -363,13 +388,18 @@ TEST_F (LookTest, EveryChoiceAndCaptionFitsItsBoxAtTheNarrowestItMayBe)
     }
 
     const std::vector<std::pair<juce::TextButton*, juce::StringArray>> captions = {
-        { &editor->systemButton, { "SYSTEM" } },       { &editor->libraryButton, { "LIBRARY" } },
+        { &editor->systemButton, { "SYSTEM" } },
+        { &editor->libraryButton, { "LIBRARY" } },
         { &editor->quickSaveButton, { "QUICK SAVE", "SAVED" } },
-        { &editor->flowButton, { "FLOW" } },           { &editor->hintsButton, { "HINTS" } },
-        { &editor->themeButton, { "THEME" } },         { &editor->randomButton, { "RANDOM" } },
-        { &editor->repatchButton, { "REPATCH" } },     { &editor->reknobButton, { "REKNOB" } },
+        { &editor->flowButton, { "FLOW" } },
+        { &editor->hintsButton, { "HINTS" } },
+        { &editor->themeButton, { "THEME" } },
+        { &editor->randomButton, { "RANDOM" } },
+        { &editor->repatchButton, { "REPATCH" } },
+        { &editor->reknobButton, { "REKNOB" } },
         { &editor->animateButton, { "ANIMATE", "ANIM ON" } },
-        { &editor->fitButton, { "FIT" } },             { &editor->fullButton, { "FULL", "WINDOW" } },
+        { &editor->fitButton, { "FIT" } },
+        { &editor->fullButton, { "FULL", "WINDOW" } },
         { &editor->modulesButton, { "MODULES" } },
     };
     for (const auto& [button, texts] : captions)
@@ -428,17 +458,20 @@ TEST_F (LookTest, TheEditorHasTheKeyboardFocusBackWhenAnythingItOpenedCloses)
     // Long after the window's first ticks, when it no longer takes the focus
     // for being new.
     ASSERT_TRUE (dispatchUntil ([&] { return editor->focusTicksLeft == 0; }));
-    auto focusBack = [&] { return dispatchUntil ([&] { return topModal() == nullptr && editor->hasKeyboardFocus (true); }); };
+    auto focusBack = [&]
+    { return dispatchUntil ([&] { return topModal() == nullptr && editor->hasKeyboardFocus (true); }); };
 
     const std::vector<std::pair<const char*, std::function<void()>>> closings = {
-        { "THEME menu", [&]
+        { "THEME menu",
+          [&]
           {
               editor->showThemeMenu();
               dispatch();
               ASSERT_NE (topModal(), nullptr);
               topModal()->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
           } },
-        { "RANDOM options", [&]
+        { "RANDOM options",
+          [&]
           {
               click (editor->randomButton, juce::ModifierKeys::rightButtonModifier);
               ASSERT_NE (topModal(), nullptr);
@@ -457,4 +490,3 @@ TEST_F (LookTest, TheEditorHasTheKeyboardFocusBackWhenAnythingItOpenedCloses)
         dispatch();
     }
 }
-

@@ -15,11 +15,11 @@
 #include "presets/NameCases.h"
 
 namespace rig = velunk::rig;
+using qorv::ModulePresetStore;
 using velunk::test::EditorMenuFixture;
 using velunk::test::findItem;
 using velunk::test::itemsOf;
 using velunk::test::pick;
-using qorv::ModulePresetStore;
 
 namespace
 {
@@ -89,8 +89,9 @@ TEST_F (MenuTest, SystemMenuSizesTheCaseTogglesMidiAndRecordsRandomizeAndClear)
 {
     const auto menu = velunk::menus::systemMenu (*editor);
     const auto top = itemsOf (menu);
-    EXPECT_EQ (textsOf (top), juce::StringArray ({ "Case size", "--", "Random patches use MIDI input",
-                                                   "Randomize system  (rack + patch)", "Clear system  (silence + init)" }));
+    EXPECT_EQ (textsOf (top),
+               juce::StringArray ({ "Case size", "--", "Random patches use MIDI input",
+                                    "Randomize system  (rack + patch)", "Clear system  (silence + init)" }));
     EXPECT_EQ (textsOf (itemsOf (*top[0]->subMenu)),
                juce::StringArray ({ "4 WLS case", "6 WLS case", "12 WLS case", "18 WLS case", "24 WLS case" }));
     EXPECT_EQ (tickedOf (menu), juce::StringArray ({ "24 WLS case", "Random patches use MIDI input" }));
@@ -141,8 +142,8 @@ TEST_F (MenuTest, SlotMenuOffersFactoryPatchesAndLibraryFilesByTheirIdentifiers)
 
     // One submenu per category in table order, sixteen patches each, 100 + index.
     const auto categories = itemsOf (*top[3]->subMenu);
-    EXPECT_EQ (textsOf (categories), juce::StringArray ({ "Melodic", "Sequences", "Songlines", "Rhythmic", "Atmospheric",
-                                                          "FX", "Spectral" }));
+    EXPECT_EQ (textsOf (categories), juce::StringArray ({ "Melodic", "Sequences", "Songlines", "Rhythmic",
+                                                          "Atmospheric", "FX", "Spectral" }));
     int index = 0;
     for (auto* category : categories)
         for (auto* item : itemsOf (*category->subMenu))
@@ -168,7 +169,7 @@ TEST_F (MenuTest, SlotMenuOffersFactoryPatchesAndLibraryFilesByTheirIdentifiers)
     const auto cables = state.getChildWithName ("CABLES").toXmlString();
     fx[0]->action();
     EXPECT_EQ (state.getProperty ("prgSlot0").toString(), "l:" + root.getChildFile ("FX/f1.qzp").getFullPathName());
-    ASSERT_TRUE (pick (*categories[0]->subMenu, presets::factory()[2].name));   // the third Melodic patch
+    ASSERT_TRUE (pick (*categories[0]->subMenu, presets::factory()[2].name)); // the third Melodic patch
     EXPECT_EQ (state.getProperty ("prgSlot0").toString(), "f:2");
     ASSERT_TRUE (pick (*categories[5]->subMenu, presets::factory()[80].name));
     EXPECT_EQ (state.getProperty ("prgSlot0").toString(), "f:80");
@@ -176,7 +177,8 @@ TEST_F (MenuTest, SlotMenuOffersFactoryPatchesAndLibraryFilesByTheirIdentifiers)
     EXPECT_TRUE (state.hasProperty ("prgSlot0"));
     EXPECT_EQ (state.getProperty ("prgSlot0").toString(), "");
     ASSERT_TRUE (pick (velunk::menus::slotMenu (*editor, 7), "a2"));
-    EXPECT_EQ (state.getProperty ("prgSlot7").toString(), "l:" + root.getChildFile ("Atmospheric/a2.qzp").getFullPathName());
+    EXPECT_EQ (state.getProperty ("prgSlot7").toString(),
+               "l:" + root.getChildFile ("Atmospheric/a2.qzp").getFullPathName());
     EXPECT_EQ (state.getChildWithName ("CABLES").toXmlString(), cables);
     EXPECT_TRUE (processor.history.entries.empty());
 }
@@ -189,7 +191,7 @@ TEST_F (MenuTest, PresetMenuListsFactoryAndUserPresetsAndTicksWhatTheModuleMatch
                                     "Slow Vibrato", "Timbre Sweep", "Sub Bass", "--", "Save these settings...", "--",
                                     "Copy settings", "Paste settings", "--", "Reset this module" }));
     EXPECT_TRUE (itemsOf (menu)[0]->isSectionHeader);
-    EXPECT_TRUE (tickedOf (menu).isEmpty());   // "Custom": nothing ticked, nothing to delete
+    EXPECT_TRUE (tickedOf (menu).isEmpty()); // "Custom": nothing ticked, nothing to delete
 
     EXPECT_EQ (itemsOf (velunk::menus::modulePresetMenu (*editor, "seq", "seq"))[0]->text, "SEQ  PRESETS");
     EXPECT_EQ (itemsOf (velunk::menus::modulePresetMenu (*editor, "seq2", "seq"))[0]->text, "SEQ2  PRESETS");
@@ -235,7 +237,8 @@ TEST_F (MenuTest, DeletingAPresetRemovesExactlyItsOwnFile)
     // The user is told the name it was saved under.
     auto* told = openAlert();
     ASSERT_NE (told, nullptr);
-    EXPECT_TRUE (told->getDescription().contains ("Saved as \"Pad 2\": a file name cannot hold #.")) << told->getDescription();
+    EXPECT_TRUE (told->getDescription().contains ("Saved as \"Pad 2\": a file name cannot hold #."))
+        << told->getDescription();
     told->exitModalState (0);
     dispatch();
     EXPECT_EQ (openAlert(), nullptr);
@@ -292,7 +295,8 @@ TEST_F (SaveDialogTest, SavesEveryUsableNameAndNeverClosesOnARefusedOneWithoutSa
             if (c.savedAs != c.typed.trim())
             {
                 ASSERT_NE (alert, nullptr);
-                EXPECT_TRUE (alert->getDescription().contains ("Saved as \"" + c.savedAs + "\"")) << alert->getDescription();
+                EXPECT_TRUE (alert->getDescription().contains ("Saved as \"" + c.savedAs + "\""))
+                    << alert->getDescription();
                 alert->exitModalState (0);
                 dispatch();
             }
@@ -379,7 +383,8 @@ TEST_F (MenuTest, SettingsRoundTripThroughTheClipboardOntoModulesOfTheSameKindOn
     for (const auto& c : velunk::test::malformedUtf8())
     {
         juce::SystemClipboard::copyTextToClipboard (velunk::test::rawString ("qorv-module:osc\n.timbre=2\n" + c.bytes));
-        EXPECT_FALSE (findItem (velunk::menus::modulePresetMenu (*editor, "osc1", "osc"), "Paste settings")->isEnabled) << c.what;
+        EXPECT_FALSE (findItem (velunk::menus::modulePresetMenu (*editor, "osc1", "osc"), "Paste settings")->isEnabled)
+            << c.what;
     }
     juce::SystemClipboard::copyTextToClipboard ({});
     EXPECT_FLOAT_EQ (value ("osc1.timbre"), 1.5f);
@@ -420,12 +425,12 @@ TEST_F (MenuTest, MenusShownAndPickedFromTheKeyboardRunTheirActionsAndNothingOnc
 {
     editor->showThemeMenu();
     dispatch();
-    pickFromOpenMenu (2);   // past the header: the second finish
+    pickFromOpenMenu (2); // past the header: the second finish
     EXPECT_EQ (velunk::gThemeIndex, 1);
 
     editor->showSlotMenu (3);
     dispatch();
-    pickFromOpenMenu (1);   // Roll fresh on next visit
+    pickFromOpenMenu (1); // Roll fresh on next visit
     EXPECT_TRUE (processor.parameters.state.hasProperty ("prgSlot3"));
 
     // A menu open when the editor goes: picking from it does nothing.

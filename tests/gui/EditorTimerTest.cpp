@@ -54,7 +54,8 @@ struct EditorTimer : rig::ShownCaseTest
     static juce::MidiBuffer note (bool on)
     {
         juce::MidiBuffer midi;
-        midi.addEvent (on ? juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100) : juce::MidiMessage::noteOff (1, 60), 0);
+        midi.addEvent (on ? juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100) : juce::MidiMessage::noteOff (1, 60),
+                       0);
         return midi;
     }
 
@@ -93,10 +94,7 @@ struct EditorTimer : rig::ShownCaseTest
                  ports::env::in::trig1 };
     }
 
-    juce::Rectangle<int> inEditor (juce::Component& c)
-    {
-        return editor->getLocalArea (&c, c.getLocalBounds());
-    }
+    juce::Rectangle<int> inEditor (juce::Component& c) { return editor->getLocalArea (&c, c.getLocalBounds()); }
 
     // Where every lamp of the shown panels lies, in the editor.
     std::vector<juce::Rectangle<int>> lampAreas()
@@ -322,8 +320,10 @@ TEST_F (EditorTimer, TheTitleShowsTheNameAndIdeaOrTheFactoryPatch)
 TEST_F (EditorTimer, TheQuickSaveButtonReturnsAfterItsTicks)
 {
     auto& button = editor->quickSaveButton;
-    static_assert (VelunkEditor::quickSaveShownTicks * 1000 >= VelunkEditor::quickSaveShownMs * VelunkEditor::displayTickHz);
-    static_assert ((VelunkEditor::quickSaveShownTicks - 1) * 1000 < VelunkEditor::quickSaveShownMs * VelunkEditor::displayTickHz);
+    static_assert (VelunkEditor::quickSaveShownTicks * 1000
+                   >= VelunkEditor::quickSaveShownMs * VelunkEditor::displayTickHz);
+    static_assert ((VelunkEditor::quickSaveShownTicks - 1) * 1000
+                   < VelunkEditor::quickSaveShownMs * VelunkEditor::displayTickHz);
 
     // As a quick save that worked leaves it.
     button.setButtonText ("SAVED");
@@ -388,8 +388,8 @@ TEST_F (EditorTimer, CablesNoPanelShowsAreNotRedrawnOnEveryTick)
     // A patch whose every cable joins modules outside the case.
     {
         const juce::ScopedLock edit (processor.graph.editLock);
-        processor.graph.commit ({ { processor.indexForKey ("osc9"), ports::osc::out::final, processor.indexForKey ("lpgQ"),
-                                    ports::lpg::in::in1 } });
+        processor.graph.commit ({ { processor.indexForKey ("osc9"), ports::osc::out::final,
+                                    processor.indexForKey ("lpgQ"), ports::lpg::in::in1 } });
     }
     editor->refreshCables();
     ASSERT_TRUE (editor->overlay.drawn.empty());

@@ -141,7 +141,7 @@ TEST_F (EditorFixture, EveryRecordedButtonAddsOneHistoryStep)
     open();
     processor.setCurrentProgram (0);
 
-    click (editor->prevPatchButton);   // stays at the first patch, still a step
+    click (editor->prevPatchButton); // stays at the first patch, still a step
     EXPECT_EQ (processor.getCurrentProgram(), 0);
     click (editor->nextPatchButton);
     EXPECT_EQ (processor.getCurrentProgram(), 1);
@@ -168,13 +168,14 @@ TEST_F (EditorFixture, HistoryStepsBringTheirFinishAndAFailedStepChangesNothing)
     EXPECT_EQ (velunk::gCableWay, 2);
 
     // A recorded change that also takes another finish.
-    processor.performPatchChange ([this]
-    {
-        processor.parameters.state.setProperty ("theme", 9, nullptr);
-        processor.parameters.state.setProperty ("cableway", 5, nullptr);
-        velunk::applyTheme (9);
-        velunk::applyCableWay (5);
-    });
+    processor.performPatchChange (
+        [this]
+        {
+            processor.parameters.state.setProperty ("theme", 9, nullptr);
+            processor.parameters.state.setProperty ("cableway", 5, nullptr);
+            velunk::applyTheme (9);
+            velunk::applyCableWay (5);
+        });
     editor->recallHistory (-1);
     EXPECT_EQ (velunk::gThemeIndex, 3);
     EXPECT_EQ (velunk::gCableWay, 2);
@@ -211,16 +212,31 @@ TEST_F (EditorFixture, TopBarPlacesEveryControlAndNamesTheHistoryButtons)
 {
     open();
     auto& e = *editor;
-    const struct { juce::Component* control; int x, width; const char* text; } bar[] = {
-        { &e.systemButton, 360, 70, "SYSTEM" }, { &e.patchNameButton, 440, 192, "" },
-        { &e.prevPatchButton, 638, 24, "<" }, { &e.nextPatchButton, 664, 24, ">" },
-        { &e.libraryButton, 694, 74, "LIBRARY" }, { &e.quickSaveButton, 774, 72, "QUICK SAVE" },
-        { &e.flowButton, 852, 50, "FLOW" }, { &e.hintsButton, 906, 54, "HINTS" },
-        { &e.themeButton, 964, 58, "THEME" }, { &e.historyBackButton, 1028, 24, "\xe2\x86\x90" },
-        { &e.historyForwardButton, 1056, 24, "\xe2\x86\x92" }, { &e.randomButton, 1086, 64, "RANDOM" },
-        { &e.repatchButton, 1154, 72, "REPATCH" }, { &e.reknobButton, 1230, 68, "REKNOB" },
-        { &e.animateButton, 1302, 74, "ANIMATE" }, { &e.zoomOutButton, 1454, 22, "-" },
-        { &e.zoomInButton, 1478, 22, "+" }, { &e.fitButton, 1502, 34, "FIT" }, { &e.fullButton, 1540, 46, "FULL" },
+    const struct
+    {
+        juce::Component* control;
+        int x, width;
+        const char* text;
+    } bar[] = {
+        { &e.systemButton, 360, 70, "SYSTEM" },
+        { &e.patchNameButton, 440, 192, "" },
+        { &e.prevPatchButton, 638, 24, "<" },
+        { &e.nextPatchButton, 664, 24, ">" },
+        { &e.libraryButton, 694, 74, "LIBRARY" },
+        { &e.quickSaveButton, 774, 72, "QUICK SAVE" },
+        { &e.flowButton, 852, 50, "FLOW" },
+        { &e.hintsButton, 906, 54, "HINTS" },
+        { &e.themeButton, 964, 58, "THEME" },
+        { &e.historyBackButton, 1028, 24, "\xe2\x86\x90" },
+        { &e.historyForwardButton, 1056, 24, "\xe2\x86\x92" },
+        { &e.randomButton, 1086, 64, "RANDOM" },
+        { &e.repatchButton, 1154, 72, "REPATCH" },
+        { &e.reknobButton, 1230, 68, "REKNOB" },
+        { &e.animateButton, 1302, 74, "ANIMATE" },
+        { &e.zoomOutButton, 1454, 22, "-" },
+        { &e.zoomInButton, 1478, 22, "+" },
+        { &e.fitButton, 1502, 34, "FIT" },
+        { &e.fullButton, 1540, 46, "FULL" },
     };
     for (const auto& c : bar)
     {
@@ -334,16 +350,17 @@ TEST_F (GuiTest, TwentyEditorsComeAndGoWhileChangesArrive)
 
     std::atomic<bool> running { true };
     std::atomic<int> announced { 0 };
-    std::thread announcer ([&]
-    {
-        while (running)
+    std::thread announcer (
+        [&]
         {
-            processor.notifyPatchChanged();
-            processor.notifyCabinetChanged();
-            ++announced;
-            std::this_thread::yield();
-        }
-    });
+            while (running)
+            {
+                processor.notifyPatchChanged();
+                processor.notifyCabinetChanged();
+                ++announced;
+                std::this_thread::yield();
+            }
+        });
 
     for (int round = 0; round < 20; ++round)
     {

@@ -69,12 +69,12 @@ juce::Colour pixelAt (const juce::Image& image, juce::Point<int> p)
 bool coloursNear (juce::Colour a, juce::Colour b, int tolerance)
 {
     auto near = [tolerance] (juce::uint8 x, juce::uint8 y) { return std::abs ((int) x - (int) y) <= tolerance; };
-    return near (a.getRed(), b.getRed()) && near (a.getGreen(), b.getGreen())
-        && near (a.getBlue(), b.getBlue()) && near (a.getAlpha(), b.getAlpha());
+    return near (a.getRed(), b.getRed()) && near (a.getGreen(), b.getGreen()) && near (a.getBlue(), b.getBlue())
+        && near (a.getAlpha(), b.getAlpha());
 }
 
-::testing::AssertionResult pixelNear (const juce::Image& image, juce::Point<int> p,
-                                      juce::Colour expected, int tolerance)
+::testing::AssertionResult pixelNear (const juce::Image& image, juce::Point<int> p, juce::Colour expected,
+                                      int tolerance)
 {
     if (! image.getBounds().contains (p))
         return ::testing::AssertionFailure() << "pixel (" << p.x << ", " << p.y << ") lies outside the "
@@ -84,9 +84,9 @@ bool coloursNear (juce::Colour a, juce::Colour b, int tolerance)
     if (coloursNear (found, expected, tolerance))
         return ::testing::AssertionSuccess();
 
-    return ::testing::AssertionFailure() << "pixel (" << p.x << ", " << p.y << ") is #"
-                                         << found.toDisplayString (true) << ", expected #"
-                                         << expected.toDisplayString (true) << " within " << tolerance;
+    return ::testing::AssertionFailure() << "pixel (" << p.x << ", " << p.y << ") is #" << found.toDisplayString (true)
+                                         << ", expected #" << expected.toDisplayString (true) << " within "
+                                         << tolerance;
 }
 
 namespace
@@ -119,15 +119,16 @@ juce::Rectangle<int> boundsWhere (const juce::Image& image, const PixelTest& tes
 {
     int left = std::numeric_limits<int>::max(), top = left, right = -1, bottom = -1;
 
-    forEachPixel (image, area, [&] (int x, int y, juce::Colour c)
-    {
-        if (! test (c))
-            return;
-        left = std::min (left, x);
-        top = std::min (top, y);
-        right = std::max (right, x);
-        bottom = std::max (bottom, y);
-    });
+    forEachPixel (image, area,
+                  [&] (int x, int y, juce::Colour c)
+                  {
+                      if (! test (c))
+                          return;
+                      left = std::min (left, x);
+                      top = std::min (top, y);
+                      right = std::max (right, x);
+                      bottom = std::max (bottom, y);
+                  });
 
     if (right < 0)
         return {};
@@ -137,13 +138,15 @@ juce::Rectangle<int> boundsWhere (const juce::Image& image, const PixelTest& tes
 juce::Rectangle<int> boundsOfColour (const juce::Image& image, juce::Colour colour, int tolerance,
                                      juce::Rectangle<int> area)
 {
-    return boundsWhere (image, [&] (juce::Colour c) { return coloursNear (c, colour, tolerance); }, area);
+    return boundsWhere (
+        image, [&] (juce::Colour c) { return coloursNear (c, colour, tolerance); }, area);
 }
 
 juce::Rectangle<int> boundsOfInk (const juce::Image& image, juce::Colour background, int tolerance,
                                   juce::Rectangle<int> area)
 {
-    return boundsWhere (image, [&] (juce::Colour c) { return ! coloursNear (c, background, tolerance); }, area);
+    return boundsWhere (
+        image, [&] (juce::Colour c) { return ! coloursNear (c, background, tolerance); }, area);
 }
 
 void saveForInspection (const juce::Image& image, const juce::String& name)
@@ -163,8 +166,7 @@ void saveForInspection (const juce::Image& image, const juce::String& name)
 }
 
 //==============================================================================
-OnDesktop::OnDesktop (juce::Component& c, int styleFlags)
-    : component (&c)
+OnDesktop::OnDesktop (juce::Component& c, int styleFlags) : component (&c)
 {
     c.setTopLeftPosition (0, 0);
     c.addToDesktop (styleFlags);
@@ -204,8 +206,7 @@ constexpr juce::int64 betweenGestures = 10'000;
 constexpr juce::int64 withinGesture = 20;
 } // namespace
 
-SyntheticMouse::SyntheticMouse (juce::Component& c)
-    : target (&c)
+SyntheticMouse::SyntheticMouse (juce::Component& c) : target (&c)
 {
     if (c.getPeer() == nullptr)
         ADD_FAILURE() << "SyntheticMouse needs a component on the desktop (GuiTest::showOnDesktop)";

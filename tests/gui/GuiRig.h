@@ -93,8 +93,8 @@ juce::Colour pixelAt (const juce::Image& image, juce::Point<int> p);
 bool coloursNear (juce::Colour a, juce::Colour b, int tolerance = 2);
 
 // For EXPECT_TRUE: says where, what was expected and what was found.
-::testing::AssertionResult pixelNear (const juce::Image& image, juce::Point<int> p,
-                                      juce::Colour expected, int tolerance = 2);
+::testing::AssertionResult pixelNear (const juce::Image& image, juce::Point<int> p, juce::Colour expected,
+                                      int tolerance = 2);
 
 using PixelTest = std::function<bool (juce::Colour)>;
 
@@ -106,13 +106,13 @@ int countPixels (const juce::Image& image, const PixelTest& test, juce::Rectangl
 juce::Rectangle<int> boundsWhere (const juce::Image& image, const PixelTest& test, juce::Rectangle<int> area = {});
 
 // Where a colour was painted (within tolerance).
-juce::Rectangle<int> boundsOfColour (const juce::Image& image, juce::Colour colour,
-                                     int tolerance = 2, juce::Rectangle<int> area = {});
+juce::Rectangle<int> boundsOfColour (const juce::Image& image, juce::Colour colour, int tolerance = 2,
+                                     juce::Rectangle<int> area = {});
 
 // Where anything but the background was painted: for text and antialiased
 // shapes, which differ by platform and font and are checked only roughly.
-juce::Rectangle<int> boundsOfInk (const juce::Image& image, juce::Colour background,
-                                  int tolerance = 24, juce::Rectangle<int> area = {});
+juce::Rectangle<int> boundsOfInk (const juce::Image& image, juce::Colour background, int tolerance = 24,
+                                  juce::Rectangle<int> area = {});
 
 // Writes the image as VELUNK_GUI_DUMP_DIR/name.png when that variable is set;
 // does nothing otherwise. For looking at what a test painted.
@@ -175,8 +175,8 @@ public:
     void doubleClick (juce::Point<float> p);
 
     // A whole drag: press at from, moves in steps, release at to.
-    void dragFromTo (juce::Point<float> from, juce::Point<float> to,
-                     Mods buttonsAndKeys = Mods::leftButtonModifier, int steps = 4);
+    void dragFromTo (juce::Point<float> from, juce::Point<float> to, Mods buttonsAndKeys = Mods::leftButtonModifier,
+                     int steps = 4);
 
     bool isDown() const { return held.isAnyMouseButtonDown(); }
 

@@ -231,7 +231,7 @@ TEST_F (GuiTest, PressGoesToTheComponentUnderItAndKeepsItForTheDrag)
     auto mouse = mouseOn (pads);
     mouse.press ({ 150, 40 });
     mouse.drag ({ 120, 45 });
-    mouse.drag ({ 20, 50 });       // over the other pad: the drag stays with the pressed one
+    mouse.drag ({ 20, 50 }); // over the other pad: the drag stays with the pressed one
     mouse.release ({ 20, 50 });
 
     EXPECT_TRUE (pads.left.seen.empty());
@@ -252,13 +252,27 @@ TEST_F (GuiTest, ButtonsAndKeysArriveAsTheFrameworkReportsThem)
         bool left, right, ctrl, shift, popupMenu;
     };
     const Case cases[] = {
-        { "left", [] (auto& m) { m.click ({ 10, 10 }); }, true, false, false, false, false },
-        { "right", [] (auto& m) { m.rightClick ({ 10, 10 }); }, false, true, false, false, true },
+        { "left",
+          [] (auto& m) {
+              m.click ({ 10, 10 });
+          },
+          true, false, false, false, false },
+        { "right",
+          [] (auto& m) {
+              m.rightClick ({ 10, 10 });
+          },
+          false, true, false, false, true },
         // On Linux the framework's pop-up test sees the right button only,
         // which is why the editor has one helper for "right button or control".
-        { "ctrl+left", [] (auto& m) { m.ctrlClick ({ 10, 10 }); }, true, false, true, false, false },
+        { "ctrl+left",
+          [] (auto& m) {
+              m.ctrlClick ({ 10, 10 });
+          },
+          true, false, true, false, false },
         { "shift+left drag",
-          [] (auto& m) { m.dragFromTo ({ 10, 10 }, { 30, 10 }, Mods (Mods::leftButtonModifier | Mods::shiftModifier)); },
+          [] (auto& m) {
+              m.dragFromTo ({ 10, 10 }, { 30, 10 }, Mods (Mods::leftButtonModifier | Mods::shiftModifier));
+          },
           true, false, false, true, false },
     };
 

@@ -17,10 +17,18 @@ namespace
 
 struct RecordingHost : CableHost
 {
-    void jackDragStart (Jack* j) override { calls.add ("start"); last = j; }
+    void jackDragStart (Jack* j) override
+    {
+        calls.add ("start");
+        last = j;
+    }
     void jackDragMove (juce::Point<int>) override { calls.add ("move"); }
     void jackDragEnd (juce::Point<int>) override { calls.add ("end"); }
-    void jackRightClicked (Jack* j) override { calls.add ("right"); last = j; }
+    void jackRightClicked (Jack* j) override
+    {
+        calls.add ("right");
+        last = j;
+    }
 
     juce::StringArray calls;
     Jack* last = nullptr;
@@ -51,7 +59,11 @@ TEST_F (GuiTest, JackHoldsItsPortAndTakesTheStandardSize)
 TEST_F (GuiTest, JackLeftGesturesDragAndPopupPressesReachOnlyTheRightClick)
 {
     using Mods = juce::ModifierKeys;
-    const struct { Mods mods; juce::StringArray calls; } cases[] = {
+    const struct
+    {
+        Mods mods;
+        juce::StringArray calls;
+    } cases[] = {
         { Mods (Mods::leftButtonModifier), { "start", "end" } },
         { Mods (Mods::rightButtonModifier), { "right" } },
         { Mods (Mods::leftButtonModifier | Mods::ctrlModifier), { "right" } },

@@ -122,10 +122,7 @@ struct EditorMenuFixture : rig::GuiTest
         return modal.getNumModalComponents() > 0 ? modal.getModalComponent (0) : nullptr;
     }
 
-    static juce::AlertWindow* openAlert()
-    {
-        return dynamic_cast<juce::AlertWindow*> (topModal());
-    }
+    static juce::AlertWindow* openAlert() { return dynamic_cast<juce::AlertWindow*> (topModal()); }
 
     // Picks an entry of the pop-up menu that is open now, from the keyboard:
     // down `steps` times from no selection, then Return.

@@ -143,7 +143,8 @@ TEST_F (ModuleDrag, HeaderDraggedOverTheDrawerTakesTheModuleAndItsCablesOut)
     const int lpgA = processor.indexForKey ("lpgA");
     const velunk::Cable fromOsc1 { osc1, ports::osc::out::final, lpgA, ports::lpg::in::in1 };
     const velunk::Cable fromOsc2 { osc2, ports::osc::out::final, lpgA, ports::lpg::in::in2 };
-    const velunk::Cable intoOsc1 { processor.indexForKey ("envA"), ports::env::out::env1, osc1, ports::osc::in::timbre };
+    const velunk::Cable intoOsc1 { processor.indexForKey ("envA"), ports::env::out::env1, osc1,
+                                   ports::osc::in::timbre };
     processor.addCableAndPersist (fromOsc1);
     processor.addCableAndPersist (fromOsc2);
     processor.addCableAndPersist (intoOsc1);

@@ -36,8 +36,14 @@ struct Row
     double stored;
 };
 
-Row number (const char* key, double byDefault, double stored) { return { key, false, byDefault, stored }; }
-Row flag (const char* key, bool byDefault) { return { key, true, byDefault ? 1.0 : 0.0, byDefault ? 0.0 : 1.0 }; }
+Row number (const char* key, double byDefault, double stored)
+{
+    return { key, false, byDefault, stored };
+}
+Row flag (const char* key, bool byDefault)
+{
+    return { key, true, byDefault ? 1.0 : 0.0, byDefault ? 0.0 : 1.0 };
+}
 
 struct PopupCase
 {
@@ -92,7 +98,8 @@ juce::ToggleButton* toggleOf (juce::Component& popup, const juce::String& key)
 juce::Button& resetButtonOf (juce::Component& popup)
 {
     for (auto* child : popup.getChildren())
-        if (auto* b = dynamic_cast<juce::TextButton*> (child); b != nullptr && b->getButtonText() == "RESET TO DEFAULTS")
+        if (auto* b = dynamic_cast<juce::TextButton*> (child);
+            b != nullptr && b->getButtonText() == "RESET TO DEFAULTS")
             return *b;
     throw std::runtime_error ("no RESET TO DEFAULTS button");
 }
@@ -222,8 +229,8 @@ TEST_F (PopupFixture, ResetRemovesExactlyThePopupsKeysAndShowsTheDefaults)
 {
     // Every option of every pop-up, the last re-patch figures and the knob
     // choice, all away from their defaults.
-    const juce::StringArray others { "rpLastDensity", "rpLastCableCount", "animKnobMode", "knobHeld", "patchName",
-                                     "animOn" };
+    const juce::StringArray others { "rpLastDensity", "rpLastCableCount", "animKnobMode",
+                                     "knobHeld",      "patchName",        "animOn" };
     auto fill = [&]
     {
         for (const auto& c : popupCases())
@@ -275,9 +282,11 @@ TEST_F (PopupFixture, EachPopupPaintsItsTitleInTheAccentOnItsDarkGround)
         rig::saveForInspection (image, juce::String ("options-") + c.name);
 
         EXPECT_TRUE (rig::pixelNear (image, { 4, 4 }, juce::Colour (0xFF1A1A1F)));
-        EXPECT_TRUE (rig::pixelNear (image, { popup->getWidth() - 4, popup->getHeight() / 2 }, juce::Colour (0xFF1A1A1F)));
+        EXPECT_TRUE (
+            rig::pixelNear (image, { popup->getWidth() - 4, popup->getHeight() / 2 }, juce::Colour (0xFF1A1A1F)));
         const auto accent = velunk::colours::accent;
-        const auto title = rig::boundsWhere (image, [accent] (juce::Colour p) { return rig::coloursNear (p, accent, 8); },
+        const auto title = rig::boundsWhere (image,
+                                             [accent] (juce::Colour p) { return rig::coloursNear (p, accent, 8); },
                                              { 0, 0, popup->getWidth(), 36 });
         ASSERT_FALSE (title.isEmpty());
         EXPECT_TRUE (juce::Rectangle<int> (16, 10, 200, 18).contains (title)) << title.toString();
@@ -313,8 +322,8 @@ TEST_F (PopupFixture, RandomCaseFullnessFollowsItsToggleAndDensityStopsAtItsLowE
     const juce::Colour light { 0xFFD8D6D0 }, dim { 0xFF6A6870 };
     auto captionInk = [&] (juce::Colour c)
     {
-        return rig::countPixels (rig::paintToImage (*popup), [c] (juce::Colour p) { return rig::coloursNear (p, c, 6); },
-                                 caption);
+        return rig::countPixels (
+            rig::paintToImage (*popup), [c] (juce::Colour p) { return rig::coloursNear (p, c, 6); }, caption);
     };
     EXPECT_FALSE (caseSlider.isEnabled());
     EXPECT_GT (captionInk (dim), 0);
@@ -416,7 +425,7 @@ TEST_F (PopupFixture, OptionsSetThroughTheRandomPopupChangeTheNextSeededRollLike
     sliderOf (*popup, "randStack")->setValue (0.9, juce::sendNotificationSync);
     sliderOf (*popup, "randPatchMin")->setMinAndMaxValues (0.6, 0.7, juce::sendNotificationSync);
     sliderOf (*popup, "randCaseMin")->setMinAndMaxValues (0.3, 0.5, juce::sendNotificationSync);
-    popup.reset();   // the roll comes after the pop-up has gone
+    popup.reset(); // the roll comes after the pop-up has gone
     dispatch();
 
     VelunkProcessor direct, untouched;
@@ -492,9 +501,9 @@ TEST_F (PopupFixture, AnimateKnobChoiceRewritesTheOptOutSetAndKnobHeld)
     EXPECT_EQ (selections, 3);
 
     // Reopened, the choice shows what was stored; an unknown mode is custom.
-    for (const auto& [stored, expectAll, expectNone] : { std::tuple { "all", true, false },
-                                                         std::tuple { "none", false, true },
-                                                         std::tuple { "sideways", false, false } })
+    for (const auto& [stored, expectAll, expectNone] :
+         { std::tuple { "all", true, false }, std::tuple { "none", false, true },
+           std::tuple { "sideways", false, false } })
     {
         state().setProperty ("animKnobMode", stored, nullptr);
         velunk::AnimationKnobSelection reopened (processor.parameters, nullptr);
@@ -507,7 +516,8 @@ TEST_F (PopupFixture, AnimateKnobChoiceRewritesTheOptOutSetAndKnobHeld)
 TEST_F (PopupFixture, AnimateRollTogglesDisableTheirSlidersAndResetKeepsTheKnobChoice)
 {
     int rebuilds = 0;
-    AnimateOptions popup (processor.parameters, [&] { ++rebuilds; }, nullptr, nullptr);
+    AnimateOptions popup (
+        processor.parameters, [&] { ++rebuilds; }, nullptr, nullptr);
     showOnDesktop (popup);
     auto mouse = mouseOn (popup);
     auto click = [&] (juce::Component& c) { mouse.click (c.getBounds().getCentre().toFloat()); };
@@ -571,11 +581,20 @@ struct EditorPopupFixture : PopupFixture
 TEST_F (EditorPopupFixture, EachDiceButtonOpensItsPopupInACallOutThatAClickOutsideDeletes)
 {
     open();
-    const struct { juce::Button* button; const char* title; std::function<bool (juce::Component*)> isItsPopup; } dice[] = {
-        { &editor->randomButton, "RANDOM", [] (juce::Component* c) { return c->findChildWithID ("randPatchMin") != nullptr; } },
-        { &editor->repatchButton, "REPATCH", [] (juce::Component* c) { return dynamic_cast<velunk::RepatchOptions*> (c) != nullptr; } },
-        { &editor->reknobButton, "REKNOB", [] (juce::Component* c) { return dynamic_cast<velunk::ReknobOptions*> (c) != nullptr; } },
-        { &editor->animateButton, "ANIMATE", [] (juce::Component* c) { return dynamic_cast<AnimateOptions*> (c) != nullptr; } },
+    const struct
+    {
+        juce::Button* button;
+        const char* title;
+        std::function<bool (juce::Component*)> isItsPopup;
+    } dice[] = {
+        { &editor->randomButton, "RANDOM",
+          [] (juce::Component* c) { return c->findChildWithID ("randPatchMin") != nullptr; } },
+        { &editor->repatchButton, "REPATCH",
+          [] (juce::Component* c) { return dynamic_cast<velunk::RepatchOptions*> (c) != nullptr; } },
+        { &editor->reknobButton, "REKNOB",
+          [] (juce::Component* c) { return dynamic_cast<velunk::ReknobOptions*> (c) != nullptr; } },
+        { &editor->animateButton, "ANIMATE",
+          [] (juce::Component* c) { return dynamic_cast<AnimateOptions*> (c) != nullptr; } },
     };
     const auto historyBefore = processor.history.entries.size();
 
@@ -628,9 +647,7 @@ TEST_F (EditorPopupFixture, AnimatePopupDrivesTheRunningAnimation)
     auto& popup = dynamic_cast<AnimateOptions&> (*box->getChildComponent (0));
     auto mouse = mouseOn (popup);
     auto click = [&] (juce::Component& c)
-    {
-        mouse.click (popup.getLocalArea (&c, c.getLocalBounds()).getCentre().toFloat());
-    };
+    { mouse.click (popup.getLocalArea (&c, c.getLocalBounds()).getCentre().toFloat()); };
 
     // An option of the lanes builds them anew.
     const int generation = processor.animator->generation;

@@ -19,8 +19,7 @@ namespace
 // A panel that records what the plate asked the editor for.
 struct RecordingPanel
 {
-    explicit RecordingPanel (bool withPresetMenu)
-        : panel ("TIME RIFT", "DELAY", "A")
+    explicit RecordingPanel (bool withPresetMenu) : panel ("TIME RIFT", "DELAY", "A")
     {
         panel.setSize (300, 432);
         panel.onDrag = [this] (PanelBase* p, DragPhase phase, juce::Point<int>)
@@ -41,7 +40,8 @@ struct RecordingPanel
 
 int lightPixels (const juce::Image& image, juce::Rectangle<int> area)
 {
-    return rig::countPixels (image, [] (juce::Colour c) { return c.getBrightness() > 0.3f; }, area);
+    return rig::countPixels (
+        image, [] (juce::Colour c) { return c.getBrightness() > 0.3f; }, area);
 }
 
 TEST_F (GuiTest, PanelPressesAreRoutedByTheHeaderEdgeAndTheButton)
@@ -158,9 +158,7 @@ TEST_F (GuiTest, PanelSurfaceStylesDrawAndTracesRepeatThemselves)
         return image;
     };
     const auto marked = [] (const juce::Image& image)
-    {
-        return rig::countPixels (image, [] (juce::Colour c) { return c.getAlpha() > 0; });
-    };
+    { return rig::countPixels (image, [] (juce::Colour c) { return c.getAlpha() > 0; }); };
     const auto differing = [] (const juce::Image& a, const juce::Image& b)
     {
         int n = 0;
@@ -230,7 +228,8 @@ TEST_F (GuiTest, PanelWithoutTitleDrawsNoHeaderChipOrBrand)
     EXPECT_EQ (lightPixels (without, header), 0);
     EXPECT_EQ (lightPixels (without, brand), 0);
     EXPECT_EQ (rig::countPixels (without, [] (juce::Colour c) { return c.getBrightness() > 0.4f; },
-                                 { 178, 10, 100, 16 }), 0); // no chip
+                                 { 178, 10, 100, 16 }),
+               0); // no chip
 }
 
 TEST_F (GuiTest, SectionBoxKnocksItsLabelOutOfTheFrame)
@@ -266,7 +265,8 @@ TEST_F (GuiTest, BlankPlateShowsTwoHexagonsAndNoHeader)
     // corner straight up: their right sides are vertical at x = 150 + 38.1.
     for (int y : { 129, 267 })
         EXPECT_LT (distance (rig::pixelAt (image, { 188, y }), colours::accent),
-                   distance (rig::pixelAt (image, { 170, y }), colours::accent)) << y;
+                   distance (rig::pixelAt (image, { 170, y }), colours::accent))
+            << y;
     // Nothing between them.
     EXPECT_LE (distance (rig::pixelAt (image, { 188, 200 }), rig::pixelAt (image, { 170, 200 })), 12);
     // Screws, like any plate.

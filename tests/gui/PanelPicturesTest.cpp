@@ -30,7 +30,7 @@ namespace
 
 struct PictureCase
 {
-    int program;   // a factory program, or -1: the first random patch that fills a case of 24 slots
+    int program; // a factory program, or -1: the first random patch that fills a case of 24 slots
     bool fitted;
 };
 
@@ -148,7 +148,8 @@ TEST_P (PanelPictures, ShowWhatThePanelsDrawnThemselvesShow)
         // One pixel in a thousand.
         EXPECT_LE (offAStep, drawn.getWidth() * drawn.getHeight() / 1000) << which;
     }
-    rig::saveForInspection (pictures, "pictures-" + juce::String (GetParam().program) + (GetParam().fitted ? "-fit" : "-1"));
+    rig::saveForInspection (pictures,
+                            "pictures-" + juce::String (GetParam().program) + (GetParam().fitted ? "-fit" : "-1"));
     rig::saveForInspection (drawn, "drawn-" + juce::String (GetParam().program) + (GetParam().fitted ? "-fit" : "-1"));
 }
 

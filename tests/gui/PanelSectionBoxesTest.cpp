@@ -41,23 +41,39 @@ struct Plate
 const Plate plates[] = {
     { "midi", { { 8, 46, 284, 250, "MIDI - CV" } } },
     { "out", { { 8, 46, 284, 304, "INPUTS" }, { 8, 358, 284, 70, "OUTPUT" } } },
-    { "osc1", { { 8, 46, 284, 226, "PRIMARY OSCILLATOR" }, { 8, 282, 284, 98, "MOD OSCILLATOR" },
-                { 136, 386, 148, 44, "OUTPUTS" } } },
-    { "twsX", { { 8, 46, 284, 226, "PRIMARY OSCILLATOR" }, { 8, 282, 284, 98, "MOD OSCILLATOR" },
-                { 180, 380, 104, 48, "OUTPUTS" } } },
+    { "osc1",
+      { { 8, 46, 284, 226, "PRIMARY OSCILLATOR" },
+        { 8, 282, 284, 98, "MOD OSCILLATOR" },
+        { 136, 386, 148, 44, "OUTPUTS" } } },
+    { "twsX",
+      { { 8, 46, 284, 226, "PRIMARY OSCILLATOR" },
+        { 8, 282, 284, 98, "MOD OSCILLATOR" },
+        { 180, 380, 104, 48, "OUTPUTS" } } },
     { "fltA", { { 8, 46, 284, 120, "CH 1" }, { 8, 170, 284, 120, "CH 2" }, { 8, 294, 284, 120, "CH 3" } } },
-    { "souA", { { 8, 46, 284, 64, "NOISE" }, { 8, 116, 284, 140, "SMOOTH RANDOM" },
-                { 8, 262, 284, 80, "STEPPED RANDOM" }, { 8, 348, 284, 80, "HELD RANDOM" } } },
+    { "souA",
+      { { 8, 46, 284, 64, "NOISE" },
+        { 8, 116, 284, 140, "SMOOTH RANDOM" },
+        { 8, 262, 284, 80, "STEPPED RANDOM" },
+        { 8, 348, 284, 80, "HELD RANDOM" } } },
     { "shfX", { { 8, 46, 284, 232, "SHIFT  (HZ, ALL PARTIALS)" }, { 8, 286, 284, 142, "SIGNAL" } } },
-    { "envX", { { 8, 46, 284, 92, "CH 1" }, { 8, 142, 284, 92, "CH 2" }, { 8, 238, 284, 92, "CH 3" },
-                { 8, 334, 284, 92, "CH 4" } } },
-    { "lpgA", { { 8, 46, 284, 92, "CH 1" }, { 8, 142, 284, 92, "CH 2" }, { 8, 238, 284, 92, "CH 3" },
-                { 8, 334, 284, 92, "CH 4" } } },
+    { "envX",
+      { { 8, 46, 284, 92, "CH 1" },
+        { 8, 142, 284, 92, "CH 2" },
+        { 8, 238, 284, 92, "CH 3" },
+        { 8, 334, 284, 92, "CH 4" } } },
+    { "lpgA",
+      { { 8, 46, 284, 92, "CH 1" },
+        { 8, 142, 284, 92, "CH 2" },
+        { 8, 238, 284, 92, "CH 3" },
+        { 8, 334, 284, 92, "CH 4" } } },
     { "dlyX", { { 8, 46, 284, 158, "DELAY" }, { 8, 204, 284, 110, "CHARACTER" }, { 8, 322, 284, 104, "SIGNAL" } } },
     { "revA", { { 8, 46, 284, 160, "SPACE" }, { 8, 214, 284, 102, "COLOR" }, { 8, 326, 284, 100, "SIGNAL" } } },
     { "penX", { { 8, 46, 284, 148, "PENDULUM" }, { 8, 200, 284, 100, "DIVIDERS" }, { 8, 306, 284, 104, "RATCHET" } } },
-    { "mmX", { { 8, 46, 284, 92, "BAY 1  CV" }, { 8, 142, 284, 92, "BAY 2  CV" }, { 8, 238, 284, 92, "BAY 3  AUDIO" },
-               { 8, 334, 284, 92, "BAY 4  AUDIO" } } },
+    { "mmX",
+      { { 8, 46, 284, 92, "BAY 1  CV" },
+        { 8, 142, 284, 92, "BAY 2  CV" },
+        { 8, 238, 284, 92, "BAY 3  AUDIO" },
+        { 8, 334, 284, 92, "BAY 4  AUDIO" } } },
     { "mixA", { { 8, 40, 284, 324, "INPUTS" }, { 8, 372, 284, 56, "MAIN OUT" } } },
 };
 
@@ -79,8 +95,9 @@ const juce::Colour litLens { 0xFFD8402E };
 std::unique_ptr<PanelBase> plateOf (VelunkProcessor& processor, CableHost& host, const juce::String& key)
 {
     const int index = processor.indexForKey (key);
-    PanelArgs args { processor.parameters, host, kinds::codeOfKey (key), index, key, "A",
-                     *processor.graph.modules[(size_t) index] };
+    PanelArgs args {
+        processor.parameters, host, kinds::codeOfKey (key), index, key, "A", *processor.graph.modules[(size_t) index]
+    };
     auto panel = createPanel (args);
     panel->setSize (300, 432);
     return panel;
@@ -167,11 +184,11 @@ struct Legends
 const Legends legendPlates[] = {
     { "envA", {}, true },
     { "lpgX", {}, true },
-    { "dlyA", { { 84, 368, 72, 9 } }, true },   // TIME CV
+    { "dlyA", { { 84, 368, 72, 9 } }, true }, // TIME CV
     { "revX", {}, true },
-    { "penA", { { 14, 314, 94, 9 }, { 134, 214, 62, 9 } }, false },   // RULE, SET
+    { "penA", { { 14, 314, 94, 9 }, { 134, 214, 62, 9 } }, false }, // RULE, SET
     { "mmA", {}, false },
-    { "mixX", { { 186, 44, 80, 8 }, { 232, 110, 60, 8 } }, false },   // PAN CV 1-2, CH 1 GAIN
+    { "mixX", { { 186, 44, 80, 8 }, { 232, 110, 60, 8 } }, false }, // PAN CV 1-2, CH 1 GAIN
 };
 
 // Legends and the brand line are printed in textDim, here a colour nothing

@@ -47,12 +47,27 @@ struct TestFinish
     test::PaletteGuard guard;
 };
 
-bool greenish (juce::Colour c) { return c.getGreen() > c.getRed() + 60 && c.getGreen() > c.getBlue() + 60; }
+bool greenish (juce::Colour c)
+{
+    return c.getGreen() > c.getRed() + 60 && c.getGreen() > c.getBlue() + 60;
+}
 // Thin or translucent lines in the frame colour only tint the plate.
-bool tintedGreen (juce::Colour c) { return c.getGreen() > c.getRed() + 12 && c.getGreen() > c.getBlue() + 12; }
-bool bluish (juce::Colour c) { return c.getBlue() > c.getRed() + 60 && c.getBlue() > c.getGreen() + 60; }
-bool magentaish (juce::Colour c) { return c.getRed() > 200 && c.getBlue() > 200 && c.getGreen() < 80; }
-bool reddish (juce::Colour c) { return c.getRed() > 200 && c.getGreen() < 60 && c.getBlue() < 60; }
+bool tintedGreen (juce::Colour c)
+{
+    return c.getGreen() > c.getRed() + 12 && c.getGreen() > c.getBlue() + 12;
+}
+bool bluish (juce::Colour c)
+{
+    return c.getBlue() > c.getRed() + 60 && c.getBlue() > c.getGreen() + 60;
+}
+bool magentaish (juce::Colour c)
+{
+    return c.getRed() > 200 && c.getBlue() > 200 && c.getGreen() < 80;
+}
+bool reddish (juce::Colour c)
+{
+    return c.getRed() > 200 && c.getGreen() < 60 && c.getBlue() < 60;
+}
 
 int count (const juce::Image& image, bool (*test) (juce::Colour), juce::Rectangle<int> area)
 {
@@ -78,7 +93,8 @@ bool lampLit (const juce::Image& image, const juce::Component& lamp)
 }
 
 template <typename P, typename... Extra>
-std::unique_ptr<P> make (test::ParameterHost& host, NoCables& cables, const juce::String& key, int width, Extra&&... extra)
+std::unique_ptr<P> make (test::ParameterHost& host, NoCables& cables, const juce::String& key, int width,
+                         Extra&&... extra)
 {
     auto panel = std::make_unique<P> (host.params, cables, 0, key, "A", std::forward<Extra> (extra)...);
     panel->setSize (width, 432);
@@ -100,9 +116,9 @@ TEST_F (PanelsPaint, OrbitDrawsItsCircleInsideTheStagesAndLightsThePlayingStage)
     const auto image = rig::paintToImage (*panel);
     rig::saveForInspection (image, "orbit");
 
-    EXPECT_TRUE (frameAt (image, { 132, 150, 1, 40 }, { 1, 0 }));   // STAGES, left edge
-    EXPECT_TRUE (frameAt (image, { 591, 150, 1, 40 }, { -1, 0 }));  // right edge
-    EXPECT_TRUE (frameAt (image, { 250, 425, 60, 1 }, { 0, -1 }));  // bottom edge
+    EXPECT_TRUE (frameAt (image, { 132, 150, 1, 40 }, { 1, 0 }));  // STAGES, left edge
+    EXPECT_TRUE (frameAt (image, { 591, 150, 1, 40 }, { -1, 0 })); // right edge
+    EXPECT_TRUE (frameAt (image, { 250, 425, 60, 1 }, { 0, -1 })); // bottom edge
 
     // The circle of radius 92 round (370, 226), and no green in its middle.
     for (auto p : { juce::Point<int> (278, 226), juce::Point<int> (461, 226), juce::Point<int> (370, 134),
@@ -132,11 +148,11 @@ TEST_F (PanelsPaint, SpectraLabelsEachBandUnderItsSliderInsideTheBank)
     const auto image = rig::paintToImage (*panel);
     rig::saveForInspection (image, "spectra");
 
-    EXPECT_TRUE (frameAt (image, { 8, 120, 1, 40 }, { 1, 0 }));     // the bank, left edge
-    EXPECT_TRUE (frameAt (image, { 591, 120, 1, 40 }, { -1, 0 }));  // right edge
-    EXPECT_TRUE (frameAt (image, { 100, 245, 60, 1 }, { 0, -1 }));  // bottom edge
-    EXPECT_TRUE (frameAt (image, { 150, 355, 60, 1 }, { 0, -1 }));  // RESPONSE, bottom
-    EXPECT_TRUE (frameAt (image, { 300, 300, 1, 30 }, { 1, 0 }));   // SIGNAL, left edge
+    EXPECT_TRUE (frameAt (image, { 8, 120, 1, 40 }, { 1, 0 }));    // the bank, left edge
+    EXPECT_TRUE (frameAt (image, { 591, 120, 1, 40 }, { -1, 0 })); // right edge
+    EXPECT_TRUE (frameAt (image, { 100, 245, 60, 1 }, { 0, -1 })); // bottom edge
+    EXPECT_TRUE (frameAt (image, { 150, 355, 60, 1 }, { 0, -1 })); // RESPONSE, bottom
+    EXPECT_TRUE (frameAt (image, { 300, 300, 1, 30 }, { 1, 0 }));  // SIGNAL, left edge
 
     for (int i = 0; i < SpectraPanel::numBands; ++i)
     {
@@ -185,8 +201,8 @@ TEST_F (PanelsPaint, FlightPathFramesEachLaneAndNumbersItsStages)
 TEST_F (PanelsPaint, VectorFieldPutsEachDotWhereItsSourceIsAndKeepsItsColour)
 {
     auto panel = make<VectorFieldPanel> (host, cables, "rtrA", 600);
-    panel->setSource (0, 1.0f, 1.0f, -1.0f);   // rear right, loud
-    panel->setSource (1, 0.0f, -1.0f, 1.0f);   // front left, silent
+    panel->setSource (0, 1.0f, 1.0f, -1.0f); // rear right, loud
+    panel->setSource (1, 0.0f, -1.0f, 1.0f); // front left, silent
     panel->setSource (2, 0.5f, -0.5f, -0.5f);
     panel->setSource (3, 0.5f, 0.5f, 0.5f);
     auto image = rig::paintToImage (*panel);
@@ -217,8 +233,9 @@ TEST_F (PanelsPaint, VectorFieldPutsEachDotWhereItsSourceIsAndKeepsItsColour)
     EXPECT_TRUE (inDot ({ 572, 262 }, dot[0]));
     EXPECT_FALSE (inDot ({ 561, 270 }, dot[0])); // past its 9 px
     EXPECT_TRUE (inDot ({ 353, 60 }, dot[1]));
-    EXPECT_FALSE (inDot ({ 356, 60 }, dot[1]));  // past its 4 px
-    for (auto [centre, source] : { std::pair (juce::Point<int> (405, 217), 2), std::pair (juce::Point<int> (516, 112), 3) })
+    EXPECT_FALSE (inDot ({ 356, 60 }, dot[1])); // past its 4 px
+    for (auto [centre, source] :
+         { std::pair (juce::Point<int> (405, 217), 2), std::pair (juce::Point<int> (516, 112), 3) })
     {
         EXPECT_TRUE (inDot (centre + juce::Point<int> (-4, 2), dot[(size_t) source])) << source;
         EXPECT_FALSE (inDot (centre + juce::Point<int> (-9, 2), dot[(size_t) source])) << source;
@@ -243,10 +260,10 @@ TEST_F (PanelsPaint, MemoryCoreShowsItsTakeAndPlayheadInTheTakeBox)
     auto image = rig::paintToImage (*panel);
     rig::saveForInspection (image, "memorycore");
 
-    EXPECT_TRUE (frameAt (image, { 8, 60, 1, 40 }, { 1, 0 }));      // LOOP
-    EXPECT_TRUE (frameAt (image, { 577, 140, 1, 30 }, { -1, 0 }));  // TAKE, right edge
-    EXPECT_TRUE (frameAt (image, { 400, 245, 60, 1 }, { 0, -1 }));  // TRANSPORT, bottom
-    EXPECT_TRUE (frameAt (image, { 400, 341, 60, 1 }, { 0, -1 }));  // IN / OUT, bottom
+    EXPECT_TRUE (frameAt (image, { 8, 60, 1, 40 }, { 1, 0 }));     // LOOP
+    EXPECT_TRUE (frameAt (image, { 577, 140, 1, 30 }, { -1, 0 })); // TAKE, right edge
+    EXPECT_TRUE (frameAt (image, { 400, 245, 60, 1 }, { 0, -1 })); // TRANSPORT, bottom
+    EXPECT_TRUE (frameAt (image, { 400, 341, 60, 1 }, { 0, -1 })); // IN / OUT, bottom
 
     // The dark display, its quarter marks, and the playhead at the left in the accent.
     EXPECT_TRUE (rig::pixelNear (image, { 100, 160 }, juce::Colour (0xFF17171A), 3));
@@ -301,7 +318,8 @@ TEST_F (PanelsPaint, FlightComputerLightsItsModulesCurrentSlot)
     FlightComputer computer (host.params, "prgA");
     FlightComputerPanel panel (host.params, cables, 0, "prgA", &computer, {});
     panel.setSize (300, 660);
-    const auto inside = [] (int s) { return FlightComputerPanel::slotSquare (s).getPosition() + juce::Point<int> (5, 13); };
+    const auto inside = [] (int s)
+    { return FlightComputerPanel::slotSquare (s).getPosition() + juce::Point<int> (5, 13); };
 
     for (int current : { 0, 5, 7, 20, -4 })
     {
@@ -309,11 +327,12 @@ TEST_F (PanelsPaint, FlightComputerLightsItsModulesCurrentSlot)
         const auto image = rig::paintToImage (panel);
         const int lit = juce::jlimit (0, 7, current);
         for (int s = 0; s < FlightComputerPanel::numSlots; ++s)
-            EXPECT_EQ (magentaish (rig::pixelAt (image, inside (s))), s == lit) << "slot " << s << ", current " << current;
+            EXPECT_EQ (magentaish (rig::pixelAt (image, inside (s))), s == lit)
+                << "slot " << s << ", current " << current;
         if (current == 5)
         {
             rig::saveForInspection (image, "flightcomputer");
-            EXPECT_TRUE (frameAt (image, { 8, 250, 1, 40 }, { 1, 0 }));   // SLOTS
+            EXPECT_TRUE (frameAt (image, { 8, 250, 1, 40 }, { 1, 0 }));    // SLOTS
             EXPECT_TRUE (frameAt (image, { 291, 380, 1, 30 }, { -1, 0 })); // CONTROL
             EXPECT_TRUE (frameAt (image, { 150, 189, 60, 1 }, { 0, -1 })); // PROGRAM, bottom
             // The two lines of text under the slots and under the CONTROL box.

@@ -83,7 +83,13 @@ struct PlateRig : GuiTest
 
 TEST_F (PlateRig, PressesPlayThePadUnderThePointerAtItsHeight)
 {
-    const struct { juce::Point<float> at; Mods mods; int key; float pressure; } presses[] = {
+    const struct
+    {
+        juce::Point<float> at;
+        Mods mods;
+        int key;
+        float pressure;
+    } presses[] = {
         { { 20.0f, 150.0f }, Mods (Mods::leftButtonModifier), 0, 1.0f },
         { { 590.0f, 320.0f }, Mods (Mods::leftButtonModifier), 14, 0.1f },
         { { 57.9f, 235.0f }, Mods (Mods::leftButtonModifier), 0, 0.5f },
@@ -163,7 +169,8 @@ TEST_F (PlateRig, ThePadsPlayTheModule)
     const auto block = [this]
     {
         plate.process (512);
-        return std::make_pair (plate.outputs[ports::kbd::out::pitch].buffer, plate.outputs[ports::kbd::out::pulse].buffer);
+        return std::make_pair (plate.outputs[ports::kbd::out::pitch].buffer,
+                               plate.outputs[ports::kbd::out::pulse].buffer);
     };
 
     auto mouse = mouseOn (*panel);
@@ -235,8 +242,8 @@ TEST_F (GuiTest, FlightComputerSlotsAnswerAnyButtonAndTheRestGoesToThePlate)
     auto mouse = mouseOn (panel);
     mouse.click ({ 26.0f, 226.0f });
     mouse.rightClick ({ 230.0f, 300.0f });
-    mouse.click ({ 52.0f, 240.0f });   // between the squares
-    mouse.click ({ 150.0f, 20.0f });   // the header still moves the panel
+    mouse.click ({ 52.0f, 240.0f }); // between the squares
+    mouse.click ({ 150.0f, 20.0f }); // the header still moves the panel
     EXPECT_EQ (slots, juce::Array<int> ({ 0, 7 }));
     EXPECT_EQ (phases, juce::Array<DragPhase> ({ DragPhase::press, DragPhase::release }));
 }
@@ -271,7 +278,8 @@ TEST_F (GuiTest, ColumnLightsTheSlotAProgramChangeReached)
         juce::Array<int> lit;
         for (int s = 0; s < FlightComputerPanel::numSlots; ++s)
         {
-            const auto c = rig::pixelAt (image, FlightComputerPanel::slotSquare (s).getPosition() + juce::Point<int> (5, 13));
+            const auto c = rig::pixelAt (image,
+                                         FlightComputerPanel::slotSquare (s).getPosition() + juce::Point<int> (5, 13));
             if (c.getRed() > 200 && c.getBlue() > 200 && c.getGreen() < 80)
                 lit.add (s);
         }

@@ -70,7 +70,8 @@ struct PopupsOnScreen : CaseFixture
         auto* box = openCallOut (*editor);
         ASSERT_NE (box, nullptr);
         const auto visible = editor->visibleCaseArea();
-        EXPECT_TRUE (visible.contains (box->getBounds())) << box->getBounds().toString() << " in " << visible.toString();
+        EXPECT_TRUE (visible.contains (box->getBounds()))
+            << box->getBounds().toString() << " in " << visible.toString();
 
         const auto target = button.getBounds();
         EXPECT_LE (box->getY(), target.getBottom());
@@ -107,8 +108,8 @@ struct PopupsOnScreen : CaseFixture
                 EXPECT_TRUE (frameArea.contains (partArea)) << part->getName() << " " << partArea.toString();
             }
             const auto area = editor->content.getLocalArea (part, local);
-            EXPECT_TRUE (visible.contains (area)) << part->getName() << " " << area.toString() << " in "
-                                                << visible.toString();
+            EXPECT_TRUE (visible.contains (area))
+                << part->getName() << " " << area.toString() << " in " << visible.toString();
         }
         juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
         dispatch();
@@ -186,7 +187,8 @@ TEST_F (PopupsOnScreen, TheWheelScrollsAScrollingPopupAndMovesNoSliderInIt)
     open (true);
     int scrolling = 0;
 
-    for (auto* button : { &editor->randomButton, &editor->repatchButton, &editor->reknobButton, &editor->animateButton })
+    for (auto* button :
+         { &editor->randomButton, &editor->repatchButton, &editor->reknobButton, &editor->animateButton })
     {
         SCOPED_TRACE (button->getButtonText());
         rightClick (*button);
@@ -210,7 +212,9 @@ TEST_F (PopupsOnScreen, TheWheelScrollsAScrollingPopupAndMovesNoSliderInIt)
         {
             // In view, then a turn towards the end the frame can still go to.
             const auto inView = frame->getViewedComponent()->getLocalArea (slider, slider->getLocalBounds());
-            frame->setViewPosition (0, juce::jlimit (0, juce::jmax (0, frame->getViewedComponent()->getHeight() - frame->getMaximumVisibleHeight()),
+            frame->setViewPosition (0, juce::jlimit (0,
+                                                     juce::jmax (0, frame->getViewedComponent()->getHeight()
+                                                                        - frame->getMaximumVisibleHeight()),
                                                      inView.getCentreY() - frame->getMaximumVisibleHeight() / 2));
             const int y = frame->getViewPositionY();
             const bool down = y == 0;

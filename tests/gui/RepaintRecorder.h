@@ -19,7 +19,7 @@ public:
     {
         auto* recorder = new RepaintRecorder (component);
         component.setCachedComponentImage (recorder);
-        recorder->areas.clear();   // the installation's own repaint
+        recorder->areas.clear(); // the installation's own repaint
         return *recorder;
     }
 

@@ -44,7 +44,8 @@ TEST_F (SettingsNoticeTest, AFileMovedAsideIsToldOnceAlongTheEditorsFootUntilDis
         ASSERT_NE (line, nullptr);
         EXPECT_TRUE (line->isVisible());
         EXPECT_TRUE (line->getText().contains ("\"" + file.getFullPathName() + "\"")) << line->getText();
-        EXPECT_TRUE (line->getText().contains ("\"" + file.getFileName() + settings::refusedSuffix + "\"")) << line->getText();
+        EXPECT_TRUE (line->getText().contains ("\"" + file.getFileName() + settings::refusedSuffix + "\""))
+            << line->getText();
         EXPECT_EQ (line->getBounds(), editor.getLocalBounds().removeFromBottom (velunk::NoticeLine::height));
 
         rig::OnDesktop shown (editor);

@@ -34,14 +34,15 @@ TEST_F (GuiTest, PulseHeldOnAPanelOfTheEditorLightsItsLampUntilTheEditorCloses)
     const auto key = juce::String ("envB");
     auto& module = dynamic_cast<ThrusterArray&> (*processor.graph.modules[(size_t) processor.indexForKey (key)]);
     // A patched module runs in every block.
-    processor.addCableAndPersist ({ processor.indexForKey (key), ports::env::out::env2, processor.indexForKey ("osc1"),
-                                    ports::osc::in::timbre });
+    processor.addCableAndPersist (
+        { processor.indexForKey (key), ports::env::out::env2, processor.indexForKey ("osc1"), ports::osc::in::timbre });
 
     auto editor = std::make_unique<VelunkEditor> (processor);
     rig::OnDesktop onDesktop (*editor);
     dispatch();
 
-    auto& panel = dynamic_cast<ThrusterArrayPanel&> (*editor->ensurePanel (editor->pool[(size_t) editor->poolIndex[key]]));
+    auto& panel = dynamic_cast<ThrusterArrayPanel&> (
+        *editor->ensurePanel (editor->pool[(size_t) editor->poolIndex[key]]));
     std::vector<HoldButton*> pulses;
     for (auto* child : panel.getChildren())
         if (auto* pulse = dynamic_cast<HoldButton*> (child))

@@ -31,7 +31,7 @@ namespace
 struct Painted
 {
     juce::Component* component;
-    juce::Rectangle<int> area;   // the part painted, in the component's coordinates
+    juce::Rectangle<int> area; // the part painted, in the component's coordinates
 };
 
 class PaintSpy : public juce::CachedComponentImage
@@ -179,10 +179,12 @@ struct TickPaint : rig::GuiTest, ::testing::WithParamInterface<int>
         for (const auto& p : painted)
         {
             if (p.component == &editor->overlay)
-                continue;   // the layer above everything, drawing only cables that cross the area
-            const bool inALampsPanel = std::any_of (changed.begin(), changed.end(), [&] (velunk::Led* lamp)
+                continue; // the layer above everything, drawing only cables that cross the area
+            const bool inALampsPanel = std::any_of (changed.begin(), changed.end(),
+                                                    [&] (velunk::Led* lamp)
                                                     {
-                                                        auto* panel = lamp->findParentComponentOfClass<velunk::PanelBase>();
+                                                        auto* panel =
+                                                            lamp->findParentComponentOfClass<velunk::PanelBase>();
                                                         return panel != nullptr && panel->isParentOf (p.component);
                                                     });
             if (! inALampsPanel && changed.count (dynamic_cast<velunk::Led*> (p.component)) == 0)
@@ -270,15 +272,18 @@ TEST_F (TickPaint, WithFlowOffATickPaintsOnlyTheLampsThatChanged)
         changedLamps += (int) changed.size();
 
         for (const auto& p : painted)
-            EXPECT_TRUE (p.component == &editor->overlay || changed.count (dynamic_cast<velunk::Led*> (p.component)) == 1)
+            EXPECT_TRUE (p.component == &editor->overlay
+                         || changed.count (dynamic_cast<velunk::Led*> (p.component)) == 1)
                 << typeid (*p.component).name() << " painted " << editor->getLocalArea (p.component, p.area).toString()
                 << " on tick " << t;
         for (auto* lamp : changed)
-            EXPECT_TRUE (std::any_of (painted.begin(), painted.end(), [lamp] (const Painted& p) { return p.component == lamp; }))
+            EXPECT_TRUE (
+                std::any_of (painted.begin(), painted.end(), [lamp] (const Painted& p) { return p.component == lamp; }))
                 << "a changed lamp did not paint on tick " << t;
         for (const auto& area : recorder->areas)
         {
-            const bool ofALamp = std::any_of (changed.begin(), changed.end(), [&] (velunk::Led* lamp)
+            const bool ofALamp = std::any_of (changed.begin(), changed.end(),
+                                              [&] (velunk::Led* lamp)
                                               { return inEditor (*lamp).expanded (2).contains (area); });
             EXPECT_TRUE (ofALamp) << area.toString() << " on tick " << t;
         }
@@ -292,15 +297,15 @@ TEST_F (TickPaint, WithFlowOnCablesRepaintOnlyAlongThemselves)
 {
     open (50, true);
     spyOnEverything (editor->content);
-    paintWhole (screen);   // the spies' own repaints
+    paintWhole (screen); // the spies' own repaints
     const auto all = lamps();
 
     std::vector<juce::Rectangle<int>> strips;
     for (const auto& d : editor->overlay.drawn)
     {
         juce::Rectangle<int> along;
-        for (const auto& r : velunk::display::flowStrips (editor->overlay.curve (d.a, d.b),
-                                                          velunk::display::flowArea (d.a, d.b)))
+        for (const auto& r :
+             velunk::display::flowStrips (editor->overlay.curve (d.a, d.b), velunk::display::flowArea (d.a, d.b)))
             along = along.isEmpty() ? r : along.getUnion (r);
         strips.push_back (editor->getLocalArea (&editor->overlay, along));
     }
@@ -315,7 +320,7 @@ TEST_F (TickPaint, WithFlowOnCablesRepaintOnlyAlongThemselves)
     const auto stillPictures = editor->overlay.stillPicturesDrawn;
     ASSERT_GT (stillPictures, 0) << "the cables lying still are shown from their picture";
     const auto caseDrawn = editor->casePixelsDrawn;
-    juce::int64 lampPixels = 0;   // repainted for lamps alone
+    juce::int64 lampPixels = 0; // repainted for lamps alone
     for (int t = 0; t < 30; ++t)
     {
         const auto before = levels();
@@ -326,13 +331,15 @@ TEST_F (TickPaint, WithFlowOnCablesRepaintOnlyAlongThemselves)
         ASSERT_EQ (editor->overlay.drawn.size(), strips.size());
         for (const auto& area : recorder->areas)
         {
-            const bool ofALamp = std::any_of (all.begin(), all.end(), [&] (velunk::Led* lamp)
+            const bool ofALamp = std::any_of (all.begin(), all.end(),
+                                              [&] (velunk::Led* lamp)
                                               { return inEditor (*lamp).expanded (2).contains (area); });
             // Only a cable whose flow display changed on this tick repaints,
             // and only along itself.
             bool alongAChangedCable = false;
             for (size_t i = 0; i < strips.size(); ++i)
-                if (flowOf (cablesBefore[i]) != flowOf (editor->overlay.drawn[i]) && strips[i].expanded (2).contains (area))
+                if (flowOf (cablesBefore[i]) != flowOf (editor->overlay.drawn[i])
+                    && strips[i].expanded (2).contains (area))
                     alongAChangedCable = true;
             cableAreas += (alongAChangedCable && ! ofALamp) ? 1 : 0;
             if (ofALamp)
@@ -368,8 +375,8 @@ TEST_F (TickPaint, TheWindowPaintsOnlyWhereTheCaseLeavesPixelsUncovered)
 
     struct Window : juce::Component
     {
-        juce::Rectangle<int> caseCovers;   // whole pixels under the case
-        juce::Rectangle<int> holder;       // the case's holder
+        juce::Rectangle<int> caseCovers; // whole pixels under the case
+        juce::Rectangle<int> holder;     // the case's holder
         int paintsUnderTheCase = 0, paintsAlongTheEdges = 0;
         void paint (juce::Graphics& g) override
         {
@@ -391,11 +398,11 @@ TEST_F (TickPaint, TheWindowPaintsOnlyWhereTheCaseLeavesPixelsUncovered)
         editor->setTopLeftPosition (20, 10);
         window.setSize (editor->getRight() + 20, editor->getBottom() + 20);
         const auto covers = editor->content.getBounds().toFloat().transformedBy (editor->content.getTransform());
-        window.caseCovers = window.getLocalArea (&editor->zoomHolder,
-                                                 juce::Rectangle<int>::leftTopRightBottom (
-                                                     (int) std::ceil (covers.getX()), (int) std::ceil (covers.getY()),
-                                                     (int) std::floor (covers.getRight()),
-                                                     (int) std::floor (covers.getBottom())));
+        window.caseCovers = window.getLocalArea (
+            &editor->zoomHolder,
+            juce::Rectangle<int>::leftTopRightBottom ((int) std::ceil (covers.getX()), (int) std::ceil (covers.getY()),
+                                                      (int) std::floor (covers.getRight()),
+                                                      (int) std::floor (covers.getBottom())));
         window.holder = window.getLocalArea (&editor->zoomHolder, editor->zoomHolder.getLocalBounds());
         ASSERT_FALSE (window.caseCovers.isEmpty());
 

@@ -36,8 +36,8 @@ struct Holder : juce::Component
 
 enum class HiddenBy
 {
-    minimised,   // iconic, then unmapped, by another client
-    unmapped     // the window's own unmapping
+    minimised, // iconic, then unmapped, by another client
+    unmapped   // the window's own unmapping
 };
 
 struct UnseenWindow : rig::GuiTest, ::testing::WithParamInterface<HiddenBy>
@@ -207,7 +207,8 @@ TEST_P (UnseenWindow, TicksPaintNothingAndTheFirstSeenFrameIsTheContinuousOne)
 }
 
 INSTANTIATE_TEST_SUITE_P (Hidden, UnseenWindow, ::testing::Values (HiddenBy::minimised, HiddenBy::unmapped),
-                          [] (const auto& info) { return info.param == HiddenBy::minimised ? "Minimised" : "Unmapped"; });
+                          [] (const auto& info)
+                          { return info.param == HiddenBy::minimised ? "Minimised" : "Unmapped"; });
 
 // The sight itself: a window minimised as a window manager does it, or
 // unmapped, is unseen; brought back, seen; a component with no window is seen.
@@ -223,7 +224,7 @@ TEST_F (GuiTest, WindowSightFollowsTheWindow)
     rig::OnDesktop shown (window);
     auto& peer = *shown.peer();
     ASSERT_TRUE (dispatchUntil ([&] { return sight.isSeen(); }));
-    changes = 0;   // (a new window is unmapped before it is mapped)
+    changes = 0; // (a new window is unmapped before it is mapped)
 
     xconnection::minimiseFromAnotherClient (peer);
     ASSERT_TRUE (dispatchUntil ([&] { return ! sight.isSeen(); }));

@@ -28,7 +28,10 @@ public:
     bool clipToRectangleList (const juce::RectangleList<int>& r) override { return inner.clipToRectangleList (r); }
     void excludeClipRectangle (const juce::Rectangle<int>& r) override { inner.excludeClipRectangle (r); }
     void clipToPath (const juce::Path& p, const juce::AffineTransform& t) override { inner.clipToPath (p, t); }
-    void clipToImageAlpha (const juce::Image& i, const juce::AffineTransform& t) override { inner.clipToImageAlpha (i, t); }
+    void clipToImageAlpha (const juce::Image& i, const juce::AffineTransform& t) override
+    {
+        inner.clipToImageAlpha (i, t);
+    }
     bool clipRegionIntersects (const juce::Rectangle<int>& r) override { return inner.clipRegionIntersects (r); }
     juce::Rectangle<int> getClipBounds() const override { return inner.getClipBounds(); }
     bool isClipEmpty() const override { return inner.isClipEmpty(); }

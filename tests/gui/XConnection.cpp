@@ -52,7 +52,9 @@ bool settle (juce::ComponentPeer& peer, int maxRounds)
         if (velunk::WaitingXEvents::waitingCount() == 0 && ! socketReadable())
             return true;
         velunk::WaitingXEvents::dispatchWaiting();
-        while (juce::dispatchNextMessageOnSystemQueue (true)) {}
+        while (juce::dispatchNextMessageOnSystemQueue (true))
+        {
+        }
     }
     return false;
 }

@@ -72,8 +72,10 @@ public:
         return urid >= 1 && urid <= uris.size() ? uris[urid - 1].c_str() : nullptr;
     }
 
-    LV2_URID_Map mapFeature { this, [] (LV2_URID_Map_Handle h, const char* uri) { return static_cast<UridMap*> (h)->map (uri); } };
-    LV2_URID_Unmap unmapFeature { this, [] (LV2_URID_Unmap_Handle h, LV2_URID u) { return static_cast<UridMap*> (h)->unmap (u); } };
+    LV2_URID_Map mapFeature { this, [] (LV2_URID_Map_Handle h, const char* uri)
+                              { return static_cast<UridMap*> (h)->map (uri); } };
+    LV2_URID_Unmap unmapFeature { this, [] (LV2_URID_Unmap_Handle h, LV2_URID u)
+                                  { return static_cast<UridMap*> (h)->unmap (u); } };
 
 private:
     std::mutex mutex;
@@ -153,7 +155,10 @@ class Host
 {
 public:
     Host (LilvWorld* w, const LilvPlugin* p, UridMap& m, uint32_t outputCapacity)
-        : world (w), plugin (p), urids (m), capacity (outputCapacity)
+        : world (w),
+          plugin (p),
+          urids (m),
+          capacity (outputCapacity)
     {
         atomSequence = urids.map (LV2_ATOM__Sequence);
         atomChunk = urids.map (LV2_ATOM__Chunk);
@@ -177,9 +182,12 @@ public:
 
         maxBlock = (int32_t) blockSize;
         sequenceSize = (int32_t) capacity;
-        options[0] = { LV2_OPTIONS_INSTANCE, 0, urids.map (LV2_BUF_SIZE__maxBlockLength), sizeof (int32_t), atomInt, &maxBlock };
-        options[1] = { LV2_OPTIONS_INSTANCE, 0, urids.map (LV2_BUF_SIZE__minBlockLength), sizeof (int32_t), atomInt, &minBlock };
-        options[2] = { LV2_OPTIONS_INSTANCE, 0, urids.map (LV2_BUF_SIZE__sequenceSize), sizeof (int32_t), atomInt, &sequenceSize };
+        options[0] = { LV2_OPTIONS_INSTANCE, 0,       urids.map (LV2_BUF_SIZE__maxBlockLength),
+                       sizeof (int32_t),     atomInt, &maxBlock };
+        options[1] = { LV2_OPTIONS_INSTANCE, 0,       urids.map (LV2_BUF_SIZE__minBlockLength),
+                       sizeof (int32_t),     atomInt, &minBlock };
+        options[2] = { LV2_OPTIONS_INSTANCE, 0,       urids.map (LV2_BUF_SIZE__sequenceSize),
+                       sizeof (int32_t),     atomInt, &sequenceSize };
         options[3] = { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr };
 
         instance = lilv_plugin_instantiate (plugin, rate, features);
@@ -201,7 +209,8 @@ public:
             if (lilv_port_is_a (plugin, port, audioClass))
                 lilv_instance_connect_port (instance, i, audio[i].data());
             else if (lilv_port_is_a (plugin, port, atomClass))
-                lilv_instance_connect_port (instance, i, lilv_port_is_a (plugin, port, inputClass) ? input.data() : output.data());
+                lilv_instance_connect_port (instance, i,
+                                            lilv_port_is_a (plugin, port, inputClass) ? input.data() : output.data());
             else if (lilv_port_is_a (plugin, port, controlClass))
             {
                 LilvNode* def = nullptr;
@@ -350,18 +359,20 @@ public:
     // The plug-in's own record of its parameters: the state it saves.
     std::map<std::string, double> savedValues()
     {
-        const auto* iface = static_cast<const LV2_State_Interface*> (lilv_instance_get_extension_data (instance, LV2_STATE__interface));
+        const auto* iface = static_cast<const LV2_State_Interface*> (
+            lilv_instance_get_extension_data (instance, LV2_STATE__interface));
         if (iface == nullptr)
             return {};
         std::string text;
-        iface->save (lilv_instance_get_handle (instance),
-                     [] (LV2_State_Handle h, uint32_t, const void* value, size_t size, uint32_t, uint32_t) -> LV2_State_Status
-                     {
-                         auto& t = *static_cast<std::string*> (h);
-                         t.assign (static_cast<const char*> (value), strnlen (static_cast<const char*> (value), size));
-                         return LV2_STATE_SUCCESS;
-                     },
-                     &text, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, features);
+        iface->save (
+            lilv_instance_get_handle (instance),
+            [] (LV2_State_Handle h, uint32_t, const void* value, size_t size, uint32_t, uint32_t) -> LV2_State_Status
+            {
+                auto& t = *static_cast<std::string*> (h);
+                t.assign (static_cast<const char*> (value), strnlen (static_cast<const char*> (value), size));
+                return LV2_STATE_SUCCESS;
+            },
+            &text, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, features);
         const auto block = decodeFrameworkBase64 (text);
         return block.size() > 8 ? parameterValuesOf (block.substr (8)) : std::map<std::string, double> {};
     }
@@ -602,7 +613,8 @@ TEST_F (LilvHost, LearnsEveryValueAfterAPresetAStateRestoreAndAProgramChange)
 
     // A state restore into a fresh instance: every value of the saved state.
     auto* saved = lilv_state_new_from_instance (plugin, host.instance, &urids.mapFeature, nullptr, nullptr, nullptr,
-                                                nullptr, nullptr, nullptr, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, nullptr);
+                                                nullptr, nullptr, nullptr, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE,
+                                                nullptr);
     ASSERT_NE (saved, nullptr);
     Host other (world, plugin, urids, room);
     ASSERT_TRUE (other.ok());
@@ -638,7 +650,8 @@ TEST_F (LilvHost, LearnsEveryValueAfterAPresetAStateRestoreAndAProgramChange)
         std::this_thread::yield();
     }
     wrong = host.disagreements();
-    EXPECT_TRUE (agreed) << changed << " values changed; " << wrong.size() << " disagree after the program change, e.g. "
+    EXPECT_TRUE (agreed) << changed << " values changed; " << wrong.size()
+                         << " disagree after the program change, e.g. "
                          << (wrong.empty() ? std::string() : wrong.front());
 }
 } // namespace

@@ -72,8 +72,10 @@ public:
         return urid >= 1 && urid <= uris.size() ? uris[urid - 1].c_str() : nullptr;
     }
 
-    LV2_URID_Map mapFeature { this, [] (LV2_URID_Map_Handle h, const char* uri) { return static_cast<UridMap*> (h)->map (uri); } };
-    LV2_URID_Unmap unmapFeature { this, [] (LV2_URID_Unmap_Handle h, LV2_URID u) { return static_cast<UridMap*> (h)->unmap (u); } };
+    LV2_URID_Map mapFeature { this, [] (LV2_URID_Map_Handle h, const char* uri)
+                              { return static_cast<UridMap*> (h)->map (uri); } };
+    LV2_URID_Unmap unmapFeature { this, [] (LV2_URID_Unmap_Handle h, LV2_URID u)
+                                  { return static_cast<UridMap*> (h)->unmap (u); } };
 
 private:
     std::mutex mutex;
@@ -105,9 +107,12 @@ public:
         patchValue = urids.map (LV2_PATCH__value);
 
         sequenceSize = (int32_t) (output.size() * sizeof (uint64_t));
-        options[0] = { LV2_OPTIONS_INSTANCE, 0, urids.map (LV2_BUF_SIZE__maxBlockLength), sizeof (int32_t), atomInt, &maxBlock };
-        options[1] = { LV2_OPTIONS_INSTANCE, 0, urids.map (LV2_BUF_SIZE__minBlockLength), sizeof (int32_t), atomInt, &minBlock };
-        options[2] = { LV2_OPTIONS_INSTANCE, 0, urids.map (LV2_BUF_SIZE__sequenceSize), sizeof (int32_t), atomInt, &sequenceSize };
+        options[0] = { LV2_OPTIONS_INSTANCE, 0,       urids.map (LV2_BUF_SIZE__maxBlockLength),
+                       sizeof (int32_t),     atomInt, &maxBlock };
+        options[1] = { LV2_OPTIONS_INSTANCE, 0,       urids.map (LV2_BUF_SIZE__minBlockLength),
+                       sizeof (int32_t),     atomInt, &minBlock };
+        options[2] = { LV2_OPTIONS_INSTANCE, 0,       urids.map (LV2_BUF_SIZE__sequenceSize),
+                       sizeof (int32_t),     atomInt, &sequenceSize };
         options[3] = { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr };
 
         instance = lilv_plugin_instantiate (plugin, rate, features);
@@ -127,7 +132,8 @@ public:
             if (lilv_port_is_a (plugin, port, audioClass))
                 lilv_instance_connect_port (instance, i, audio[i].data());
             else if (lilv_port_is_a (plugin, port, atomClass))
-                lilv_instance_connect_port (instance, i, lilv_port_is_a (plugin, port, inputClass) ? input.data() : output.data());
+                lilv_instance_connect_port (instance, i,
+                                            lilv_port_is_a (plugin, port, inputClass) ? input.data() : output.data());
             else if (lilv_port_is_a (plugin, port, controlClass))
             {
                 LilvNode* def = nullptr;
@@ -183,7 +189,8 @@ public:
             const LV2_Atom* value = nullptr;
             lv2_atom_object_get (object, patchProperty, &property, patchValue, &value, 0);
             if (property != nullptr && value != nullptr && property->type == atomUrid && value->type == atomFloat)
-                reported[reinterpret_cast<const LV2_Atom_URID*> (property)->body] = reinterpret_cast<const LV2_Atom_Float*> (value)->body;
+                reported[reinterpret_cast<const LV2_Atom_URID*> (property)->body] =
+                    reinterpret_cast<const LV2_Atom_Float*> (value)->body;
         }
         return reported;
     }
@@ -319,30 +326,32 @@ TEST_F (Lv2SaveLoop, SavesWhileTheHostSetsParametersInTheBlocks)
         bool stop = false;
 
         // The host's audio thread: blocks, each carrying a few patch:Sets.
-        std::thread audio ([&]
-        {
-            for (;;)
+        std::thread audio (
+            [&]
             {
+                for (;;)
                 {
-                    const std::lock_guard<std::mutex> lock (mutex);
-                    if (stop)
-                        return;
-                }
-                plugin.run ([&] (LV2_Atom_Forge& forge)
-                {
-                    for (int s = 0; s < setsPerBlock; ++s)
                     {
-                        const auto [property, value] = nthSet (sets++);
-                        plugin.set (forge, property, value);
+                        const std::lock_guard<std::mutex> lock (mutex);
+                        if (stop)
+                            return;
                     }
-                });
-                {
-                    const std::lock_guard<std::mutex> lock (mutex);
-                    ++blocks;
+                    plugin.run (
+                        [&] (LV2_Atom_Forge& forge)
+                        {
+                            for (int s = 0; s < setsPerBlock; ++s)
+                            {
+                                const auto [property, value] = nthSet (sets++);
+                                plugin.set (forge, property, value);
+                            }
+                        });
+                    {
+                        const std::lock_guard<std::mutex> lock (mutex);
+                        ++blocks;
+                    }
+                    moved.notify_all();
                 }
-                moved.notify_all();
-            }
-        });
+            });
 
         // The host's own thread saves, each time after a few more blocks.
         for (int save = 0; save < savesPerIteration; ++save)

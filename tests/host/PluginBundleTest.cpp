@@ -210,7 +210,8 @@ TEST_P (HostedPlugin, PlaysTheDefaultPatchAtThePitchOfTheNote)
 // the program's values, applied first, must not come back over it.
 TEST_P (HostedPlugin, AnEditMadeAfterAProgramSurvivesTheSessionsReopening)
 {
-    const auto byName = [] (juce::AudioPluginInstance& plugin, const juce::String& name) -> juce::AudioProcessorParameter*
+    const auto byName = [] (juce::AudioPluginInstance& plugin,
+                            const juce::String& name) -> juce::AudioProcessorParameter*
     {
         for (auto* p : plugin.getParameters())
             if (p->getName (1024) == name)
@@ -280,8 +281,10 @@ TEST_P (HostedPlugin, AnEditMadeAfterAProgramSurvivesTheSessionsReopening)
     const auto programPitch = pitchOf (*programOnly);
     const auto savedPitch = pitchOf (*first);
     const auto reopenedPitch = pitchOf (*second);
-    EXPECT_NEAR (savedPitch / programPitch, std::pow (2.0, 0.5 / 12.0), 0.002) << "the edit is not heard in the first place: " << savedPitch << " Hz over " << programPitch << " Hz";
-    EXPECT_NEAR (reopenedPitch / savedPitch, 1.0, 0.002) << "reopened at " << reopenedPitch << " Hz, saved at " << savedPitch << " Hz";
+    EXPECT_NEAR (savedPitch / programPitch, std::pow (2.0, 0.5 / 12.0), 0.002)
+        << "the edit is not heard in the first place: " << savedPitch << " Hz over " << programPitch << " Hz";
+    EXPECT_NEAR (reopenedPitch / savedPitch, 1.0, 0.002)
+        << "reopened at " << reopenedPitch << " Hz, saved at " << savedPitch << " Hz";
 }
 
 TEST_P (HostedPlugin, StateTakenFromOneInstancePlaysAlikeInAnother)
@@ -326,5 +329,6 @@ TEST_P (HostedPlugin, StateTakenFromOneInstancePlaysAlikeInAnother)
 }
 
 INSTANTIATE_TEST_SUITE_P (Bundles, HostedPlugin, ::testing::ValuesIn (formats),
-                          [] (const ::testing::TestParamInfo<Format>& format) { return std::string (format.param.name); });
+                          [] (const ::testing::TestParamInfo<Format>& format)
+                          { return std::string (format.param.name); });
 } // namespace

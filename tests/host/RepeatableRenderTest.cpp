@@ -94,7 +94,8 @@ protected:
         else
         {
             format = std::make_unique<juce::LV2PluginFormat>();
-            format->searchPathsForPlugins (juce::File (juce::String::fromUTF8 (b.path)).getParentDirectory().getFullPathName(), false);
+            format->searchPathsForPlugins (
+                juce::File (juce::String::fromUTF8 (b.path)).getParentDirectory().getFullPathName(), false);
             format->findAllTypesForFile (found, VELUNK_LV2_URI);
         }
         ASSERT_EQ (found.size(), 1) << "the bundle does not load: " << b.path;

@@ -37,7 +37,10 @@ bool sameImage (const juce::Image& a, const juce::Image& b)
     return true;
 }
 
-int lightness (juce::Colour c) { return c.getRed() + c.getGreen() + c.getBlue(); }
+int lightness (juce::Colour c)
+{
+    return c.getRed() + c.getGreen() + c.getBlue();
+}
 
 // A 104 x 104 knob: centre (52, 52), scale radius 50, body 40, cap 23.
 constexpr int size = 104;
@@ -46,15 +49,9 @@ constexpr int centre = 52;
 TEST (KnobLook, CapColourFollowsTheRoleProperty)
 {
     const std::pair<juce::var, juce::Colour*> cases[] = {
-        { juce::var(), &colours::knobBlue },
-        { 0, &colours::knobBlue },
-        { 1, &colours::capRed },
-        { 2, &colours::capCream },
-        { 3, &colours::capBlack },
-        { 4, &colours::jackOrange },
-        { 5, &colours::knobBlue },
-        { -1, &colours::knobBlue },
-        { "2", &colours::knobBlue },
+        { juce::var(), &colours::knobBlue }, { 0, &colours::knobBlue },  { 1, &colours::capRed },
+        { 2, &colours::capCream },           { 3, &colours::capBlack },  { 4, &colours::jackOrange },
+        { 5, &colours::knobBlue },           { -1, &colours::knobBlue }, { "2", &colours::knobBlue },
     };
     for (const auto& [role, colour] : cases)
         EXPECT_EQ (capColourFor (role), *colour) << role.toString();
@@ -69,14 +66,13 @@ TEST (KnobLook, PointerIsDarkOnlyOnLightCaps)
         juce::uint32 pointer;
     };
     const Case cases[] = {
-        { 0, capRoleDefault, 0xFFFFFFFF },   // blue cap
-        { 0, capRoleCream, 0xFF17171A },     // cream cap of a light finish
-        { 0, capRoleBlack, 0xFFFFFFFF },
-        { 4, capRoleDefault, 0xFF17171A },   // Blueprint's pale knobs
-        { 6, capRoleDefault, 0xFF17171A },   // Chrome's knobs, just above the line
-        { 3, capRoleCream, 0xFF17171A },     // Neon's cream, just above
-        { 11, capRoleCream, 0xFFFFFFFF },    // Oxblood's cream, just below
-        { 8, capRoleCream, 0xFFFFFFFF },     // Copper's cream is a tan
+        { 0, capRoleDefault, 0xFFFFFFFF },                                    // blue cap
+        { 0, capRoleCream, 0xFF17171A },                                      // cream cap of a light finish
+        { 0, capRoleBlack, 0xFFFFFFFF },   { 4, capRoleDefault, 0xFF17171A }, // Blueprint's pale knobs
+        { 6, capRoleDefault, 0xFF17171A },                                    // Chrome's knobs, just above the line
+        { 3, capRoleCream, 0xFF17171A },                                      // Neon's cream, just above
+        { 11, capRoleCream, 0xFFFFFFFF },                                     // Oxblood's cream, just below
+        { 8, capRoleCream, 0xFFFFFFFF },                                      // Copper's cream is a tan
         { 0, capRoleOrange, 0xFFFFFFFF },
     };
 
@@ -120,7 +116,7 @@ TEST (KnobLook, PointerFollowsTheSliderPosition)
 TEST (KnobLook, GlossDrawsTheHighlightOnlyAboveOnePercent)
 {
     PaletteGuard guard;
-    applyTheme (6);   // Chrome, gloss 1.0
+    applyTheme (6); // Chrome, gloss 1.0
     ASSERT_FLOAT_EQ (gGloss, 1.0f);
     const auto glossy = paintKnob (size, size);
 
@@ -136,8 +132,7 @@ TEST (KnobLook, GlossDrawsTheHighlightOnlyAboveOnePercent)
     const auto body = matt.getPixelAt (centre, 21);
     const auto lit = glossy.getPixelAt (centre, 21);
     const float alpha = 0.62f * (1.0f - 1.0f / 36.0f);
-    for (auto [b, l] : { std::pair (body.getRed(), lit.getRed()),
-                         std::pair (body.getGreen(), lit.getGreen()),
+    for (auto [b, l] : { std::pair (body.getRed(), lit.getRed()), std::pair (body.getGreen(), lit.getGreen()),
                          std::pair (body.getBlue(), lit.getBlue()) })
         EXPECT_NEAR ((float) l, (float) b + (255.0f - (float) b) * alpha, 4.0f);
 
@@ -216,7 +211,7 @@ TEST (MenuLook, EveryMenuTextReadsInEveryFinish)
 TEST (MenuLook, HeadersAndDisabledItemsArePaintedInTheirReadableColours)
 {
     PaletteGuard guard;
-    for (const int i : { 0, 6, 10 })   // Classic Silver, Chrome, Sea Foam
+    for (const int i : { 0, 6, 10 }) // Classic Silver, Chrome, Sea Foam
     {
         applyTheme (i);
         VelunkLookAndFeel lf;
@@ -238,12 +233,17 @@ TEST (MenuLook, HeadersAndDisabledItemsArePaintedInTheirReadableColours)
         };
 
         const juce::PopupMenu::Options options;
-        EXPECT_GE (darkestOn ([&] (juce::Graphics& g) { lf.drawPopupMenuSectionHeaderWithOptions (g, { 0, 0, 200, 24 }, "PANEL FINISH", options); }),
+        EXPECT_GE (darkestOn (
+                       [&] (juce::Graphics& g) {
+                           lf.drawPopupMenuSectionHeaderWithOptions (g, { 0, 0, 200, 24 }, "PANEL FINISH", options);
+                       }),
                    VelunkLookAndFeel::menuContrast);
-        EXPECT_GE (darkestOn ([&] (juce::Graphics& g)
-                   {
-                       lf.drawPopupMenuItem (g, { 0, 0, 200, 24 }, false, false, false, false, false, "Paste settings", {}, nullptr, nullptr);
-                   }),
+        EXPECT_GE (darkestOn (
+                       [&] (juce::Graphics& g)
+                       {
+                           lf.drawPopupMenuItem (g, { 0, 0, 200, 24 }, false, false, false, false, false,
+                                                 "Paste settings", {}, nullptr, nullptr);
+                       }),
                    VelunkLookAndFeel::menuContrast);
     }
 }

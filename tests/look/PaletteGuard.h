@@ -32,8 +32,8 @@ private:
     static std::array<juce::Colour*, 16> namedColours()
     {
         using namespace colours;
-        return { &panel, &panelHi, &panelLo, &panelEdge, &cabinet, &text, &textDim, &boxLine,
-                 &accent, &headerLight, &knobBlue, &jackOrange, &capRed, &capBlue, &capCream, &capBlack };
+        return { &panel,  &panelHi,     &panelLo,  &panelEdge,  &cabinet, &text,    &textDim,  &boxLine,
+                 &accent, &headerLight, &knobBlue, &jackOrange, &capRed,  &capBlue, &capCream, &capBlack };
     }
 
     static Snapshot take()

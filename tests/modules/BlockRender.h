@@ -13,11 +13,12 @@ namespace velunk::test
 template <typename Fill>
 std::vector<float> renderBlocks (Module& m, int total, int block, int port, Fill&& fill)
 {
-    auto outputs = renderOutputs (m, total, block, [&] (int64_t offset, int n)
-    {
-        clearInputs (m);
-        fill ((int) offset, n);
-    });
+    auto outputs = renderOutputs (m, total, block,
+                                  [&] (int64_t offset, int n)
+                                  {
+                                      clearInputs (m);
+                                      fill ((int) offset, n);
+                                  });
     return std::move (outputs[(size_t) port]);
 }
 

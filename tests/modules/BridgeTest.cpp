@@ -17,11 +17,13 @@ void silenceAllChannels (Rig& rig)
 struct PanCase
 {
     float pan;
-    float left;  // expected bus values for 5 V on in1, level and master at 10
+    float left; // expected bus values for 5 V on in1, level and master at 10
     float right;
 };
 
-class BridgePan : public ::testing::TestWithParam<PanCase> {};
+class BridgePan : public ::testing::TestWithParam<PanCase>
+{
+};
 
 TEST_P (BridgePan, ConstantPowerPanThroughTheSoftClip)
 {
@@ -46,10 +48,10 @@ TEST_P (BridgePan, ConstantPowerPanThroughTheSoftClip)
 }
 
 INSTANTIATE_TEST_SUITE_P (Pans, BridgePan,
-                          ::testing::Values (PanCase { 0.0f, 0.7573f, 0.7573f },    // tanh (1.4 × 0.7071)
-                                             PanCase { -1.0f, 0.8854f, 0.0f },      // tanh (1.4)
+                          ::testing::Values (PanCase { 0.0f, 0.7573f, 0.7573f }, // tanh (1.4 × 0.7071)
+                                             PanCase { -1.0f, 0.8854f, 0.0f },   // tanh (1.4)
                                              PanCase { 1.0f, 0.0f, 0.8854f },
-                                             PanCase { 0.5f, 0.48977f, 0.86002f }));  // 1.4 cos/sin (3π/8)
+                                             PanCase { 0.5f, 0.48977f, 0.86002f })); // 1.4 cos/sin (3π/8)
 
 TEST (Bridge, DefaultLevelsAndPansSpreadTheFourInputs)
 {
@@ -72,13 +74,12 @@ TEST (Bridge, SilentChannelsAndZeroMasterGiveExactZero)
     struct Case
     {
         const char* what;
-        float level;  // for every channel
+        float level; // for every channel
         float master;
     };
 
     // A level whose tenth is not above 0.0001 adds nothing at all, not even a trace.
-    for (const auto& c : { Case { "levels at 0", 0.0f, 10.0f },
-                           Case { "levels at the threshold", 0.0009f, 10.0f },
+    for (const auto& c : { Case { "levels at 0", 0.0f, 10.0f }, Case { "levels at the threshold", 0.0009f, 10.0f },
                            Case { "master at 0", 10.0f, 0.0f } })
     {
         SCOPED_TRACE (c.what);

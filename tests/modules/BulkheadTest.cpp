@@ -13,7 +13,14 @@ constexpr double rate = 48000.0;
 constexpr int block = 480;
 constexpr double twoPi = juce::MathConstants<double>::twoPi;
 
-enum { atten = 0, slew = 1, ar = 2, vca = 3, lfo = 4 };
+enum
+{
+    atten = 0,
+    slew = 1,
+    ar = 2,
+    vca = 3,
+    lfo = 4
+};
 
 struct BayRig
 {
@@ -46,7 +53,10 @@ size_t firstReach (const std::vector<float>& x, double level, bool rising = true
 
 // A float coefficient near 1e-4 is exact to a few parts in ten thousand, so
 // long time constants land a few samples either side.
-double tolerance (double tauSeconds) { return 2.0 + 5e-4 * tauSeconds * rate; }
+double tolerance (double tauSeconds)
+{
+    return 2.0 + 5e-4 * tauSeconds * rate;
+}
 } // namespace
 
 TEST (Bulkhead, AttenuverterScalesAndOffsets)
@@ -58,10 +68,10 @@ TEST (Bulkhead, AttenuverterScalesAndOffsets)
         double out;
     };
     const Case cases[] = {
-        { 1, 5.0f, 5.0f, 4.0f, 2.0 },    // half the input, no offset
-        { 2, 0.0f, 10.0f, 7.0f, 5.0 },   // constant +5 V
-        { 3, 10.0f, 0.0f, 3.0f, -2.0 },  // full input, -5 V
-        { 4, 2.5f, 7.5f, -8.0f, 0.5 },   // a quarter, +2.5 V
+        { 1, 5.0f, 5.0f, 4.0f, 2.0 },   // half the input, no offset
+        { 2, 0.0f, 10.0f, 7.0f, 5.0 },  // constant +5 V
+        { 3, 10.0f, 0.0f, 3.0f, -2.0 }, // full input, -5 V
+        { 4, 2.5f, 7.5f, -8.0f, 0.5 },  // a quarter, +2.5 V
     };
     for (const auto& k : cases)
     {
@@ -69,8 +79,9 @@ TEST (Bulkhead, AttenuverterScalesAndOffsets)
         BayRig rig;
         rig.setBay (k.bay, atten, k.k1, k.k2);
         rig.prepare();
-        const auto out = render (rig.bays, block, block, { { BayRig::inPort (k.bay), constant (k.x) },
-                                                           { BayRig::modPort (k.bay), constant (10.0f) } });
+        const auto out = render (rig.bays, block, block,
+                                 { { BayRig::inPort (k.bay), constant (k.x) },
+                                   { BayRig::modPort (k.bay), constant (10.0f) } });
         EXPECT_NEAR (out[(size_t) k.bay - 1].front(), k.out, 1e-5);
         EXPECT_NEAR (out[(size_t) k.bay - 1].back(), k.out, 1e-5);
         EXPECT_NEAR (rig.bays.lamps[(size_t) k.bay - 1].load(), std::min (1.0, 0.12 * std::abs (k.out)), 1e-6);
@@ -110,7 +121,8 @@ TEST (Bulkhead, SlewRiseAndFallTimes)
         if (k.fallTau == 0.0)
             EXPECT_EQ (down[1][0], 0.0f);
         else
-            EXPECT_NEAR ((double) firstReach (down[1], start * std::exp (-1.0), false), k.fallTau * rate, tolerance (k.fallTau));
+            EXPECT_NEAR ((double) firstReach (down[1], start * std::exp (-1.0), false), k.fallTau * rate,
+                         tolerance (k.fallTau));
     }
 }
 
@@ -149,12 +161,10 @@ TEST (Bulkhead, VcaGainAndSmoothing)
         double gain;
     };
     const Case cases[] = {
-        { 10.0f, 10.0f, 1.5 },
-        { 0.0f, 10.0f, 0.2 },
-        { 5.0f, 5.0f, 0.5 * 0.85 },
-        { 10.0f, 25.0f, 1.5 },  // control clamped at 1
-        { 10.0f, -5.0f, 0.0 },  // and at 0
-        { 10.0f, 0.0f, 0.0 },   // nothing at mod: silence
+        { 10.0f, 10.0f, 1.5 },      { 0.0f, 10.0f, 0.2 },
+        { 5.0f, 5.0f, 0.5 * 0.85 }, { 10.0f, 25.0f, 1.5 }, // control clamped at 1
+        { 10.0f, -5.0f, 0.0 },                             // and at 0
+        { 10.0f, 0.0f, 0.0 },                              // nothing at mod: silence
     };
     for (const auto& k : cases)
     {
@@ -187,8 +197,8 @@ TEST (Bulkhead, LfoRateShapeAndPolarity)
         { 2, 10.0f, 10.0f, 0.0f, 25.0 },
         { 3, 5.0f, 10.0f, 0.0f, 0.02 * std::pow (1250.0, 0.5) },
         { 4, 5.0f, 4.0f, 10.0f, 0.02 * std::pow (1250.0, 0.7) }, // 10 V adds 0.2 to the exponent
-        { 1, 9.0f, 6.0f, 10.0f, 25.0 },                         // exponent capped at 1
-        { 3, 1.0f, 10.0f, -10.0f, 0.02 },                       // negative exponent: slowest
+        { 1, 9.0f, 6.0f, 10.0f, 25.0 },                          // exponent capped at 1
+        { 3, 1.0f, 10.0f, -10.0f, 0.02 },                        // negative exponent: slowest
     };
     for (const auto& k : cases)
     {
@@ -196,8 +206,9 @@ TEST (Bulkhead, LfoRateShapeAndPolarity)
         BayRig rig;
         rig.setBay (k.bay, lfo, k.k1, k.k2);
         rig.prepare();
-        const auto out = render (rig.bays, 48000, block, { { BayRig::modPort (k.bay), constant (k.mod) },
-                                                           { BayRig::inPort (k.bay), constant (7.0f) } });
+        const auto out = render (rig.bays, 48000, block,
+                                 { { BayRig::modPort (k.bay), constant (k.mod) },
+                                   { BayRig::inPort (k.bay), constant (7.0f) } });
         const auto& y = out[(size_t) k.bay - 1];
         const double a = k.k2 * 0.1;
         const bool unipolar = k.bay <= 2;

@@ -33,9 +33,9 @@ TEST (Conflux, PanLawLevelsAndPreamp)
     struct Case
     {
         const char* name;
-        int channel;     // 1..6
+        int channel; // 1..6
         float pan, level, gain, master;
-        int cvPort;      // -1 for none
+        int cvPort; // -1 for none
         float cv;
         double left, right;
     };
@@ -85,15 +85,17 @@ TEST (Conflux, ChannelsSumAndOnlyTheirOwnCvMovesThem)
 
     // Channel 1 hard left at 300 Hz, channel 2 hard right at 700 Hz; a CV on
     // pan input 1 must not move channel 2 (and the reverse).
-    const auto out = render (rig.mixer, 4800, block,
-                             { { 0, sine (300.0, 1.0, rate) }, { 1, sine (700.0, 1.0, rate) }, { 7, constant (0.0f) } });
+    const auto out =
+        render (rig.mixer, 4800, block,
+                { { 0, sine (300.0, 1.0, rate) }, { 1, sine (700.0, 1.0, rate) }, { 7, constant (0.0f) } });
     EXPECT_NEAR (amplitudeAt (out[0], 0, 4800, 300.0, rate), 1.0, 0.002);
     EXPECT_NEAR (amplitudeAt (out[1], 0, 4800, 700.0, rate), 1.0, 0.002);
     EXPECT_LT (amplitudeAt (out[0], 0, 4800, 700.0, rate), 0.002);
     EXPECT_LT (amplitudeAt (out[1], 0, 4800, 300.0, rate), 0.002);
 
-    const auto moved = render (rig.mixer, 4800, block,
-                               { { 0, sine (300.0, 1.0, rate) }, { 1, sine (700.0, 1.0, rate) }, { 6, constant (10.0f) } });
+    const auto moved =
+        render (rig.mixer, 4800, block,
+                { { 0, sine (300.0, 1.0, rate) }, { 1, sine (700.0, 1.0, rate) }, { 6, constant (10.0f) } });
     EXPECT_NEAR (amplitudeAt (moved[1], 0, 4800, 300.0, rate), 1.0, 0.002); // channel 1 now right
     EXPECT_NEAR (amplitudeAt (moved[1], 0, 4800, 700.0, rate), 1.0, 0.002); // channel 2 stays right
     EXPECT_LT (amplitudeAt (moved[0], 0, 4800, 300.0, rate), 0.002);
@@ -142,8 +144,8 @@ TEST (Conflux, LampsShowPeaksAndAnEmptyBlockZeroesThem)
     rig.prepare();
 
     render (rig.mixer, block, block, { { 1, constant (2.0f) }, { 2, constant (10.0f) } });
-    EXPECT_NEAR (rig.mixer.lamps[1].load(), 0.22 * 1.0, 1e-6);  // 2 V at half level
-    EXPECT_FLOAT_EQ (rig.mixer.lamps[2].load(), 1.0f);          // 10 V saturates the lamp
+    EXPECT_NEAR (rig.mixer.lamps[1].load(), 0.22 * 1.0, 1e-6); // 2 V at half level
+    EXPECT_FLOAT_EQ (rig.mixer.lamps[2].load(), 1.0f);         // 10 V saturates the lamp
     EXPECT_EQ (rig.mixer.lamps[0].load(), 0.0f);
     // Left: channel 3 fully (10 V) plus channel 2 centred (0.7071 V), halved by the master.
     const double left = 0.5 * (10.0 + std::cos (juce::MathConstants<double>::pi * 0.25));

@@ -21,7 +21,11 @@ class ContactPlateTest : public ::testing::Test
 {
 protected:
     static void SetUpTestSuite() { host = new ParamHost(); }
-    static void TearDownTestSuite() { delete host; host = nullptr; }
+    static void TearDownTestSuite()
+    {
+        delete host;
+        host = nullptr;
+    }
 
     void SetUp() override
     {
@@ -65,8 +69,14 @@ ParamHost* ContactPlateTest::host = nullptr;
 
 TEST_F (ContactPlateTest, KeysAndTransposeGiveATenthOfAVoltPerSemitone)
 {
-    struct Case { int key; float transpose; float volts; };
-    const Case cases[] = { { 0, 0, 0.0f }, { 12, 0, 1.2f }, { 7, 0, 0.7f }, { 5, -12, -0.7f }, { 14, 24, 3.8f }, { 0, -24, -2.4f } };
+    struct Case
+    {
+        int key;
+        float transpose;
+        float volts;
+    };
+    const Case cases[] = { { 0, 0, 0.0f },    { 12, 0, 1.2f },  { 7, 0, 0.7f },
+                           { 5, -12, -0.7f }, { 14, 24, 3.8f }, { 0, -24, -2.4f } };
     for (const auto& c : cases)
     {
         set (".transpose", c.transpose);
@@ -125,7 +135,11 @@ TEST_F (ContactPlateTest, PressureIsSmoothedOnTheWayUpAndDown)
 TEST_F (ContactPlateTest, NewKeysOpenWithAShortGap)
 {
     // Block size -> gap min(n / 4, 32).
-    struct Case { int n; int gap; };
+    struct Case
+    {
+        int n;
+        int gap;
+    };
     for (const auto& c : { Case { 512, 32 }, Case { 64, 16 }, Case { 7, 1 }, Case { 3, 0 } })
     {
         SetUp();

@@ -61,7 +61,9 @@ struct NoteCase
     double hz;
 };
 
-class DefaultPatchNote : public ::testing::TestWithParam<NoteCase> {};
+class DefaultPatchNote : public ::testing::TestWithParam<NoteCase>
+{
+};
 
 TEST_P (DefaultPatchNote, HeldNoteSoundsItsPitchOnBothChannels)
 {
@@ -78,8 +80,7 @@ TEST_P (DefaultPatchNote, HeldNoteSoundsItsPitchOnBothChannels)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Notes, DefaultPatchNote,
-                          ::testing::Values (NoteCase { 69, 440.0 }, NoteCase { 57, 220.0 }));
+INSTANTIATE_TEST_SUITE_P (Notes, DefaultPatchNote, ::testing::Values (NoteCase { 69, 440.0 }, NoteCase { 57, 220.0 }));
 
 TEST (DefaultPatch, VelocityZeroNoteOnRendersLikeANoteOff)
 {

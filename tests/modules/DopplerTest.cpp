@@ -23,7 +23,10 @@ struct ShifterRig
     Doppler shifter { host.params, "shfA" };
 };
 
-double at (const std::vector<float>& x, double hz) { return amplitudeAt (x, settle, x.size(), hz, rate); }
+double at (const std::vector<float>& x, double hz)
+{
+    return amplitudeAt (x, settle, x.size(), hz, rate);
+}
 } // namespace
 
 TEST (Doppler, SidebandsOfASine)
@@ -55,7 +58,8 @@ TEST (Doppler, SidebandsOfASine)
         rig.set (".shift", k.shift);
         rig.set (".mix", 10.0f);
         rig.prepare();
-        const auto out = render (rig.shifter, total, block, { { 0, sine (k.inputHz, 5.0, rate) }, { 1, constant (k.cv) } });
+        const auto out = render (rig.shifter, total, block,
+                                 { { 0, sine (k.inputHz, 5.0, rate) }, { 1, constant (k.cv) } });
 
         EXPECT_NEAR (at (out[0], k.upHz), 5.0, 0.1);
         EXPECT_NEAR (at (out[1], k.downHz), 5.0, 0.1);

@@ -63,14 +63,15 @@ TEST_P (FlightComputerOrders, AdvanceStepsThroughTheSlotsInOrder)
     EXPECT_EQ (fc.changeCount.load(), (int) c.expected.size());
 }
 
-INSTANTIATE_TEST_SUITE_P (Orders, FlightComputerOrders,
-                          ::testing::Values (OrderCase { FlightComputer::forward, 3.0f, { 1, 2, 0, 1, 2, 0 } },
-                                             OrderCase { FlightComputer::forward, 1.0f, { 1, 0, 1, 0 } },     // 1 acts as 2
-                                             OrderCase { FlightComputer::forward, 9.0f, { 1, 2, 3, 4, 5, 6, 7, 0 } }, // 9 as 8
-                                             OrderCase { FlightComputer::forward, 2.5f, { 1, 2, 0 } },        // halves round up
-                                             OrderCase { FlightComputer::pingPong, 4.0f, { 1, 2, 3, 2, 1, 0, 1, 2 } },
-                                             OrderCase { FlightComputer::pingPong, 2.0f, { 1, 0, 1, 0 } },
-                                             OrderCase { 7, 3.0f, { 2, 0, 1, 0, 1, 2, 1, 2 } })); // clamped to RANDOM; the fixed seed repeats
+INSTANTIATE_TEST_SUITE_P (
+    Orders, FlightComputerOrders,
+    ::testing::Values (OrderCase { FlightComputer::forward, 3.0f, { 1, 2, 0, 1, 2, 0 } },
+                       OrderCase { FlightComputer::forward, 1.0f, { 1, 0, 1, 0 } },             // 1 acts as 2
+                       OrderCase { FlightComputer::forward, 9.0f, { 1, 2, 3, 4, 5, 6, 7, 0 } }, // 9 as 8
+                       OrderCase { FlightComputer::forward, 2.5f, { 1, 2, 0 } },                // halves round up
+                       OrderCase { FlightComputer::pingPong, 4.0f, { 1, 2, 3, 2, 1, 0, 1, 2 } },
+                       OrderCase { FlightComputer::pingPong, 2.0f, { 1, 0, 1, 0 } },
+                       OrderCase { 7, 3.0f, { 2, 0, 1, 0, 1, 2, 1, 2 } })); // clamped to RANDOM; the fixed seed repeats
 
 TEST_F (FlightComputerTest, RandomOrderNeverRepeatsAndVisitsEverySlot)
 {
@@ -118,7 +119,9 @@ TEST_F (FlightComputerTest, ChangePulseLastsFourMillisecondsAndRestarts)
 
     // A step 100 samples into a pulse restarts its count.
     fc.prepare (48000.0, 512);
-    const auto out = test::render (fc, 1024, 512, [] (int, int i) { return (i >= 10 && i < 20) || (i >= 110 && i < 120) ? 10.0f : 0.0f; });
+    const auto out = test::render (fc, 1024, 512,
+                                   [] (int, int i)
+                                   { return (i >= 10 && i < 20) || (i >= 110 && i < 120) ? 10.0f : 0.0f; });
     EXPECT_EQ (test::highRuns (out[0]), std::vector<int> { 100 + 192 });
 }
 
@@ -131,7 +134,8 @@ TEST_F (FlightComputerTest, HeldAdvanceStepsOnceAndCoincidentTickCountsOnce)
     // At 8 Hz sample rate and 4 steps a second the rate clock ticks on every second sample.
     rig.set ("prgA.run", 1.0f);
     rig.set ("prgA.rate", 4.0f);
-    auto countAfter = [&] (int edgeSample) {
+    auto countAfter = [&] (int edgeSample)
+    {
         fc.prepare (8.0, 16);
         const int before = fc.changeCount.load();
         test::render (fc, 16, 16, [&] (int, int i) { return i == edgeSample ? 10.0f : 0.0f; });
@@ -191,8 +195,8 @@ TEST_F (FlightComputerTest, ProgramChangePulsesAtTheNextBlockAndSteppingGoesOnFr
 
 TEST_F (FlightComputerTest, SlotCountRoundsHalvesUpAndClamps)
 {
-    const std::pair<float, int> cases[] = { { 1.0f, 2 }, { 2.49f, 2 }, { 2.5f, 3 }, { 7.5f, 8 }, { 9.0f, 8 },
-                                            { std::numeric_limits<float>::quiet_NaN(), 2 } };
+    const std::pair<float, int> cases[] = { { 1.0f, 2 }, { 2.49f, 2 }, { 2.5f, 3 },
+                                            { 7.5f, 8 }, { 9.0f, 8 },  { std::numeric_limits<float>::quiet_NaN(), 2 } };
     for (auto [raw, expected] : cases)
     {
         rig.setRaw ("prgA.slots", raw);

@@ -38,9 +38,8 @@ TEST_F (FlightPathTest, ClockEdgesWalkTheStagesAndWrapAtTheStageCount)
     for (int k = 0; k < 11; ++k)
         clocks.push_back (500 + 1000 * k);
 
-    const auto out = test::render (seq, 12000, 256, [&] (int port, int i) {
-        return port == 0 ? test::clockAt (clocks, i) : 0.0f;
-    });
+    const auto out = test::render (seq, 12000, 256,
+                                   [&] (int port, int i) { return port == 0 ? test::clockAt (clocks, i) : 0.0f; });
 
     // Before any clock the lane stands at stage 1; each edge advances by one.
     EXPECT_FLOAT_EQ (out[0][0], 0.5f);
@@ -91,7 +90,8 @@ TEST_F (FlightPathTest, HeldClockAdvancesOnceAcrossBlocks)
 {
     rampStages ("A", 4);
     // High from sample 100 to the end, over many blocks of odd length.
-    const auto out = test::render (seq, 5000, 97, [] (int port, int i) { return port == 0 && i >= 100 ? 10.0f : 0.0f; });
+    const auto out = test::render (seq, 5000, 97,
+                                   [] (int port, int i) { return port == 0 && i >= 100 ? 10.0f : 0.0f; });
     EXPECT_EQ (test::risingEdges (out[1]), std::vector<int> { 100 });
     EXPECT_EQ (seq.activeStep[0].load(), 1);
 }
@@ -101,7 +101,8 @@ TEST_F (FlightPathTest, SingleStageStaysOnStageOneButStillPulses)
     rampStages ("A", 4);
     rig.set ("seqA.steps", 1.0f);
     const std::vector<int> clocks { 100, 600, 1100 };
-    const auto out = test::render (seq, 2000, 512, [&] (int port, int i) { return port == 0 ? test::clockAt (clocks, i) : 0.0f; });
+    const auto out = test::render (seq, 2000, 512,
+                                   [&] (int port, int i) { return port == 0 ? test::clockAt (clocks, i) : 0.0f; });
     for (float v : out[0])
         ASSERT_FLOAT_EQ (v, 0.5f);
     EXPECT_EQ (test::risingEdges (out[1]), clocks);
@@ -160,15 +161,16 @@ TEST_P (FlightPathQuantiser, MapsTheStageOntoThreeOctavesOfTheScale)
     rig.set ("seq2B.root", (float) c.root);
     rig.set ("seq2B.s1", c.stage);
     const auto out = test::render (seq, 64, 64);
-    EXPECT_NEAR (out[2].back(), c.expected, 1.0e-5f) << FlightPath::scales()[(size_t) c.scale].name << " at " << c.stage << " V";
+    EXPECT_NEAR (out[2].back(), c.expected, 1.0e-5f)
+        << FlightPath::scales()[(size_t) c.scale].name << " at " << c.stage << " V";
 }
 
 INSTANTIATE_TEST_SUITE_P (Scales, FlightPathQuantiser,
-                          ::testing::Values (QuantCase { 1, 0, 0.0f, -1.2f },  // MAJOR: one octave below the root
-                                             QuantCase { 1, 0, 5.0f, 0.5f },   // degree 10: octave 1, fourth
-                                             QuantCase { 1, 0, 10.0f, 2.3f },  // clamped to the top degree
-                                             QuantCase { 0, 0, 0.0f, -1.2f },  // CHROMATIC spans 36 semitones
-                                             QuantCase { 0, 0, 2.5f, -0.3f },  // j = 9
+                          ::testing::Values (QuantCase { 1, 0, 0.0f, -1.2f }, // MAJOR: one octave below the root
+                                             QuantCase { 1, 0, 5.0f, 0.5f },  // degree 10: octave 1, fourth
+                                             QuantCase { 1, 0, 10.0f, 2.3f }, // clamped to the top degree
+                                             QuantCase { 0, 0, 0.0f, -1.2f }, // CHROMATIC spans 36 semitones
+                                             QuantCase { 0, 0, 2.5f, -0.3f }, // j = 9
                                              QuantCase { 0, 0, 10.0f, 2.3f },
                                              QuantCase { 2, 0, 10.0f, 2.2f },  // MINOR tops out at its seventh
                                              QuantCase { 2, 9, 5.0f, 1.4f },   // root A: 9 + 5 semitones
@@ -224,10 +226,12 @@ TEST_F (FlightPathTest, GlideCoversMostOfAJumpInItsTime)
     rig.set ("seqA.quant", 0.0f);
     rig.set ("seqA.s2", 8.0f);
     rig.set ("seqA.glide", 0.5f);
-    const auto out = test::render (seq, 30000, 512, [] (int port, int i) { return port == 0 && i < 10 ? 10.0f : 0.0f; });
+    const auto out = test::render (seq, 30000, 512,
+                                   [] (int port, int i) { return port == 0 && i < 10 ? 10.0f : 0.0f; });
 
     // A 0.125 s time constant: 63 % after 6000 samples, 98 % by the glide time.
-    auto firstAbove = [&] (float level) {
+    auto firstAbove = [&] (float level)
+    {
         for (size_t i = 0; i < out[0].size(); ++i)
             if (out[0][i] >= level)
                 return (int) i;
@@ -249,7 +253,8 @@ TEST_F (FlightPathTest, PulseLengthFollowsTheSampleRate)
     for (auto [sr, length] : { std::pair { 48000.0, 240 }, std::pair { 44100.0, 220 }, std::pair { 96000.0, 480 } })
     {
         seq.prepare (sr, 512);
-        const auto out = test::render (seq, 1024, 512, [] (int port, int i) { return port == 1 && i == 3 ? 10.0f : 0.0f; });
+        const auto out = test::render (seq, 1024, 512,
+                                       [] (int port, int i) { return port == 1 && i == 3 ? 10.0f : 0.0f; });
         EXPECT_EQ (test::highRuns (out[3]), std::vector<int> { length }) << sr;
     }
 }

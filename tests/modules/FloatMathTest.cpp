@@ -39,7 +39,10 @@ struct Case
     double maxAbsolute;
 };
 
-double powExact (double x) { return std::pow (x, 1.6); }
+double powExact (double x)
+{
+    return std::pow (x, 1.6);
+}
 
 const Case cases[] = {
     { "sin", [] (float x) { return fast::sin (x); }, [] (fast::Floats x) { return fast::sin (x); },
@@ -54,8 +57,8 @@ const Case cases[] = {
       [] (double x) { return std::exp2 (x); }, -30.0f, 30.0f, 3.0, 0.0 },
     { "log2", [] (float x) { return fast::log2 (x); }, [] (fast::Floats x) { return fast::log2 (x); },
       [] (double x) { return std::log2 (x); }, 1.0e-4f, 1.0e4f, 2.0, 0x1p-24 },
-    { "pow 1.6", [] (float x) { return fast::powUnit (x, 1.6f); }, [] (fast::Floats x) { return fast::powUnit (x, 1.6f); },
-      powExact, 1.0e-6f, 1.0f, 5.0, 0.0 },
+    { "pow 1.6", [] (float x) { return fast::powUnit (x, 1.6f); },
+      [] (fast::Floats x) { return fast::powUnit (x, 1.6f); }, powExact, 1.0e-6f, 1.0f, 5.0, 0.0 },
 };
 
 constexpr int sweep = 200000;
@@ -125,10 +128,14 @@ TEST (FloatMath, EachLaneGetsItsOwnBitsWhateverTheOthersHold)
         std::vector<float> values;
     };
     const MixCase mixCases[] = {
-        { "tanh", [] (float x) { return fast::tanh (x); }, [] (fast::Floats x) { return fast::tanh (x); },
+        { "tanh",
+          [] (float x) { return fast::tanh (x); },
+          [] (fast::Floats x) { return fast::tanh (x); },
           { 0.0f, -0.0f, 1.0e-30f, 0.3f, -0.6f, std::nextafter (0.625f, 0.0f), 0.625f, -0.625f,
             std::nextafter (0.625f, 1.0f), 0.9f, -3.0f, 12.0f, inf, -inf, std::nanf ("") } },
-        { "tan", [] (float x) { return fast::tan (x); }, [] (fast::Floats x) { return fast::tan (x); },
+        { "tan",
+          [] (float x) { return fast::tan (x); },
+          [] (fast::Floats x) { return fast::tan (x); },
           { 0.0f, -0.0f, 0.3f, -0.7f, 0.78f, 0.79f, -0.79f, 1.2f, -1.5f, 2.0f, 3.0f, std::nanf ("") } },
     };
 
@@ -187,9 +194,24 @@ TEST (FloatMath, NearestSineMatchesTheCorrectlyRoundedSine)
 // signs.
 TEST (FloatMath, FourWideFloorAndCeilingMatchTheLibrary)
 {
-    std::vector<double> values { 0.0, -0.0, 0.5, -0.5, 1.5, -1.5, 2.5, -2.5, 131071.0, -131072.0,
-                                 std::nextafter (1.0, 0.0), std::nextafter (-1.0, 0.0), 1.0e-300, -1.0e-300,
-                                 1234567.75, -1234567.25, 2147483647.0, -2147483648.0 };
+    std::vector<double> values { 0.0,
+                                 -0.0,
+                                 0.5,
+                                 -0.5,
+                                 1.5,
+                                 -1.5,
+                                 2.5,
+                                 -2.5,
+                                 131071.0,
+                                 -131072.0,
+                                 std::nextafter (1.0, 0.0),
+                                 std::nextafter (-1.0, 0.0),
+                                 1.0e-300,
+                                 -1.0e-300,
+                                 1234567.75,
+                                 -1234567.25,
+                                 2147483647.0,
+                                 -2147483648.0 };
     for (double v = -70000.0; v < 70000.0; v += 0.37109375 * 3.0)
         values.push_back (v);
     while (values.size() % fast::doubleLanes != 0)

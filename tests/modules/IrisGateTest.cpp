@@ -19,7 +19,10 @@ enum Mode
 
 struct Lpg
 {
-    Lpg (int mode, float level = 0.0f, double rate = 48000.0, int channel = 1) : rig ("lpgA"), ch (channel), sampleRate (rate)
+    Lpg (int mode, float level = 0.0f, double rate = 48000.0, int channel = 1)
+        : rig ("lpgA"),
+          ch (channel),
+          sampleRate (rate)
     {
         rig.host.set ("lpgA" + juce::String (ch) + ".mode", (float) mode);
         rig.host.set ("lpgA" + juce::String (ch) + ".level", level);
@@ -30,15 +33,17 @@ struct Lpg
     template <typename Audio, typename Cv>
     std::vector<float> render (int samples, Audio&& audio, Cv&& cv)
     {
-        return rig.render (ch - 1, samples, [&] (int start, int n) {
-            auto& in = rig.in (ch - 1);
-            auto& c = rig.in (ch + 3);
-            for (int i = 0; i < n; ++i)
-            {
-                in[(size_t) i] = audio (start + i);
-                c[(size_t) i] = cv (start + i);
-            }
-        });
+        return rig.render (ch - 1, samples,
+                           [&] (int start, int n)
+                           {
+                               auto& in = rig.in (ch - 1);
+                               auto& c = rig.in (ch + 3);
+                               for (int i = 0; i < n; ++i)
+                               {
+                                   in[(size_t) i] = audio (start + i);
+                                   c[(size_t) i] = cv (start + i);
+                               }
+                           });
     }
 
     template <typename Audio>
@@ -49,9 +54,8 @@ struct Lpg
 
     auto sine (double hz, float volts) const
     {
-        return [hz, volts, sr = sampleRate] (int i) {
-            return volts * (float) std::sin (juce::MathConstants<double>::twoPi * hz * i / sr);
-        };
+        return [hz, volts, sr = sampleRate] (int i)
+        { return volts * (float) std::sin (juce::MathConstants<double>::twoPi * hz * i / sr); };
     }
 
     Rig rig;
@@ -90,7 +94,8 @@ TEST (IrisGate, VactrolOpensFastAndClosesSlowly)
 
     const auto opening = l.render (2400, one, 10.0f);
     // Gate mode with 1 V in reads b² (nearly: the soft clip barely bends it).
-    auto timeTo = [] (const std::vector<float>& x, auto reached) {
+    auto timeTo = [] (const std::vector<float>& x, auto reached)
+    {
         for (size_t i = 0; i < x.size(); ++i)
             if (reached (x[i]))
                 return (double) i / 48.0;
@@ -154,7 +159,9 @@ struct CutoffCase
     double cutoff; // 18 × 2^(9.3 b), at most 0.45 × the rate
 };
 
-class IrisGateCutoff : public ::testing::TestWithParam<CutoffCase> {};
+class IrisGateCutoff : public ::testing::TestWithParam<CutoffCase>
+{
+};
 
 // Two one-pole stages, 3 dB each at the cutoff: half the amplitude there.
 TEST_P (IrisGateCutoff, FilterHalvesTheAmplitudeAtTheOpeningsCutoff)
@@ -232,13 +239,16 @@ TEST (IrisGate, AnyBlockLengthRendersTheSameSamples)
         {
             Lpg lpg (mode);
             const auto audio = lpg.sine (220.0, 5.0f);
-            const auto out = velunk::test::renderOutputs (*lpg.rig.module, 9600, block, [&] (int64_t start, int n) {
-                for (int i = 0; i < n; ++i)
-                {
-                    lpg.rig.in (0)[(size_t) i] = audio ((int) start + i);
-                    lpg.rig.in (4)[(size_t) i] = envelope ((int) start + i);
-                }
-            });
+            const auto out = velunk::test::renderOutputs (*lpg.rig.module, 9600, block,
+                                                          [&] (int64_t start, int n)
+                                                          {
+                                                              for (int i = 0; i < n; ++i)
+                                                              {
+                                                                  lpg.rig.in (0)[(size_t) i] = audio ((int) start + i);
+                                                                  lpg.rig.in (4)[(size_t) i] = envelope ((int) start
+                                                                                                         + i);
+                                                              }
+                                                          });
             if (whole.empty())
                 whole = out[0];
             else

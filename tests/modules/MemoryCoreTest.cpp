@@ -34,7 +34,11 @@ class MemoryCoreTest : public ::testing::Test
 {
 protected:
     static void SetUpTestSuite() { host = new ParamHost(); }
-    static void TearDownTestSuite() { delete host; host = nullptr; }
+    static void TearDownTestSuite()
+    {
+        delete host;
+        host = nullptr;
+    }
 
     void SetUp() override
     {
@@ -94,19 +98,27 @@ protected:
     }
 
     // A gate that is high inside any of the given [on, off) windows, with a pitch per window.
-    struct Note { int64_t on, off; float pitch; };
+    struct Note
+    {
+        int64_t on, off;
+        float pitch;
+    };
     static Inputs notes (std::vector<Note> list)
     {
         Inputs in;
-        in.gate = [list] (int64_t t) {
+        in.gate = [list] (int64_t t)
+        {
             for (auto& nt : list)
-                if (t >= nt.on && t < nt.off) return 10.0f;
+                if (t >= nt.on && t < nt.off)
+                    return 10.0f;
             return 0.0f;
         };
-        in.pitch = [list] (int64_t t) {
+        in.pitch = [list] (int64_t t)
+        {
             float p = -5.0f; // whatever sits between notes
             for (auto& nt : list)
-                if (t >= nt.on) p = nt.pitch;
+                if (t >= nt.on)
+                    p = nt.pitch;
             return p;
         };
         return in;
@@ -122,15 +134,20 @@ ParamHost* MemoryCoreTest::host = nullptr;
 
 TEST_F (MemoryCoreTest, LoopLengthFollowsBarsTempoAndHost)
 {
-    struct Case { int bars; float tempo; double hostBpm; int64_t expected; };
+    struct Case
+    {
+        int bars;
+        float tempo;
+        double hostBpm;
+        int64_t expected;
+    };
     const Case cases[] = {
-        { 0, 120.0f, 0.0, 96000 },   // 1 bar at 120: two seconds
-        { 0, 240.0f, 0.0, 48000 },
-        { 1, 240.0f, 0.0, 96000 },
-        { 0, 60.0f, 1.0, 192000 },   // 1 bpm from the host counts as none
-        { 0, 60.0f, 150.0, 76800 },  // the host wins over the knob
-        { 0, 60.0f, 400.0, 38400 },  // and is clamped to 300
-        { 0, 120.0f, 1.5, 576000 },  // just above 1 is a host tempo, clamped up to 20
+        { 0, 120.0f, 0.0, 96000 }, // 1 bar at 120: two seconds
+        { 0, 240.0f, 0.0, 48000 },  { 1, 240.0f, 0.0, 96000 },
+        { 0, 60.0f, 1.0, 192000 },  // 1 bpm from the host counts as none
+        { 0, 60.0f, 150.0, 76800 }, // the host wins over the knob
+        { 0, 60.0f, 400.0, 38400 }, // and is clamped to 300
+        { 0, 120.0f, 1.5, 576000 }, // just above 1 is a host tempo, clamped up to 20
     };
 
     for (size_t c = 0; c < std::size (cases); ++c)
@@ -216,11 +233,15 @@ TEST_F (MemoryCoreTest, RecordsEdgesAndPlaysThemBackInPlace)
 TEST_F (MemoryCoreTest, QuantisationMovesEdgesToTheNearestGridPoint)
 {
     // 1 bar at 120 bpm: 96000 samples; edges at 11999, 12000, 84000 and 90000.
-    struct Case { int quant; std::vector<int32_t> expected; };
+    struct Case
+    {
+        int quant;
+        std::vector<int32_t> expected;
+    };
     const Case cases[] = {
         { 0, { 11999, 12000, 84000, 90000 } },
-        { 1, { 0, 24000, 0, 0 } },          // 24000-sample quarters; the loop end wraps to 0
-        { 2, { 12000, 12000, 84000, 0 } },  // eighths
+        { 1, { 0, 24000, 0, 0 } },         // 24000-sample quarters; the loop end wraps to 0
+        { 2, { 12000, 12000, 84000, 0 } }, // eighths
         { 3, { 12000, 12000, 84000, 90000 } },
         { 4, { 12000, 12000, 84000, 90000 } },
     };
@@ -297,13 +318,15 @@ struct ScanningCore
     bool lastGate = false, lastClock = false, playGate = false;
     float heldPitch = 0.0f;
 
-    void sample (float pitchIn, float gateIn, float clkIn, int32_t loopLength, bool rec,
-                 float& pitchOut, float& gateOut, float& barOut)
+    void sample (float pitchIn, float gateIn, float clkIn, int32_t loopLength, bool rec, float& pitchOut,
+                 float& gateOut, float& barOut)
     {
         const bool c = clkIn > 2.5f;
-        if (c && ! lastClock) position = 0;
+        if (c && ! lastClock)
+            position = 0;
         lastClock = c;
-        if (position == 0) barPulse = pulseLength;
+        if (position == 0)
+            barPulse = pulseLength;
         const bool g = gateIn > 2.5f;
         if (rec && g != lastGate && events.size() < 4096)
             events.push_back ({ position, pitchIn, g });
@@ -311,15 +334,24 @@ struct ScanningCore
         for (const auto& e : events)
             if (e.pos == position)
             {
-                if (e.gate) { heldPitch = e.pitch; playGate = true; gatePulse = pulseLength; }
-                else playGate = false;
+                if (e.gate)
+                {
+                    heldPitch = e.pitch;
+                    playGate = true;
+                    gatePulse = pulseLength;
+                }
+                else
+                    playGate = false;
             }
         pitchOut = (rec && g) ? pitchIn : heldPitch;
         gateOut = (rec && g) || gatePulse >= 1 || playGate ? 10.0f : 0.0f;
         barOut = barPulse >= 1 ? 10.0f : 0.0f;
-        if (gatePulse > 0) --gatePulse;
-        if (barPulse > 0) --barPulse;
-        if (++position >= loopLength) position = 0;
+        if (gatePulse > 0)
+            --gatePulse;
+        if (barPulse > 0)
+            --barPulse;
+        if (++position >= loopLength)
+            position = 0;
     }
 };
 
@@ -479,17 +511,21 @@ TEST_F (MemoryCoreTest, TextFormatAndRoundTrip)
 
 TEST_F (MemoryCoreTest, DecodeSkipsMalformedPiecesAndNeverFails)
 {
-    struct Case { const char* text; std::vector<std::tuple<int32_t, float, bool>> expected; };
+    struct Case
+    {
+        const char* text;
+        std::vector<std::tuple<int32_t, float, bool>> expected;
+    };
     const Case cases[] = {
         { "5:1.0:1,garbage,7:2", { { 5, 1.0f, true } } },
         { "", {} },
-        { ",,,:,::,", { { 0, 0.0f, false } } },                       // "::" is three empty fields
+        { ",,,:,::,", { { 0, 0.0f, false } } }, // "::" is three empty fields
         { "1:nan:1,2:inf:1,3:-inf:0,4:1e999:1,5:2.5:1", { { 5, 2.5f, true } } },
         { "1:2:3:4,1:2", {} },
-        { " 12 : 0.25xyz : 7 ,", { { 12, 0.25f, true } } },           // numbers read as far as they go
+        { " 12 : 0.25xyz : 7 ,", { { 12, 0.25f, true } } }, // numbers read as far as they go
         { "abc:def:ghi,", { { 0, 0.0f, false } } },
         { "-40:-0.5:0,", { { -40, -0.5f, false } } },
-        { "4294967297:1:1,", { { 1, 1.0f, true } } },                  // wraps like the framework's reader
+        { "4294967297:1:1,", { { 1, 1.0f, true } } }, // wraps like the framework's reader
         { "-2147483648:1:1,", { { std::numeric_limits<int32_t>::min(), 1.0f, true } } },
         { "1:1e9999999999:1,2:3e-77777777777:1,3:1e0004:0", { { 3, 1.0e4f, false } } }, // exponents too long to read
         { "\xc3\xa9:\xf0\x9f\x8e\xb5:\xe2\x82\xac,", { { 0, 0.0f, false } } },
@@ -577,15 +613,19 @@ TEST_F (MemoryCoreTest, TakeSurvivesConcurrentStateTraffic)
     set (".overdub", 1.0f);
     set (".play", 1.0f);
     std::atomic<bool> stop { false };
-    std::thread other ([&] {
-        int i = 0;
-        while (! stop.load())
+    std::thread other (
+        [&]
         {
-            const auto text = core->encode();
-            if (++i % 3 == 0) core->decode (text);
-            if (i % 7 == 0) core->clearTake();
-        }
-    });
+            int i = 0;
+            while (! stop.load())
+            {
+                const auto text = core->encode();
+                if (++i % 3 == 0)
+                    core->decode (text);
+                if (i % 7 == 0)
+                    core->clearTake();
+            }
+        });
     Inputs fast;
     fast.gate = [] (int64_t t) { return (t / 50) % 2 ? 10.0f : 0.0f; };
     fast.pitch = [] (int64_t t) { return (float) (t % 100) * 0.01f; };

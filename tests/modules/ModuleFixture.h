@@ -71,7 +71,7 @@ struct ModuleRig
 
     void prepare (double sampleRate = 48000.0, int blockSize = 512) { module->prepare (sampleRate, blockSize); }
 
-    PortBuffer& in (int port)  { return module->inputs[(size_t) port].buffer; }
+    PortBuffer& in (int port) { return module->inputs[(size_t) port].buffer; }
     PortBuffer& out (int port) { return module->outputs[(size_t) port].buffer; }
 
     void fillInput (int port, float value) { std::fill (in (port).begin(), in (port).end(), value); }

@@ -56,12 +56,16 @@ std::unique_ptr<Module> make (Tree& params, const juce::String& key)
         return std::make_unique<M>();
 }
 
-[[maybe_unused]] void PrintTo (const KindCase& c, std::ostream* os) { *os << c.name; }
+[[maybe_unused]] void PrintTo (const KindCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 // Every sample the module hands on: its outputs, or The Bridge's buses.
 bool outputFinite (Module& m, std::string& where)
 {
-    auto check = [&] (const auto& x, const juce::String& name) {
+    auto check = [&] (const auto& x, const juce::String& name)
+    {
         for (size_t i = 0; i < x.size(); ++i)
             if (! std::isfinite (x[i]))
             {
@@ -86,7 +90,9 @@ void clearInputs (Module& m)
         std::fill (port.buffer.begin(), port.buffer.end(), 0.0f);
 }
 
-class NonFiniteInput : public ::testing::TestWithParam<KindCase> {};
+class NonFiniteInput : public ::testing::TestWithParam<KindCase>
+{
+};
 
 TEST_P (NonFiniteInput, RecoversWithinTwoBlocks)
 {
@@ -140,28 +146,28 @@ TEST_P (NonFiniteInput, FreshModuleRendersFiniteSilenceOrSound)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (
-    EveryKind, NonFiniteInput,
-    ::testing::Values (KindCase { "Translator", "midi", make<velunk::Translator> },
-                       KindCase { "WaveformReactor", "osc1", make<velunk::WaveformReactor> },
-                       KindCase { "ThrusterArray", "envA", make<velunk::ThrusterArray> },
-                       KindCase { "IrisGate", "lpgA", make<velunk::IrisGate> },
-                       KindCase { "TimeRift", "dlyA", make<velunk::TimeRift> },
-                       KindCase { "VoidChamber", "revA", make<velunk::VoidChamber> },
-                       KindCase { "UncertaintyDrive", "souA", make<velunk::UncertaintyDrive> },
-                       KindCase { "FlightPath", "seq", make<velunk::FlightPath> },
-                       KindCase { "ContactPlate", "kbd", make<velunk::ContactPlate> },
-                       KindCase { "Conflux", "mixA", make<velunk::Conflux> },
-                       KindCase { "VectorField", "rtrA", make<velunk::VectorField> },
-                       KindCase { "MemoryCore", "loopA", make<velunk::MemoryCore> },
-                       KindCase { "WarpCore", "twsA", make<velunk::WarpCore> },
-                       KindCase { "Doppler", "shfA", make<velunk::Doppler> },
-                       KindCase { "Prism", "fltA", make<velunk::Prism> },
-                       KindCase { "Pulsar", "penA", make<velunk::Pulsar> },
-                       KindCase { "Bulkhead", "mmA", make<velunk::Bulkhead> },
-                       KindCase { "FlightComputer", "prgA", make<velunk::FlightComputer> },
-                       KindCase { "Orbit", "rotA", make<velunk::Orbit> },
-                       KindCase { "Spectra", "spcA", make<velunk::Spectra> },
-                       KindCase { "Bridge", "out", make<velunk::Bridge> }),
-    [] (const ::testing::TestParamInfo<KindCase>& kindCase) { return std::string (kindCase.param.name); });
+INSTANTIATE_TEST_SUITE_P (EveryKind, NonFiniteInput,
+                          ::testing::Values (KindCase { "Translator", "midi", make<velunk::Translator> },
+                                             KindCase { "WaveformReactor", "osc1", make<velunk::WaveformReactor> },
+                                             KindCase { "ThrusterArray", "envA", make<velunk::ThrusterArray> },
+                                             KindCase { "IrisGate", "lpgA", make<velunk::IrisGate> },
+                                             KindCase { "TimeRift", "dlyA", make<velunk::TimeRift> },
+                                             KindCase { "VoidChamber", "revA", make<velunk::VoidChamber> },
+                                             KindCase { "UncertaintyDrive", "souA", make<velunk::UncertaintyDrive> },
+                                             KindCase { "FlightPath", "seq", make<velunk::FlightPath> },
+                                             KindCase { "ContactPlate", "kbd", make<velunk::ContactPlate> },
+                                             KindCase { "Conflux", "mixA", make<velunk::Conflux> },
+                                             KindCase { "VectorField", "rtrA", make<velunk::VectorField> },
+                                             KindCase { "MemoryCore", "loopA", make<velunk::MemoryCore> },
+                                             KindCase { "WarpCore", "twsA", make<velunk::WarpCore> },
+                                             KindCase { "Doppler", "shfA", make<velunk::Doppler> },
+                                             KindCase { "Prism", "fltA", make<velunk::Prism> },
+                                             KindCase { "Pulsar", "penA", make<velunk::Pulsar> },
+                                             KindCase { "Bulkhead", "mmA", make<velunk::Bulkhead> },
+                                             KindCase { "FlightComputer", "prgA", make<velunk::FlightComputer> },
+                                             KindCase { "Orbit", "rotA", make<velunk::Orbit> },
+                                             KindCase { "Spectra", "spcA", make<velunk::Spectra> },
+                                             KindCase { "Bridge", "out", make<velunk::Bridge> }),
+                          [] (const ::testing::TestParamInfo<KindCase>& kindCase)
+                          { return std::string (kindCase.param.name); });
 } // namespace

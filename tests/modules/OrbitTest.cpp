@@ -67,7 +67,8 @@ TEST_F (OrbitTest, EdgeAndTickInOneSampleStepOnce)
     rig.set ("rotB.run", 1.0f);
     rig.set ("rotB.rate", 30.0f);
     rig.set ("rotB.steps", 12.0f);
-    auto stepsAfter = [&] (int edgeSample) {
+    auto stepsAfter = [&] (int edgeSample)
+    {
         orbit.prepare (60.0, 16);
         test::render (orbit, 12, 16, [&] (int, int i) { return i == edgeSample ? 10.0f : 0.0f; });
         return orbit.step;
@@ -128,15 +129,16 @@ TEST_P (OrbitQuantiser, OutputsTheScaleNote)
     EXPECT_NEAR (test::render (orbit, 32, 32)[0].back(), c.expected, 1.0e-5f);
 }
 
-INSTANTIATE_TEST_SUITE_P (Scales, OrbitQuantiser,
-                          ::testing::Values (OrbitQuantCase { 2, 0, true, 0.0f, -1.2f }, // MINOR, an octave below C
-                                             OrbitQuantCase { 2, 0, true, 5.0f, 0.5f },  // degree 10: the fourth
-                                             OrbitQuantCase { 2, 0, true, 10.0f, 2.2f }, // degree 20: 10 + 12
-                                             OrbitQuantCase { 2, 0, false, 7.3f, 7.3f }, // quantiser off
-                                             OrbitQuantCase { 1, 7, true, 2.0f, 0.2f },  // MAJOR root G: j = 4, the fifth below
-                                             OrbitQuantCase { 13, 0, true, 7.5f, 1.4f }, // WHOLE TONE: j = 13, octave 2, degree 1
-                                             OrbitQuantCase { 0, 5, true, 4.0f, 0.7f }   // CHROMATIC root F: j = 14
-                                             ));
+INSTANTIATE_TEST_SUITE_P (
+    Scales, OrbitQuantiser,
+    ::testing::Values (OrbitQuantCase { 2, 0, true, 0.0f, -1.2f }, // MINOR, an octave below C
+                       OrbitQuantCase { 2, 0, true, 5.0f, 0.5f },  // degree 10: the fourth
+                       OrbitQuantCase { 2, 0, true, 10.0f, 2.2f }, // degree 20: 10 + 12
+                       OrbitQuantCase { 2, 0, false, 7.3f, 7.3f }, // quantiser off
+                       OrbitQuantCase { 1, 7, true, 2.0f, 0.2f },  // MAJOR root G: j = 4, the fifth below
+                       OrbitQuantCase { 13, 0, true, 7.5f, 1.4f }, // WHOLE TONE: j = 13, octave 2, degree 1
+                       OrbitQuantCase { 0, 5, true, 4.0f, 0.7f }   // CHROMATIC root F: j = 14
+                       ));
 
 TEST_F (OrbitTest, GlideTimeConstantIsAQuarterOfTheGlide)
 {

@@ -22,7 +22,8 @@ using Signal = std::function<float (int64_t)>;
 
 inline Signal sine (double hz, double amplitude, double sampleRate)
 {
-    return [=] (int64_t i) { return (float) (amplitude * std::sin (juce::MathConstants<double>::twoPi * hz * (double) i / sampleRate)); };
+    return [=] (int64_t i)
+    { return (float) (amplitude * std::sin (juce::MathConstants<double>::twoPi * hz * (double) i / sampleRate)); };
 }
 
 inline Signal constant (float v)
@@ -36,13 +37,14 @@ inline Signal constant (float v)
 inline std::vector<std::vector<float>> render (Module& m, int64_t total, int block,
                                                const std::vector<std::pair<int, Signal>>& feeds)
 {
-    return velunk::test::renderOutputs (m, total, block, [&] (int64_t offset, int n)
-    {
-        velunk::test::clearInputs (m);
-        for (const auto& [port, signal] : feeds)
-            for (int i = 0; i < n; ++i)
-                m.inputs[(size_t) port].buffer[(size_t) i] = signal (offset + i);
-    });
+    return velunk::test::renderOutputs (m, total, block,
+                                        [&] (int64_t offset, int n)
+                                        {
+                                            velunk::test::clearInputs (m);
+                                            for (const auto& [port, signal] : feeds)
+                                                for (int i = 0; i < n; ++i)
+                                                    m.inputs[(size_t) port].buffer[(size_t) i] = signal (offset + i);
+                                        });
 }
 
 inline double mean (const std::vector<float>& x, size_t from = 0, size_t to = SIZE_MAX)

@@ -30,14 +30,18 @@ struct PrismTest : ::testing::Test
         prism.prepare (sr, block);
         const float volts = 0.02f; // keeps the output stage's tanh linear
         const int total = (int) sr / 2;
-        const auto out = test::renderBlocks (prism, total, block, channel, [&] (int offset, int n) {
-            for (int i = 0; i < n; ++i)
-            {
-                prism.inputs[(size_t) channel].buffer[(size_t) i] =
-                    volts * (float) std::sin (juce::MathConstants<double>::twoPi * freq * (offset + i) / sr);
-                prism.inputs[(size_t) channel + 3].buffer[(size_t) i] = cv;
-            }
-        });
+        const auto out = test::renderBlocks (prism, total, block, channel,
+                                             [&] (int offset, int n)
+                                             {
+                                                 for (int i = 0; i < n; ++i)
+                                                 {
+                                                     prism.inputs[(size_t) channel].buffer[(size_t) i] =
+                                                         volts
+                                                         * (float) std::sin (juce::MathConstants<double>::twoPi * freq
+                                                                             * (offset + i) / sr);
+                                                     prism.inputs[(size_t) channel + 3].buffer[(size_t) i] = cv;
+                                                 }
+                                             });
         // Measure over whole cycles of the last 0.25 s.
         const size_t length = (size_t) (std::floor (0.25 * freq) * sr / freq);
         return test::goertzel (out, freq, sr, out.size() - length, out.size()) / volts;
@@ -60,17 +64,20 @@ double idealGain (double ratio, double q, float morph)
 
 TEST_F (PrismTest, ResponseFollowsTheMorphedShape)
 {
-    struct Case { float freq, q, morph; double testFreq; };
+    struct Case
+    {
+        float freq, q, morph;
+        double testFreq;
+    };
     const Case cases[] = {
-        { 1000.0f, 3.0f, 0.0f, 1000.0 },  // low-pass at its cutoff: gain Q
-        { 1000.0f, 3.0f, 5.0f, 1000.0 },  // band-pass at its cutoff: gain Q
-        { 1000.0f, 3.0f, 10.0f, 1000.0 }, // high-pass at its cutoff: gain Q
-        { 1000.0f, 3.0f, 2.5f, 1000.0 },  // midway low/band: Q / sqrt 2
-        { 1000.0f, 0.0f, 7.5f, 1000.0 },
-        { 2000.0f, 8.0f, 5.0f, 2000.0 },  // resonant peak
-        { 500.0f, 3.0f, 0.0f, 4000.0 },   // low-pass three octaves up
-        { 4000.0f, 3.0f, 10.0f, 500.0 },  // high-pass three octaves down
-        { 1000.0f, 3.0f, 5.0f, 8000.0 },  // band-pass skirt
+        { 1000.0f, 3.0f, 0.0f, 1000.0 },                                   // low-pass at its cutoff: gain Q
+        { 1000.0f, 3.0f, 5.0f, 1000.0 },                                   // band-pass at its cutoff: gain Q
+        { 1000.0f, 3.0f, 10.0f, 1000.0 },                                  // high-pass at its cutoff: gain Q
+        { 1000.0f, 3.0f, 2.5f, 1000.0 },                                   // midway low/band: Q / sqrt 2
+        { 1000.0f, 0.0f, 7.5f, 1000.0 },  { 2000.0f, 8.0f, 5.0f, 2000.0 }, // resonant peak
+        { 500.0f, 3.0f, 0.0f, 4000.0 },                                    // low-pass three octaves up
+        { 4000.0f, 3.0f, 10.0f, 500.0 },                                   // high-pass three octaves down
+        { 1000.0f, 3.0f, 5.0f, 8000.0 },                                   // band-pass skirt
     };
     const double level = 0.7 * 1.4 * 0.2 * 5.0; // level 7, drive 1.4, input at a fifth, 5 V out
     for (const auto& c : cases)
@@ -93,13 +100,17 @@ TEST_F (PrismTest, CutoffVoltageIsExponentialAndClamped)
     rig.set ("fltA2.morph", 5.0f);
     rig.set ("fltA2.q", 6.0f);
     const double peak = 0.7 * 1.4 * 0.2 * 5.0 * 0.5 * std::pow (2.0, 2.4);
-    struct Case { float freq; float cv; double cutoff; };
+    struct Case
+    {
+        float freq;
+        float cv;
+        double cutoff;
+    };
     const Case cases[] = {
-        { 1000.0f, 1.2f, 2000.0 },     // +1.2 V doubles
-        { 1000.0f, -1.2f, 500.0 },     // -1.2 V halves
-        { 1000.0f, 3.6f, 8000.0 },
-        { 30.0f, -5.0f, 20.0 },        // held at 20 Hz
-        { 12000.0f, 5.0f, 0.45 * sr }, // held at 0.45 of the rate
+        { 1000.0f, 1.2f, 2000.0 },                             // +1.2 V doubles
+        { 1000.0f, -1.2f, 500.0 },                             // -1.2 V halves
+        { 1000.0f, 3.6f, 8000.0 },     { 30.0f, -5.0f, 20.0 }, // held at 20 Hz
+        { 12000.0f, 5.0f, 0.45 * sr },                         // held at 0.45 of the rate
     };
     for (const auto& c : cases)
     {
@@ -114,10 +125,13 @@ TEST_F (PrismTest, LoudInputIsSoftClippedToFiveVolts)
     rig.set ("fltA3.lev", 10.0f);
     rig.set ("fltA3.morph", 5.0f);
     rig.set ("fltA3.q", 10.0f);
-    const auto out = test::renderBlocks (prism, 9600, block, 2, [&] (int offset, int n) {
-        for (int i = 0; i < n; ++i)
-            prism.inputs[2].buffer[(size_t) i] = 5.0f * std::sin (0.1309f * (float) (offset + i)); // ~1 kHz
-    });
+    const auto out = test::renderBlocks (prism, 9600, block, 2,
+                                         [&] (int offset, int n)
+                                         {
+                                             for (int i = 0; i < n; ++i)
+                                                 prism.inputs[2].buffer[(size_t) i] =
+                                                     5.0f * std::sin (0.1309f * (float) (offset + i)); // ~1 kHz
+                                         });
     float biggest = 0.0f;
     for (float v : out)
         biggest = std::max (biggest, std::abs (v));
@@ -137,10 +151,12 @@ TEST_F (PrismTest, LampFollowsTheLoudestSampleWhereverItFalls)
     for (int place = 64; place < 72; ++place)
     {
         prism.prepare (sr, block);
-        const auto out = test::renderBlocks (prism, block, block, 0, [&] (int, int n) {
-            for (int i = 0; i < n; ++i)
-                prism.inputs[0].buffer[(size_t) i] = i == place ? 1.0f : 0.0f;
-        });
+        const auto out = test::renderBlocks (prism, block, block, 0,
+                                             [&] (int, int n)
+                                             {
+                                                 for (int i = 0; i < n; ++i)
+                                                     prism.inputs[0].buffer[(size_t) i] = i == place ? 1.0f : 0.0f;
+                                             });
         float loudest = 0.0f;
         for (float v : out)
             loudest = std::max (loudest, std::abs (v));
@@ -152,10 +168,12 @@ TEST_F (PrismTest, LampFollowsTheLoudestSampleWhereverItFalls)
 TEST_F (PrismTest, LevelZeroAndUnpatchedInputsAreSilent)
 {
     rig.set ("fltA1.lev", 0.0f);
-    const auto out = test::renderBlocks (prism, 2048, block, 0, [&] (int, int n) {
-        for (int i = 0; i < n; ++i)
-            prism.inputs[0].buffer[(size_t) i] = 5.0f;
-    });
+    const auto out = test::renderBlocks (prism, 2048, block, 0,
+                                         [&] (int, int n)
+                                         {
+                                             for (int i = 0; i < n; ++i)
+                                                 prism.inputs[0].buffer[(size_t) i] = 5.0f;
+                                         });
     for (float v : out)
         ASSERT_EQ (v, 0.0f);
     EXPECT_EQ (prism.lamps[0].load(), 0.0f);
@@ -167,14 +185,18 @@ TEST_F (PrismTest, LevelZeroAndUnpatchedInputsAreSilent)
 
 TEST_F (PrismTest, NonFiniteInputRecoversAndEmptyBlockClearsLamps)
 {
-    auto feed = [&] (float in, float cv) {
-        return test::renderBlocks (prism, 8 * block, block, 0, [&] (int offset, int n) {
-            for (int i = 0; i < n; ++i)
-            {
-                prism.inputs[0].buffer[(size_t) i] = in * std::sin (0.05f * (float) (offset + i));
-                prism.inputs[3].buffer[(size_t) i] = cv;
-            }
-        });
+    auto feed = [&] (float in, float cv)
+    {
+        return test::renderBlocks (prism, 8 * block, block, 0,
+                                   [&] (int offset, int n)
+                                   {
+                                       for (int i = 0; i < n; ++i)
+                                       {
+                                           prism.inputs[0].buffer[(size_t) i] = in
+                                                                              * std::sin (0.05f * (float) (offset + i));
+                                           prism.inputs[3].buffer[(size_t) i] = cv;
+                                       }
+                                   });
     };
     feed (std::numeric_limits<float>::quiet_NaN(), 0.0f);
     feed (1.0f, std::numeric_limits<float>::quiet_NaN());

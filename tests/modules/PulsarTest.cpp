@@ -30,9 +30,9 @@ struct PulsarTest : ::testing::Test
     // Renders with a clock pulse every `spacing` samples at clkIn (the first at `first`).
     std::vector<std::vector<float>> clocked (int total, int spacing, int first = 0)
     {
-        return test::render (pulsar, total, 512, [=] (int port, int i) {
-            return port == 0 && i >= first && (i - first) % spacing < 10 ? 10.0f : 0.0f;
-        });
+        return test::render (pulsar, total, 512,
+                             [=] (int port, int i)
+                             { return port == 0 && i >= first && (i - first) % spacing < 10 ? 10.0f : 0.0f; });
     }
 };
 } // namespace
@@ -59,9 +59,8 @@ TEST_P (PulsarDivisions, DividersPulseEveryNthTick)
     rig.set ("penB.divB", c.knob);
 
     constexpr int spacing = 250, ticks = 260;
-    const auto out = test::render (pulsar, spacing * ticks, 512, [] (int port, int i) {
-        return port == 0 && i % spacing < 5 ? 10.0f : 0.0f;
-    });
+    const auto out = test::render (pulsar, spacing * ticks, 512,
+                                   [] (int port, int i) { return port == 0 && i % spacing < 5 ? 10.0f : 0.0f; });
     EXPECT_EQ (test::risingEdges (out[tick]).size(), (size_t) ticks);
     for (int o : { (int) divA, (int) divB })
     {
@@ -139,9 +138,9 @@ TEST_P (PulsarRules, BurstCountsFollowTheRule)
     // burst measures an interval long enough to keep its pulses apart.
     constexpr int spacing = 4800, first = 2400;
     const int bursts = (int) c.counts.size();
-    const auto out = test::render (pulsar, first + spacing * bursts, 512, [] (int port, int i) {
-        return port == 0 && i >= first && (i - first) % spacing < 10 ? 10.0f : 0.0f;
-    });
+    const auto out = test::render (pulsar, first + spacing * bursts, 512,
+                                   [] (int port, int i)
+                                   { return port == 0 && i >= first && (i - first) % spacing < 10 ? 10.0f : 0.0f; });
     std::vector<int> counts ((size_t) bursts, 0);
     for (int e : test::risingEdges (out[ratchet]))
         ++counts[(size_t) ((e - first) / spacing)];
@@ -208,7 +207,8 @@ TEST_F (PulsarTest, ShortIntervalsSpreadBurstsTightly)
     // At 1 kHz the pulses last 4 samples, so a burst of 4 over 480 samples is visible.
     pulsar.prepare (1000.0, 64);
     EXPECT_EQ (pulsar.pulseLength, 4);
-    const auto out = test::render (pulsar, 1440, 64, [] (int port, int i) { return port == 0 && i % 480 < 2 ? 10.0f : 0.0f; });
+    const auto out = test::render (pulsar, 1440, 64,
+                                   [] (int port, int i) { return port == 0 && i % 480 < 2 ? 10.0f : 0.0f; });
     std::vector<int> third;
     for (int e : test::risingEdges (out[ratchet]))
         if (e >= 960)
@@ -248,11 +248,13 @@ TEST_F (PulsarTest, RatchetTriggersTakeOverUntilTwoIntervalsPass)
 {
     rig.set ("penA.limit", 1.0f);
     // One trigger at ratIn at 1000, clock ticks every 500 from 1500.
-    const auto out = test::render (pulsar, 4200, 512, [] (int port, int i) {
-        if (port == 1)
-            return i >= 1000 && i < 1005 ? 10.0f : 0.0f;
-        return i >= 1500 && (i - 1500) % 500 < 5 ? 10.0f : 0.0f;
-    });
+    const auto out = test::render (pulsar, 4200, 512,
+                                   [] (int port, int i)
+                                   {
+                                       if (port == 1)
+                                           return i >= 1000 && i < 1005 ? 10.0f : 0.0f;
+                                       return i >= 1500 && (i - 1500) % 500 < 5 ? 10.0f : 0.0f;
+                                   });
     // The trigger measured 1001 samples; ticks start bursts again after 2002 more.
     EXPECT_EQ (test::risingEdges (out[ratchet]), (std::vector<int> { 1000, 3500, 4000 }));
     EXPECT_EQ (test::risingEdges (out[tick]).size(), 6u);
@@ -261,11 +263,13 @@ TEST_F (PulsarTest, RatchetTriggersTakeOverUntilTwoIntervalsPass)
 TEST_F (PulsarTest, HeldRatchetInputSuppressesTickBursts)
 {
     rig.set ("penA.limit", 1.0f);
-    const auto out = test::render (pulsar, 6000, 512, [] (int port, int i) {
-        if (port == 1)
-            return i >= 100 && i < 5000 ? 10.0f : 0.0f;
-        return i % 500 == 250 ? 10.0f : 0.0f;
-    });
+    const auto out = test::render (pulsar, 6000, 512,
+                                   [] (int port, int i)
+                                   {
+                                       if (port == 1)
+                                           return i >= 100 && i < 5000 ? 10.0f : 0.0f;
+                                       return i % 500 == 250 ? 10.0f : 0.0f;
+                                   });
     EXPECT_EQ (test::risingEdges (out[ratchet]), (std::vector<int> { 100, 5250, 5750 }));
 }
 
@@ -286,7 +290,8 @@ TEST_F (PulsarTest, PulseLengthsAndLamps)
         rig.set ("penA.set", 6.0f);
         rig.set ("penA.divA", 0.0f);
         rig.set ("penA.limit", 1.0f);
-        const auto out = test::render (pulsar, 1024, 512, [] (int port, int i) { return port == 0 && i == 7 ? 10.0f : 0.0f; });
+        const auto out = test::render (pulsar, 1024, 512,
+                                       [] (int port, int i) { return port == 0 && i == 7 ? 10.0f : 0.0f; });
         for (auto o : { tick, divA, ratchet, tock })
             EXPECT_EQ (test::highRuns (out[(size_t) o]), std::vector<int> { length }) << sr << " output " << (int) o;
     }

@@ -33,12 +33,13 @@ struct SequencerRig : ParameterHost
 template <typename InputFn>
 std::vector<std::vector<float>> render (Module& m, int total, int block, InputFn&& input)
 {
-    return renderOutputs (m, total, block, [&] (int64_t start, int n)
-    {
-        for (size_t p = 0; p < m.inputs.size(); ++p)
-            for (int i = 0; i < n; ++i)
-                m.inputs[p].buffer[(size_t) i] = input ((int) p, (int) start + i);
-    });
+    return renderOutputs (m, total, block,
+                          [&] (int64_t start, int n)
+                          {
+                              for (size_t p = 0; p < m.inputs.size(); ++p)
+                                  for (int i = 0; i < n; ++i)
+                                      m.inputs[p].buffer[(size_t) i] = input ((int) p, (int) start + i);
+                          });
 }
 
 inline std::vector<std::vector<float>> render (Module& m, int total, int block = 512)

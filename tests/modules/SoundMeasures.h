@@ -35,8 +35,8 @@ inline double rms (const std::vector<float>& x, size_t from = 0, size_t to = SIZ
 
 // Magnitude of one frequency in a stretch of signal (amplitude of a sine at
 // that frequency reads as about its amplitude).
-inline double goertzel (const std::vector<float>& x, double frequency, double sampleRate,
-                        size_t from = 0, size_t to = SIZE_MAX)
+inline double goertzel (const std::vector<float>& x, double frequency, double sampleRate, size_t from = 0,
+                        size_t to = SIZE_MAX)
 {
     to = std::min (to, x.size());
     const double w = juce::MathConstants<double>::twoPi * frequency / sampleRate;
@@ -54,8 +54,8 @@ inline double goertzel (const std::vector<float>& x, double frequency, double sa
 }
 
 // Frequency from the mean spacing of rising zero crossings (interpolated).
-inline double zeroCrossingFrequency (const std::vector<float>& x, double sampleRate,
-                                     size_t from = 0, size_t to = SIZE_MAX)
+inline double zeroCrossingFrequency (const std::vector<float>& x, double sampleRate, size_t from = 0,
+                                     size_t to = SIZE_MAX)
 {
     to = std::min (to, x.size());
     double first = -1.0, last = -1.0;
@@ -65,7 +65,8 @@ inline double zeroCrossingFrequency (const std::vector<float>& x, double sampleR
         if (x[i - 1] < 0.0f && x[i] >= 0.0f)
         {
             const double t = (double) (i - 1) + (double) (-x[i - 1]) / (double) (x[i] - x[i - 1]);
-            if (first < 0.0) first = t;
+            if (first < 0.0)
+                first = t;
             last = t;
             ++crossings;
         }
@@ -79,8 +80,8 @@ inline bool allFinite (const std::vector<float>& x)
 }
 
 // Magnitude of one frequency over x[from, to) under a Hann window.
-inline double windowedMagnitude (const std::vector<float>& x, double frequency, double sampleRate,
-                                 size_t from, size_t to)
+inline double windowedMagnitude (const std::vector<float>& x, double frequency, double sampleRate, size_t from,
+                                 size_t to)
 {
     const double w = juce::MathConstants<double>::twoPi * frequency / sampleRate;
     const double c = 2.0 * std::cos (w);

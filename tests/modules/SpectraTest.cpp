@@ -28,7 +28,11 @@ class SpectraTest : public ::testing::Test
 {
 protected:
     static void SetUpTestSuite() { host = new ParamHost(); }
-    static void TearDownTestSuite() { delete host; host = nullptr; }
+    static void TearDownTestSuite()
+    {
+        delete host;
+        host = nullptr;
+    }
 
     void SetUp() override
     {
@@ -62,8 +66,11 @@ protected:
             for (int i = 0; i < n; ++i)
             {
                 const double t = (double) (phase + i) / rate;
-                bank->inputs[0].buffer[(size_t) i] = amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * freq * t);
-                bank->inputs[1].buffer[(size_t) i] = modAmplitude * (float) std::sin (juce::MathConstants<double>::twoPi * modFreq * t);
+                bank->inputs[0].buffer[(size_t) i] = amplitude
+                                                   * (float) std::sin (juce::MathConstants<double>::twoPi * freq * t);
+                bank->inputs[1].buffer[(size_t) i] = modAmplitude
+                                                   * (float) std::sin (juce::MathConstants<double>::twoPi * modFreq
+                                                                       * t);
                 bank->inputs[2].buffer[(size_t) i] = tiltCv;
             }
             phase += n;
@@ -117,7 +124,11 @@ TEST_F (SpectraTest, EachBandPeaksAtItsCentreWithUnityGain)
 TEST_F (SpectraTest, OddAndEvenBandsGoToTheirOwnOutputsAndAllIsTheirMean)
 {
     // All sliders equal: 1100 Hz (band 10) lands on "even", 750 Hz (band 9) on "odd".
-    struct Case { double freq; bool even; };
+    struct Case
+    {
+        double freq;
+        bool even;
+    };
     for (const auto& c : { Case { 1100.0, true }, Case { 750.0, false }, Case { 35.0, false }, Case { 11000.0, true } })
     {
         SetUp();
@@ -154,13 +165,15 @@ TEST_F (SpectraTest, BandLevelsLightTheBandThatCarriesTheSignal)
 TEST_F (SpectraTest, TiltWeightsTheEndsOfTheBank)
 {
     // (tilt knob, tiltCv) -> weights of band 1 and band 16.
-    struct Case { float tilt, cv; double low, high; };
+    struct Case
+    {
+        float tilt, cv;
+        double low, high;
+    };
     const Case cases[] = {
-        { 10.0f, 0.0f, 0.1, 1.9 },
-        { 0.0f, 0.0f, 1.9, 0.1 },
-        { 7.5f, 0.0f, 0.55, 1.45 },
-        { 5.0f, 10.0f, 0.1, 1.9 },   // the control input adds a full step
-        { 10.0f, 10.0f, 0.1, 1.9 },  // and the sum is clamped
+        { 10.0f, 0.0f, 0.1, 1.9 },   { 0.0f, 0.0f, 1.9, 0.1 },
+        { 7.5f, 0.0f, 0.55, 1.45 },  { 5.0f, 10.0f, 0.1, 1.9 }, // the control input adds a full step
+        { 10.0f, 10.0f, 0.1, 1.9 },                             // and the sum is clamped
         { 5.0f, -5.0f, 1.45, 0.55 },
     };
     const double flatLow = soloGain (1, 35.0);
@@ -278,8 +291,8 @@ struct PlainBank
         release = (float) (1.0 - std::exp (-1.0 / (0.12 * rate)));
     }
 
-    void block (const float* in, const float* mod, const float* tiltCv, int n, const float* sliders,
-                float q, float response, float tilt, float level, float* odd, float* even, float* all)
+    void block (const float* in, const float* mod, const float* tiltCv, int n, const float* sliders, float q,
+                float response, float tilt, float level, float* odd, float* even, float* all)
     {
         const float k = 1.0f / (1.0f + q * 0.9f);
         float a1[16], a2[16], a3[16];
@@ -299,7 +312,8 @@ struct PlainBank
             float o = 0.0f, e = 0.0f;
             for (int b = 0; b < 16; ++b)
             {
-                auto svf = [&] (float v, float& s1, float& s2) {
+                auto svf = [&] (float v, float& s1, float& s2)
+                {
                     const float d = v - s2;
                     const float band = a1[b] * s1 + a2[b] * d;
                     const float low = s2 + a2[b] * s1 + a3[b] * d;
@@ -348,7 +362,8 @@ TEST_F (SpectraTest, MatchesThePlainBankWithEverythingMoving)
         for (int i = 0; i < n; ++i)
         {
             in[(size_t) i] = bank->inputs[0].buffer[(size_t) i] = (rng.nextFloat() * 2.0f - 1.0f) * 5.0f;
-            mod[(size_t) i] = bank->inputs[1].buffer[(size_t) i] = round % 3 ? 5.0f * std::sin ((float) i * 0.05f) : 0.0f;
+            mod[(size_t) i] = bank->inputs[1].buffer[(size_t) i] = round % 3 ? 5.0f * std::sin ((float) i * 0.05f)
+                                                                             : 0.0f;
             cv[(size_t) i] = bank->inputs[2].buffer[(size_t) i] = rng.nextFloat() * 20.0f - 10.0f;
         }
         bank->process (n);

@@ -22,8 +22,7 @@ enum Mode
 
 struct Envelope
 {
-    Envelope (double rate, float attack, float decay, int mode, int channel = 1)
-        : rig ("envA"), ch (channel)
+    Envelope (double rate, float attack, float decay, int mode, int channel = 1) : rig ("envA"), ch (channel)
     {
         set (".attack", attack);
         set (".decay", decay);
@@ -36,11 +35,13 @@ struct Envelope
     // Renders env output of the channel with its trigger high over [gateOn, gateOff).
     std::vector<float> render (int samples, int gateOn = -1, int gateOff = -1, float high = 10.0f)
     {
-        return rig.render (ch - 1, samples, [&] (int start, int n) {
-            auto& in = rig.in (ch - 1);
-            for (int i = 0; i < n; ++i)
-                in[(size_t) i] = (start + i >= gateOn && start + i < gateOff) ? high : 0.0f;
-        });
+        return rig.render (ch - 1, samples,
+                           [&] (int start, int n)
+                           {
+                               auto& in = rig.in (ch - 1);
+                               for (int i = 0; i < n; ++i)
+                                   in[(size_t) i] = (start + i >= gateOn && start + i < gateOff) ? high : 0.0f;
+                           });
     }
 
     Rig rig;
@@ -62,7 +63,9 @@ struct TimeCase
     int samples;
 };
 
-class ThrusterArrayAttack : public ::testing::TestWithParam<TimeCase> {};
+class ThrusterArrayAttack : public ::testing::TestWithParam<TimeCase>
+{
+};
 
 // Counted from the rising edge, inclusive, to the first sample at the top.
 TEST_P (ThrusterArrayAttack, RisesToTenVoltsInTheAttackTime)
@@ -80,7 +83,9 @@ INSTANTIATE_TEST_SUITE_P (Times, ThrusterArrayAttack,
                           ::testing::Values (TimeCase { 44100.0, 0.0005f, 23 }, TimeCase { 44100.0, 0.0001f, 23 },
                                              TimeCase { 48000.0, 0.01f, 480 }, TimeCase { 48000.0, 0.25f, 12000 }));
 
-class ThrusterArrayDecay : public ::testing::TestWithParam<TimeCase> {};
+class ThrusterArrayDecay : public ::testing::TestWithParam<TimeCase>
+{
+};
 
 // A one-sample trigger in Transient mode still runs the whole attack and the
 // whole decay, which ends on exactly 0 V when the level falls below 0.001.
@@ -125,16 +130,19 @@ TEST (ThrusterArray, RisingEdgeDuringDecayTurnsBackUpFromWhereItIs)
     Envelope e (48000.0, 0.01f, 0.1f, transient);
     const auto out = e.render (4000, 0, 1);
     // Find where the decay passes 5 V, then strike again there.
-    const auto half = (size_t) std::distance (out.begin(),
-                                              std::find_if (out.begin() + 500, out.end(), [] (float x) { return x < 5.0f; }));
+    const auto half = (size_t) std::distance (out.begin(), std::find_if (out.begin() + 500, out.end(),
+                                                                         [] (float x) { return x < 5.0f; }));
     ASSERT_LT (half, out.size());
 
     Envelope again (48000.0, 0.01f, 0.1f, transient);
-    const auto retrig = again.rig.render (0, 4000, [&] (int start, int n) {
-        auto& in = again.rig.in (0);
-        for (int i = 0; i < n; ++i)
-            in[(size_t) i] = (start + i == 0 || start + i == (int) half) ? 10.0f : 0.0f;
-    });
+    const auto retrig = again.rig.render (0, 4000,
+                                          [&] (int start, int n)
+                                          {
+                                              auto& in = again.rig.in (0);
+                                              for (int i = 0; i < n; ++i)
+                                                  in[(size_t) i] = (start + i == 0 || start + i == (int) half) ? 10.0f
+                                                                                                               : 0.0f;
+                                          });
     EXPECT_GT (retrig[half], retrig[half - 1]);
     EXPECT_NEAR (retrig[half] - retrig[half - 1], 10.0f / 480.0f, 1e-3f);
     EXPECT_EQ (peak (retrig, half), 10.0f);
@@ -158,7 +166,9 @@ TEST (ThrusterArray, CyclicModeRunsByItselfWithAZeroSampleBetweenCycles)
     EXPECT_EQ (peak (out), 10.0f);
 }
 
-class ThrusterArrayThreshold : public ::testing::TestWithParam<std::pair<float, bool>> {};
+class ThrusterArrayThreshold : public ::testing::TestWithParam<std::pair<float, bool>>
+{
+};
 
 TEST_P (ThrusterArrayThreshold, GateIsHighOnlyAbove2Point5Volts)
 {
@@ -294,7 +304,7 @@ TEST (ThrusterArray, EverySampleFollowsTheStepByStepRules)
     constexpr double rate = 48000.0;
     constexpr float attack = 0.003f, decay = 0.05f;
     // Gate high over these spans; a NaN sample in a low stretch.
-    const std::vector<std::pair<int, int>> spans { { 100, 2000 }, { 2001, 2600 }, { 4000, 4001 }, { 4400, 4500 },
+    const std::vector<std::pair<int, int>> spans { { 100, 2000 },  { 2001, 2600 },   { 4000, 4001 },  { 4400, 4500 },
                                                    { 9000, 9001 }, { 13000, 16000 }, { 16100, 16101 } };
     auto trigAt = [&spans] (int t)
     {
@@ -313,10 +323,12 @@ TEST (ThrusterArray, EverySampleFollowsTheStepByStepRules)
             SCOPED_TRACE (testing::Message() << "mode " << mode << ", blocks of " << block);
             Envelope e (rate, attack, decay, mode);
             e.rig.prepare (rate, block);
-            const auto out = e.rig.render (0, 24000, [&] (int start, int n) {
-                for (int i = 0; i < n; ++i)
-                    e.rig.in (0)[(size_t) i] = trigAt (start + i);
-            });
+            const auto out = e.rig.render (0, 24000,
+                                           [&] (int start, int n)
+                                           {
+                                               for (int i = 0; i < n; ++i)
+                                                   e.rig.in (0)[(size_t) i] = trigAt (start + i);
+                                           });
 
             // The times as the knobs hold them.
             const double dt = 1.0 / rate;

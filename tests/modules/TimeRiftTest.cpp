@@ -31,12 +31,15 @@ struct TimeRiftTest : ::testing::Test
     std::vector<float> echo (int inputPort, int outputPort, int settle, int length, float volts = 5.0f,
                              float tcvA = 0.0f)
     {
-        std::vector<float> all = test::renderBlocks (delay, settle + length, block, outputPort, [&] (int offset, int n) {
-            for (int i = 0; i < n; ++i)
-                delay.inputs[2].buffer[(size_t) i] = tcvA;
-            if (offset <= settle && settle < offset + n)
-                delay.inputs[(size_t) inputPort].buffer[(size_t) (settle - offset)] = volts;
-        });
+        std::vector<float> all =
+            test::renderBlocks (delay, settle + length, block, outputPort,
+                                [&] (int offset, int n)
+                                {
+                                    for (int i = 0; i < n; ++i)
+                                        delay.inputs[2].buffer[(size_t) i] = tcvA;
+                                    if (offset <= settle && settle < offset + n)
+                                        delay.inputs[(size_t) inputPort].buffer[(size_t) (settle - offset)] = volts;
+                                });
         return { all.begin() + settle, all.end() };
     }
 
@@ -53,8 +56,14 @@ struct TimeRiftTest : ::testing::Test
 
 TEST_F (TimeRiftTest, RepeatArrivesOneSampleAfterTheDelayTime)
 {
-    struct Case { double sr; float seconds; int arrival; };
-    for (const auto c : { Case { 44100.0, 0.5f, 22051 }, Case { 48000.0, 0.25f, 12001 }, Case { 96000.0, 2.5f, 240001 } })
+    struct Case
+    {
+        double sr;
+        float seconds;
+        int arrival;
+    };
+    for (const auto c :
+         { Case { 44100.0, 0.5f, 22051 }, Case { 48000.0, 0.25f, 12001 }, Case { 96000.0, 2.5f, 240001 } })
     {
         rig.set ("dlyA.timeA", c.seconds);
         delay.prepare (c.sr, block);
@@ -116,16 +125,18 @@ TEST_F (TimeRiftTest, TimeChangeGlidesWithAnEightyMillisecondConstant)
     rig.set ("dlyA.timeA", 0.1f);
     delay.prepare (sr, block);
     int t = 0;
-    const auto out = test::renderBlocks (delay, change + (int) (0.4 * sr), block, 0, [&] (int offset, int n) {
-        if (offset == change)
-            rig.set ("dlyA.timeA", 0.2f);
-        for (int i = 0; i < n; ++i, ++t)
-            delay.inputs[0].buffer[(size_t) i] = 1.0e-5f * (float) t; // small: tanh stays near linear
-    });
+    const auto out = test::renderBlocks (delay, change + (int) (0.4 * sr), block, 0,
+                                         [&] (int offset, int n)
+                                         {
+                                             if (offset == change)
+                                                 rig.set ("dlyA.timeA", 0.2f);
+                                             for (int i = 0; i < n; ++i, ++t)
+                                                 delay.inputs[0].buffer[(size_t) i] =
+                                                     1.0e-5f * (float) t; // small: tanh stays near linear
+                                         });
     // Output = 5 tanh(0.2 × 1e-5 × (t - 1 - d)): recover the delay in seconds.
-    auto delayAt = [&] (int i) {
-        return ((double) i - 1.0 - std::atanh ((double) out[(size_t) i] / 5.0) / (0.2 * 1.0e-5)) / sr;
-    };
+    auto delayAt = [&] (int i)
+    { return ((double) i - 1.0 - std::atanh ((double) out[(size_t) i] / 5.0) / (0.2 * 1.0e-5)) / sr; };
     EXPECT_NEAR (delayAt (change - 1), 0.1, 0.0005);
     EXPECT_NEAR (delayAt (change + (int) (0.08 * sr)), 0.2 - 0.1 * std::exp (-1.0), 0.001);
     EXPECT_NEAR (delayAt (change + (int) (0.16 * sr)), 0.2 - 0.1 * std::exp (-2.0), 0.001);
@@ -164,10 +175,14 @@ TEST_F (TimeRiftTest, RepeatsDecayWithFeedbackBelowOne)
     for (size_t i = 0; i < burst.size(); ++i)
         burst[i] = 0.5f * std::sin (0.2f * (float) i);
     int t = 0;
-    const auto out = test::renderBlocks (delay, 48000, block, 0, [&] (int, int n) {
-        for (int i = 0; i < n; ++i, ++t)
-            delay.inputs[0].buffer[(size_t) i] = t < (int) burst.size() ? burst[(size_t) t] : 0.0f;
-    });
+    const auto out = test::renderBlocks (delay, 48000, block, 0,
+                                         [&] (int, int n)
+                                         {
+                                             for (int i = 0; i < n; ++i, ++t)
+                                                 delay.inputs[0].buffer[(size_t) i] = t < (int) burst.size()
+                                                                                        ? burst[(size_t) t]
+                                                                                        : 0.0f;
+                                         });
     auto repeat = [&] (int k) { return test::rms (out, (size_t) (k * 4800), (size_t) (k * 4800 + 480)); };
     EXPECT_NEAR (repeat (2) / repeat (1), 0.5, 0.05);
     EXPECT_NEAR (repeat (3) / repeat (2), 0.5, 0.05);
@@ -182,14 +197,21 @@ TEST_F (TimeRiftTest, LowCutInTheFeedbackDrainsBassFromLaterRepeatsOnly)
     const double sr = 48000.0;
     const int period = (int) (0.2 * sr);
     // Level of repeat k of a 0.1 s burst at `hz`, relative to the burst.
-    auto repeats = [&] (double hz) {
+    auto repeats = [&] (double hz)
+    {
         delay.prepare (sr, block);
         int t = 0;
-        const auto out = test::renderBlocks (delay, 6 * period, block, 0, [&] (int, int n) {
-            for (int i = 0; i < n; ++i, ++t)
-                delay.inputs[0].buffer[(size_t) i] =
-                    t < period / 2 ? 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * hz * t / sr) : 0.0f;
-        });
+        const auto out = test::renderBlocks (delay, 6 * period, block, 0,
+                                             [&] (int, int n)
+                                             {
+                                                 for (int i = 0; i < n; ++i, ++t)
+                                                     delay.inputs[0].buffer[(size_t) i] =
+                                                         t < period / 2
+                                                             ? 0.5f
+                                                                   * (float) std::sin (
+                                                                       juce::MathConstants<double>::twoPi * hz * t / sr)
+                                                             : 0.0f;
+                                             });
         std::vector<double> level;
         for (int k = 1; k <= 5; ++k)
             level.push_back (test::rms (out, (size_t) (k * period + period / 8), (size_t) (k * period + period / 2)));
@@ -238,11 +260,13 @@ TEST_F (TimeRiftTest, LampsSeeARepeatAtEveryPlaceInTheBlock)
     {
         delay.prepare (48000.0, block);
         const int impulse = 4 * block + place - arrival;
-        test::renderBlocks (delay, 5 * block, block, 0, [&] (int offset, int n) {
-            for (int port : { 0, 1 })
-                if (offset <= impulse && impulse < offset + n)
-                    delay.inputs[(size_t) port].buffer[(size_t) (impulse - offset)] = 1.0f;
-        });
+        test::renderBlocks (delay, 5 * block, block, 0,
+                            [&] (int offset, int n)
+                            {
+                                for (int port : { 0, 1 })
+                                    if (offset <= impulse && impulse < offset + n)
+                                        delay.inputs[(size_t) port].buffer[(size_t) (impulse - offset)] = 1.0f;
+                            });
         ASSERT_NEAR (delay.outputs[0].buffer[(size_t) place], 5.0f * std::tanh (0.2f), 1.0e-4f) << place;
         EXPECT_NEAR (delay.lamps[0].load(), 1.5f * std::tanh (0.2f), 1.0e-4f) << place;
         EXPECT_NEAR (delay.lamps[1].load(), 1.5f * std::tanh (0.2f), 1.0e-4f) << place;
@@ -275,12 +299,14 @@ TEST_F (TimeRiftTest, NonFiniteInputsDoNotFreezeTheDelay)
     rig.set ("dlyA.fb", 0.6f);
     rig.set ("dlyA.timeA", 0.05f);
     delay.prepare (48000.0, block);
-    test::renderBlocks (delay, 4 * block, block, 0, [&] (int, int n) {
-        for (int i = 0; i < n; ++i)
-            for (auto& in : delay.inputs)
-                in.buffer[(size_t) i] = (i & 1) ? std::numeric_limits<float>::quiet_NaN()
-                                                : -std::numeric_limits<float>::infinity();
-    });
+    test::renderBlocks (delay, 4 * block, block, 0,
+                        [&] (int, int n)
+                        {
+                            for (int i = 0; i < n; ++i)
+                                for (auto& in : delay.inputs)
+                                    in.buffer[(size_t) i] = (i & 1) ? std::numeric_limits<float>::quiet_NaN()
+                                                                    : -std::numeric_limits<float>::infinity();
+                        });
     // Saturated garbage (tanh of -inf is -1) is a legal loud repeat: let it
     // die away, then the delay must work as before.
     const auto settle = (int) (3 * 48000);

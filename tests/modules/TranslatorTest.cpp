@@ -19,7 +19,8 @@ struct Block
 Block render (Translator& t, int n)
 {
     t.process (n);
-    auto take = [&] (int port) {
+    auto take = [&] (int port)
+    {
         const auto& b = t.outputs[(size_t) port].buffer;
         return std::vector<float> (b.begin(), b.begin() + (std::ptrdiff_t) std::min<size_t> ((size_t) n, b.size()));
     };
@@ -56,7 +57,9 @@ struct GapCase
     bool otherKeyHeld;
 };
 
-class TranslatorGap : public ::testing::TestWithParam<GapCase> {};
+class TranslatorGap : public ::testing::TestWithParam<GapCase>
+{
+};
 
 // A struck key dips the pulse for min(n / 4, 32) samples so envelopes see a
 // fresh edge, also while another key is down.
@@ -99,7 +102,9 @@ struct ShortPressCase
     int high;
 };
 
-class TranslatorShortPress : public ::testing::TestWithParam<ShortPressCase> {};
+class TranslatorShortPress : public ::testing::TestWithParam<ShortPressCase>
+{
+};
 
 // Struck and released within one block's MIDI: a pulse for half the block, and
 // the pitch stays on the released key.

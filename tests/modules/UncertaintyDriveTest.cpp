@@ -13,8 +13,25 @@ using namespace velunk;
 
 namespace
 {
-enum Out { white, pink, red, fluct1, fluct2, qrv, srv1, srv2 };
-enum In { rateCv1, rateCv2, qrvPulse, srvPulse1, srvPulse2 };
+enum Out
+{
+    white,
+    pink,
+    red,
+    fluct1,
+    fluct2,
+    qrv,
+    srv1,
+    srv2
+};
+enum In
+{
+    rateCv1,
+    rateCv2,
+    qrvPulse,
+    srvPulse1,
+    srvPulse2
+};
 
 struct UncertaintyDriveTest : ::testing::Test
 {
@@ -31,10 +48,15 @@ struct UncertaintyDriveTest : ::testing::Test
     // apart, each `width` samples high; returns one output.
     std::vector<float> pulses (int input, int output, int count, int period, int width)
     {
-        return test::renderBlocks (drive, count * period, block, output, [&] (int offset, int n) {
-            for (int i = 0; i < n; ++i)
-                drive.inputs[(size_t) input].buffer[(size_t) i] = ((offset + i) % period) < width ? 10.0f : 0.0f;
-        });
+        return test::renderBlocks (drive, count * period, block, output,
+                                   [&] (int offset, int n)
+                                   {
+                                       for (int i = 0; i < n; ++i)
+                                           drive.inputs[(size_t) input].buffer[(size_t) i] = ((offset + i) % period)
+                                                                                                   < width
+                                                                                               ? 10.0f
+                                                                                               : 0.0f;
+                                   });
     }
 
     static std::vector<float> heldValues (const std::vector<float>& x, int period)
@@ -72,7 +94,8 @@ TEST_F (UncertaintyDriveTest, FirstNoiseSamplesAfterPrepareAreFixedBySeed)
         other.process (block);
         for (size_t o = 0; o < drive.outputs.size(); ++o)
             ASSERT_TRUE (std::equal (drive.outputs[o].buffer.begin(), drive.outputs[o].buffer.end(),
-                                     other.outputs[o].buffer.begin(), other.outputs[o].buffer.end())) << o;
+                                     other.outputs[o].buffer.begin(), other.outputs[o].buffer.end()))
+                << o;
     }
 }
 
@@ -84,7 +107,8 @@ TEST_F (UncertaintyDriveTest, NoiseColoursHaveTheirRangesAndSlopes)
     {
         drive.process (block);
         for (int c = 0; c < 3; ++c)
-            out[c].insert (out[c].end(), drive.outputs[(size_t) c].buffer.begin(), drive.outputs[(size_t) c].buffer.end());
+            out[c].insert (out[c].end(), drive.outputs[(size_t) c].buffer.begin(),
+                           drive.outputs[(size_t) c].buffer.end());
     }
     for (int c = 0; c < 3; ++c)
     {
@@ -98,7 +122,8 @@ TEST_F (UncertaintyDriveTest, NoiseColoursHaveTheirRangesAndSlopes)
     // Power density two octaves apart (100 Hz and 400 Hz), averaged over
     // neighbouring bins: flat for white; the three-pole pink filter falls by
     // about 8 dB there; red, a one-pole above its ~30 Hz corner, by about 12.
-    auto bandPower = [&] (const std::vector<float>& x, double centre) {
+    auto bandPower = [&] (const std::vector<float>& x, double centre)
+    {
         double sum = 0.0;
         for (int k = -30; k <= 30; ++k)
         {
@@ -117,7 +142,12 @@ TEST_F (UncertaintyDriveTest, NoiseColoursHaveTheirRangesAndSlopes)
 
 TEST_F (UncertaintyDriveTest, FluctuationsHoldFiveVoltsUntilTheirFirstWrapThenWander)
 {
-    struct Case { float knob; float cv; double hz; };
+    struct Case
+    {
+        float knob;
+        float cv;
+        double hz;
+    };
     const Case cases[] = {
         { 10.0f, 0.0f, 10.0 },
         { 25.0f, 10.0f, 50.0 }, // fastest knob and +10 V: exactly 50 Hz
@@ -129,10 +159,12 @@ TEST_F (UncertaintyDriveTest, FluctuationsHoldFiveVoltsUntilTheirFirstWrapThenWa
         rig.set ("souA.rate1", c.knob);
         drive.prepare (sr, block);
         const int total = (int) (sr / c.hz * 3.5);
-        const auto out = test::renderBlocks (drive, total, block, fluct1, [&] (int, int n) {
-            for (int i = 0; i < n; ++i)
-                drive.inputs[rateCv1].buffer[(size_t) i] = c.cv;
-        });
+        const auto out = test::renderBlocks (drive, total, block, fluct1,
+                                             [&] (int, int n)
+                                             {
+                                                 for (int i = 0; i < n; ++i)
+                                                     drive.inputs[rateCv1].buffer[(size_t) i] = c.cv;
+                                             });
         int firstMove = -1;
         for (int i = 0; i < total && firstMove < 0; ++i)
             if (out[(size_t) i] != 5.0f)
@@ -155,10 +187,12 @@ TEST_F (UncertaintyDriveTest, FluctuationsHoldFiveVoltsUntilTheirFirstWrapThenWa
 
     // -10 V on the rate input stops the knob but leaves the 0.01 Hz creep.
     drive.prepare (sr, block);
-    const auto slow = test::renderBlocks (drive, 4 * block, block, fluct1, [&] (int, int n) {
-        for (int i = 0; i < n; ++i)
-            drive.inputs[rateCv1].buffer[(size_t) i] = -10.0f;
-    });
+    const auto slow = test::renderBlocks (drive, 4 * block, block, fluct1,
+                                          [&] (int, int n)
+                                          {
+                                              for (int i = 0; i < n; ++i)
+                                                  drive.inputs[rateCv1].buffer[(size_t) i] = -10.0f;
+                                          });
     EXPECT_NEAR (drive.fluct[0].phase, 4.0 * block * 0.01 / sr, 1.0e-6);
     EXPECT_EQ (slow.back(), 5.0f);
     EXPECT_EQ (drive.lamps[0].load(), 0.5f);
@@ -166,7 +200,11 @@ TEST_F (UncertaintyDriveTest, FluctuationsHoldFiveVoltsUntilTheirFirstWrapThenWa
 
 TEST_F (UncertaintyDriveTest, QuantizedVoltageTakesOneOfItsLevelsOnRisingEdgesOnly)
 {
-    struct Case { float n; int levels; };
+    struct Case
+    {
+        float n;
+        int levels;
+    };
     for (const auto c : { Case { 1.0f, 2 }, Case { 3.0f, 8 }, Case { 6.0f, 64 } })
     {
         rig.set ("souA.n", c.n);
@@ -192,10 +230,13 @@ TEST_F (UncertaintyDriveTest, QuantizedVoltageTakesOneOfItsLevelsOnRisingEdgesOn
     // A gate held high gives one new value at its rising edge and no more.
     drive.prepare (sr, block);
     const float before = drive.qrvValue; // held values survive a prepare
-    const auto held = test::renderBlocks (drive, 10 * block, block, qrv, [&] (int offset, int n) {
-        for (int i = 0; i < n; ++i)
-            drive.inputs[qrvPulse].buffer[(size_t) i] = offset + i >= 100 ? 10.0f : 0.0f;
-    });
+    const auto held = test::renderBlocks (drive, 10 * block, block, qrv,
+                                          [&] (int offset, int n)
+                                          {
+                                              for (int i = 0; i < n; ++i)
+                                                  drive.inputs[qrvPulse].buffer[(size_t) i] = offset + i >= 100 ? 10.0f
+                                                                                                                : 0.0f;
+                                          });
     for (size_t i = 101; i < held.size(); ++i)
         ASSERT_EQ (held[i], held[100]);
     for (size_t i = 0; i < 100; ++i)
@@ -204,7 +245,11 @@ TEST_F (UncertaintyDriveTest, QuantizedVoltageTakesOneOfItsLevelsOnRisingEdgesOn
 
 TEST_F (UncertaintyDriveTest, StoredVoltagesAreSkewed)
 {
-    struct Case { float skew; double mean; };
+    struct Case
+    {
+        float skew;
+        double mean;
+    };
     // Mean of 10 u^s over a uniform u is 10 / (s + 1).
     for (const auto c : { Case { 5.0f, 5.0 }, Case { 10.0f, 2.0 }, Case { 0.0f, 8.0 } })
     {

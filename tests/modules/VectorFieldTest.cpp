@@ -110,7 +110,8 @@ TEST (VectorField, StartAngleRotationAndDirection)
         rig.set (2, ".rate", k.rate);
         rig.set (2, ".dir", k.reverse ? 1.0f : 0.0f);
         rig.prepare();
-        const auto out = render (rig.field, (int64_t) std::lround (k.seconds * rate), block, { { 1, constant (1.0f) } });
+        const auto out = render (rig.field, (int64_t) std::lround (k.seconds * rate), block,
+                                 { { 1, constant (1.0f) } });
         // The float phase drifts by a few parts in ten thousand over many samples.
         EXPECT_NEAR (rig.field.posX[1].load(), k.x, 5e-3);
         EXPECT_NEAR (rig.field.posY[1].load(), k.y, 5e-3);

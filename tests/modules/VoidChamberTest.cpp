@@ -26,10 +26,12 @@ struct VoidChamberTest : ::testing::Test
     // An impulse of `volts` at sample 0 on one input; returns one output.
     std::vector<float> impulse (int inputPort, int outputPort, int total, float volts = 5.0f)
     {
-        return test::renderBlocks (reverb, total, block, outputPort, [&] (int offset, int) {
-            if (offset == 0)
-                reverb.inputs[(size_t) inputPort].buffer[0] = volts;
-        });
+        return test::renderBlocks (reverb, total, block, outputPort,
+                                   [&] (int offset, int)
+                                   {
+                                       if (offset == 0)
+                                           reverb.inputs[(size_t) inputPort].buffer[0] = volts;
+                                   });
     }
 };
 } // namespace
@@ -102,7 +104,10 @@ TEST_F (VoidChamberTest, TailFallsBySixtyDecibelsPerDecayTime)
 {
     rig.set ("revA.mod", 0.0f);
     rig.set ("revA.damp", 16000.0f);
-    struct Case { float decay, size; };
+    struct Case
+    {
+        float decay, size;
+    };
     for (const auto c : { Case { 1.0f, 1.0f }, Case { 2.5f, 1.0f }, Case { 1.0f, 1.5f } })
     {
         rig.set ("revA.decay", c.decay);
@@ -131,12 +136,17 @@ TEST_F (VoidChamberTest, WetLevelAndLampFollowTheInput)
 {
     // A sustained 5 V tone gives a wet signal of volts, not millivolts, and the
     // lamp reads it; a quiet input gives a proportionally quieter tail.
-    auto tone = [&] (float volts) {
+    auto tone = [&] (float volts)
+    {
         reverb.prepare (sr, block);
-        return test::renderBlocks (reverb, (int) sr, block, 0, [&] (int offset, int n) {
-            for (int i = 0; i < n; ++i)
-                reverb.inputs[0].buffer[(size_t) i] = volts * std::sin (0.05f * (float) (offset + i));
-        });
+        return test::renderBlocks (reverb, (int) sr, block, 0,
+                                   [&] (int offset, int n)
+                                   {
+                                       for (int i = 0; i < n; ++i)
+                                           reverb.inputs[0].buffer[(size_t) i] = volts
+                                                                               * std::sin (0.05f
+                                                                                           * (float) (offset + i));
+                                   });
     };
     const auto loud = tone (5.0f);
     const float loudLamp = reverb.lamp.load();
@@ -160,7 +170,8 @@ TEST_F (VoidChamberTest, SizeChangeGlidesWithoutClicks)
     {
         rig.set ("revA.size", from);
         reverb.prepare (sr, block);
-        auto tone = [&] (int offset, int n) {
+        auto tone = [&] (int offset, int n)
+        {
             for (int i = 0; i < n; ++i)
                 reverb.inputs[0].buffer[(size_t) i] = 2.0f * std::sin (0.05f * (float) (offset + i));
         };
@@ -168,30 +179,38 @@ TEST_F (VoidChamberTest, SizeChangeGlidesWithoutClicks)
         auto out = test::renderBlocks (reverb, settled, block, 0, tone);
 
         rig.set ("revA.size", to);
-        const auto gliding = test::renderBlocks (reverb, (int) sr, block, 0, [&] (int offset, int n) { tone (settled + offset, n); });
+        const auto gliding = test::renderBlocks (reverb, (int) sr, block, 0,
+                                                 [&] (int offset, int n) { tone (settled + offset, n); });
         out.insert (out.end(), gliding.begin(), gliding.end());
 
         const auto click = test::loudestClick (out, (size_t) settled - block, out.size());
-        EXPECT_LT (click.ratio, 12.0) << from << " to " << to << ": a jump of " << click.jump << " V at sample " << click.at;
+        EXPECT_LT (click.ratio, 12.0) << from << " to " << to << ": a jump of " << click.jump << " V at sample "
+                                      << click.at;
         EXPECT_NEAR (reverb.smoothedSize, to, 0.01f);
     }
 }
 
 TEST_F (VoidChamberTest, NonFiniteInputDoesNotSilenceTheReverbForEver)
 {
-    auto feed = [&] (float v) {
-        return test::renderBlocks (reverb, 8 * block, block, 0, [&] (int, int n) {
-            for (int i = 0; i < n; ++i)
-                reverb.inputs[0].buffer[(size_t) i] = v;
-        });
+    auto feed = [&] (float v)
+    {
+        return test::renderBlocks (reverb, 8 * block, block, 0,
+                                   [&] (int, int n)
+                                   {
+                                       for (int i = 0; i < n; ++i)
+                                           reverb.inputs[0].buffer[(size_t) i] = v;
+                                   });
     };
     feed (std::numeric_limits<float>::quiet_NaN());
     feed (std::numeric_limits<float>::infinity());
     feed (3.0e38f);
-    const auto after = test::renderBlocks (reverb, (int) sr / 2, block, 0, [&] (int offset, int n) {
-        for (int i = 0; i < n; ++i)
-            reverb.inputs[0].buffer[(size_t) i] = 2.0f * std::sin (0.05f * (float) (offset + i));
-    });
+    const auto after = test::renderBlocks (reverb, (int) sr / 2, block, 0,
+                                           [&] (int offset, int n)
+                                           {
+                                               for (int i = 0; i < n; ++i)
+                                                   reverb.inputs[0].buffer[(size_t) i] =
+                                                       2.0f * std::sin (0.05f * (float) (offset + i));
+                                           });
     for (float v : after)
         ASSERT_TRUE (std::isfinite (v));
     EXPECT_GT (test::rms (after, after.size() / 2, after.size()), 0.05);
@@ -220,13 +239,16 @@ TEST_F (VoidChamberTest, AnyBlockLengthRendersTheSameSamplesWhileTheKnobsHold)
     for (const int length : { block, 1, 7, 13, 100, 251 })
     {
         reverb.prepare (sr, block);
-        auto outputs = test::renderOutputs (reverb, 12000, length, [&] (int64_t start, int n) {
-            for (int i = 0; i < n; ++i)
-            {
-                reverb.inputs[0].buffer[(size_t) i] = burst ((int) start + i);
-                reverb.inputs[1].buffer[(size_t) i] = -0.5f * burst ((int) start + i);
-            }
-        });
+        auto outputs = test::renderOutputs (reverb, 12000, length,
+                                            [&] (int64_t start, int n)
+                                            {
+                                                for (int i = 0; i < n; ++i)
+                                                {
+                                                    reverb.inputs[0].buffer[(size_t) i] = burst ((int) start + i);
+                                                    reverb.inputs[1].buffer[(size_t) i] = -0.5f
+                                                                                        * burst ((int) start + i);
+                                                }
+                                            });
         if (whole.empty())
             whole = outputs;
         else

@@ -226,7 +226,8 @@ TEST (WarpCore, ModulatorBendsPitchTwistOrCrush)
             // Crushed at the top (the steps leave about a step / sqrt 12 of
             // error beside the fundamental), whole at the bottom.
             EXPECT_GT (residual (out[0], top - half, top + half, 1000.0), 0.06);
-            EXPECT_LT (residual (out[0], bottom - half, bottom + half, 1000.0), 0.006) << residual (out[0], bottom - half, bottom + half, 1000.0);
+            EXPECT_LT (residual (out[0], bottom - half, bottom + half, 1000.0), 0.006)
+                << residual (out[0], bottom - half, bottom + half, 1000.0);
         }
         else
         {

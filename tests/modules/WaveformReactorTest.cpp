@@ -28,10 +28,12 @@ struct Voice
     // Renders with constant input voltages and returns one output.
     std::vector<float> render (int port, int samples, float pitchVolts = 0.0f, float timbreVolts = 0.0f)
     {
-        return rig.render (port, samples, [&] (int, int) {
-            rig.fillInput (pitchIn, pitchVolts);
-            rig.fillInput (timbreIn, timbreVolts);
-        });
+        return rig.render (port, samples,
+                           [&] (int, int)
+                           {
+                               rig.fillInput (pitchIn, pitchVolts);
+                               rig.fillInput (timbreIn, timbreVolts);
+                           });
     }
 
     Rig rig;
@@ -58,7 +60,7 @@ TEST (WaveformReactor, DefaultVoiceIsAMildlyFoldedMiddleC)
 
     EXPECT_NEAR (zeroCrossingFrequency (sine, rate, 1000), 261.63, 0.3);
     EXPECT_NEAR (peak (sine), 5.0, 0.01);
-    EXPECT_LT (goertzel (sine, 3 * 261.63, rate, 2400), 0.01); // a clean sine
+    EXPECT_LT (goertzel (sine, 3 * 261.63, rate, 2400), 0.01);  // a clean sine
     EXPECT_GT (goertzel (final, 3 * 261.63, rate, 2400), 0.05); // already a little folded
 }
 
@@ -70,7 +72,9 @@ struct PitchCase
     double hz;
 };
 
-class WaveformReactorPitch : public ::testing::TestWithParam<PitchCase> {};
+class WaveformReactorPitch : public ::testing::TestWithParam<PitchCase>
+{
+};
 
 TEST_P (WaveformReactorPitch, FollowsOneOctaveForEach1Point2Volts)
 {
@@ -121,7 +125,8 @@ TEST (WaveformReactor, FoldDepthGrowsWithTimbreAndOrderAndIsClampedTo10Volts)
 
     // Beyond 10 V (and below 0 V) the timbre sum is clamped.
     Voice over;
-    EXPECT_EQ (over.render (finalOut, 2048, 0.0f, 25.0f), std::vector<float> (firstFull.begin(), firstFull.begin() + 2048));
+    EXPECT_EQ (over.render (finalOut, 2048, 0.0f, 25.0f),
+               std::vector<float> (firstFull.begin(), firstFull.begin() + 2048));
     Voice under;
     Voice zero;
     EXPECT_EQ (under.render (finalOut, 2048, 0.0f, -4.0f), zero.render (finalOut, 2048));
@@ -197,7 +202,9 @@ struct ShapeCase
     const char* name;
 };
 
-class WaveformReactorModShape : public ::testing::TestWithParam<ShapeCase> {};
+class WaveformReactorModShape : public ::testing::TestWithParam<ShapeCase>
+{
+};
 
 TEST_P (WaveformReactorModShape, ModOutputIsA5VoltWaveAtTheModFrequency)
 {

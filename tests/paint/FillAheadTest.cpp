@@ -43,8 +43,9 @@ TEST (FillAhead, FillsTheBytesFillPathFills)
             {
                 SCOPED_TRACE (c.name() + " " + colour.toString());
                 const auto transform = juce::AffineTransform::scale (c.scale).translated (c.fraction);
-                EXPECT_EQ (velunk::rig::rowsDiffering (shapeFilled (c.window, c.clip, pieces, transform, colour, *shape, ahead),
-                                                       shapeFilled (c.window, c.clip, pieces, transform, colour, *shape, byFillPath)),
+                EXPECT_EQ (velunk::rig::rowsDiffering (
+                               shapeFilled (c.window, c.clip, pieces, transform, colour, *shape, ahead),
+                               shapeFilled (c.window, c.clip, pieces, transform, colour, *shape, byFillPath)),
                            0);
             }
 }

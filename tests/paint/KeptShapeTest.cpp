@@ -67,7 +67,8 @@ TEST (KeptShape, FillsWhatFillPathFillsAndTracesOnce)
                 for (int x = 0; x < drawn.getWidth(); ++x)
                     for (int k = 0; k < a.pixelStride; ++k)
                     {
-                        const int levels = std::abs ((int) a.getPixelPointer (x, y)[k] - (int) b.getPixelPointer (x, y)[k]);
+                        const int levels = std::abs ((int) a.getPixelPointer (x, y)[k]
+                                                     - (int) b.getPixelPointer (x, y)[k]);
                         if (levels == 0)
                             continue;
                         ++differing;
@@ -77,7 +78,7 @@ TEST (KeptShape, FillsWhatFillPathFillsAndTracesOnce)
             EXPECT_EQ (beyondTheCut, 0);
             if (c.clip == Clip::cutAtRight && colour == juce::Colours::white)
             {
-                EXPECT_GT (differing, 0);   // the case does reach that column
+                EXPECT_GT (differing, 0); // the case does reach that column
             }
         }
         EXPECT_EQ (kept.traced, tracedBefore + 1);
@@ -99,7 +100,7 @@ TEST (KeptShape, ReusedOnlyThroughOneTransformGivesFillPathsVeryPixels)
     pieces.add ({ 120, 80, 250, 100 });
     struct FillCase : Through
     {
-        bool traced;   // the shape lies within the clip's bounds
+        bool traced; // the shape lies within the clip's bounds
     };
     // Whole pixels ride along with the fraction, as a lamp's place in its picture.
     const FillCase cases[] = {
@@ -143,8 +144,8 @@ TEST (KeptShape, KeptEllipsesGiveTheFrameworksEllipses)
     struct EllipseCase
     {
         juce::Rectangle<float> area;
-        float thickness;   // below zero: filled
-        int traces;        // for the two colours
+        float thickness; // below zero: filled
+        int traces;      // for the two colours
     };
     const EllipseCase cases[] = {
         { circle, -1.0f, 1 }, { oval, -1.0f, 1 }, { circle, 1.0f, 1 }, { circle, 2.5f, 1 }, { oval, 1.0f, 0 }

@@ -14,7 +14,13 @@ namespace velunk::rig
 // How a test clips the window it draws into: not at all, to a list
 // of whole-pixel rectangles, to an ellipse with soft edges, or at a column
 // that cuts the shape drawn.
-enum class Clip { whole, pieces, softEdged, cutAtRight };
+enum class Clip
+{
+    whole,
+    pieces,
+    softEdged,
+    cutAtRight
+};
 
 // Fills a window with a translucent gradient, so that blending shows, then
 // clips it; `kept` is the list of rectangles for pieces and for a cut.

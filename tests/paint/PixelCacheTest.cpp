@@ -38,8 +38,8 @@ struct Holder : juce::Component
 
     void paint (juce::Graphics& g) override
     {
-        g.setGradientFill (juce::ColourGradient (juce::Colours::darkgrey, 0.0f, 0.0f, juce::Colours::black, 600.0f,
-                                                 450.0f, false));
+        g.setGradientFill (
+            juce::ColourGradient (juce::Colours::darkgrey, 0.0f, 0.0f, juce::Colours::black, 600.0f, 450.0f, false));
         g.fillAll();
     }
 };

@@ -33,13 +33,15 @@ juce::Image randomPicture (int width, int height, int seed)
 void drawThroughRenderer (juce::Graphics& g, const juce::Image& picture, float scale, juce::Point<float> offset,
                           float alpha)
 {
-    const auto reached = (g.getClipBounds().toFloat() * scale + offset).getSmallestIntegerContainer()
-                             .expanded (1).getIntersection (picture.getBounds());
+    const auto reached = (g.getClipBounds().toFloat() * scale + offset)
+                             .getSmallestIntegerContainer()
+                             .expanded (1)
+                             .getIntersection (picture.getBounds());
     g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
     g.setColour (juce::Colours::black.withAlpha (alpha));
-    g.drawImageTransformed (picture.getClippedImage (reached),
-                            juce::AffineTransform::translation (reached.getPosition().toFloat() - offset)
-                                .scaled (1.0f / scale));
+    g.drawImageTransformed (
+        picture.getClippedImage (reached),
+        juce::AffineTransform::translation (reached.getPosition().toFloat() - offset).scaled (1.0f / scale));
 }
 
 // A picture copied onto the window's image row by row gives the pixels the
@@ -105,8 +107,10 @@ TEST (RendererAccessCopy, RowsOfAnyLengthAndAlphaGiveTheRenderersPixels)
         juce::Point<float> fraction;
         float alpha;
     };
-    const AlphaCase cases[] = { { 1.0f, {}, 1.0f }, { 0.637158f, { 0.37f, 0.61f }, 1.0f },
-                                { 1.0f, {}, 0.5f }, { 0.637158f, { 0.2f, 0.8f }, 0.75f } };
+    const AlphaCase cases[] = { { 1.0f, {}, 1.0f },
+                                { 0.637158f, { 0.37f, 0.61f }, 1.0f },
+                                { 1.0f, {}, 0.5f },
+                                { 0.637158f, { 0.2f, 0.8f }, 0.75f } };
 
     for (const auto& c : cases)
     {
@@ -170,7 +174,7 @@ TEST (RendererAccessBlend, RowsBlendedAreTheBytesTheRendererDraws)
 
     struct BlendCase : Through
     {
-        bool straight;   // also: drawn at low resampling quality, as the cables' picture is
+        bool straight; // also: drawn at low resampling quality, as the cables' picture is
     };
     const BlendCase cases[] = {
         { { juce::Image::ARGB, 1.0f, {}, Clip::whole }, true },
@@ -264,16 +268,18 @@ TEST (RendererAccessPlacement, AHairShortOfAWholePixelIsCopiedAlwaysAndBlendedOn
             g.setColour (juce::Colours::black);
         };
         bool blended = false;
-        const auto blend = window ([&] (juce::Graphics& g)
-        {
-            blendIn (g);
-            blended = velunk::blendOnto (g, translucent, translucent.getBounds(), placed);
-        });
-        const auto blendDrawn = window ([&] (juce::Graphics& g)
-        {
-            blendIn (g);
-            g.drawImageTransformed (translucent, placed);
-        });
+        const auto blend = window (
+            [&] (juce::Graphics& g)
+            {
+                blendIn (g);
+                blended = velunk::blendOnto (g, translucent, translucent.getBounds(), placed);
+            });
+        const auto blendDrawn = window (
+            [&] (juce::Graphics& g)
+            {
+                blendIn (g);
+                g.drawImageTransformed (translucent, placed);
+            });
         EXPECT_EQ (blended, quality == juce::Graphics::lowResamplingQuality);
         EXPECT_EQ (velunk::rig::rowsDiffering (blend, blendDrawn), 0);
     }

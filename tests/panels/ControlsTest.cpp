@@ -31,8 +31,8 @@ TEST_F (ControlsTest, StepperShowsWholeSemitonesWithASignedPlus)
     EXPECT_EQ (stepper.text, "0 ST");
 
     const std::pair<float, const char*> cases[] = {
-        { 7.0f, "+7 ST" }, { 0.0f, "0 ST" }, { -12.0f, "-12 ST" }, { 2.5f, "+3 ST" },
-        { -2.5f, "-3 ST" }, { 2.4f, "+2 ST" }, { -0.4f, "0 ST" }, { 0.4f, "0 ST" },
+        { 7.0f, "+7 ST" },  { 0.0f, "0 ST" },  { -12.0f, "-12 ST" }, { 2.5f, "+3 ST" },
+        { -2.5f, "-3 ST" }, { 2.4f, "+2 ST" }, { -0.4f, "0 ST" },    { 0.4f, "0 ST" },
     };
     for (const auto& [v, text] : cases)
     {

@@ -42,10 +42,7 @@ public:
         component.mouseDrag (event (downAt + juce::Point<float> (dx, dy), buttons, 1, true));
     }
 
-    void up()
-    {
-        component.mouseUp (event (downAt, buttons.withoutMouseButtons(), 1, false));
-    }
+    void up() { component.mouseUp (event (downAt, buttons.withoutMouseButtons(), 1, false)); }
 
     void click (juce::Point<float> at, Mods mods = leftButton)
     {
@@ -62,18 +59,15 @@ public:
         component.mouseDoubleClick (event (at, mods, 2, false));
     }
 
-    void enter (juce::Point<float> at)
-    {
-        component.mouseEnter (event (at, {}, 0, false));
-    }
+    void enter (juce::Point<float> at) { component.mouseEnter (event (at, {}, 0, false)); }
 
 private:
     juce::MouseEvent event (juce::Point<float> at, Mods mods, int clicks, bool dragged) const
     {
         const juce::Time when; // the widgets read no event times
         return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, mods,
-                                 juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f,
-                                 &component, &component, when, downAt, when, clicks, dragged);
+                                 juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &component,
+                                 &component, when, downAt, when, clicks, dragged);
     }
 
     juce::Component& component;

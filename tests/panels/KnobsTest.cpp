@@ -54,14 +54,37 @@ protected:
 TEST (KnobValueText, ScaleNumbersAreShortAndReadable)
 {
     const std::pair<float, const char*> cases[] = {
-        { 1500.0f, "1.5k" }, { 20000.0f, "20k" }, { -2000.0f, "-2k" }, { 1000.0f, "1k" },
-        { 999.6f, "1000" }, { 440.3f, "440" }, { 12.5f, "12" }, { 13.5f, "14" }, { -12.5f, "-12" },
-        { 10.0f, "10" }, { 9.99f, "10" }, { 9.96f, "10" }, { 2.5f, "2.5" }, { 1.0f, "1" },
-        { 0.96f, "1" }, { -3.0f, "-3" }, { 0.94f, ".9" }, { 0.5f, ".5" }, { -0.3f, "-.3" },
-        { 0.1f, ".1" }, { 0.0949f, ".095" }, { 0.05f, ".05" }, { 0.004f, ".004" }, { -0.05f, "-.05" },
-        { 0.0f, "0" }, { -0.0f, "0" }, { std::nanf (""), "0" },
+        { 1500.0f, "1.5k" },
+        { 20000.0f, "20k" },
+        { -2000.0f, "-2k" },
+        { 1000.0f, "1k" },
+        { 999.6f, "1000" },
+        { 440.3f, "440" },
+        { 12.5f, "12" },
+        { 13.5f, "14" },
+        { -12.5f, "-12" },
+        { 10.0f, "10" },
+        { 9.99f, "10" },
+        { 9.96f, "10" },
+        { 2.5f, "2.5" },
+        { 1.0f, "1" },
+        { 0.96f, "1" },
+        { -3.0f, "-3" },
+        { 0.94f, ".9" },
+        { 0.5f, ".5" },
+        { -0.3f, "-.3" },
+        { 0.1f, ".1" },
+        { 0.0949f, ".095" },
+        { 0.05f, ".05" },
+        { 0.004f, ".004" },
+        { -0.05f, "-.05" },
+        { 0.0f, "0" },
+        { -0.0f, "0" },
+        { std::nanf (""), "0" },
         // Nothing left at three decimals: plain zero, never "." or "-.".
-        { 0.0004f, "0" }, { -0.0004f, "0" }, { 0.0005f, ".001" },
+        { 0.0004f, "0" },
+        { -0.0004f, "0" },
+        { 0.0005f, ".001" },
     };
     for (const auto& [v, text] : cases)
         EXPECT_EQ (LabeledKnob::formatValue (v), juce::String (text)) << v;
@@ -109,9 +132,9 @@ TEST_F (KnobTest, LayoutPutsTheLabelUnderAnInsetSquareKnob)
     };
     const Case cases[] = {
         { 80, 93, { 9, 9, 62, 62 }, { 0, 80, 80, 13 } },
-        { 100, 60, { 35, 9, 29, 29 }, { 0, 47, 100, 13 } },  // wide: centred sideways
-        { 50, 90, { 9, 22, 32, 32 }, { 0, 77, 50, 13 } },    // tall: centred upright
-        { 20, 10, { 19, 9, 0, 0 }, { 0, 0, 20, 10 } },       // too small: nothing but the label
+        { 100, 60, { 35, 9, 29, 29 }, { 0, 47, 100, 13 } }, // wide: centred sideways
+        { 50, 90, { 9, 22, 32, 32 }, { 0, 77, 50, 13 } },   // tall: centred upright
+        { 20, 10, { 19, 9, 0, 0 }, { 0, 0, 20, 10 } },      // too small: nothing but the label
     };
     auto knob = makeKnob();
     for (const auto& c : cases)
@@ -355,8 +378,8 @@ TEST_F (KnobTest, OptOutRingShowsOnlyWhileAnimatingAnOptedOutKnob)
     {
         bool animOn, optedOut, ring;
     };
-    for (const auto& c : { Case { false, false, false }, Case { false, true, false },
-                           Case { true, false, false }, Case { true, true, true } })
+    for (const auto& c : { Case { false, false, false }, Case { false, true, false }, Case { true, false, false },
+                           Case { true, true, true } })
     {
         host.params.state.setProperty ("animOn", c.animOn, nullptr);
         knobOptOut::excluded().clear();

@@ -61,7 +61,8 @@ struct LiveRig
 
     void cable (const juce::String& from, int output, const juce::String& to, int input)
     {
-        ASSERT_TRUE (processor.graph.addCable ({ processor.indexForKey (from), output, processor.indexForKey (to), input }));
+        ASSERT_TRUE (
+            processor.graph.addCable ({ processor.indexForKey (from), output, processor.indexForKey (to), input }));
     }
 
     void render (int blocks = 1, const juce::MidiBuffer& midi = {})
@@ -92,7 +93,10 @@ struct LiveRig
     }
 
     // The kind's live feed, as the editor's timer runs it.
-    void feed (PanelBase& panel, const juce::String& key) { liveFeedFor (kinds::codeOfKey (key)) (panel, module (key)); }
+    void feed (PanelBase& panel, const juce::String& key)
+    {
+        liveFeedFor (kinds::codeOfKey (key)) (panel, module (key));
+    }
 
     VelunkProcessor processor;
     NullCableHost host;

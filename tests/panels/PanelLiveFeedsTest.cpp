@@ -54,8 +54,8 @@ struct Shown
     explicit Shown (const juce::String& moduleKey) : key (moduleKey)
     {
         processor.prepareToPlay (rate, blockSize);
-        args = std::make_unique<PanelArgs> (PanelArgs { processor.parameters, host, kinds::codeOfKey (key),
-                                                        index(), key, "A", module() });
+        args = std::make_unique<PanelArgs> (
+            PanelArgs { processor.parameters, host, kinds::codeOfKey (key), index(), key, "A", module() });
         panel = createPanel (*args);
         panel->setSize (300, 432);
     }
@@ -126,7 +126,7 @@ struct LampCase
     void (*setup) (Shown&);
     std::vector<const Led*> (*lamps) (PanelBase&);
     std::vector<float> (*published) (const Module&);
-    std::vector<bool> lights;   // per lamp: lit in some block, or dark throughout
+    std::vector<bool> lights; // per lamp: lit in some block, or dark throughout
 };
 
 template <typename P>
@@ -161,7 +161,8 @@ std::vector<float> levelRow (const Levels& levels)
 
 const LampCase lampCases[] = {
     // The default patch sounds through The Bridge while a note is held.
-    { "out", [] (Shown&) {},
+    { "out",
+      [] (Shown&) {},
       [] (PanelBase& p)
       {
           auto& panel = as<BridgePanel> (p);
@@ -173,16 +174,19 @@ const LampCase lampCases[] = {
           return std::vector<float> { bridge.meterL.load(), bridge.meterR.load() };
       },
       { true, true } },
-    { "osc1", [] (Shown&) {},
+    { "osc1",
+      [] (Shown&) {},
       [] (PanelBase& p) { return std::vector<const Led*> { &as<WaveformReactorPanel> (p).led }; },
       [] (const Module& m) { return std::vector<float> { as<WaveformReactor> (m).lamp.load() }; },
       { true } },
     // The last Warp Core runs once it is patched.
-    { "twsX", [] (Shown& s) { s.patch ("twsX", ports::tws::out::final, "out", ports::out::in::in4); },
+    { "twsX",
+      [] (Shown& s) { s.patch ("twsX", ports::tws::out::final, "out", ports::out::in::in4); },
       [] (PanelBase& p) { return std::vector<const Led*> { &as<WarpCorePanel> (p).led }; },
       [] (const Module& m) { return std::vector<float> { as<WarpCore> (m).lamp.load() }; },
       { true } },
-    { "souA", [] (Shown&) {},
+    { "souA",
+      [] (Shown&) {},
       [] (PanelBase& p)
       {
           auto& panel = as<UncertaintyDrivePanel> (p);
@@ -195,7 +199,8 @@ const LampCase lampCases[] = {
       },
       { true, true } },
     // Only channel 2 has an input: its lamp lights, the others stay dark.
-    { "fltB", [] (Shown& s) { s.patch ("osc1", ports::osc::out::final, "fltB", ports::flt::in::in2); },
+    { "fltB",
+      [] (Shown& s) { s.patch ("osc1", ports::osc::out::final, "fltB", ports::flt::in::in2); },
       [] (PanelBase& p)
       {
           auto& panel = as<PrismPanel> (p);
@@ -256,7 +261,8 @@ const LampCase lampCases[] = {
       },
       [] (const Module& m) { return levelRow (as<TimeRift> (m).lamps); },
       { false, true } },
-    { "revX", [] (Shown& s) { s.patch ("osc1", ports::osc::out::final, "revX", ports::rev::in::inL); },
+    { "revX",
+      [] (Shown& s) { s.patch ("osc1", ports::osc::out::final, "revX", ports::rev::in::inL); },
       [] (PanelBase& p) { return std::vector<const Led*> { &as<VoidChamberPanel> (p).led }; },
       [] (const Module& m) { return std::vector<float> { as<VoidChamber> (m).lamp.load() }; },
       { true } },
@@ -296,7 +302,8 @@ const LampCase lampCases[] = {
       [] (const Module& m) { return levelRow (as<Bulkhead> (m).lamps); },
       { false, true, false, false } },
     // Only channel 3 has an input; both outputs carry it.
-    { "mixX", [] (Shown& s) { s.patch ("osc1", ports::osc::out::final, "mixX", ports::mix::in::in3); },
+    { "mixX",
+      [] (Shown& s) { s.patch ("osc1", ports::osc::out::final, "mixX", ports::mix::in::in3); },
       [] (PanelBase& p)
       {
           auto& panel = as<ConfluxPanel> (p);

@@ -17,8 +17,9 @@ namespace
 
 TEST (PanelBase, ChipWidthFollowsThePanelWidth)
 {
-    const std::pair<int, int> cases[] = { { 100, 58 }, { 173, 58 }, { 174, 58 }, { 240, 80 },
-                                          { 312, 104 }, { 600, 104 } };
+    const std::pair<int, int> cases[] = {
+        { 100, 58 }, { 173, 58 }, { 174, 58 }, { 240, 80 }, { 312, 104 }, { 600, 104 }
+    };
     for (auto [w, cw] : cases)
         EXPECT_EQ (PanelBase::chipWidthFor (w), cw) << w;
 
@@ -44,8 +45,16 @@ TEST (PanelBase, HeaderDropsTheSubtitleOnlyWhenTheWholeLineIsWider)
 
     // The text stops 8 px before the chip, or 22 px before the edge without
     // one, and never closer than 46 px to the plate's left.
-    const struct { int width; bool chip; int limit; } limits[] = {
-        { 300, true, 300 - 22 - 100 - 8 }, { 300, false, 278 }, { 100, true, 46 }, { 40, false, 46 },
+    const struct
+    {
+        int width;
+        bool chip;
+        int limit;
+    } limits[] = {
+        { 300, true, 300 - 22 - 100 - 8 },
+        { 300, false, 278 },
+        { 100, true, 46 },
+        { 40, false, 46 },
     };
     for (const auto& c : limits)
     {
@@ -67,8 +76,14 @@ TEST (Lamp, StoresALevelOnlyPastItsThreshold)
     EXPECT_FALSE (children);
 
     const std::pair<float, float> steps[] = {
-        { 1.5f, 1.0f }, { -0.3f, 0.0f }, { 0.5f, 0.5f }, { 0.51f, 0.5f }, { 0.49f, 0.5f },
-        { 0.53f, 0.53f }, { 0.515f, 0.53f }, { std::numeric_limits<float>::quiet_NaN(), 0.0f },
+        { 1.5f, 1.0f },
+        { -0.3f, 0.0f },
+        { 0.5f, 0.5f },
+        { 0.51f, 0.5f },
+        { 0.49f, 0.5f },
+        { 0.53f, 0.53f },
+        { 0.515f, 0.53f },
+        { std::numeric_limits<float>::quiet_NaN(), 0.0f },
         { std::numeric_limits<float>::infinity(), 1.0f },
     };
     for (auto [pushed, stored] : steps)

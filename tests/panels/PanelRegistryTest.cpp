@@ -93,7 +93,8 @@ TEST (PanelRegistry, EveryPanelsJacksAndKnobsBelongToItsOwnModule)
                 EXPECT_TRUE (panel->getLocalBounds().contains (jack->getBounds()));
                 EXPECT_GE (jack->getY(), 38);
                 for (size_t k = 0; k < n; ++k)
-                    EXPECT_FALSE (jacks[k]->getBounds().intersects (jack->getBounds())) << "overlaps " << jacks[k]->label;
+                    EXPECT_FALSE (jacks[k]->getBounds().intersects (jack->getBounds()))
+                        << "overlaps " << jacks[k]->label;
             }
             EXPECT_EQ (seen.size(), module.inputs.size() + module.outputs.size());
 

@@ -29,7 +29,12 @@ struct PanelSwitches : ::testing::Test
     std::unique_ptr<PanelBase> show (const juce::String& key)
     {
         const int index = processor.indexForKey (key);
-        PanelArgs args { processor.parameters, host, kinds::codeOfKey (key), index, key, "X",
+        PanelArgs args { processor.parameters,
+                         host,
+                         kinds::codeOfKey (key),
+                         index,
+                         key,
+                         "X",
                          *processor.graph.modules[(size_t) index] };
         auto panel = createPanel (args);
         panel->setSize (300, 432);

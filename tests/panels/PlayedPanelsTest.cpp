@@ -29,13 +29,19 @@ namespace
 //==============================================================================
 TEST (ContactPlatePanel, PadAndPressureFollowThePointerInsideTheField)
 {
-    const struct { float x, y; bool inside; int pad; float pressure; } cases[] = {
-        { 20.0f, 150.0f, true, 0, 1.0f },      // top-left corner: C at full pressure
-        { 590.0f, 320.0f, true, 14, 0.1f },    // bottom-right corner: D at the floor
+    const struct
+    {
+        float x, y;
+        bool inside;
+        int pad;
+        float pressure;
+    } cases[] = {
+        { 20.0f, 150.0f, true, 0, 1.0f },   // top-left corner: C at full pressure
+        { 590.0f, 320.0f, true, 14, 0.1f }, // bottom-right corner: D at the floor
         { 57.9f, 200.0f, true, 0, 1.0f - 50.0f / 170.0f },
         { 58.0f, 200.0f, true, 1, 1.0f - 50.0f / 170.0f },
         { 300.0f, 235.0f, true, 7, 0.5f },
-        { 300.0f, 303.0f, true, 7, 0.1f },     // the floor holds from y 303 down
+        { 300.0f, 303.0f, true, 7, 0.1f }, // the floor holds from y 303 down
         { 19.9f, 200.0f, false, -1, 0.0f },
         { 590.1f, 200.0f, false, -1, 0.0f },
         { 300.0f, 149.9f, false, -1, 0.0f },
@@ -192,9 +198,9 @@ TEST (MemoryCorePanel, TransportIsStoredWhenThePhaseMovesPastItsStepOrAnythingEl
     // What a stored transport repaints holds the display, the playhead from
     // one end to the other, and the count line under the display.
     const auto box = MemoryCorePanel::takeBox();
-    for (const juce::Rectangle<int> shown : { juce::Rectangle<int> (20, 146, 546, 40), // display
-                                              juce::Rectangle<int> (19, 147, 2, 38),   // playhead at 0
-                                              juce::Rectangle<int> (565, 147, 2, 38),  // playhead at 1
+    for (const juce::Rectangle<int> shown : { juce::Rectangle<int> (20, 146, 546, 40),   // display
+                                              juce::Rectangle<int> (19, 147, 2, 38),     // playhead at 0
+                                              juce::Rectangle<int> (565, 147, 2, 38),    // playhead at 1
                                               juce::Rectangle<int> (20, 188, 240, 10) }) // count line
         EXPECT_TRUE (box.contains (shown)) << shown.toString();
 }
@@ -256,8 +262,12 @@ TEST (MemoryCorePanel, CountFollowsARecordingAndClearEmptiesTheTake)
 //==============================================================================
 TEST (FlightComputerPanel, SlotSquaresTakeTheirLeftAndTopEdgesOnly)
 {
-    const struct { float x, y; int slot; } cases[] = {
-        { 26.0f, 226.0f, 0 }, { 51.9f, 251.9f, 0 }, { 52.0f, 240.0f, -1 }, { 40.0f, 252.0f, -1 },
+    const struct
+    {
+        float x, y;
+        int slot;
+    } cases[] = {
+        { 26.0f, 226.0f, 0 },  { 51.9f, 251.9f, 0 }, { 52.0f, 240.0f, -1 }, { 40.0f, 252.0f, -1 },
         { 212.0f, 288.0f, 7 }, { 88.0f, 300.0f, 5 }, { 150.0f, 230.0f, 2 }, { 25.9f, 230.0f, -1 },
     };
     for (const auto& c : cases)
@@ -302,7 +312,8 @@ TEST (FlightComputerPanel, LightsTheCurrentSlotWithinTheEightAndFollowsItOnlyWhe
         EXPECT_EQ (panel->shownSlot, current);
     }
 
-    FlightComputerPanel alone (rig.processor.parameters, rig.host, rig.processor.indexForKey ("prgA"), "prgA", nullptr, {});
+    FlightComputerPanel alone (rig.processor.parameters, rig.host, rig.processor.indexForKey ("prgA"), "prgA", nullptr,
+                               {});
     EXPECT_EQ (alone.litSlot(), 0);
     EXPECT_EQ (alone.shownSlot, -1);
     EXPECT_TRUE (alone.tag.isEmpty());

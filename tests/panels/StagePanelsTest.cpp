@@ -51,7 +51,8 @@ template <typename Lamps>
     for (const auto& lamp : lamps)
     {
         if (lamp.level != (i == k ? 1.0f : 0.0f))
-            return ::testing::AssertionFailure() << "lamp " << i << " at " << lamp.level << ", stage " << k << " playing";
+            return ::testing::AssertionFailure()
+                << "lamp " << i << " at " << lamp.level << ", stage " << k << " playing";
         ++i;
     }
     return ::testing::AssertionSuccess();
@@ -110,8 +111,8 @@ TEST (OrbitPanel, EveryStageKnobAndLampTakesItsPlaceAfterTheControls)
 //==============================================================================
 TEST (SpectraPanel, LegendsReadTheModulesCentres)
 {
-    const juce::StringArray expected { "35", "50", "75", "110", "160", "235", "350", "500", "750",
-                                       "1.1k", "1.6k", "2.3k", "3.5k", "5.0k", "7.5k", "11.0k" };
+    const juce::StringArray expected { "35",  "50",   "75",   "110",  "160",  "235",  "350",  "500",
+                                       "750", "1.1k", "1.6k", "2.3k", "3.5k", "5.0k", "7.5k", "11.0k" };
     const auto& centres = Spectra::centres();
     ASSERT_EQ ((int) centres.size(), expected.size());
     for (size_t i = 0; i < centres.size(); ++i)
@@ -139,7 +140,8 @@ TEST (SpectraPanel, LampSliderAndLegendOfABandShareOneCentreLine)
         EXPECT_EQ (slider.getBounds().getCentreX(), centre);
         EXPECT_EQ (panel->bandLamps[i].getBounds().getCentreX(), centre);
         // Each lamp follows its fader in the add order.
-        EXPECT_EQ (panel->getIndexOfChildComponent (&panel->bandLamps[i]), panel->getIndexOfChildComponent (&slider) + 1);
+        EXPECT_EQ (panel->getIndexOfChildComponent (&panel->bandLamps[i]),
+                   panel->getIndexOfChildComponent (&slider) + 1);
         EXPECT_TRUE (slider.isVertical());
         EXPECT_EQ (slider.getTextBoxPosition(), juce::Slider::NoTextBox);
         EXPECT_EQ (slider.getValue(), 6.0); // bound: the parameter's default
@@ -283,7 +285,8 @@ TEST (StageLamps, OrbitAndFlightPathLampsFollowThePlayingStages)
         rig.feed (*orbit, "rotA");
         rig.feed (*path, "seq");
 
-        const int o = orbitModule.activeStep.load(), a = pathModule.activeStep[0].load(), b = pathModule.activeStep[1].load();
+        const int o = orbitModule.activeStep.load(), a = pathModule.activeStep[0].load(),
+                  b = pathModule.activeStep[1].load();
         ASSERT_TRUE (onlyLit (orbit->stageLamps, o)) << "block " << block;
         ASSERT_TRUE (onlyLit (path->stageLamps[0], a)) << "block " << block;
         ASSERT_TRUE (onlyLit (path->stageLamps[1], b)) << "block " << block;

@@ -41,7 +41,7 @@ bool waitFor (Done&& done, Meanwhile&& meanwhile)
 TEST (MemoryCoreClear, ClearWhileAnotherThreadPlaysTheTakeSilencesItsNote)
 {
     test::ParameterHost host;
-    host.set ("loopA.bars", 0.0f);     // one bar at 300 bpm: 38400 samples
+    host.set ("loopA.bars", 0.0f); // one bar at 300 bpm: 38400 samples
     host.set ("loopA.tempo", 300.0f);
     host.set ("loopA.play", 1.0f);
 
@@ -58,23 +58,29 @@ TEST (MemoryCoreClear, ClearWhileAnotherThreadPlaysTheTakeSilencesItsNote)
     std::atomic<int> started { 0 }, finished { 0 };
     std::atomic<bool> stop { false };
 
-    std::thread player ([&] {
-        const auto& gate = core.outputs[ports::loop::out::gate].buffer;
-        while (! stop.load())
+    std::thread player (
+        [&]
         {
-            const int b = started.fetch_add (1);
-            if (b >= maxBlocks)
-                break;
-            core.process (block);
-            uint8_t high = 0;
-            for (float g : gate)
-                high |= g > 0.0f ? 1 : 0;
-            gateHigh[(size_t) b] = high;
-            finished.store (b + 1);
-        }
-    });
+            const auto& gate = core.outputs[ports::loop::out::gate].buffer;
+            while (! stop.load())
+            {
+                const int b = started.fetch_add (1);
+                if (b >= maxBlocks)
+                    break;
+                core.process (block);
+                uint8_t high = 0;
+                for (float g : gate)
+                    high |= g > 0.0f ? 1 : 0;
+                gateHigh[(size_t) b] = high;
+                finished.store (b + 1);
+            }
+        });
     // Stops the player however the test ends.
-    const auto joinPlayer = [&] (std::thread* t) { stop.store (true); t->join(); };
+    const auto joinPlayer = [&] (std::thread* t)
+    {
+        stop.store (true);
+        t->join();
+    };
     const std::unique_ptr<std::thread, decltype (joinPlayer)> joined (&player, joinPlayer);
 
     // The display timer reads the module's transport meanwhile.
@@ -87,10 +93,14 @@ TEST (MemoryCoreClear, ClearWhileAnotherThreadPlaysTheTakeSilencesItsNote)
         // A take whose one note never ends: its gate sounds until the take goes.
         core.decode ("0:1.0:1,");
         const int loaded = started.load();
-        ASSERT_TRUE (waitFor ([&] {
-            const int f = finished.load();
-            return f > loaded + 1 && gateHigh[(size_t) f - 1] != 0;
-        }, tick)) << "the note never sounded";
+        ASSERT_TRUE (waitFor (
+            [&]
+            {
+                const int f = finished.load();
+                return f > loaded + 1 && gateHigh[(size_t) f - 1] != 0;
+            },
+            tick))
+            << "the note never sounded";
 
         panel.clearButton.onClick();
         const int cleared = started.load(); // every block from here began after CLEAR

@@ -17,9 +17,9 @@ namespace
 {
 
 using namespace velunk;
+using velunk::test::HandlerMouse;
 using velunk::test::peak;
 using velunk::test::rms;
-using velunk::test::HandlerMouse;
 
 constexpr double rate = 48000.0;
 constexpr int blockSize = 512;
@@ -92,8 +92,7 @@ std::unique_ptr<juce::Component> miniKnob (juce::AudioProcessorValueTreeState& t
     return knob;
 }
 
-class KnobsAudio : public WidgetsAudio,
-                   public ::testing::WithParamInterface<MakeKnob>
+class KnobsAudio : public WidgetsAudio, public ::testing::WithParamInterface<MakeKnob>
 {
 };
 

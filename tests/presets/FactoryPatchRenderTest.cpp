@@ -24,7 +24,11 @@ bool isPlayedFromKeys (presets::PatchLayout layout)
 // A short phrase for the patches that wait for keys; the others run by themselves.
 void addNotes (juce::MidiBuffer& midi, int blockStart, int numSamples)
 {
-    struct Note { int number; double on, off; };
+    struct Note
+    {
+        int number;
+        double on, off;
+    };
     const Note phrase[] = { { 60, 0.0, 0.4 }, { 67, 0.5, 0.9 }, { 72, 1.0, 1.6 }, { 55, 1.7, 1.9 } };
 
     auto inBlock = [&] (double seconds)

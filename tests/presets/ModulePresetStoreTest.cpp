@@ -43,9 +43,14 @@ TEST_F (ModulePresetStoreTest, SavedPresetHasTheExactLineFormatAndLoadsBack)
     // Negative and fractional values in fixed notation; values that are not
     // numbers and suffixes that would break the line format are left out.
     const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
-    ASSERT_TRUE (ModulePresetStore::save ("osc", "Warm", { { ".fine", -12.0f }, { ".timbre", nan }, { ".sym", inf },
-                                                           { ".bad=key", 1.0f }, { ".x\r\n.sym", 9.0f }, { "", 1.0f },
-                                                           { ".modindex", 0.15f } }));
+    ASSERT_TRUE (ModulePresetStore::save ("osc", "Warm",
+                                          { { ".fine", -12.0f },
+                                            { ".timbre", nan },
+                                            { ".sym", inf },
+                                            { ".bad=key", 1.0f },
+                                            { ".x\r\n.sym", 9.0f },
+                                            { "", 1.0f },
+                                            { ".modindex", 0.15f } }));
     EXPECT_EQ (bytesOf (file), ".fine=-12.000000\r\n.modindex=0.150000");
     EXPECT_EQ (ModulePresetStore::names ("osc"), juce::StringArray ({ "Warm" }));
 }
@@ -145,11 +150,16 @@ TEST_F (ModulePresetStoreTest, HostileKindsAndNamesAreRefusedWithoutTouchingAnyF
     ASSERT_TRUE (write (ModulePresetStore::root().getChildFile ("x.txt"), ".sym=2"));
     const auto before = snapshot();
 
-    const struct { const char* kind; const char* name; } cases[] = {
-        { "..", "x" }, { "../..", "x" }, { "../../../..", "x" }, { "/tmp", "x" }, { "osc/..", "x" }, { "a\\b", "x" },
-        { ".osc", "x" }, { "", "x" }, { "osc\n", "x" },
-        { "osc", "" }, { "osc", "   " }, { "osc", ".." }, { "osc", "..." }, { "osc", ".Keep" }, { "osc", "../../x" },
-        { "osc", "///" }, { "osc", "a\tb" },
+    const struct
+    {
+        const char* kind;
+        const char* name;
+    } cases[] = {
+        { "..", "x" },     { "../..", "x" },   { "../../../..", "x" }, { "/tmp", "x" },
+        { "osc/..", "x" }, { "a\\b", "x" },    { ".osc", "x" },        { "", "x" },
+        { "osc\n", "x" },  { "osc", "" },      { "osc", "   " },       { "osc", ".." },
+        { "osc", "..." },  { "osc", ".Keep" }, { "osc", "../../x" },   { "osc", "///" },
+        { "osc", "a\tb" },
     };
     for (const auto& c : cases)
     {

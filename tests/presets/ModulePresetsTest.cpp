@@ -17,8 +17,11 @@ struct KindNames
 const std::vector<KindNames>& expectedNames()
 {
     static const std::vector<KindNames> names {
-        { "osc", { "Pure Sine", "Soft Fold", "Deep Fold", "Metallic FM", "Bell", "Slow Vibrato", "Timbre Sweep", "Sub Bass" } },
-        { "env", { "Pluck (all)", "Percussive", "Organ Sustain", "Slow Swell", "LFO Slow", "LFO Fast", "Staggered Quad" } },
+        { "osc",
+          { "Pure Sine", "Soft Fold", "Deep Fold", "Metallic FM", "Bell", "Slow Vibrato", "Timbre Sweep",
+            "Sub Bass" } },
+        { "env",
+          { "Pluck (all)", "Percussive", "Organ Sustain", "Slow Swell", "LFO Slow", "LFO Fast", "Staggered Quad" } },
         { "lpg", { "Struck (all)", "VCA Only", "Filter Only", "Half Open", "Drone Open" } },
         { "dly", { "Slapback", "Dotted Eighth", "Ping-Pong 1/8", "Triplet Wash", "Tape Warble", "Dub Infinite" } },
         { "rev", { "Small Room", "Concert Hall", "Cathedral", "Infinite Space", "Bright Plate", "Dark Chamber" } },
@@ -110,15 +113,27 @@ TEST (FactoryModulePresets, GivenPresetsInFull)
 
     EXPECT_EQ (values (presetNamed ("osc", "Sub Bass")),
                (Values { { ".transpose", -12.0f }, { ".timbre", 5.0f }, { ".sym", 6.0f }, { ".order", 1.0f } }));
-    EXPECT_EQ (values (presetNamed ("seq", "A+B Polyrhythm")),
-               (Values { { "A.steps", 8.0f }, { "A.rate", 4.0f }, { "A.run", 1.0f },
-                         { "B.steps", 6.0f }, { "B.rate", 4.0f }, { "B.run", 1.0f } }));
-    EXPECT_EQ (values (presetNamed ("dly", "Tape Warble")),
-               (Values { { ".sync", 0.0f }, { ".timeA", 0.38f }, { ".fb", 0.5f }, { ".modrate", 0.7f },
-                         { ".moddepth", 4.5f }, { ".damp", 3500.0f } }));
-    EXPECT_EQ (values (presetNamed ("spc", "Vocal Formant")),
-               (Values { { ".b1", 2.0f }, { ".b2", 9.0f }, { ".b3", 3.0f }, { ".b4", 8.0f }, { ".b5", 4.0f },
-                         { ".b6", 2.0f }, { ".b7", 1.0f }, { ".b8", 1.0f }, { ".q", 7.5f } }));
+    EXPECT_EQ (values (presetNamed ("seq", "A+B Polyrhythm")), (Values { { "A.steps", 8.0f },
+                                                                         { "A.rate", 4.0f },
+                                                                         { "A.run", 1.0f },
+                                                                         { "B.steps", 6.0f },
+                                                                         { "B.rate", 4.0f },
+                                                                         { "B.run", 1.0f } }));
+    EXPECT_EQ (values (presetNamed ("dly", "Tape Warble")), (Values { { ".sync", 0.0f },
+                                                                      { ".timeA", 0.38f },
+                                                                      { ".fb", 0.5f },
+                                                                      { ".modrate", 0.7f },
+                                                                      { ".moddepth", 4.5f },
+                                                                      { ".damp", 3500.0f } }));
+    EXPECT_EQ (values (presetNamed ("spc", "Vocal Formant")), (Values { { ".b1", 2.0f },
+                                                                        { ".b2", 9.0f },
+                                                                        { ".b3", 3.0f },
+                                                                        { ".b4", 8.0f },
+                                                                        { ".b5", 4.0f },
+                                                                        { ".b6", 2.0f },
+                                                                        { ".b7", 1.0f },
+                                                                        { ".b8", 1.0f },
+                                                                        { ".q", 7.5f } }));
 
     // "Pluck (all)" reaches all four channels, "Percussive" only the first.
     const auto& pluck = presetNamed ("env", "Pluck (all)");

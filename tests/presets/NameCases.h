@@ -17,7 +17,7 @@ struct NameCase
 // The names the patch library and the module preset store take alike.
 inline std::vector<NameCase> nameCases()
 {
-    const auto omega = juce::String::fromUTF8 ("\xce\xa9");   // two bytes of UTF-8
+    const auto omega = juce::String::fromUTF8 ("\xce\xa9"); // two bytes of UTF-8
     return {
         // Dots inside a name lead nowhere.
         { "Warm...", "Warm...", {} },

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #if ! JUCE_WINDOWS
- #include <sys/stat.h>
+#include <sys/stat.h>
 #endif
 
 using qorv::PatchLibrary;
@@ -58,8 +58,8 @@ TEST_F (PatchLibraryTest, RootLiesInTheUserDataFolderOfTheCurrentHome)
 
 TEST_F (PatchLibraryTest, CategoriesAndPatchListingsAreSortedAndFiltered)
 {
-    const juce::StringArray standard { "Atmospheric", "FX", "Melodic", "My Patches",
-                                       "Rhythmic", "Sequences", "Songlines", "Spectral" };
+    const juce::StringArray standard { "Atmospheric", "FX",        "Melodic",   "My Patches",
+                                       "Rhythmic",    "Sequences", "Songlines", "Spectral" };
     EXPECT_EQ (PatchLibrary::categories(), standard);
     for (const auto& name : PatchLibrary::standardCategories())
         EXPECT_TRUE (category (name).isDirectory()) << name;
@@ -101,7 +101,9 @@ TEST_F (PatchLibraryTest, SavedPatchesLoadBackAndSaveReplacesByName)
     loaded = PatchLibrary::load (file);
     ASSERT_NE (loaded, nullptr);
     EXPECT_TRUE (loaded->isEquivalentTo (second.get(), false));
-    EXPECT_EQ (category ("My Patches").getNumberOfChildFiles (juce::File::findFilesAndDirectories + juce::File::ignoreHiddenFiles), 1);
+    EXPECT_EQ (category ("My Patches")
+                   .getNumberOfChildFiles (juce::File::findFilesAndDirectories + juce::File::ignoreHiddenFiles),
+               1);
     EXPECT_EQ (category ("My Patches").getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
 
     // Separators and other characters a file name cannot hold are dropped.
@@ -115,9 +117,14 @@ TEST_F (PatchLibraryTest, SaveNewNeverReplacesAndNamesThePatchAfterItsFile)
     EXPECT_EQ (home.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0); // blank name: nothing touched
 
     const auto root = PatchLibrary::root();
-    const struct { const char* name; const char* first; const char* second; } cases[] = {
+    const struct
+    {
+        const char* name;
+        const char* first;
+        const char* second;
+    } cases[] = {
         { "Solar Drift", "Solar Drift", "Solar Drift2" },
-        { "Probe 7",     "Probe 7",     "Probe 7_2" },
+        { "Probe 7", "Probe 7", "Probe 7_2" },
     };
     for (const auto& c : cases)
     {
@@ -146,11 +153,14 @@ TEST_F (PatchLibraryTest, HostileCategoriesAndNamesAreRefusedWithoutTouchingAnyF
     const auto before = snapshot();
     auto xml = makePatch ("hostile");
 
-    const struct { const char* category; const char* name; } saves[] = {
-        { "..", "x" }, { "../..", "x" }, { "../../../..", "x" }, { "/tmp", "x" }, { "FX/../..", "x" },
-        { "a\\b", "x" }, { ".hidden", "x" }, { "FX\x01", "x" },
-        { "FX", ".." }, { "FX", "..." }, { "FX", ".hidden" }, { "FX", "../../../x" }, { "FX", "///" },
-        { "FX", "a\nb" }, { "FX", "" },
+    const struct
+    {
+        const char* category;
+        const char* name;
+    } saves[] = {
+        { "..", "x" },       { "../..", "x" },       { "../../../..", "x" }, { "/tmp", "x" },  { "FX/../..", "x" },
+        { "a\\b", "x" },     { ".hidden", "x" },     { "FX\x01", "x" },      { "FX", ".." },   { "FX", "..." },
+        { "FX", ".hidden" }, { "FX", "../../../x" }, { "FX", "///" },        { "FX", "a\nb" }, { "FX", "" },
     };
     for (const auto& s : saves)
     {
@@ -168,8 +178,9 @@ TEST_F (PatchLibraryTest, HostileFilesAreSkippedInListingsAndFailCleanlyOnLoad)
     const auto fx = category ("FX");
     ASSERT_TRUE (write (fx.getChildFile ("Good.qzp"), "<PARAMS patchName=\"Good\"/>"));
 
-    ASSERT_TRUE (write (fx.getChildFile ("Doctype.qzp"),
-                        "<?xml version=\"1.0\"?><!DOCTYPE PARAMS [<!ENTITY e SYSTEM \"file:///etc/passwd\">]><PARAMS a=\"&e;\"/>"));
+    ASSERT_TRUE (write (
+        fx.getChildFile ("Doctype.qzp"),
+        "<?xml version=\"1.0\"?><!DOCTYPE PARAMS [<!ENTITY e SYSTEM \"file:///etc/passwd\">]><PARAMS a=\"&e;\"/>"));
     ASSERT_TRUE (write (fx.getChildFile ("Broken.qzp"), "<PARAMS><PARAM id=\"x\""));
     ASSERT_TRUE (write (fx.getChildFile ("Empty.qzp"), ""));
     ASSERT_TRUE (write (fx.getChildFile (".Hidden.qzp"), "<PARAMS/>"));
@@ -190,18 +201,20 @@ TEST_F (PatchLibraryTest, HostileFilesAreSkippedInListingsAndFailCleanlyOnLoad)
 
     const auto huge = fx.getChildFile ("Huge.qzp");
     ASSERT_TRUE (write (huge, "<PARAMS>"));
-    std::filesystem::resize_file (huge.getFullPathName().toStdString(), (uintmax_t) PatchLibrary::maxPatchFileBytes + 1); // sparse
+    std::filesystem::resize_file (huge.getFullPathName().toStdString(),
+                                  (uintmax_t) PatchLibrary::maxPatchFileBytes + 1); // sparse
 
 #if ! JUCE_WINDOWS
-    ASSERT_EQ (::mkfifo (fx.getChildFile ("Pipe.qzp").getFullPathName().toRawUTF8(), 0600), 0); // opening it would block
+    ASSERT_EQ (::mkfifo (fx.getChildFile ("Pipe.qzp").getFullPathName().toRawUTF8(), 0600),
+               0); // opening it would block
 #endif
 
     // Only the good patches and the file that merely starts like XML are listed.
     EXPECT_EQ (namesOf (PatchLibrary::patches ("FX")),
                juce::StringArray ({ "a..b.qzp", "Angle.qzp", "Broken.qzp", "Doctype.qzp", "Good.qzp" }));
 
-    for (auto name : { "Doctype.qzp", "Broken.qzp", "Empty.qzp", "Folder.qzp", "Garbage.qzp", "Angle.qzp",
-                       "Huge.qzp", "Pipe.qzp", "Missing.qzp", ".Hidden.qzp", "Tab\tName.qzp" })
+    for (auto name : { "Doctype.qzp", "Broken.qzp", "Empty.qzp", "Folder.qzp", "Garbage.qzp", "Angle.qzp", "Huge.qzp",
+                       "Pipe.qzp", "Missing.qzp", ".Hidden.qzp", "Tab\tName.qzp" })
         EXPECT_EQ (PatchLibrary::load (fx.getChildFile (name)), nullptr) << name;
 
     for (auto name : { "Good", "a..b" })
@@ -216,8 +229,8 @@ TEST_F (PatchLibraryTest, HostileFilesAreSkippedInListingsAndFailCleanlyOnLoad)
     ASSERT_TRUE (write (fx.getChildFile ("Deeper/Nested.qzp"), "<PARAMS/>"));
     ASSERT_TRUE (write (fx.getChildFile ("Wrong.txt"), "<PARAMS/>"));
     ASSERT_TRUE (write (PatchLibrary::root().getChildFile ("Top.qzp"), "<PARAMS/>"));
-    for (auto file : { home.getChildFile ("Outside.qzp"), fx.getChildFile ("Deeper/Nested.qzp"), fx.getChildFile ("Wrong.txt"),
-                       PatchLibrary::root().getChildFile ("Top.qzp"),
+    for (auto file : { home.getChildFile ("Outside.qzp"), fx.getChildFile ("Deeper/Nested.qzp"),
+                       fx.getChildFile ("Wrong.txt"), PatchLibrary::root().getChildFile ("Top.qzp"),
                        juce::File (fx.getFullPathName() + "/../../../../../../Outside.qzp") })
         EXPECT_EQ (PatchLibrary::load (file), nullptr) << file.getFullPathName();
 }
@@ -257,7 +270,8 @@ TEST_F (PatchLibraryTest, NamesAndPatchesThatAreNotUtf8AreLeftOutAndDoNotLoad)
             // A category folder of that name, holding a patch.
             ASSERT_TRUE (std::filesystem::create_directory (rootPath + "/" + name)) << c.what;
             ASSERT_TRUE (velunk::test::writeRawFile (rootPath + "/" + name + "/In.qzp", "<PARAMS/>")) << c.what;
-            EXPECT_EQ (PatchLibrary::load (juce::File (rawString (rootPath + "/" + name + "/In.qzp"))), nullptr) << c.what;
+            EXPECT_EQ (PatchLibrary::load (juce::File (rawString (rootPath + "/" + name + "/In.qzp"))), nullptr)
+                << c.what;
         }
     }
 
@@ -338,7 +352,9 @@ TEST_F (PatchLibraryTest, DeletingMovesToTheTrashEvenOnAFreshAccount)
     EXPECT_TRUE (record.startsWith ("[Trash Info]\nPath=/")) << record;
     EXPECT_TRUE (record.contains ("/FX/Lead.qzp\n")) << record;
     EXPECT_TRUE (record.contains ("\nDeletionDate=")) << record;
-    struct stat info {};
+    struct stat info
+    {
+    };
     ASSERT_EQ (::stat (trash.getFullPathName().toRawUTF8(), &info), 0);
     EXPECT_EQ (info.st_mode & 0777, 0700u);
 
@@ -348,7 +364,8 @@ TEST_F (PatchLibraryTest, DeletingMovesToTheTrashEvenOnAFreshAccount)
     EXPECT_EQ (trash.getChildFile ("files/Lead.qzp").loadFileAsString(), text);
     EXPECT_TRUE (trash.getChildFile ("files/Lead.2.qzp").existsAsFile());
     EXPECT_TRUE (trash.getChildFile ("info/Lead.2.qzp.trashinfo").existsAsFile());
-    EXPECT_TRUE (trash.getChildFile ("info/Lead.2.qzp.trashinfo").loadFileAsString().contains ("/My%20Patches/Lead.qzp"));
+    EXPECT_TRUE (
+        trash.getChildFile ("info/Lead.2.qzp.trashinfo").loadFileAsString().contains ("/My%20Patches/Lead.qzp"));
 
     // Nothing outside the library's patch files, and nothing that is gone.
     ASSERT_TRUE (write (home.getChildFile ("Outside.qzp"), "<PARAMS/>"));
@@ -386,7 +403,8 @@ TEST_F (PatchLibraryTest, ALinkedCategoryFolderIsFollowedAndALinkedPatchFileIsHa
     const juce::String elsewhereText { "<PARAMS patchName=\"Elsewhere\"/>" };
     const auto elsewhere = home.getChildFile ("Elsewhere.qzp");
     ASSERT_TRUE (write (elsewhere, elsewhereText));
-    const auto saveOver = category ("FX").getChildFile ("Linked.qzp"), trashed = category ("FX").getChildFile ("Trashed.qzp");
+    const auto saveOver = category ("FX").getChildFile ("Linked.qzp"),
+               trashed = category ("FX").getChildFile ("Trashed.qzp");
     ASSERT_TRUE (elsewhere.createSymbolicLink (saveOver, false));
     ASSERT_TRUE (elsewhere.createSymbolicLink (trashed, false));
 

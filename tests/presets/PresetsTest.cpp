@@ -97,7 +97,9 @@ TEST (FactoryPatchTable, CategoriesLayoutsAndEntryCounts)
 
         switch (i / 16)
         {
-            case 0: EXPECT_EQ (def.layout, PatchLayout::Keys); break;
+            case 0:
+                EXPECT_EQ (def.layout, PatchLayout::Keys);
+                break;
             case 1:
             case 2:
                 if (def.layout == PatchLayout::Rotor)
@@ -117,9 +119,15 @@ TEST (FactoryPatchTable, CategoriesLayoutsAndEntryCounts)
                 EXPECT_EQ (def.layout, PatchLayout::Rhythm);
                 EXPECT_TRUE (hasStepStages);
                 break;
-            case 4: EXPECT_EQ (def.layout, PatchLayout::Drone); break;
-            case 5: EXPECT_EQ (def.layout, PatchLayout::Effects); break;
-            case 6: EXPECT_EQ (def.layout, PatchLayout::SpectralVoice); break;
+            case 4:
+                EXPECT_EQ (def.layout, PatchLayout::Drone);
+                break;
+            case 5:
+                EXPECT_EQ (def.layout, PatchLayout::Effects);
+                break;
+            case 6:
+                EXPECT_EQ (def.layout, PatchLayout::SpectralVoice);
+                break;
         }
 
         // The fill-in pass never mutes the delay return of a shipped patch.
@@ -131,8 +139,8 @@ TEST (FactoryPatchTable, CategoriesLayoutsAndEntryCounts)
     }
 
     EXPECT_EQ (total, 3158);
-    const std::map<juce::String, int> expected { { "Melodic", 172 },   { "Sequences", 572 }, { "Songlines", 613 },
-                                                 { "Rhythmic", 770 },  { "Atmospheric", 348 }, { "FX", 318 },
+    const std::map<juce::String, int> expected { { "Melodic", 172 },  { "Sequences", 572 },   { "Songlines", 613 },
+                                                 { "Rhythmic", 770 }, { "Atmospheric", 348 }, { "FX", 318 },
                                                  { "Spectral", 365 } };
     EXPECT_EQ (entries, expected);
 
@@ -200,8 +208,8 @@ TEST (FactoryPatchTable, GoldenRows)
         ASSERT_GE (def.params.size(), 8u);
         const auto tail = def.params.end() - 8;
         const std::tuple<const char*, float, float> expected[] = {
-            { "out.lev3", 0.0f, 0.0f },      { "out.lev4", 0.0f, 0.0f },      { "dlyA.sync", 1.0f, 0.0f },
-            { "dlyA.divA", 4.0f, 0.0f },     { "dlyA.divB", 4.0f, 0.0f },     { "dlyA.pingpong", 0.0f, 0.0f },
+            { "out.lev3", 0.0f, 0.0f },      { "out.lev4", 0.0f, 0.0f },       { "dlyA.sync", 1.0f, 0.0f },
+            { "dlyA.divA", 4.0f, 0.0f },     { "dlyA.divB", 4.0f, 0.0f },      { "dlyA.pingpong", 0.0f, 0.0f },
             { "dlyA.fb", 0.6156f, 5.0e-5f }, { "dlyA.damp", 11189.63f, 0.01f }
         };
         for (size_t i = 0; i < 8; ++i)
@@ -282,9 +290,9 @@ TEST (FactoryPatchTable, EveryEntryNamesAParameterOfItsLayoutInRange)
         }
     }
 
-    const std::set<std::pair<juce::String, juce::String>> expected {
-        { "Ion Injector", "revA.damp" }, { "Inertial Damper", "revA.damp" }, { "Harmonic Manifold", "revA.size" }
-    };
+    const std::set<std::pair<juce::String, juce::String>> expected { { "Ion Injector", "revA.damp" },
+                                                                     { "Inertial Damper", "revA.damp" },
+                                                                     { "Harmonic Manifold", "revA.size" } };
     EXPECT_EQ (outOfRange, expected);
     EXPECT_FLOAT_EQ (lastValue (patchNamed ("Inertial Damper"), "revA.damp"), 2.0f);
     EXPECT_FLOAT_EQ (lastValue (patchNamed ("Harmonic Manifold"), "revA.size"), 8.0f);

@@ -8,7 +8,9 @@ using qorv::PatchLibrary;
 
 namespace
 {
-class QuickSaveTest : public velunk::test::UserFolderFixture {};
+class QuickSaveTest : public velunk::test::UserFolderFixture
+{
+};
 } // namespace
 
 TEST_F (QuickSaveTest, SavesTheStateUnderADrawnNameAndTakesTheNameOfTheFile)

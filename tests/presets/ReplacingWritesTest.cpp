@@ -6,9 +6,9 @@
 #include "UserFolderFixture.h"
 
 #if ! JUCE_WINDOWS
- #include <fcntl.h>
- #include <sys/stat.h>
- #include <unistd.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace userFiles = qorv::userFiles;
@@ -29,7 +29,9 @@ bool age (const juce::File& f, juce::RelativeTime by)
 
 bool exists (const juce::File& f)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     return ::lstat (f.getFullPathName().toRawUTF8(), &info) == 0;
 }
 
@@ -47,9 +49,10 @@ TEST_F (ReplacingWritesTest, WhatAKilledWriteLeftIsClearedByTheNextWriteOrListin
     ASSERT_TRUE (outside.replaceWithText ("kept"));
 
     const auto old = userFiles::staleTemporaryAge + juce::RelativeTime::minutes (1);
-    const juce::StringArray stale { ".velunk-write-1a2b3c4d.tmp", ".velunk-write-1a2b3c4d_2.tmp", ".velunk-write-FFFF0000.tmp" };
+    const juce::StringArray stale { ".velunk-write-1a2b3c4d.tmp", ".velunk-write-1a2b3c4d_2.tmp",
+                                    ".velunk-write-FFFF0000.tmp" };
     const juce::StringArray others { ".velunk-write-notes.txt", "velunk-write-1a2b.tmp", ".velunk-write-xyz.tmp",
-                                     ".velunk-write-.tmp", "Warm.qzp.tmp", ".velunk-write-1a2b.tmp.bak" };
+                                     ".velunk-write-.tmp",      "Warm.qzp.tmp",          ".velunk-write-1a2b.tmp.bak" };
     const auto leaveStale = [&]
     {
         for (const auto& name : stale)
@@ -59,7 +62,7 @@ TEST_F (ReplacingWritesTest, WhatAKilledWriteLeftIsClearedByTheNextWriteOrListin
     };
     ASSERT_TRUE (leaveStale());
 
-    const auto young = folder.getChildFile (".velunk-write-deadbeef.tmp");   // a write running elsewhere
+    const auto young = folder.getChildFile (".velunk-write-deadbeef.tmp"); // a write running elsewhere
     ASSERT_TRUE (young.replaceWithText ("runn"));
     for (const auto& name : others)
         ASSERT_TRUE (folder.getChildFile (name).replaceWithText ("theirs") && age (folder.getChildFile (name), old));
@@ -87,8 +90,10 @@ TEST_F (ReplacingWritesTest, WhatAKilledWriteLeftIsClearedByTheNextWriteOrListin
     EXPECT_EQ (target.loadFileAsString(), "new whole");
     expectOnlyStaleGone();
     juce::StringArray left, expected (others);
-    expected.addArray ({ young.getFileName(), folderOfOurNaming.getFileName(), linkOfOurNaming.getFileName(), target.getFileName() });
-    for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::no))
+    expected.addArray (
+        { young.getFileName(), folderOfOurNaming.getFileName(), linkOfOurNaming.getFileName(), target.getFileName() });
+    for (const auto& f :
+         folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::no))
         left.add (f.getFileName());
     left.sort (false);
     expected.sort (false);

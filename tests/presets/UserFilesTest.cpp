@@ -43,8 +43,10 @@ TEST_F (NamesTest, EveryNameIsSavedAndListedUnderItsOwnNameOrRefusedWithItsReaso
             EXPECT_EQ (patch, juce::File());
             EXPECT_FALSE (preset);
             EXPECT_EQ (ModulePresetStore::fileFor ("osc", c.typed), juce::File());
-            EXPECT_TRUE (PatchLibrary::whyRefused (c.typed).startsWith (c.reason)) << PatchLibrary::whyRefused (c.typed);
-            EXPECT_TRUE (ModulePresetStore::whyRefused (c.typed).startsWith (c.reason)) << ModulePresetStore::whyRefused (c.typed);
+            EXPECT_TRUE (PatchLibrary::whyRefused (c.typed).startsWith (c.reason))
+                << PatchLibrary::whyRefused (c.typed);
+            EXPECT_TRUE (ModulePresetStore::whyRefused (c.typed).startsWith (c.reason))
+                << ModulePresetStore::whyRefused (c.typed);
             continue;
         }
 
@@ -69,7 +71,8 @@ TEST_F (NamesTest, EveryNameIsSavedAndListedUnderItsOwnNameOrRefusedWithItsReaso
         patchFiles.addIfNotAlreadyThere (c.savedAs + ".qzp");
 
         ASSERT_TRUE (preset);
-        const auto presetFile = juce::File (ModulePresetStore::dirFor ("osc").getFullPathName() + "/" + c.savedAs + ".txt");
+        const auto presetFile = juce::File (ModulePresetStore::dirFor ("osc").getFullPathName() + "/" + c.savedAs
+                                            + ".txt");
         EXPECT_EQ (ModulePresetStore::fileFor ("osc", c.typed), presetFile);
         EXPECT_TRUE (ModulePresetStore::names ("osc").contains (c.savedAs));
         EXPECT_EQ (ModulePresetStore::load ("osc", c.savedAs), values);
@@ -82,8 +85,9 @@ TEST_F (NamesTest, EveryNameIsSavedAndListedUnderItsOwnNameOrRefusedWithItsReaso
     presetFiles.sort (false);
     EXPECT_EQ (fileNamesIn (fx), patchFiles);
     EXPECT_EQ (fileNamesIn (ModulePresetStore::dirFor ("osc")), presetFiles);
-    EXPECT_EQ (fileNamesIn (PatchLibrary::root()), juce::StringArray ({ "Atmospheric", "FX", "Melodic", "My Patches",
-                                                                        "Rhythmic", "Sequences", "Songlines", "Spectral" }));
+    EXPECT_EQ (fileNamesIn (PatchLibrary::root()),
+               juce::StringArray (
+                   { "Atmospheric", "FX", "Melodic", "My Patches", "Rhythmic", "Sequences", "Songlines", "Spectral" }));
     EXPECT_EQ (fileNamesIn (ModulePresetStore::root()), juce::StringArray ({ "osc" }));
 }
 
@@ -95,7 +99,11 @@ TEST_F (NamesTest, ASaveThatWouldReplaceAnotherNamesFileIsToldWhy)
     auto xml = std::make_unique<juce::XmlElement> ("PARAMS");
     const ModulePresetStore::Values values { { ".timbre", 2.5f } };
 
-    struct Order { const char* first; const char* second; };
+    struct Order
+    {
+        const char* first;
+        const char* second;
+    };
     for (const auto order : { Order { "Pad #1", "Pad 1" }, Order { "Pad 1", "Pad #1" }, Order { "Pad #1", "Pad @1" } })
     {
         SCOPED_TRACE (juce::String (order.first) + " then " + order.second);

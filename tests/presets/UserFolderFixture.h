@@ -14,8 +14,8 @@
 #include <vector>
 
 #if ! JUCE_WINDOWS
- #include <csignal>
- #include <sys/resource.h>
+#include <csignal>
+#include <sys/resource.h>
 #endif
 
 namespace velunk::test
@@ -70,8 +70,10 @@ private:
 
     static void restore (const char* name, const std::optional<std::string>& value)
     {
-        if (value) ::setenv (name, value->c_str(), 1);
-        else       ::unsetenv (name);
+        if (value)
+            ::setenv (name, value->c_str(), 1);
+        else
+            ::unsetenv (name);
     }
 
     std::vector<std::optional<std::string>> saved;
@@ -90,25 +92,20 @@ protected:
         ASSERT_TRUE (home.isDirectory());
     }
 
-    void TearDown() override
-    {
-        temporary.reset();
-    }
+    void TearDown() override { temporary.reset(); }
 
     // Every file and folder under home with its content, so a test can prove
     // that a refused operation changed nothing anywhere.
     std::map<juce::String, juce::String> snapshot() const
     {
         std::map<juce::String, juce::String> tree;
-        for (const auto& f : home.findChildFiles (juce::File::findFilesAndDirectories, true, "*", juce::File::FollowSymlinks::no))
+        for (const auto& f :
+             home.findChildFiles (juce::File::findFilesAndDirectories, true, "*", juce::File::FollowSymlinks::no))
             tree[f.getRelativePathFrom (home)] = f.isDirectory() ? juce::String ("<dir>") : f.loadFileAsString();
         return tree;
     }
 
-    static bool write (const juce::File& f, const juce::String& text)
-    {
-        return writeText (f, text);
-    }
+    static bool write (const juce::File& f, const juce::String& text) { return writeText (f, text); }
 
     juce::File home;
 

@@ -4,14 +4,14 @@
 #include <new>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
- #define VELUNK_COUNT_ALLOCATIONS 0
+#define VELUNK_COUNT_ALLOCATIONS 0
 #elif defined(__has_feature)
- #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-  #define VELUNK_COUNT_ALLOCATIONS 0
- #endif
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define VELUNK_COUNT_ALLOCATIONS 0
+#endif
 #endif
 #ifndef VELUNK_COUNT_ALLOCATIONS
- #define VELUNK_COUNT_ALLOCATIONS 1
+#define VELUNK_COUNT_ALLOCATIONS 1
 #endif
 
 namespace
@@ -26,7 +26,10 @@ thread_local std::size_t firstSize = 0;
 namespace velunk::testing
 {
 
-bool allocationCountingAvailable() noexcept { return VELUNK_COUNT_ALLOCATIONS != 0; }
+bool allocationCountingAvailable() noexcept
+{
+    return VELUNK_COUNT_ALLOCATIONS != 0;
+}
 
 AllocationWatch::AllocationWatch() noexcept
 {
@@ -36,17 +39,29 @@ AllocationWatch::AllocationWatch() noexcept
     watching = true;
 }
 
-AllocationWatch::~AllocationWatch() { watching = false; }
+AllocationWatch::~AllocationWatch()
+{
+    watching = false;
+}
 
-size_t AllocationWatch::allocations() const noexcept { return allocationCount; }
-size_t AllocationWatch::frees() const noexcept { return freeCount; }
-size_t AllocationWatch::firstAllocationSize() const noexcept { return firstSize; }
+size_t AllocationWatch::allocations() const noexcept
+{
+    return allocationCount;
+}
+size_t AllocationWatch::frees() const noexcept
+{
+    return freeCount;
+}
+size_t AllocationWatch::firstAllocationSize() const noexcept
+{
+    return firstSize;
+}
 
 __attribute__ ((noinline)) void allocationSeen (std::size_t size) noexcept
 {
     if (allocationCount++ == 0)
         firstSize = size;
-    asm volatile ("" ::: "memory"); // keeps the call for a breakpoint
+    asm volatile("" ::: "memory"); // keeps the call for a breakpoint
 }
 
 } // namespace velunk::testing
@@ -109,31 +124,94 @@ void release (void* p) noexcept
     std::free (p);
 }
 
-std::size_t alignOf (std::align_val_t a) noexcept { return static_cast<std::size_t> (a); }
+std::size_t alignOf (std::align_val_t a) noexcept
+{
+    return static_cast<std::size_t> (a);
+}
 } // namespace
 
-void* operator new (std::size_t size) { return allocateOrThrow (size, 0); }
-void* operator new[] (std::size_t size) { return allocateOrThrow (size, 0); }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept { return allocateOrNull (size, 0); }
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept { return allocateOrNull (size, 0); }
+void* operator new (std::size_t size)
+{
+    return allocateOrThrow (size, 0);
+}
+void* operator new[] (std::size_t size)
+{
+    return allocateOrThrow (size, 0);
+}
+void* operator new (std::size_t size, const std::nothrow_t&) noexcept
+{
+    return allocateOrNull (size, 0);
+}
+void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
+{
+    return allocateOrNull (size, 0);
+}
 
-void* operator new (std::size_t size, std::align_val_t a) { return allocateOrThrow (size, alignOf (a)); }
-void* operator new[] (std::size_t size, std::align_val_t a) { return allocateOrThrow (size, alignOf (a)); }
-void* operator new (std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept { return allocateOrNull (size, alignOf (a)); }
-void* operator new[] (std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept { return allocateOrNull (size, alignOf (a)); }
+void* operator new (std::size_t size, std::align_val_t a)
+{
+    return allocateOrThrow (size, alignOf (a));
+}
+void* operator new[] (std::size_t size, std::align_val_t a)
+{
+    return allocateOrThrow (size, alignOf (a));
+}
+void* operator new (std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept
+{
+    return allocateOrNull (size, alignOf (a));
+}
+void* operator new[] (std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept
+{
+    return allocateOrNull (size, alignOf (a));
+}
 
-void operator delete (void* p) noexcept { release (p); }
-void operator delete[] (void* p) noexcept { release (p); }
-void operator delete (void* p, const std::nothrow_t&) noexcept { release (p); }
-void operator delete[] (void* p, const std::nothrow_t&) noexcept { release (p); }
-void operator delete (void* p, std::size_t) noexcept { release (p); }
-void operator delete[] (void* p, std::size_t) noexcept { release (p); }
+void operator delete (void* p) noexcept
+{
+    release (p);
+}
+void operator delete[] (void* p) noexcept
+{
+    release (p);
+}
+void operator delete (void* p, const std::nothrow_t&) noexcept
+{
+    release (p);
+}
+void operator delete[] (void* p, const std::nothrow_t&) noexcept
+{
+    release (p);
+}
+void operator delete (void* p, std::size_t) noexcept
+{
+    release (p);
+}
+void operator delete[] (void* p, std::size_t) noexcept
+{
+    release (p);
+}
 
-void operator delete (void* p, std::align_val_t) noexcept { release (p); }
-void operator delete[] (void* p, std::align_val_t) noexcept { release (p); }
-void operator delete (void* p, std::align_val_t, const std::nothrow_t&) noexcept { release (p); }
-void operator delete[] (void* p, std::align_val_t, const std::nothrow_t&) noexcept { release (p); }
-void operator delete (void* p, std::size_t, std::align_val_t) noexcept { release (p); }
-void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { release (p); }
+void operator delete (void* p, std::align_val_t) noexcept
+{
+    release (p);
+}
+void operator delete[] (void* p, std::align_val_t) noexcept
+{
+    release (p);
+}
+void operator delete (void* p, std::align_val_t, const std::nothrow_t&) noexcept
+{
+    release (p);
+}
+void operator delete[] (void* p, std::align_val_t, const std::nothrow_t&) noexcept
+{
+    release (p);
+}
+void operator delete (void* p, std::size_t, std::align_val_t) noexcept
+{
+    release (p);
+}
+void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept
+{
+    release (p);
+}
 
 #endif

@@ -73,8 +73,8 @@ TEST_F (Animation, KnobsSwingAroundTheirAnchorAndFollowTheHand)
         hi = std::max (hi, norm ("osc1.timbre"));
     }
     const float depth = 0.35f * 0.3f;
-    EXPECT_GT (hi - lo, depth);            // it really moves
-    EXPECT_GE (lo, 0.5f - depth - 1e-3f);  // around its anchor
+    EXPECT_GT (hi - lo, depth);           // it really moves
+    EXPECT_GE (lo, 0.5f - depth - 1e-3f); // around its anchor
     EXPECT_LE (hi, 0.5f + depth + 1e-3f);
 
     // A held knob is left alone and becomes the new centre.
@@ -150,5 +150,6 @@ TEST_F (Animation, ReknobMovesPlacedFloatKnobsOnlyAndRespectsLocks)
     q.parameters.state.setProperty ("knobHeld", "osc1.fine", nullptr);
     q.parameters.state.setProperty ("rkUseAnimLocks", true, nullptr);
     q.reknobPatch (1234);
-    EXPECT_EQ (static_cast<juce::AudioProcessorParameter*> (q.parameters.getParameter ("osc1.timbre"))->getValue(), timbre);
+    EXPECT_EQ (static_cast<juce::AudioProcessorParameter*> (q.parameters.getParameter ("osc1.timbre"))->getValue(),
+               timbre);
 }

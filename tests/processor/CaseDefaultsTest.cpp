@@ -13,7 +13,11 @@ class CaseDefaults : public ::testing::Test
 {
 protected:
     static void SetUpTestSuite() { processor = new VelunkProcessor(); }
-    static void TearDownTestSuite() { delete processor; processor = nullptr; }
+    static void TearDownTestSuite()
+    {
+        delete processor;
+        processor = nullptr;
+    }
 
     void TearDown() override
     {
@@ -39,8 +43,8 @@ VelunkProcessor* CaseDefaults::processor = nullptr;
 TEST_F (CaseDefaults, TheDefaultCaseResolvesThroughTheProcessor)
 {
     const Placements expected = {
-        { "midi", 0 }, { "osc1", 1 }, { "osc2", 2 }, { "osc3", 3 }, { "envA", 4 }, { "envB", 5 },
-        { "lpgA", 6 }, { "lpgB", 7 }, { "fltA", 8 }, { "spcA", 9 }, { "dlyA", 11 }, { "revA", 12 },
+        { "midi", 0 },  { "osc1", 1 }, { "osc2", 2 }, { "osc3", 3 }, { "envA", 4 },  { "envB", 5 },
+        { "lpgA", 6 },  { "lpgB", 7 }, { "fltA", 8 }, { "spcA", 9 }, { "dlyA", 11 }, { "revA", 12 },
         { "souA", 13 }, { "out", 14 }, { "seq", 15 }, { "kbd", 18 }, { "rotA", 20 },
     };
     EXPECT_EQ (processor->getPlacements(), expected);

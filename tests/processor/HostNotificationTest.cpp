@@ -20,7 +20,10 @@ struct Heard : juce::AudioProcessorListener
 {
     std::map<int, float> last;
 
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override { last[index] = value; }
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
+    {
+        last[index] = value;
+    }
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
 };
 
@@ -45,10 +48,16 @@ void PrintTo (const Operation& o, std::ostream* os)
 
 const Operation operations[] = {
     { "Random", [] (VelunkProcessor& p) { p.randomizePatch (1234, false); } },
-    { "Repatch", [] (VelunkProcessor& p) { p.randomizePatch (1234, false); p.randomizePatch (99, true); } },
+    { "Repatch",
+      [] (VelunkProcessor& p)
+      {
+          p.randomizePatch (1234, false);
+          p.randomizePatch (99, true);
+      } },
     { "Reknob", [] (VelunkProcessor& p) { p.reknobPatch (77); } },
     { "Program", [] (VelunkProcessor& p) { p.setCurrentProgram (4); } },
-    { "StateRestore", [] (VelunkProcessor& p)
+    { "StateRestore",
+      [] (VelunkProcessor& p)
       {
           VelunkProcessor other;
           other.setCurrentProgram (7);
@@ -56,13 +65,15 @@ const Operation operations[] = {
           other.getStateInformation (state);
           p.setStateInformation (state.getData(), (int) state.getSize());
       } },
-    { "Animator", [] (VelunkProcessor& p)
+    { "Animator",
+      [] (VelunkProcessor& p)
       {
           p.setAnimating (true);
           for (int i = 0; i < 60; ++i)
               p.animator->timerCallback();
       } },
-    { "MidiProgramChangeMorph", [] (VelunkProcessor& p)
+    { "MidiProgramChangeMorph",
+      [] (VelunkProcessor& p)
       {
           p.setSlotRef (3, "f:4");
           p.prgModules[0]->requestSlot (3);
@@ -95,7 +106,8 @@ TEST_P (HostNotification, EveryChangedParameterReachesTheListeners)
         ++changed;
         const auto it = heard.last.find ((int) i);
         ASSERT_NE (it, heard.last.end()) << p.getParameters()[(int) i]->getName (64) << " changed unheard";
-        EXPECT_NEAR (it->second, after[i], 1.0e-6f) << p.getParameters()[(int) i]->getName (64) << ": last heard is not its value";
+        EXPECT_NEAR (it->second, after[i], 1.0e-6f)
+            << p.getParameters()[(int) i]->getName (64) << ": last heard is not its value";
     }
     EXPECT_GT (changed, 0) << "the operation changed nothing to tell";
 }

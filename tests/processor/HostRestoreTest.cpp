@@ -41,7 +41,12 @@ struct ReportedValues : juce::AudioProcessorListener
 void onHostThread (const std::function<void()>& call)
 {
     std::atomic<bool> done { false };
-    std::thread host ([&] { call(); done.store (true); });
+    std::thread host (
+        [&]
+        {
+            call();
+            done.store (true);
+        });
     ASSERT_TRUE (velunk::rig::dispatchUntil ([&done] { return done.load(); }));
     host.join();
 }
@@ -94,7 +99,9 @@ TEST (HostRestore, TheBlockAfterAStateRestoredOverAHostThreadsProgramReportsTheS
     EXPECT_EQ (values.at (fineIndex), savedFine);
     size_t wrong = 0;
     for (auto* prm : p.getParameters())
-        wrong += values.count (prm->getParameterIndex()) == 1 && values.at (prm->getParameterIndex()) == prm->getValue() ? 0 : 1;
+        wrong += values.count (prm->getParameterIndex()) == 1 && values.at (prm->getParameterIndex()) == prm->getValue()
+                   ? 0
+                   : 1;
     EXPECT_EQ (wrong, 0u) << "parameters reported with another value than they hold, or not at all";
 
     // Once: later blocks report nothing more; a re-sent current program is no change.

@@ -49,7 +49,12 @@ struct OffThreadChanges : juce::ValueTree::Listener
 void callFromHostThread (const std::function<void()>& call)
 {
     std::atomic<bool> done { false };
-    std::thread host ([&] { call(); done.store (true); });
+    std::thread host (
+        [&]
+        {
+            call();
+            done.store (true);
+        });
 
     if (! velunk::rig::dispatchUntil ([&done] { return done.load(); }))
     {
@@ -78,7 +83,12 @@ TEST (HostThread, StateAndProgramCallsChangeTheStateTreeOnlyWhileHoldingTheMessa
         std::function<void()> call;
     } cases[] = {
         { "a program change", [&] { p.setCurrentProgram (1); } },
-        { "a state taken", [&] { juce::MemoryBlock block; p.getStateInformation (block); } },
+        { "a state taken",
+          [&]
+          {
+              juce::MemoryBlock block;
+              p.getStateInformation (block);
+          } },
         { "a state loaded", [&] { p.setStateInformation (otherState.getData(), (int) otherState.getSize()); } },
     };
 

@@ -14,8 +14,8 @@
 #include <map>
 
 #if ! JUCE_WINDOWS
- #include <sys/stat.h>
- #include <unistd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace
@@ -124,7 +124,11 @@ TEST_F (PatchMorpher, FactoryReferencesLoadTheClampedIndex)
     const auto last = (int) presets::factory().size() - 1;
     ASSERT_GT (last, 10);
 
-    const struct { const char* ref; int program; } cases[] = {
+    const struct
+    {
+        const char* ref;
+        int program;
+    } cases[] = {
         { "f:5", 5 }, { "f:500", last }, { "f:-3", 0 }, { "f:x", 0 }, { "f: 7", 7 }, { "zz9", 9 },
     };
 
@@ -162,7 +166,8 @@ TEST_F (PatchMorpher, SlotReferencesLiveInTheState)
 
 TEST_F (PatchMorpher, AnEmptySlotPicksOnceAndKeepsItsPick)
 {
-    const auto file = writePatch (libraryRoot().getChildFile ("FX").getChildFile ("Drift.qzp"), [] (VelunkProcessor&) {});
+    const auto file = writePatch (libraryRoot().getChildFile ("FX").getChildFile ("Drift.qzp"),
+                                  [] (VelunkProcessor&) {});
     const auto numFactory = (int) presets::factory().size();
 
     // Every slot empty: each first visit picks, repeatably for a new morpher.
@@ -313,7 +318,10 @@ TEST_F (PatchMorpher, EveryKnobThatMovesEndsExactlyOnItsTargetAndListenersHearIt
     struct LastHeard : juce::AudioProcessorListener
     {
         std::map<int, float> values;
-        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override { values[index] = value; }
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
+        {
+            values[index] = value;
+        }
         void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
     } heard;
 
@@ -351,7 +359,8 @@ TEST_F (PatchMorpher, EveryKnobThatMovesEndsExactlyOnItsTargetAndListenersHearIt
         EXPECT_NEAR (knob->getValue(), target, 1.0e-6f) << knob->getParameterID();
         const auto it = heard.values.find (knob->getParameterIndex());
         ASSERT_NE (it, heard.values.end()) << knob->getParameterID() << " moved unheard";
-        EXPECT_EQ (it->second, knob->getValue()) << knob->getParameterID() << ": the last value heard is not the one it holds";
+        EXPECT_EQ (it->second, knob->getValue())
+            << knob->getParameterID() << ": the last value heard is not the one it holds";
     }
     EXPECT_GT (moved, 20u) << "the two patches differ too little to tell";
 
@@ -366,7 +375,8 @@ TEST_F (PatchMorpher, EveryKnobThatMovesEndsExactlyOnItsTargetAndListenersHearIt
     EXPECT_EQ (heard.values.size(), moved);
     for (size_t i = 0; i < to.size(); ++i)
         if (from[i].second != to[i].second)
-            EXPECT_EQ (heard.values[to[i].first->getParameterIndex()], to[i].first->getValue()) << to[i].first->getParameterID();
+            EXPECT_EQ (heard.values[to[i].first->getParameterIndex()], to[i].first->getValue())
+                << to[i].first->getParameterID();
     heard.values.clear();
     for (int i = 0; i < 2 * VelunkProcessor::Morpher::retellTicks; ++i)
         tick();
@@ -438,8 +448,10 @@ TEST_F (PatchMorpher, HostileLibraryReferencesEmptyTheSlotWithoutReading)
     const auto fx = root.getChildFile ("FX");
     const auto outside = writePatch (home.getChildFile ("elsewhere").getChildFile ("Bait.qzp"),
                                      [] (VelunkProcessor& other) { other.applyPreset (30); });
-    const auto notQzp = writePatch (fx.getChildFile ("Bait.xml"), [] (VelunkProcessor& other) { other.applyPreset (30); });
-    const auto inside = writePatch (fx.getChildFile ("Inside.qzp"), [] (VelunkProcessor& other) { other.applyPreset (30); });
+    const auto notQzp = writePatch (fx.getChildFile ("Bait.xml"),
+                                    [] (VelunkProcessor& other) { other.applyPreset (30); });
+    const auto inside = writePatch (fx.getChildFile ("Inside.qzp"),
+                                    [] (VelunkProcessor& other) { other.applyPreset (30); });
     const auto folder = fx.getChildFile ("Folder.qzp");
     ASSERT_TRUE (folder.createDirectory().wasOk());
 

@@ -26,16 +26,14 @@ struct PatchState : ::testing::Test
     {
         juce::StringArray items;
         for (auto c : state().getChildWithName ("CABLES"))
-            items.add (c["sk"].toString() + ":" + c["sp"].toString() + ">" + c["dk"].toString() + ":" + c["dp"].toString());
+            items.add (c["sk"].toString() + ":" + c["sp"].toString() + ">" + c["dk"].toString() + ":"
+                       + c["dp"].toString());
         return items.joinIntoString (" ");
     }
 
     juce::String caseText() { return state().getChildWithName ("CABINET")["modules"].toString(); }
 
-    float plain (const juce::String& id)
-    {
-        return p.parameters.getRawParameterValue (id)->load();
-    }
+    float plain (const juce::String& id) { return p.parameters.getRawParameterValue (id)->load(); }
 
     void setPlain (const juce::String& id, float v) { ASSERT_TRUE (p.applyParameterValue (id, v)) << id; }
 
@@ -76,10 +74,17 @@ TEST_F (PatchState, FreshStateHoldsEveryDefaultInFileOrderInsideTheHostBlock)
     int params = 0, index = 0, cablesAt = -1, cabinetAt = -1, loopsAt = -1, lastParamAt = -1;
     for (auto* child : xml->getChildIterator())
     {
-        if (child->hasTagName ("PARAM")) { ++params; lastParamAt = index; }
-        if (child->hasTagName ("CABLES")) cablesAt = index;
-        if (child->hasTagName ("CABINET")) cabinetAt = index;
-        if (child->hasTagName ("LOOPS")) loopsAt = index;
+        if (child->hasTagName ("PARAM"))
+        {
+            ++params;
+            lastParamAt = index;
+        }
+        if (child->hasTagName ("CABLES"))
+            cablesAt = index;
+        if (child->hasTagName ("CABINET"))
+            cabinetAt = index;
+        if (child->hasTagName ("LOOPS"))
+            loopsAt = index;
         ++index;
     }
     EXPECT_EQ (params, 4149);
@@ -95,7 +100,8 @@ TEST_F (PatchState, FreshStateHoldsEveryDefaultInFileOrderInsideTheHostBlock)
 
     auto* cabinet = xml->getChildByName ("CABINET");
     EXPECT_EQ (cabinet->getIntAttribute ("size"), 24);
-    EXPECT_EQ (cabinet->getStringAttribute ("modules"), "midi,osc1,osc2,osc3,envA,envB,lpgA,lpgB,fltA,spcA,dlyA,revA,souA,out,seq,kbd,rotA");
+    EXPECT_EQ (cabinet->getStringAttribute ("modules"),
+               "midi,osc1,osc2,osc3,envA,envB,lpgA,lpgB,fltA,spcA,dlyA,revA,souA,out,seq,kbd,rotA");
 
     // The host block: magic, text length, the text on one line, a zero byte.
     auto block = take();
@@ -128,7 +134,8 @@ TEST_F (PatchState, TakeLoadTakeKeepsCablesCaseAndLoops)
     auto block = take();
     VelunkProcessor third;
     third.setStateInformation (block.getData(), (int) block.getSize());
-    EXPECT_EQ (third.createPatchXml()->getChildByName ("CABLES")->toString(), first->getChildByName ("CABLES")->toString());
+    EXPECT_EQ (third.createPatchXml()->getChildByName ("CABLES")->toString(),
+               first->getChildByName ("CABLES")->toString());
 }
 
 TEST_F (PatchState, LoadingRepairsWhatIsMissingOrWrong)
@@ -152,9 +159,15 @@ TEST_F (PatchState, LoadingRepairsWhatIsMissingOrWrong)
         { "no CABLES", setCables (nullptr), defaultCables },
         { "empty CABLES", setCables (""), "" },
         { "unknown key", setCables ("<CABLE sk=\"zz9\" sp=\"0\" dk=\"osc1\" dp=\"0\"/>"), defaultCables },
-        { "one good, one port beyond", setCables ("<CABLE sk=\"osc1\" sp=\"0\" dk=\"out\" dp=\"0\"/><CABLE sk=\"osc1\" sp=\"0\" dk=\"out\" dp=\"9\"/>"), "osc1:0>out:0" },
+        { "one good, one port beyond",
+          setCables (
+              "<CABLE sk=\"osc1\" sp=\"0\" dk=\"out\" dp=\"0\"/><CABLE sk=\"osc1\" sp=\"0\" dk=\"out\" dp=\"9\"/>"),
+          "osc1:0>out:0" },
         { "missing sp reads 0", setCables ("<X sk=\"midi\" dk=\"osc1\" dp=\"0\"/>"), "midi:0>osc1:0" },
-        { "kind mismatch and duplicate", setCables ("<CABLE sk=\"osc1\" sp=\"0\" dk=\"osc2\" dp=\"0\"/><CABLE sk=\"midi\" sp=\"0\" dk=\"osc2\" dp=\"0\"/><CABLE sk=\"midi\" sp=\"0\" dk=\"osc2\" dp=\"0\"/>"), "midi:0>osc2:0" },
+        { "kind mismatch and duplicate",
+          setCables (
+              "<CABLE sk=\"osc1\" sp=\"0\" dk=\"osc2\" dp=\"0\"/><CABLE sk=\"midi\" sp=\"0\" dk=\"osc2\" dp=\"0\"/><CABLE sk=\"midi\" sp=\"0\" dk=\"osc2\" dp=\"0\"/>"),
+          "midi:0>osc2:0" },
     };
     for (auto& r : rows)
     {
@@ -163,33 +176,48 @@ TEST_F (PatchState, LoadingRepairsWhatIsMissingOrWrong)
         EXPECT_EQ (cablesText(), r.cables) << r.name;
     }
 
-    struct PresetRow { const char* value; int expected; };
-    const PresetRow presets[] = { { "-3", 0 }, { "500", p.getNumPrograms() - 1 }, { "99999999999999", p.getNumPrograms() - 1 }, { nullptr, p.getNumPrograms() - 1 } };
+    struct PresetRow
+    {
+        const char* value;
+        int expected;
+    };
+    const PresetRow presets[] = { { "-3", 0 },
+                                  { "500", p.getNumPrograms() - 1 },
+                                  { "99999999999999", p.getNumPrograms() - 1 },
+                                  { nullptr, p.getNumPrograms() - 1 } };
     for (auto& r : presets)
     {
-        loadEdited ([&] (juce::XmlElement& x)
-                    {
-                        if (r.value != nullptr) x.setAttribute ("preset", r.value);
-                        else x.removeAttribute ("preset");
-                    });
+        loadEdited (
+            [&] (juce::XmlElement& x)
+            {
+                if (r.value != nullptr)
+                    x.setAttribute ("preset", r.value);
+                else
+                    x.removeAttribute ("preset");
+            });
         EXPECT_EQ (p.getCurrentProgram(), r.expected) << (r.value ? r.value : "none");
     }
 
     // Missing PARAM -> default; out of range -> clamped; "nan" -> default; unknown keys kept.
     setPlain ("osc1.timbre", 9.0f);
-    loadEdited ([] (juce::XmlElement& x)
-                {
-                    for (auto* c : x.getChildWithTagNameIterator ("PARAM"))
-                    {
-                        const auto id = c->getStringAttribute ("id");
-                        if (id == "osc1.timbre") c->setAttribute ("id", "gone");
-                        if (id == "osc1.sym") c->setAttribute ("value", "1e9");
-                        if (id == "osc2.timbre") c->setAttribute ("value", "nan");
-                        if (id == "osc3.timbre") c->setAttribute ("value", "-inf");
-                    }
-                    x.setAttribute ("somethingNew", "kept");
-                    x.removeChildElement (x.getChildByName ("CABINET"), true);
-                });
+    loadEdited (
+        [] (juce::XmlElement& x)
+        {
+            for (auto* c : x.getChildWithTagNameIterator ("PARAM"))
+            {
+                const auto id = c->getStringAttribute ("id");
+                if (id == "osc1.timbre")
+                    c->setAttribute ("id", "gone");
+                if (id == "osc1.sym")
+                    c->setAttribute ("value", "1e9");
+                if (id == "osc2.timbre")
+                    c->setAttribute ("value", "nan");
+                if (id == "osc3.timbre")
+                    c->setAttribute ("value", "-inf");
+            }
+            x.setAttribute ("somethingNew", "kept");
+            x.removeChildElement (x.getChildByName ("CABINET"), true);
+        });
     EXPECT_FLOAT_EQ (plain ("osc1.timbre"), 2.5f);
     EXPECT_FLOAT_EQ (plain ("osc1.sym"), 10.0f);
     EXPECT_FLOAT_EQ (plain ("osc2.timbre"), 2.5f);
@@ -202,15 +230,16 @@ TEST_F (PatchState, LoadingRepairsWhatIsMissingOrWrong)
 TEST_F (PatchState, LoopsLoadByKeyAndLaterEntriesWin)
 {
     p.loopModules[5]->decode ("10:1.0000:1,");
-    loadEdited ([] (juce::XmlElement& x)
-                {
-                    auto* loops = x.getChildByName ("LOOPS");
-                    loops->deleteAllChildElements();
-                    loops->addChildElement (juce::parseXML ("<LOOP key=\"loopB\" ev=\"1:0.1000:1,\"/>").release());
-                    loops->addChildElement (juce::parseXML ("<LOOP key=\"loopB\" ev=\"2:0.2000:1,3:0.2000:0,\"/>").release());
-                    loops->addChildElement (juce::parseXML ("<LOOP key=\"loopZ\" ev=\"4:0.4000:1,\"/>").release());
-                    loops->addChildElement (juce::parseXML ("<LOOP key=\"LOOPC\" ev=\"4:0.4000:1,\"/>").release());
-                });
+    loadEdited (
+        [] (juce::XmlElement& x)
+        {
+            auto* loops = x.getChildByName ("LOOPS");
+            loops->deleteAllChildElements();
+            loops->addChildElement (juce::parseXML ("<LOOP key=\"loopB\" ev=\"1:0.1000:1,\"/>").release());
+            loops->addChildElement (juce::parseXML ("<LOOP key=\"loopB\" ev=\"2:0.2000:1,3:0.2000:0,\"/>").release());
+            loops->addChildElement (juce::parseXML ("<LOOP key=\"loopZ\" ev=\"4:0.4000:1,\"/>").release());
+            loops->addChildElement (juce::parseXML ("<LOOP key=\"LOOPC\" ev=\"4:0.4000:1,\"/>").release());
+        });
     EXPECT_EQ (p.loopModules[1]->encode(), "2:0.2000:1,3:0.2000:0,");
     EXPECT_EQ (p.loopModules[2]->encode(), "");
     EXPECT_EQ (p.loopModules[5]->encode(), "");
@@ -231,7 +260,8 @@ TEST_F (PatchState, HostileStatesAreRefusedOrRepairedWithoutHarm)
 
     const auto before = cablesText();
     std::string deep;
-    for (int i = 0; i < 50000; ++i) deep += "<a>";
+    for (int i = 0; i < 50000; ++i)
+        deep += "<a>";
     const juce::String refused[] = {
         "<!DOCTYPE PARAMS [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;\">]><PARAMS preset=\"&b;\"/>",
         juce::String (deep),
@@ -331,10 +361,11 @@ TEST_F (PatchState, HostileFindingsLoadOrAreRefusedAndThePatchPlaysOn)
     EXPECT_TRUE (playsFinite());
 
     // Exponents too long for the framework's reader: read as missing.
-    const auto timbreDefault = p.parameters.getParameter ("osc1.timbre")->convertFrom0to1 (
-        p.parameters.getParameter ("osc1.timbre")->getDefaultValue());
-    loadText ("<PARAMS animAmount=\"1e9999999999\"><PARAM id=\"osc1.timbre\" value=\"1e9999999999\"/>"
-              "<PARAM id=\"osc1.sym\" value=\"2.5e0\"/><LOOPS><LOOP key=\"loopA\" ev=\"0:1e9999999999:1,9:60:1\"/></LOOPS></PARAMS>");
+    const auto timbreDefault = p.parameters.getParameter ("osc1.timbre")
+                                   ->convertFrom0to1 (p.parameters.getParameter ("osc1.timbre")->getDefaultValue());
+    loadText (
+        "<PARAMS animAmount=\"1e9999999999\"><PARAM id=\"osc1.timbre\" value=\"1e9999999999\"/>"
+        "<PARAM id=\"osc1.sym\" value=\"2.5e0\"/><LOOPS><LOOP key=\"loopA\" ev=\"0:1e9999999999:1,9:60:1\"/></LOOPS></PARAMS>");
     EXPECT_EQ (plain ("osc1.timbre"), timbreDefault);
     EXPECT_EQ (plain ("osc1.sym"), 2.5f);
     EXPECT_EQ (velunk::readOption (state(), velunk::options::animAmount), velunk::options::animAmount.defaultValue);
@@ -442,14 +473,28 @@ TEST_F (PatchState, NotificationsRunOnTheMessageThreadAndCoalesce)
 {
     int patch = 0, cabinet = 0;
     juce::String order;
-    p.onPatchChanged = [&] { ++patch; order << "p"; };
-    p.onCabinetChanged = [&] { ++cabinet; order << "c"; };
+    p.onPatchChanged = [&]
+    {
+        ++patch;
+        order << "p";
+    };
+    p.onCabinetChanged = [&]
+    {
+        ++cabinet;
+        order << "c";
+    };
 
     p.removeLastCableAtAndPersist (p.indexForKey ("osc5"), 0, true); // nothing there: still notifies
     EXPECT_EQ (patch, 1);
 
     order.clear();
-    std::thread other ([&] { p.notifyCabinetChanged(); p.notifyPatchChanged(); p.notifyPatchChanged(); });
+    std::thread other (
+        [&]
+        {
+            p.notifyCabinetChanged();
+            p.notifyPatchChanged();
+            p.notifyPatchChanged();
+        });
     other.join();
     EXPECT_EQ (order, ""); // nothing ran on the other thread
 

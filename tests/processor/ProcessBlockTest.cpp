@@ -64,8 +64,14 @@ protected:
     std::unique_ptr<VelunkProcessor> processor;
 };
 
-juce::MidiMessage on (int note, int velocity = 100) { return juce::MidiMessage::noteOn (1, note, (juce::uint8) velocity); }
-juce::MidiMessage off (int note) { return juce::MidiMessage::noteOff (5, note); }
+juce::MidiMessage on (int note, int velocity = 100)
+{
+    return juce::MidiMessage::noteOn (1, note, (juce::uint8) velocity);
+}
+juce::MidiMessage off (int note)
+{
+    return juce::MidiMessage::noteOff (5, note);
+}
 } // namespace
 
 TEST_F (ProcessBlock, NotesEnterAndLeaveTheHeldList)
@@ -124,10 +130,15 @@ TEST_F (ProcessBlock, OtherMessagesAreIgnoredAndTheMidiBufferIsEmptied)
 
 TEST_F (ProcessBlock, ProgramChangesPickASlotOfTheFirstFlightComputer)
 {
-    struct Case { float slots; int program; int slot; };
+    struct Case
+    {
+        float slots;
+        int program;
+        int slot;
+    };
     // ".slots" is rounded half away from zero and clamped to 2..8.
     const Case cases[] = {
-        { 4.0f, 5, 3 }, { 4.0f, 2, 2 }, { 8.0f, 5, 5 }, { 8.0f, 127, 7 }, { 8.0f, 0, 0 },
+        { 4.0f, 5, 3 }, { 4.0f, 2, 2 }, { 8.0f, 5, 5 },   { 8.0f, 127, 7 }, { 8.0f, 0, 0 },
         { 1.0f, 7, 1 }, { 2.5f, 7, 2 }, { 9.0f, 100, 7 }, { 3.49f, 6, 2 },
     };
 
@@ -216,7 +227,11 @@ TEST_F (ProcessBlock, HostTempoReachesEveryDelayAndLooper)
 // chunks: with The Bridge frozen, every chunk carries its buses again.
 TEST_F (ProcessBlock, StereoOutputCarriesTheBridgeInEveryChunk)
 {
-    struct Case { int hostSamples; int channels; };
+    struct Case
+    {
+        int hostSamples;
+        int channels;
+    };
     const Case cases[] = { { 512, 2 }, { 1024, 2 }, { 1300, 2 }, { 100, 2 }, { 512, 1 }, { 512, 3 } };
 
     freezeBridge (0.25f, 0.001f, -0.5f, 0.0005f);
@@ -274,7 +289,12 @@ TEST_F (ProcessBlock, MonoOutputCarriesTheAverageOfBothBuses)
 // first of them.
 TEST (ProcessorOversizedBlocks, SoundLikeTheBlocksTheySpan)
 {
-    struct Case { const char* what; int program; int hostSamples; };
+    struct Case
+    {
+        const char* what;
+        int program;
+        int hostSamples;
+    };
     const Case cases[] = {
         { "three prepared blocks, a keyboard program", 0, 3 * blockSize },
         { "three prepared blocks, a sequenced program", 17, 3 * blockSize },

@@ -11,14 +11,20 @@
 namespace
 {
 // The kind table: code, instance count and how instances are marked.
-enum class Mark { none, number, letter, firstUnmarked };
+enum class Mark
+{
+    none,
+    number,
+    letter,
+    firstUnmarked
+};
 
 struct KindRow
 {
     const char* code;
     int count;
     Mark mark;
-    const char* inputs;   // "name:kind ..." with kind c, a or p
+    const char* inputs; // "name:kind ..." with kind c, a or p
     const char* outputs;
 };
 
@@ -52,10 +58,14 @@ juce::String expectedKey (const KindRow& row, int n)
 {
     switch (row.mark)
     {
-        case Mark::none:          return row.code;
-        case Mark::number:        return juce::String (row.code) + juce::String (n + 1);
-        case Mark::letter:        return juce::String (row.code) + juce::String::charToString ((juce::juce_wchar) ('A' + n));
-        case Mark::firstUnmarked: return n == 0 ? juce::String (row.code) : juce::String (row.code) + juce::String (n + 1);
+        case Mark::none:
+            return row.code;
+        case Mark::number:
+            return juce::String (row.code) + juce::String (n + 1);
+        case Mark::letter:
+            return juce::String (row.code) + juce::String::charToString ((juce::juce_wchar) ('A' + n));
+        case Mark::firstUnmarked:
+            return n == 0 ? juce::String (row.code) : juce::String (row.code) + juce::String (n + 1);
     }
     return {};
 }
@@ -81,7 +91,11 @@ class ProcessorKeys : public ::testing::Test
 protected:
     // Construction is the expensive part; these tests only read.
     static void SetUpTestSuite() { processor = new VelunkProcessor(); }
-    static void TearDownTestSuite() { delete processor; processor = nullptr; }
+    static void TearDownTestSuite()
+    {
+        delete processor;
+        processor = nullptr;
+    }
 
     static VelunkProcessor* processor;
 };
@@ -118,8 +132,9 @@ TEST_F (ProcessorKeys, PoolFollowsTheKindTableWithItsPorts)
             EXPECT_EQ (p.indexForKey (key), index);
 
             const auto& module = *p.graph.modules[(size_t) index];
-            EXPECT_EQ (module.id, key == "midi" ? juce::String ("translator")
-                                  : key == "out" ? juce::String ("bridge") : key);
+            EXPECT_EQ (module.id, key == "midi"  ? juce::String ("translator")
+                                  : key == "out" ? juce::String ("bridge")
+                                                 : key);
 
             ASSERT_EQ (module.inputs.size(), inputs.size());
             for (size_t i = 0; i < inputs.size(); ++i)
@@ -153,7 +168,10 @@ TEST_F (ProcessorKeys, ModuleListsAndIndexTablesPointIntoThePool)
             EXPECT_EQ (static_cast<velunk::Module*> (modules[i]), p.graph.modules[(size_t) indices[i]].get());
         }
     };
-    const auto lettered = [] (const char* code) { return [code] (int n) { return juce::String (code) + juce::String::charToString ((juce::juce_wchar) ('A' + n)); }; };
+    const auto lettered = [] (const char* code) {
+        return [code] (int n)
+        { return juce::String (code) + juce::String::charToString ((juce::juce_wchar) ('A' + n)); };
+    };
 
     check (p.seqModules, p.seqIndex, VelunkProcessor::seqPrefix);
     check (p.kbdModules, p.kbdIndex, VelunkProcessor::kbdPrefix);
@@ -186,23 +204,30 @@ TEST_F (ProcessorKeys, LookupsAnswerTheExamplesAndRefuseTheRest)
     auto& p = *processor;
 
     const std::pair<int, const char*> byIndex[] = {
-        { 0, "midi" }, { 385, "out" }, { 145, "seq" }, { 146, "seq2" }, { 24, "osc24" },
-        { 337, "prgA" }, { 216, "loopL" }, { 1, "osc1" }, { 386, "" }, { -1, "" },
+        { 0, "midi" },   { 385, "out" },   { 145, "seq" }, { 146, "seq2" }, { 24, "osc24" },
+        { 337, "prgA" }, { 216, "loopL" }, { 1, "osc1" },  { 386, "" },     { -1, "" },
     };
     for (const auto& [index, key] : byIndex)
         EXPECT_EQ (p.keyForIndex (index), juce::String (key)) << index;
 
     const std::pair<const char*, int> byKey[] = {
-        { "osc1", 1 }, { "loopL", 216 }, { "seq", 145 }, { "kbd12", 168 }, { "out", 385 },
-        { "seq1", -1 }, { "OSC1", -1 }, { "", -1 }, { "osc25", -1 }, { "translator", -1 },
+        { "osc1", 1 },  { "loopL", 216 }, { "seq", 145 }, { "kbd12", 168 }, { "out", 385 },
+        { "seq1", -1 }, { "OSC1", -1 },   { "", -1 },     { "osc25", -1 },  { "translator", -1 },
     };
     for (const auto& [key, index] : byKey)
         EXPECT_EQ (p.indexForKey (key), index) << key;
 
     const std::pair<const char*, const char*> owners[] = {
-        { "osc10.coarse", "osc10" }, { "osc1.coarse", "osc1" }, { "seq2A.s3", "seq2" },
-        { "seqA.rate", "seq" }, { "out.lev1", "out" }, { "kbd12.glide", "kbd12" },
-        { "osc1", "" }, { "zz.level", "" }, { "", "" }, { "Osc1.coarse", "" },
+        { "osc10.coarse", "osc10" },
+        { "osc1.coarse", "osc1" },
+        { "seq2A.s3", "seq2" },
+        { "seqA.rate", "seq" },
+        { "out.lev1", "out" },
+        { "kbd12.glide", "kbd12" },
+        { "osc1", "" },
+        { "zz.level", "" },
+        { "", "" },
+        { "Osc1.coarse", "" },
     };
     for (const auto& [id, owner] : owners)
         EXPECT_EQ (p.ownerKeyForParam (id), juce::String (owner)) << id;
@@ -237,7 +262,7 @@ TEST_F (ProcessorKeys, EveryParameterHasItsLongestProperKeyAsOwner)
         for (const auto& key : p.keys)
         {
             const bool longerProperPrefix = key.length() > owner.length() && key.length() < id.length()
-                                            && id.startsWith (key);
+                                         && id.startsWith (key);
             EXPECT_FALSE (longerProperPrefix) << "longer key " << key;
         }
     }
@@ -256,8 +281,8 @@ TEST_F (ProcessorKeys, AlwaysOnCablesAndCaseMakeFortyOneActiveModules)
     }
     EXPECT_EQ (active.size(), 41u);
 
-    for (const char* key : { "midi", "out", "prgA", "prgX", "osc1", "envA", "lpgA", "revA",
-                             "osc3", "lpgB", "spcA", "dlyA", "souA", "seq", "kbd", "rotA" })
+    for (const char* key : { "midi", "out", "prgA", "prgX", "osc1", "envA", "lpgA", "revA", "osc3", "lpgB", "spcA",
+                             "dlyA", "souA", "seq", "kbd", "rotA" })
         EXPECT_EQ (active.count (key), 1u) << key;
     for (const char* key : { "osc4", "envC", "revB", "seq2", "mixA", "loopA", "spcB" })
         EXPECT_EQ (active.count (key), 0u) << key;
@@ -283,7 +308,13 @@ TEST_F (ProcessorKeys, StateHoldsTheDefaultCablesAndCase)
     for (int i = 0; i < numChildren - 2; ++i)
         ASSERT_EQ (state.getChild (i).getType().toString(), "PARAM");
 
-    struct Expected { const char* sk; int sp; const char* dk; int dp; };
+    struct Expected
+    {
+        const char* sk;
+        int sp;
+        const char* dk;
+        int dp;
+    };
     const Expected cables[] = {
         { "midi", 0, "osc1", 0 }, { "midi", 1, "envA", 0 }, { "envA", 0, "lpgA", 4 }, { "osc1", 0, "lpgA", 0 },
         { "lpgA", 0, "out", 0 },  { "lpgA", 0, "revA", 0 }, { "revA", 0, "out", 2 },  { "revA", 1, "out", 3 },
@@ -309,8 +340,9 @@ TEST_F (ProcessorKeys, StateHoldsTheDefaultCablesAndCase)
         for (size_t i = 0; i < 8; ++i)
         {
             const auto& c = p.graph.cables[i];
-            EXPECT_EQ (c, (velunk::Cable { p.indexForKey (cables[i].sk), cables[i].sp,
-                                           p.indexForKey (cables[i].dk), cables[i].dp })) << i;
+            EXPECT_EQ (c, (velunk::Cable { p.indexForKey (cables[i].sk), cables[i].sp, p.indexForKey (cables[i].dk),
+                                           cables[i].dp }))
+                << i;
         }
     }
 

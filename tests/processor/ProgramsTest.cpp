@@ -19,7 +19,7 @@ struct CableKeys
     bool operator== (const CableKeys& o) const
     {
         return sourceKey == o.sourceKey && sourcePort == o.sourcePort && destinationKey == o.destinationKey
-               && destinationPort == o.destinationPort;
+            && destinationPort == o.destinationPort;
     }
 };
 
@@ -51,8 +51,8 @@ protected:
     {
         std::vector<CableKeys> result;
         for (const auto& c : processor->graph.copyCables())
-            result.push_back ({ processor->keyForIndex (c.srcModule), c.srcPort, processor->keyForIndex (c.dstModule),
-                                c.dstPort });
+            result.push_back (
+                { processor->keyForIndex (c.srcModule), c.srcPort, processor->keyForIndex (c.dstModule), c.dstPort });
         return result;
     }
 
@@ -101,7 +101,8 @@ TEST_F (Programs, ApplyPresetReplacesKnobsCablesCaseAndName)
     // stray cable, a different case list and size, a generated name.
     set ("osc5.timbre", 9.0f);
     set ("envA1.decay", 4.0f);
-    p.graph.addCable ({ p.indexForKey ("osc7"), velunk::ports::osc::out::final, p.indexForKey ("out"), velunk::ports::out::in::in2 });
+    p.graph.addCable (
+        { p.indexForKey ("osc7"), velunk::ports::osc::out::final, p.indexForKey ("out"), velunk::ports::out::in::in2 });
     cabinet().setProperty ("modules", "osc7,out", nullptr);
     cabinet().setProperty ("size", 12, nullptr);
     state.setProperty ("patchName", "Old Name", nullptr);

@@ -40,8 +40,14 @@ struct TempoPlayHead : juce::AudioPlayHead
     }
 };
 
-juce::MidiMessage on (int note, int velocity = 100) { return juce::MidiMessage::noteOn (1, note, (juce::uint8) velocity); }
-juce::MidiMessage off (int note) { return juce::MidiMessage::noteOff (1, note); }
+juce::MidiMessage on (int note, int velocity = 100)
+{
+    return juce::MidiMessage::noteOn (1, note, (juce::uint8) velocity);
+}
+juce::MidiMessage off (int note)
+{
+    return juce::MidiMessage::noteOff (1, note);
+}
 
 // One block of MIDI per entry, played in order: the held-note list filling
 // far past ten notes and past its usual size, repeated keys, releases by
@@ -138,8 +144,8 @@ protected:
         {
             auto& midi = b < sequence.size() ? sequence[b] : none;
             const auto count = renderCounted (*processor, buffer, midi);
-            EXPECT_EQ (count.allocations, 0u) << patch << ", block " << b
-                                              << " (first allocation " << count.firstSize << " bytes)";
+            EXPECT_EQ (count.allocations, 0u)
+                << patch << ", block " << b << " (first allocation " << count.firstSize << " bytes)";
             EXPECT_EQ (count.frees, 0u) << patch << ", block " << b;
         }
     }
@@ -150,7 +156,10 @@ protected:
 } // namespace
 
 // Keeps the compiler from pairing a new with its delete and dropping both.
-void escape (const void* p) { asm volatile ("" : : "g"(p) : "memory"); }
+void escape (const void* p)
+{
+    asm volatile("" : : "g"(p) : "memory");
+}
 
 // If the counter missed an allocation, every other test here would pass for nothing.
 TEST (AllocationCounter, CountsEveryFormOnTheWatchedThreadOnly)
@@ -158,16 +167,21 @@ TEST (AllocationCounter, CountsEveryFormOnTheWatchedThreadOnly)
     if (! velunk::testing::allocationCountingAvailable())
         GTEST_SKIP() << "sanitizer builds keep the runtime's own operator new";
 
-    struct alignas (64) Wide { float x[16]; };
+    struct alignas (64) Wide
+    {
+        float x[16];
+    };
 
     std::atomic<int> stage { 0 };
-    std::thread other ([&stage]
-    {
-        while (stage.load() != 1) std::this_thread::yield();
-        std::vector<int> w (100);
-        escape (w.data());
-        stage.store (2);
-    });
+    std::thread other (
+        [&stage]
+        {
+            while (stage.load() != 1)
+                std::this_thread::yield();
+            std::vector<int> w (100);
+            escape (w.data());
+            stage.store (2);
+        });
 
     size_t allocations = 0, frees = 0;
     bool alignedWell = false, filled = false;
@@ -191,7 +205,8 @@ TEST (AllocationCounter, CountsEveryFormOnTheWatchedThreadOnly)
 
         // Another thread's allocations while this one is watched are not counted.
         stage.store (1);
-        while (stage.load() != 2) std::this_thread::yield();
+        while (stage.load() != 2)
+            std::this_thread::yield();
 
         allocations = watch.allocations();
         frees = watch.frees();
@@ -259,7 +274,11 @@ TEST_F (RealTimeSafety, OddBlocksAndAMonoBusStayOffTheHeap)
     p.setPlayHead (nullptr);
     p.applyPreset (0);
 
-    struct Case { const char* what; int channels, samples; };
+    struct Case
+    {
+        const char* what;
+        int channels, samples;
+    };
     const Case cases[] = {
         { "empty block", 2, 0 },
         { "block four times the prepared size", 2, 4 * blockSize },
@@ -342,7 +361,8 @@ TEST (ModuleMemory, ModulesThatJoinThePatchAreMappedBeforeTheyRun)
     auto& delay = static_cast<velunk::TimeRift&> (*graph.modules[(size_t) dly]);
 
     // Both lines' memory ends where the last line ends; the pre-delay starts it.
-    const auto reverbSpan = [&] { return (size_t) (reverb.lines.back().data + reverb.lines.back().size - reverb.preDelay.data); };
+    const auto reverbSpan = [&]
+    { return (size_t) (reverb.lines.back().data + reverb.lines.back().size - reverb.preDelay.data); };
     size_t pages = 0;
 
     auto cables = graph.copyCables();

@@ -60,13 +60,34 @@ struct History
 
 const History histories[] = {
     { "played its own patch, then restored",
-      [] (VelunkProcessor& p, const juce::MemoryBlock& s) { p.prepareToPlay (rate, blockSize); play (p, 23, 50); restore (p, s); } },
+      [] (VelunkProcessor& p, const juce::MemoryBlock& s)
+      {
+          p.prepareToPlay (rate, blockSize);
+          play (p, 23, 50);
+          restore (p, s);
+      } },
     { "restored before it was prepared",
-      [] (VelunkProcessor& p, const juce::MemoryBlock& s) { restore (p, s); p.prepareToPlay (rate, blockSize); } },
+      [] (VelunkProcessor& p, const juce::MemoryBlock& s)
+      {
+          restore (p, s);
+          p.prepareToPlay (rate, blockSize);
+      } },
     { "restored, idle, prepared again",
-      [] (VelunkProcessor& p, const juce::MemoryBlock& s) { p.prepareToPlay (rate, blockSize); restore (p, s); play (p, 31, -1); p.prepareToPlay (rate, blockSize); } },
+      [] (VelunkProcessor& p, const juce::MemoryBlock& s)
+      {
+          p.prepareToPlay (rate, blockSize);
+          restore (p, s);
+          play (p, 31, -1);
+          p.prepareToPlay (rate, blockSize);
+      } },
     { "restored, played, prepared again",
-      [] (VelunkProcessor& p, const juce::MemoryBlock& s) { p.prepareToPlay (rate, blockSize); restore (p, s); play (p, 17, 45); p.prepareToPlay (rate, blockSize); } },
+      [] (VelunkProcessor& p, const juce::MemoryBlock& s)
+      {
+          p.prepareToPlay (rate, blockSize);
+          restore (p, s);
+          play (p, 17, 45);
+          p.prepareToPlay (rate, blockSize);
+      } },
 };
 } // namespace
 

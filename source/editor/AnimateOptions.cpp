@@ -67,8 +67,9 @@ void AnimationKnobSelection::select (const char* mode)
         for (auto* parameter : parameters.processor.getParameters())
             if (auto* knob = dynamic_cast<juce::AudioParameterFloat*> (parameter))
                 floatKnobs.add (knob->paramID);
-        knobOptOut::setAll (chosen == options::animKnobModes::all, floatKnobs);
-        state.setProperty (stateKeys::knobHeld, knobOptOut::toStorage(), nullptr);
+        auto& optOut = knobSetsOf (parameters).optOut;
+        optOut.setAll (chosen == options::animKnobModes::all, floatKnobs);
+        state.setProperty (stateKeys::knobHeld, optOut.toStorage(), nullptr);
     }
     state.setProperty (options::animKnobMode.key, chosen, nullptr);
     if (onChange)

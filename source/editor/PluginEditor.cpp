@@ -256,11 +256,11 @@ VelunkEditor::VelunkEditor (VelunkProcessor& p) : juce::AudioProcessorEditor (p)
     shelfOpen = velunk::readFlag (state, options::shelfOpen);
     sysOpen = velunk::readFlag (state, options::sysOpen);
 
-    velunk::knobOptOut::fromStorage (state.getProperty (stateKeys::knobHeld).toString());
-    velunk::knobOptOut::onChanged = [this]
+    processor.knobSets.optOut.fromStorage (state.getProperty (stateKeys::knobHeld).toString());
+    processor.knobSets.optOut.onChanged = [this]
     {
         auto& s = processor.parameters.state;
-        s.setProperty (stateKeys::knobHeld, velunk::knobOptOut::toStorage(), nullptr);
+        s.setProperty (stateKeys::knobHeld, processor.knobSets.optOut.toStorage(), nullptr);
         s.setProperty (options::animKnobMode.key, options::animKnobModes::custom, nullptr);
         processor.syncAnimationSelection();
         refreshAnimationBadges();
@@ -317,7 +317,7 @@ VelunkEditor::~VelunkEditor()
     if (tookMorpher && processor.morpher->getTimerInterval() == morpherTakenMs)
         processor.morpher->startTimer (juce::roundToInt (1000.0 * VelunkProcessor::Morpher::tickSeconds));
     sight.onChange = nullptr;
-    velunk::knobOptOut::onChanged = nullptr;
+    processor.knobSets.optOut.onChanged = nullptr;
     processor.onPatchChanged = nullptr;
     processor.onCabinetChanged = nullptr;
     content.setLookAndFeel (nullptr);
@@ -373,7 +373,7 @@ void VelunkEditor::restoreAnimationState()
     const auto& state = processor.parameters.state;
 
     hintsButton.setToggleState (velunk::readFlag (state, options::patchHints), juce::dontSendNotification);
-    velunk::knobOptOut::fromStorage (state.getProperty (stateKeys::knobHeld).toString());
+    processor.knobSets.optOut.fromStorage (state.getProperty (stateKeys::knobHeld).toString());
 
     const bool on = velunk::readFlag (state, options::animOn);
     processor.setAnimating (on);

@@ -4,48 +4,39 @@
 
 namespace velunk
 {
-namespace knobOptOut
-{
-std::function<void()> onChanged;
 
-std::set<juce::String>& excluded()
+bool KnobOptOut::isOn (const juce::String& id) const
 {
-    static std::set<juce::String> ids;
-    return ids;
+    return excluded.count (id) == 0;
 }
 
-bool isOn (const juce::String& id)
-{
-    return excluded().count (id) == 0;
-}
-
-void set (const juce::String& id, bool on)
+void KnobOptOut::set (const juce::String& id, bool on)
 {
     if (on)
-        excluded().erase (id);
+        excluded.erase (id);
     else
-        excluded().insert (id);
+        excluded.insert (id);
 
     if (onChanged)
         onChanged();
 }
 
-void setAll (bool on, const juce::StringArray& ids)
+void KnobOptOut::setAll (bool on, const juce::StringArray& ids)
 {
-    excluded().clear();
+    excluded.clear();
     if (! on)
-        excluded().insert (ids.begin(), ids.end());
+        excluded.insert (ids.begin(), ids.end());
 }
 
-juce::String toStorage()
+juce::String KnobOptOut::toStorage() const
 {
     juce::StringArray items;
-    for (auto& id : excluded())
+    for (auto& id : excluded)
         items.add (id);
     return items.joinIntoString (",");
 }
 
-std::set<juce::String> parse (const juce::String& text)
+std::set<juce::String> KnobOptOut::parse (const juce::String& text)
 {
     std::set<juce::String> ids;
     int start = 0;
@@ -62,21 +53,20 @@ std::set<juce::String> parse (const juce::String& text)
     return ids;
 }
 
-void fromStorage (const juce::String& text)
+void KnobOptOut::fromStorage (const juce::String& text)
 {
-    excluded() = parse (text);
+    excluded = parse (text);
 }
-} // namespace knobOptOut
 
-namespace knobTouch
+KnobSets& knobSetsOf (const juce::AudioProcessorValueTreeState& tree)
 {
-std::set<const juce::RangedAudioParameter*> active;
+    return dynamic_cast<KnobSetsOwner&> (tree.processor).knobSets;
 }
 
 KnobLocks::KnobLocks (const juce::ValueTree& state, bool use)
 {
     if (use)
-        ids = knobOptOut::parse (state.getProperty (stateKeys::knobHeld).toString());
+        ids = KnobOptOut::parse (state.getProperty (stateKeys::knobHeld).toString());
 }
 
 } // namespace velunk

@@ -8,32 +8,49 @@
 namespace velunk
 {
 
-// Knobs the user took out of animation (right-click), kept process-wide so the
-// choice survives the editor and processor being rebuilt. The editor copies
-// the set into the state key "knobHeld".
-namespace knobOptOut
+// Knobs the user took out of animation (right-click). The editor copies the
+// set into the state key "knobHeld" and reads it back from there.
+class KnobOptOut
 {
-std::set<juce::String>& excluded();
+public:
+    bool isOn (const juce::String& id) const;
+    void set (const juce::String& id, bool on);
+    void setAll (bool on, const juce::StringArray& ids);
+    juce::String toStorage() const;
+    void fromStorage (const juce::String& text);
 
-// Runs after a single knob is opted in or out; installed by the editor.
-extern std::function<void()> onChanged;
+    // The non-empty pieces of a comma-separated list, exactly as written.
+    static std::set<juce::String> parse (const juce::String& text);
 
-bool isOn (const juce::String& id);
-void set (const juce::String& id, bool on);
-void setAll (bool on, const juce::StringArray& ids);
-juce::String toStorage();
-void fromStorage (const juce::String& text);
+    std::set<juce::String> excluded;
 
-// The non-empty pieces of a comma-separated list, exactly as written.
-std::set<juce::String> parse (const juce::String& text);
-} // namespace knobOptOut
+    // Runs after a single knob is opted in or out; installed by the editor.
+    std::function<void()> onChanged;
+};
 
-// The parameters of the knobs the user is holding right now; the animator
-// follows these instead of moving them.
-namespace knobTouch
+// What one instance's knobs tell its animator and generators. Each instance
+// keeps its own, so that two instances in one host never steer each other.
+struct KnobSets
 {
-extern std::set<const juce::RangedAudioParameter*> active;
-}
+    KnobOptOut optOut;
+
+    // The parameters of the knobs the user is holding right now; the animator
+    // follows these instead of moving them.
+    std::set<const juce::RangedAudioParameter*> touched;
+};
+
+// Mixed into a processor whose parameter tree knobs are built on: the knobs,
+// the editor's pop-ups and the generators know only the tree and find the
+// instance's sets through it (knobSetsOf).
+struct KnobSetsOwner
+{
+    virtual ~KnobSetsOwner() = default;
+
+    KnobSets knobSets;
+};
+
+// The sets of the processor that owns the tree, which must be a KnobSetsOwner.
+KnobSets& knobSetsOf (const juce::AudioProcessorValueTreeState& tree);
 
 // The knobs one generator run must leave alone, read from "knobHeld" when the
 // run's option asks for it.

@@ -20,9 +20,10 @@ constexpr float optOutRingThickness = 1.6f;
 
 // The slider's look, the same on every knob: turned by vertical and
 // horizontal drags, no text box, the value bubble while dragging only.
-void setUpSlider (RClickSlider& slider, juce::RangedAudioParameter* param, int capRole)
+void setUpSlider (RClickSlider& slider, juce::RangedAudioParameter* param, KnobSets& sets, int capRole)
 {
     slider.touchParam = param;
+    slider.sets = &sets;
     slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
     slider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
     slider.getProperties().set (capRoleProperty, capRole);
@@ -54,9 +55,10 @@ void returnToDefaultOnDoubleClick (juce::Slider& slider, const juce::RangedAudio
 // exists.
 void installOptOutToggle (RClickSlider& slider, const juce::String& paramId, juce::Component& knob)
 {
-    slider.onRightClick = [paramId, safeKnob = juce::Component::SafePointer<juce::Component> (&knob)]
+    slider.onRightClick =
+        [paramId, &optOut = slider.sets->optOut, safeKnob = juce::Component::SafePointer<juce::Component> (&knob)]
     {
-        knobOptOut::set (paramId, ! knobOptOut::isOn (paramId));
+        optOut.set (paramId, ! optOut.isOn (paramId));
         if (safeKnob != nullptr)
             safeKnob->repaint();
     };
@@ -115,7 +117,7 @@ RClickSlider::~RClickSlider()
 {
     // A knob destroyed while held must not leave its parameter frozen for the
     // animator.
-    knobTouch::active.erase (touchParam);
+    release();
 }
 
 void RClickSlider::mouseDown (const juce::MouseEvent& e)
@@ -134,8 +136,8 @@ void RClickSlider::mouseDown (const juce::MouseEvent& e)
         rightPressed = false;
     }
 
-    if (touchParam != nullptr)
-        knobTouch::active.insert (touchParam);
+    if (touchParam != nullptr && sets != nullptr)
+        sets->touched.insert (touchParam);
 
     keepBubbleInsideEditor (*this);
     juce::Slider::mouseDown (e);
@@ -152,8 +154,14 @@ void RClickSlider::mouseUp (const juce::MouseEvent& e)
     if (! rightPressed)
         juce::Slider::mouseUp (e);
 
-    knobTouch::active.erase (touchParam);
+    release();
     rightPressed = false;
+}
+
+void RClickSlider::release()
+{
+    if (sets != nullptr)
+        sets->touched.erase (touchParam);
 }
 
 void RClickSlider::mouseDoubleClick (const juce::MouseEvent& e)
@@ -170,7 +178,7 @@ juce::String RClickSlider::getTextFromValue (double value)
 //==============================================================================
 bool showsOptOutRing (const juce::AudioProcessorValueTreeState& apvts, const juce::String& paramId)
 {
-    return readFlag (apvts.state, options::animOn) && ! knobOptOut::isOn (paramId);
+    return readFlag (apvts.state, options::animOn) && ! knobSetsOf (apvts).optOut.isOn (paramId);
 }
 
 std::vector<ScaleMark> knobScaleMarks (juce::Rectangle<float> sliderBounds, int knobWidth)
@@ -202,7 +210,7 @@ LabeledKnob::LabeledKnob (juce::AudioProcessorValueTreeState& tree, const juce::
       apvts (tree),
       param (tree.getParameter (id))
 {
-    setUpSlider (slider, param, capRole);
+    setUpSlider (slider, param, knobSetsOf (tree), capRole);
     addAndMakeVisible (slider);
 
     label.setText (legend, juce::dontSendNotification);
@@ -299,7 +307,7 @@ MiniKnob::MiniKnob (juce::AudioProcessorValueTreeState& tree, const juce::String
 {
     auto* param = tree.getParameter (id);
 
-    setUpSlider (slider, param, capRole);
+    setUpSlider (slider, param, knobSetsOf (tree), capRole);
     addAndMakeVisible (slider);
 
     attachment = attach (apvts, paramId, slider, param);

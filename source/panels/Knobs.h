@@ -10,11 +10,12 @@
 #include <vector>
 
 // The rotary controls of the module panels. They reach their parameter only
-// through the parameter tree and touch the process-wide knob sets of patch
-// generation (the opt-out set by ID, the touch set by parameter). Message
-// thread only.
+// through the parameter tree and touch the knob sets of the tree's instance
+// (the opt-out set by ID, the touch set by parameter). Message thread only.
 namespace velunk
 {
+
+struct KnobSets;
 
 // The text of a knob's or fader's value bubble: the parameter's own text for
 // a value (a choice's name, a whole number), a continuous value with at most
@@ -51,10 +52,15 @@ public:
     // for a knob that names no parameter.
     juce::RangedAudioParameter* touchParam = nullptr;
 
+    // The sets of the instance the knob belongs to; they outlive the knob.
+    KnobSets* sets = nullptr;
+
     // The current press was taken by onRightClick.
     bool rightPressed = false;
 
 private:
+    void release();
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RClickSlider)
 };
 

@@ -19,9 +19,9 @@ float valueOf (const juce::RangedAudioParameter* p)
     return static_cast<const juce::AudioProcessorParameter*> (p)->getValue();
 }
 
-bool isTouched (const juce::RangedAudioParameter* p)
+bool isTouched (const velunk::KnobSets& sets, const juce::RangedAudioParameter* p)
 {
-    return velunk::knobTouch::active.count (p) > 0;
+    return sets.touched.count (p) > 0;
 }
 } // namespace
 
@@ -83,7 +83,7 @@ void VelunkProcessor::Animator::rebuild (bool keep)
         // Knobs belong to the module that owns them: a placed "osc1" animates
         // none of "osc10".."osc19".
         const auto found = moduleRates.find (processor->ownerKeyForParam (id));
-        if (found == moduleRates.end() || ! velunk::knobOptOut::isOn (id))
+        if (found == moduleRates.end() || ! processor->knobSets.optOut.isOn (id))
             continue;
 
         const float cur = valueOf (knob);
@@ -143,7 +143,7 @@ void VelunkProcessor::Animator::tickOn()
             continue;
 
         const float cur = valueOf (lane.param);
-        if (isTouched (lane.param) || std::abs (cur - lane.lastWritten) > movedThreshold)
+        if (isTouched (processor->knobSets, lane.param) || std::abs (cur - lane.lastWritten) > movedThreshold)
         {
             lane.lastWritten = cur;
             lane.anchor = cur;
@@ -173,6 +173,7 @@ void VelunkProcessor::Animator::tickOn()
 void VelunkProcessor::Animator::tickFade()
 {
     const int f = fadeTicks;
+    const auto& sets = processor->knobSets;
 
     for (auto& lane : lanes)
     {
@@ -180,7 +181,7 @@ void VelunkProcessor::Animator::tickFade()
             continue;
 
         const float cur = valueOf (lane.param);
-        if (! velunk::knobOptOut::isOn (lane.param->getParameterID()) || isTouched (lane.param)
+        if (! sets.optOut.isOn (lane.param->getParameterID()) || isTouched (sets, lane.param)
             || std::abs (cur - lane.lastWritten) > movedThreshold)
         {
             lane.param = nullptr; // someone else has the knob now: leave it where it is

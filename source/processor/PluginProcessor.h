@@ -49,8 +49,8 @@
 // thread never sees the pool change. The per-kind index tables and module
 // lists below are public: the editor, the patch generator and the morpher read
 // them (the editor's display timer takes lamp levels and step positions from
-// the module objects).
-class VelunkProcessor : public juce::AudioProcessor, private juce::AsyncUpdater
+// the module objects). It holds its own knob sets (velunk::KnobSetsOwner).
+class VelunkProcessor : public juce::AudioProcessor, public velunk::KnobSetsOwner, private juce::AsyncUpdater
 {
 public:
     class Morpher;

@@ -4,6 +4,7 @@
 // for tests and benchmarks that need the tree without the whole processor.
 
 #include <frame/ParameterLayout.h>
+#include <generation/KnobSets.h>
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -12,7 +13,7 @@
 namespace velunk::test
 {
 
-struct ParameterHost : juce::AudioProcessor
+struct ParameterHost : juce::AudioProcessor, KnobSetsOwner
 {
     ParameterHost() : juce::AudioProcessor (BusesProperties()) {}
 

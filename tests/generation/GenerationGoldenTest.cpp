@@ -8,7 +8,6 @@
 // list and the knob values, so a failure says which part moved. A change that
 // is meant to alter the patches re-pins the rows the failure prints.
 
-#include <generation/KnobSets.h>
 #include <processor/PluginProcessor.h>
 
 #include <gtest/gtest.h>
@@ -18,7 +17,6 @@
 #include <cstring>
 #include <limits>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -164,11 +162,6 @@ protected:
     static void SetUpTestSuite() { shared = std::make_unique<VelunkProcessor>(); }
     static void TearDownTestSuite() { shared.reset(); }
 
-    // The process-wide animation opt-outs reach a random patch's knob variation:
-    // none for these runs, and whatever was there afterwards.
-    void SetUp() override { std::swap (savedOptOuts, velunk::knobOptOut::excluded()); }
-    void TearDown() override { std::swap (savedOptOuts, velunk::knobOptOut::excluded()); }
-
     static VelunkProcessor& p() { return *shared; }
 
     static void startFrom (const Options& options, int caseSize)
@@ -230,7 +223,6 @@ protected:
     }
 
     static std::unique_ptr<VelunkProcessor> shared;
-    std::set<juce::String> savedOptOuts;
 };
 
 std::unique_ptr<VelunkProcessor> GenerationGolden::shared;

@@ -5,50 +5,39 @@
 
 using namespace velunk;
 
-namespace
+TEST (KnobOptOut, StorageIsSortedAndSkipsEmptyPieces)
 {
-struct OptOutReset : ::testing::Test
-{
-    void SetUp() override
-    {
-        knobOptOut::excluded().clear();
-        knobOptOut::onChanged = nullptr;
-    }
-    void TearDown() override { SetUp(); }
-};
-} // namespace
+    KnobOptOut optOut;
+    optOut.set ("osc1.timbre", false);
+    optOut.set ("envA1.attack", false);
+    EXPECT_EQ (optOut.toStorage(), "envA1.attack,osc1.timbre");
+    EXPECT_FALSE (optOut.isOn ("osc1.timbre"));
 
-TEST_F (OptOutReset, StorageIsSortedAndSkipsEmptyPieces)
-{
-    knobOptOut::set ("osc1.timbre", false);
-    knobOptOut::set ("envA1.attack", false);
-    EXPECT_EQ (knobOptOut::toStorage(), "envA1.attack,osc1.timbre");
-    EXPECT_FALSE (knobOptOut::isOn ("osc1.timbre"));
+    optOut.fromStorage (",a,,b , ,c,");
+    EXPECT_EQ (optOut.toStorage(), " ,a,b ,c"); // pieces kept exactly as written, in string order
+    optOut.fromStorage ("");
+    EXPECT_TRUE (optOut.excluded.empty());
 
-    knobOptOut::fromStorage (",a,,b , ,c,");
-    EXPECT_EQ (knobOptOut::toStorage(), " ,a,b ,c"); // pieces kept exactly as written, in string order
-    knobOptOut::fromStorage ("");
-    EXPECT_TRUE (knobOptOut::excluded().empty());
-
-    knobOptOut::fromStorage ("envA1.attack,osc1.timbre");
-    EXPECT_EQ (knobOptOut::excluded().size(), 2u);
+    optOut.fromStorage ("envA1.attack,osc1.timbre");
+    EXPECT_EQ (optOut.excluded.size(), 2u);
 }
 
-TEST_F (OptOutReset, OnlySingleTogglesRunTheHook)
+TEST (KnobOptOut, OnlySingleTogglesRunTheHook)
 {
+    KnobOptOut optOut;
     int calls = 0;
-    knobOptOut::onChanged = [&] { ++calls; };
+    optOut.onChanged = [&] { ++calls; };
 
-    knobOptOut::set ("osc1.fine", true); // already on: still reported
+    optOut.set ("osc1.fine", true); // already on: still reported
     EXPECT_EQ (calls, 1);
-    knobOptOut::set ("osc1.fine", false);
+    optOut.set ("osc1.fine", false);
     EXPECT_EQ (calls, 2);
 
-    knobOptOut::setAll (false, { "a", "b", "a" });
-    EXPECT_EQ (knobOptOut::toStorage(), "a,b");
-    knobOptOut::setAll (true, { "x" });
-    EXPECT_TRUE (knobOptOut::excluded().empty());
-    knobOptOut::fromStorage ("z");
+    optOut.setAll (false, { "a", "b", "a" });
+    EXPECT_EQ (optOut.toStorage(), "a,b");
+    optOut.setAll (true, { "x" });
+    EXPECT_TRUE (optOut.excluded.empty());
+    optOut.fromStorage ("z");
     EXPECT_EQ (calls, 2);
 }
 

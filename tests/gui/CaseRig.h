@@ -11,7 +11,6 @@
 
 #include <editor/PluginEditor.h>
 #include <frame/CaseLayout.h>
-#include <generation/KnobSets.h>
 #include <processor/PluginProcessor.h>
 
 #include <memory>
@@ -62,7 +61,6 @@ struct CaseFixture : rig::GuiTest
     {
         shown.reset();
         editor.reset();
-        knobOptOut::setAll (true, {});
         rig::GuiTest::TearDown();
     }
 

@@ -9,6 +9,7 @@
 #include <editor/PluginEditor.h>
 #include <processor/Animator.h>
 #include <generation/KnobSets.h>
+#include <panels/Knobs.h>
 #include <processor/PluginProcessor.h>
 
 #include <atomic>
@@ -55,7 +56,6 @@ struct EditorFixture : rig::GuiTest
     void TearDown() override
     {
         close();
-        velunk::knobOptOut::setAll (true, {});
         rig::GuiTest::TearDown();
     }
 };
@@ -327,16 +327,79 @@ TEST_F (EditorFixture, KnobOptOutHookWritesTheStateAndIsEmptiedWithTheEditor)
     processor.parameters.state.setProperty ("opened", true, nullptr);
     processor.parameters.state.setProperty ("knobHeld", "osc1.timbre", nullptr);
     open();
-    EXPECT_FALSE (velunk::knobOptOut::isOn ("osc1.timbre"));
+    auto& optOut = processor.knobSets.optOut;
+    EXPECT_FALSE (optOut.isOn ("osc1.timbre"));
 
-    velunk::knobOptOut::set ("osc2.fine", false);
+    optOut.set ("osc2.fine", false);
     EXPECT_EQ (processor.parameters.state.getProperty ("knobHeld").toString(), "osc1.timbre,osc2.fine");
     EXPECT_EQ (processor.parameters.state.getProperty ("animKnobMode").toString(), "custom");
 
     close();
-    EXPECT_FALSE (velunk::knobOptOut::onChanged);
+    EXPECT_FALSE (optOut.onChanged);
     EXPECT_FALSE (processor.onPatchChanged);
     EXPECT_FALSE (processor.onCabinetChanged);
+}
+
+// The knob of one parameter among a component's descendants; null when none.
+velunk::RClickSlider* knobFor (juce::Component& root, const juce::String& id)
+{
+    for (auto* child : root.getChildren())
+    {
+        if (auto* slider = dynamic_cast<velunk::RClickSlider*> (child))
+            if (slider->touchParam != nullptr && slider->touchParam->getParameterID() == id)
+                return slider;
+        if (auto* found = knobFor (*child, id))
+            return found;
+    }
+    return nullptr;
+}
+
+// Two instances in one host, each with its editor: each loads, toggles and
+// stores its own held knobs, and closing one editor leaves the other's hook.
+TEST_F (GuiTest, TwoInstancesKeepTheirOwnHeldKnobsAndHooks)
+{
+    velunk::test::PaletteGuard palette;
+    VelunkProcessor first, second;
+    first.parameters.state.setProperty ("opened", true, nullptr);
+    first.parameters.state.setProperty ("knobHeld", "osc1.timbre", nullptr);
+    second.parameters.state.setProperty ("opened", true, nullptr);
+    second.parameters.state.setProperty ("knobHeld", "osc2.fine", nullptr);
+
+    auto firstEditor = std::make_unique<VelunkEditor> (first);
+    auto secondEditor = std::make_unique<VelunkEditor> (second);
+    dispatch();
+    EXPECT_EQ (first.knobSets.optOut.toStorage(), "osc1.timbre");
+    EXPECT_EQ (second.knobSets.optOut.toStorage(), "osc2.fine");
+
+    second.editorBeingDeleted (secondEditor.get());
+    secondEditor.reset();
+    EXPECT_FALSE (second.knobSets.optOut.onChanged);
+
+    // A right-click on a knob of the editor still open reaches its own state.
+    auto& entry = firstEditor->pool[(size_t) firstEditor->poolIndex.at ("osc1")];
+    ASSERT_NE (firstEditor->ensurePanel (entry), nullptr);
+    auto* coarse = knobFor (*entry.panel, "osc1.coarse");
+    ASSERT_NE (coarse, nullptr);
+    coarse->onRightClick();
+    EXPECT_EQ (first.parameters.state["knobHeld"].toString(), "osc1.coarse,osc1.timbre");
+    EXPECT_EQ (second.parameters.state["knobHeld"].toString(), "osc2.fine");
+    EXPECT_EQ (second.knobSets.optOut.toStorage(), "osc2.fine");
+
+    // Each instance's saved state brings its own held knobs into a new one.
+    for (auto* source : { &first, &second })
+    {
+        juce::MemoryBlock saved;
+        source->getStateInformation (saved);
+        VelunkProcessor restored;
+        restored.setStateInformation (saved.getData(), (int) saved.getSize());
+        auto editor = std::make_unique<VelunkEditor> (restored);
+        EXPECT_EQ (restored.knobSets.optOut.toStorage(), source->parameters.state["knobHeld"].toString());
+        restored.editorBeingDeleted (editor.get());
+    }
+
+    first.editorBeingDeleted (firstEditor.get());
+    firstEditor.reset();
+    dispatch();
 }
 
 // Editors built and destroyed while another thread keeps announcing patch and
@@ -387,7 +450,6 @@ TEST_F (GuiTest, TwentyEditorsComeAndGoWhileChangesArrive)
     announcer.join();
     dispatch();
     EXPECT_GT (announced.load(), 0);
-    velunk::knobOptOut::setAll (true, {});
 }
 
 } // namespace

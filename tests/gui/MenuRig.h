@@ -11,7 +11,6 @@
 #include "presets/UserFolderFixture.h"
 
 #include <editor/PluginEditor.h>
-#include <generation/KnobSets.h>
 #include <processor/PluginProcessor.h>
 
 #include <memory>
@@ -58,7 +57,6 @@ struct EditorMenuFixture : rig::GuiTest
         dispatch();
         close();
         dispatch();
-        knobOptOut::setAll (true, {});
         rig::GuiTest::TearDown();
     }
 

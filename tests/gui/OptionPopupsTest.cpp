@@ -140,12 +140,6 @@ struct PopupFixture : GuiTest
         for (const auto& row : c.rows)
             state().removeProperty (row.key, nullptr);
     }
-
-    void TearDown() override
-    {
-        velunk::knobOptOut::setAll (true, {});
-        GuiTest::TearDown();
-    }
 };
 
 //==============================================================================
@@ -479,24 +473,25 @@ TEST_F (PopupFixture, AnimateKnobChoiceRewritesTheOptOutSetAndKnobHeld)
     for (auto* parameter : processor.getParameters())
         floatKnobs += dynamic_cast<juce::AudioParameterFloat*> (parameter) != nullptr ? 1 : 0;
 
+    auto& optOut = processor.knobSets.optOut;
     click (choice.noKnobs);
     EXPECT_EQ (state()["animKnobMode"].toString(), "none");
-    EXPECT_EQ ((int) velunk::knobOptOut::excluded().size(), floatKnobs);
-    EXPECT_EQ (state()["knobHeld"].toString(), velunk::knobOptOut::toStorage());
-    EXPECT_FALSE (velunk::knobOptOut::isOn ("osc1.coarse"));
+    EXPECT_EQ ((int) optOut.excluded.size(), floatKnobs);
+    EXPECT_EQ (state()["knobHeld"].toString(), optOut.toStorage());
+    EXPECT_FALSE (optOut.isOn ("osc1.coarse"));
     EXPECT_EQ (selections, 1);
 
     click (choice.allKnobs);
     EXPECT_EQ (state()["animKnobMode"].toString(), "all");
-    EXPECT_TRUE (velunk::knobOptOut::excluded().empty());
+    EXPECT_TRUE (optOut.excluded.empty());
     ASSERT_TRUE (state().hasProperty ("knobHeld"));
     EXPECT_EQ (state()["knobHeld"].toString(), "");
     EXPECT_EQ (selections, 2);
 
-    velunk::knobOptOut::excluded().insert ("osc2.timbre");
+    optOut.excluded.insert ("osc2.timbre");
     click (choice.customKnobs);
     EXPECT_EQ (state()["animKnobMode"].toString(), "custom");
-    EXPECT_EQ (velunk::knobOptOut::toStorage(), "osc2.timbre");
+    EXPECT_EQ (optOut.toStorage(), "osc2.timbre");
     EXPECT_EQ (state()["knobHeld"].toString(), "");
     EXPECT_EQ (selections, 3);
 

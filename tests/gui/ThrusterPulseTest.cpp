@@ -10,7 +10,6 @@
 #include <editor/PluginEditor.h>
 #include <frame/Ports.h>
 #include <frame/StateKeys.h>
-#include <generation/KnobSets.h>
 #include <modules/ThrusterArray.h>
 #include <panels/Controls.h>
 #include <panels/EnvelopeAndGatePanels.h>
@@ -77,7 +76,6 @@ TEST_F (GuiTest, PulseHeldOnAPanelOfTheEditorLightsItsLampUntilTheEditorCloses)
     editor.reset();
     for (auto& gate : module.manualGate)
         EXPECT_FALSE (gate.load());
-    knobOptOut::setAll (true, {});
 }
 
 } // namespace

@@ -16,21 +16,10 @@ using velunk::test::HandlerMouse;
 // Timbre: 0..10, default 2.5, continuous.
 const juce::String timbre = "osc1.timbre";
 
-// The knob sets and the opt-out hook are process-wide; every test starts and
-// leaves them empty.
+// Every test has a host of its own, and so knob sets of its own.
 class KnobTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { clearSets(); }
-    void TearDown() override { clearSets(); }
-
-    static void clearSets()
-    {
-        knobOptOut::excluded().clear();
-        knobOptOut::onChanged = nullptr;
-        knobTouch::active.clear();
-    }
-
     juce::RangedAudioParameter* param (const juce::String& id) { return host.params.getParameter (id); }
 
     void hostBubble (juce::Slider& slider) { bubbles.take (slider); }
@@ -48,6 +37,8 @@ protected:
 
     velunk::test::ParameterHost host;
     velunk::test::BubbleHost bubbles;
+    KnobOptOut& optOut = host.knobSets.optOut;
+    std::set<const juce::RangedAudioParameter*>& touched = host.knobSets.touched;
 };
 
 //==============================================================================
@@ -178,19 +169,19 @@ TEST_F (KnobTest, LeftDragTurnsTheParameterAndHoldsItInTheTouchSet)
     const auto* p = param (timbre);
 
     mouse.down (onKnob);
-    EXPECT_EQ (knobTouch::active.count (p), 1u);
+    EXPECT_EQ (touched.count (p), 1u);
     EXPECT_NE (knob->slider.getCurrentPopupDisplay(), nullptr);
 
     // 250 pixels turn the whole range: 50 up and 25 right is 0.3 of it.
     mouse.dragBy (25.0f, -50.0f);
     EXPECT_NEAR (host.get (timbre), 2.5f + 3.0f, 1e-4f);
-    EXPECT_EQ (knobTouch::active.count (p), 1u);
+    EXPECT_EQ (touched.count (p), 1u);
 
     mouse.up();
-    EXPECT_TRUE (knobTouch::active.empty());
+    EXPECT_TRUE (touched.empty());
     EXPECT_EQ (knob->slider.getCurrentPopupDisplay(), nullptr);
     EXPECT_NEAR (host.get (timbre), 5.5f, 1e-4f);
-    EXPECT_TRUE (knobOptOut::isOn (timbre));
+    EXPECT_TRUE (optOut.isOn (timbre));
 }
 
 TEST_F (KnobTest, RightOrControlClickTogglesTheOptOutAndNothingElse)
@@ -199,27 +190,27 @@ TEST_F (KnobTest, RightOrControlClickTogglesTheOptOutAndNothingElse)
     {
         auto knob = makeKnob();
         int hookRuns = 0;
-        knobOptOut::onChanged = [&] { ++hookRuns; };
+        optOut.onChanged = [&] { ++hookRuns; };
         HandlerMouse mouse (knob->slider);
 
         mouse.down (onKnob, mods);
-        EXPECT_FALSE (knobOptOut::isOn (timbre));
+        EXPECT_FALSE (optOut.isOn (timbre));
         EXPECT_EQ (hookRuns, 1);
-        EXPECT_TRUE (knobTouch::active.empty());
+        EXPECT_TRUE (touched.empty());
         EXPECT_TRUE (knob->slider.rightPressed);
 
         // The drag and release of that press never reach the slider.
         mouse.dragBy (40.0f, -120.0f);
         mouse.up();
         EXPECT_FLOAT_EQ (host.get (timbre), 2.5f);
-        EXPECT_TRUE (knobTouch::active.empty());
+        EXPECT_TRUE (touched.empty());
         EXPECT_FALSE (knob->slider.rightPressed);
 
         mouse.click (onKnob, mods);
-        EXPECT_TRUE (knobOptOut::isOn (timbre));
+        EXPECT_TRUE (optOut.isOn (timbre));
         EXPECT_EQ (hookRuns, 2);
         EXPECT_FLOAT_EQ (host.get (timbre), 2.5f);
-        knobOptOut::onChanged = nullptr;
+        optOut.onChanged = nullptr;
     }
 }
 
@@ -230,11 +221,11 @@ TEST_F (KnobTest, OptOutAndTouchAreIndependent)
     mouse.click (onKnob, velunk::test::rightButton);
 
     mouse.down (onKnob);
-    EXPECT_FALSE (knobOptOut::isOn (timbre));
-    EXPECT_EQ (knobTouch::active.count (param (timbre)), 1u);
+    EXPECT_FALSE (optOut.isOn (timbre));
+    EXPECT_EQ (touched.count (param (timbre)), 1u);
     mouse.up();
-    EXPECT_FALSE (knobOptOut::isOn (timbre));
-    EXPECT_TRUE (knobTouch::active.empty());
+    EXPECT_FALSE (optOut.isOn (timbre));
+    EXPECT_TRUE (touched.empty());
 }
 
 TEST_F (KnobTest, DestroyingAHeldKnobLeavesNoTouchEntry)
@@ -246,12 +237,12 @@ TEST_F (KnobTest, DestroyingAHeldKnobLeavesNoTouchEntry)
 
     HandlerMouse (knob->slider).down (onKnob);
     HandlerMouse (mini->slider).down ({ 12.0f, 12.0f });
-    ASSERT_EQ (knobTouch::active.size(), 2u);
+    ASSERT_EQ (touched.size(), 2u);
 
     knob.reset();
-    EXPECT_EQ (knobTouch::active.count (param (timbre)), 0u);
+    EXPECT_EQ (touched.count (param (timbre)), 0u);
     mini.reset();
-    EXPECT_TRUE (knobTouch::active.empty());
+    EXPECT_TRUE (touched.empty());
 }
 
 TEST_F (KnobTest, RightClickOnTheLabelTogglesLeftClickDoesNothing)
@@ -261,13 +252,13 @@ TEST_F (KnobTest, RightClickOnTheLabelTogglesLeftClickDoesNothing)
     const juce::Point<float> onLabel { 40.0f, 86.0f };
 
     mouse.click (onLabel);
-    EXPECT_TRUE (knobOptOut::isOn (timbre));
-    EXPECT_TRUE (knobTouch::active.empty());
+    EXPECT_TRUE (optOut.isOn (timbre));
+    EXPECT_TRUE (touched.empty());
 
     mouse.click (onLabel, velunk::test::rightButton);
-    EXPECT_FALSE (knobOptOut::isOn (timbre));
+    EXPECT_FALSE (optOut.isOn (timbre));
     mouse.click (onLabel, velunk::test::ctrlClick);
-    EXPECT_TRUE (knobOptOut::isOn (timbre));
+    EXPECT_TRUE (optOut.isOn (timbre));
     EXPECT_FLOAT_EQ (host.get (timbre), 2.5f);
 }
 
@@ -279,7 +270,7 @@ TEST_F (KnobTest, DoubleClickAndAltClickReturnToTheDefault)
     host.set (timbre, 8.0f);
     mouse.doubleClick (onKnob);
     EXPECT_FLOAT_EQ (host.get (timbre), 2.5f);
-    EXPECT_TRUE (knobTouch::active.empty());
+    EXPECT_TRUE (touched.empty());
 
     host.set (timbre, 8.0f);
     mouse.click (onKnob, velunk::test::altClick);
@@ -289,7 +280,7 @@ TEST_F (KnobTest, DoubleClickAndAltClickReturnToTheDefault)
     host.set (timbre, 8.0f);
     mouse.doubleClick (onKnob, velunk::test::rightButton);
     EXPECT_FLOAT_EQ (host.get (timbre), 8.0f);
-    EXPECT_TRUE (knobOptOut::isOn (timbre));
+    EXPECT_TRUE (optOut.isOn (timbre));
 
     // A skewed parameter returns to its plain default (3 ms), not to the value
     // at the middle of its travel (50 ms).
@@ -311,7 +302,7 @@ TEST_F (KnobTest, AKnobThatNamesNoParameterIsInert)
     HandlerMouse mouse (knob->slider);
     const auto before = knob->slider.getValue();
     mouse.down (onKnob);
-    EXPECT_TRUE (knobTouch::active.empty());
+    EXPECT_TRUE (touched.empty());
     mouse.dragBy (0.0f, -60.0f);
     mouse.up();
     const auto turned = knob->slider.getValue();
@@ -335,8 +326,8 @@ TEST_F (KnobTest, MiniKnobTogglesAndTurnsLikeTheLabelledOne)
 
     HandlerMouse mouse (mini.slider);
     mouse.click ({ 12.0f, 12.0f }, velunk::test::rightButton);
-    EXPECT_FALSE (knobOptOut::isOn (stage));
-    EXPECT_TRUE (knobTouch::active.empty());
+    EXPECT_FALSE (optOut.isOn (stage));
+    EXPECT_TRUE (touched.empty());
 
     const float before = host.get (stage);
     const float span = param (stage)->getNormalisableRange().getRange().getLength();
@@ -344,7 +335,7 @@ TEST_F (KnobTest, MiniKnobTogglesAndTurnsLikeTheLabelledOne)
     mouse.dragBy (0.0f, -25.0f);
     EXPECT_NEAR (host.get (stage), before + 0.1f * span, 1e-4f * span);
     mouse.up();
-    EXPECT_TRUE (knobTouch::active.empty());
+    EXPECT_TRUE (touched.empty());
 }
 
 //==============================================================================
@@ -382,11 +373,11 @@ TEST_F (KnobTest, OptOutRingShowsOnlyWhileAnimatingAnOptedOutKnob)
                            Case { true, true, true } })
     {
         host.params.state.setProperty ("animOn", c.animOn, nullptr);
-        knobOptOut::excluded().clear();
+        optOut.excluded.clear();
         if (c.optedOut)
         {
-            knobOptOut::excluded().insert (timbre);
-            knobOptOut::excluded().insert ("seqA.s1");
+            optOut.excluded.insert (timbre);
+            optOut.excluded.insert ("seqA.s1");
         }
         EXPECT_EQ (isRingRed (ringOf()), c.ring) << c.animOn << c.optedOut;
         EXPECT_EQ (isRingRed (miniRingOf()), c.ring) << c.animOn << c.optedOut;
@@ -409,7 +400,7 @@ TEST_F (KnobTest, ScaleNumbersAreDrawnOnlyForAKnownParameter)
     };
 
     host.params.state.setProperty ("animOn", true, nullptr);
-    knobOptOut::excluded().insert ("osc99.nothing");
+    optOut.excluded.insert ("osc99.nothing");
 
     auto known = makeKnob();
     auto unknown = makeKnob ("osc99.nothing");

@@ -1,7 +1,6 @@
 // The knob animator and re-knobbing, driven tick by tick.
 
 #include <processor/Animator.h>
-#include <generation/KnobSets.h>
 #include <processor/PluginProcessor.h>
 
 #include <gtest/gtest.h>
@@ -12,17 +11,7 @@ struct Animation : ::testing::Test
 {
     VelunkProcessor p;
 
-    void SetUp() override
-    {
-        velunk::knobOptOut::excluded().clear();
-        velunk::knobTouch::active.clear();
-        p.writePlacements ({ { "osc1", 0 }, { "envA", 1 } });
-    }
-    void TearDown() override
-    {
-        velunk::knobOptOut::excluded().clear();
-        velunk::knobTouch::active.clear();
-    }
+    void SetUp() override { p.writePlacements ({ { "osc1", 0 }, { "envA", 1 } }); }
 
     juce::RangedAudioParameter* param (const juce::String& id) { return p.parameters.getParameter (id); }
     float norm (const juce::String& id) { return static_cast<juce::AudioProcessorParameter*> (param (id))->getValue(); }
@@ -46,7 +35,7 @@ struct Animation : ::testing::Test
 
 TEST_F (Animation, LanesCoverTheOptedInFloatKnobsOfPlacedModulesOnly)
 {
-    velunk::knobOptOut::set ("osc1.fine", false);
+    p.knobSets.optOut.set ("osc1.fine", false);
     p.setAnimating (true);
     ASSERT_NE (p.animator, nullptr);
     EXPECT_TRUE ((bool) p.parameters.state["animOn"]);
@@ -78,11 +67,11 @@ TEST_F (Animation, KnobsSwingAroundTheirAnchorAndFollowTheHand)
     EXPECT_LE (hi, 0.5f + depth + 1e-3f);
 
     // A held knob is left alone and becomes the new centre.
-    velunk::knobTouch::active.insert (param ("osc1.timbre"));
+    p.knobSets.touched.insert (param ("osc1.timbre"));
     setNorm ("osc1.timbre", 0.9f);
     ticks (20);
     EXPECT_FLOAT_EQ (norm ("osc1.timbre"), 0.9f);
-    velunk::knobTouch::active.clear();
+    p.knobSets.touched.clear();
     ticks (40);
     EXPECT_NEAR (norm ("osc1.timbre"), 0.9f, depth + 1e-3f);
 
@@ -126,8 +115,8 @@ TEST_F (Animation, ReknobMovesPlacedFloatKnobsOnlyAndRespectsLocks)
     const float fineBefore = norm ("osc1.fine");
     const float otherBefore = norm ("osc10.timbre");
     const float transposeBefore = norm ("osc1.transpose");
-    velunk::knobOptOut::set ("osc1.fine", false);
-    p.parameters.state.setProperty ("knobHeld", velunk::knobOptOut::toStorage(), nullptr);
+    p.knobSets.optOut.set ("osc1.fine", false);
+    p.parameters.state.setProperty ("knobHeld", p.knobSets.optOut.toStorage(), nullptr);
     p.parameters.state.setProperty ("rkUseAnimLocks", true, nullptr);
     p.parameters.state.setProperty ("patchName", "Mine", nullptr);
 
@@ -152,4 +141,63 @@ TEST_F (Animation, ReknobMovesPlacedFloatKnobsOnlyAndRespectsLocks)
     q.reknobPatch (1234);
     EXPECT_EQ (static_cast<juce::AudioProcessorParameter*> (q.parameters.getParameter ("osc1.timbre"))->getValue(),
                timbre);
+}
+
+// Two instances in one host: what the user opts out or holds in one never
+// reaches the other's animator or random patch.
+TEST_F (Animation, TwoInstancesFollowOnlyTheirOwnOptOutsAndHeldKnobs)
+{
+    VelunkProcessor q;
+    q.writePlacements ({ { "osc1", 0 }, { "envA", 1 } });
+    const auto valueIn = [] (VelunkProcessor& owner, const juce::String& id)
+    { return static_cast<juce::AudioProcessorParameter*> (owner.parameters.getParameter (id))->getValue(); };
+    const auto laneIn = [] (VelunkProcessor& owner, const juce::String& id)
+    {
+        for (auto& lane : owner.animator->lanes)
+            if (lane.param == owner.parameters.getParameter (id))
+                return true;
+        return false;
+    };
+
+    p.knobSets.optOut.set ("osc1.timbre", false);
+    p.knobSets.touched.insert (param ("envA1.attack"));
+    p.setAnimating (true);
+    q.setAnimating (true);
+    EXPECT_FALSE (hasLane ("osc1.timbre"));
+    EXPECT_TRUE (laneIn (q, "osc1.timbre"));
+
+    const float heldBefore = norm ("envA1.attack");
+    const float otherBefore = valueIn (q, "envA1.attack");
+    for (int i = 0; i < 40; ++i)
+    {
+        p.animator->timerCallback();
+        q.animator->timerCallback();
+    }
+    EXPECT_EQ (norm ("envA1.attack"), heldBefore);
+    EXPECT_NE (valueIn (q, "envA1.attack"), otherBefore);
+    EXPECT_TRUE (q.knobSets.optOut.excluded.empty());
+    EXPECT_TRUE (q.knobSets.touched.empty());
+}
+
+TEST (TwoInstances, OneInstancesOptOutsNeverReachTheOthersRandomPatch)
+{
+    VelunkProcessor optedOut, other, alone;
+    for (auto* parameter : optedOut.getParameters())
+        if (auto* knob = dynamic_cast<juce::AudioParameterFloat*> (parameter))
+            optedOut.knobSets.optOut.excluded.insert (knob->paramID);
+
+    const auto roll = [] (VelunkProcessor& owner)
+    {
+        owner.randomizePatch (4321, false);
+        std::vector<float> values;
+        for (auto* parameter : owner.getParameters())
+            values.push_back (parameter->getValue());
+        return values;
+    };
+    const auto withOptOuts = roll (optedOut);
+    const auto otherValues = roll (other);
+    EXPECT_EQ (otherValues, roll (alone));
+    EXPECT_NE (withOptOuts, otherValues);
+    EXPECT_EQ (other.parameters.state.getChildWithName ("CABLES").toXmlString(),
+               alone.parameters.state.getChildWithName ("CABLES").toXmlString());
 }

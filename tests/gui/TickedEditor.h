@@ -52,8 +52,8 @@ inline juce::Image paintWhole (juce::Component& component)
 // the component lies in their coordinates). As the window does, what was
 // there is cleared first rather than drawn over again: the editor does not
 // paint beneath its scroll bars and resize corner.
-inline void paintOver (juce::Image& screen, juce::Component& component,
-                       const std::vector<juce::Rectangle<int>>& areas, juce::Rectangle<int> bounds)
+inline void paintOver (juce::Image& screen, juce::Component& component, const std::vector<juce::Rectangle<int>>& areas,
+                       juce::Rectangle<int> bounds)
 {
     juce::RectangleList<int> dirty;
     for (const auto& area : areas)

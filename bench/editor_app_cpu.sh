@@ -4,7 +4,7 @@
 # the app's own threads with their wake-ups.
 #
 #   bench/editor_app_cpu.sh [--app APP] [--driver DRIVER] [--display N] [--seconds S] [--perf DIR] [--roll-from R]
-#                           [--refresh HZ] CASE...
+#                           [--refresh HZ] [--pointer-away] CASE...
 #
 # CASE is p0-off, p0-on, p50-off, p50-on (factory program 0 or 50, FLOW off
 # or on), first-off, first-on (the random patch of a first start, a new roll
@@ -28,7 +28,10 @@
 # The virtual screen tells no refresh rate, so the framework runs its frame
 # timer (which repaints windows, and which the display tick rides) at its
 # fallback of 100 Hz; --refresh HZ gives the screen a mode of that rate, as a
-# real screen has (usually 60), and the case is printed as CASE@HZ.
+# real screen has (usually 60), and the case is printed as CASE@HZ. The
+# pointer rests in the middle of the screen, over the window; --pointer-away
+# puts it in the screen's far corner, off the window, before the app starts
+# (the case is printed as CASE-away).
 
 set -euo pipefail
 
@@ -40,6 +43,7 @@ seconds=60
 perfDir=
 rollFrom=()
 refresh=
+away=
 cases=()
 while [ $# -gt 0 ]; do
   case $1 in
@@ -50,6 +54,7 @@ while [ $# -gt 0 ]; do
     --perf) perfDir=$2; shift 2 ;;
     --roll-from) rollFrom=(--roll-from "$2"); shift 2 ;;
     --refresh) refresh=$2; shift 2 ;;
+    --pointer-away) away=-away; shift ;;
     *) cases+=("$1"); shift ;;
   esac
 done
@@ -78,6 +83,7 @@ EOF
 
   rig_servers
   [ -z "$refresh" ] || rig_refresh "$refresh"
+  [ -z "$away" ] || DISPLAY=":$display" xdotool mousemove 1919 1199
   rig_seed "${case%-min}" --fit "${rollFrom[@]}"
 
   DISPLAY=":$display" "$app" >"$HOME/app.log" 2>&1 &
@@ -95,7 +101,7 @@ EOF
     sleep "$seconds"
   fi
   rig_threads "$appPid" >"$work/threads.end"
-  rig_thread_report "$case${refresh:+@$refresh}" "$appPid" "$seconds" "$work/threads.start" "$work/threads.end"
+  rig_thread_report "$case$away${refresh:+@$refresh}" "$appPid" "$seconds" "$work/threads.start" "$work/threads.end"
 
   for pid in "$appPid" "$xvfb" "$jack"; do kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; done
   pids=()

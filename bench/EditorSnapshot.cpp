@@ -20,6 +20,7 @@
 #include "gui/FittedZoom.h"
 #include "gui/WithoutPictures.h"
 #include "gui/RepaintRecorder.h"
+#include "gui/TickedEditor.h"
 
 #include <editor/PluginEditor.h>
 #include <frame/StateKeys.h>
@@ -57,11 +58,7 @@ void shoot (const juce::File& dir, int program, bool fitted)
     editor.setZoom (fitted ? velunk::rig::fittedZoom (editor) : 1.0);
     editor.refreshCables();
 
-    juce::Image ticked (juce::Image::RGB, editor.getWidth(), editor.getHeight(), true);
-    {
-        juce::Graphics g (ticked);
-        editor.paintEntireComponent (g, true);
-    }
+    auto ticked = velunk::rig::paintWhole (editor);
     auto& recorder = velunk::rig::RepaintRecorder::install (editor);
 
     juce::AudioBuffer<float> buffer (2, block);
@@ -75,25 +72,10 @@ void shoot (const juce::File& dir, int program, bool fitted)
         }
         recorder.areas.clear();
         editor.timerCallback();
-        juce::RectangleList<int> dirty;
-        for (const auto& area : recorder.areas)
-            dirty.add (area.getIntersection (editor.getLocalBounds()));
-        if (dirty.isEmpty())
-            continue;
-        // As the window does: cleared first, for what the editor does not
-        // paint beneath its scroll bars and resize corner.
-        for (const auto& r : dirty)
-            ticked.clear (r);
-        juce::Graphics g (ticked);
-        g.reduceClipRegion (dirty);
-        editor.paintEntireComponent (g, true);
+        velunk::rig::paintOver (ticked, editor, recorder.areas, editor.getLocalBounds());
     }
 
-    juce::Image full (juce::Image::RGB, editor.getWidth(), editor.getHeight(), true);
-    {
-        juce::Graphics g (full);
-        editor.paintEntireComponent (g, true);
-    }
+    auto full = velunk::rig::paintWhole (editor);
 
     juce::Image plain (juce::Image::RGB, editor.getWidth(), editor.getHeight(), true);
     {

@@ -104,12 +104,13 @@ rig_seed()
 }
 
 # `jackd -d dummy -r 48000 -p 512` and Xvfb at 1920 x 1200 on :display,
-# each waited for.
+# each waited for. The X server keeps what its clients set up when the last
+# of them goes (-noreset), as a real display does, rather than starting over.
 rig_servers()
 {
   jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 >"$HOME/jackd.log" 2>&1 &
   jack=$!
-  Xvfb ":$display" -screen 0 1920x1200x24 -nolisten tcp >"$HOME/xvfb.log" 2>&1 &
+  Xvfb ":$display" -screen 0 1920x1200x24 -nolisten tcp -noreset >"$HOME/xvfb.log" 2>&1 &
   xvfb=$!
   pids=("$jack" "$xvfb")
   jack_wait -w -t 60 >/dev/null 2>&1 \
@@ -119,4 +120,100 @@ rig_servers()
     kill -0 "$xvfb" 2>/dev/null || { echo "Xvfb :$display did not start" >&2; exit 1; }
     sleep 0.1
   done
+}
+
+# Gives the virtual screen on :display a refresh rate of HZ, as a real screen
+# tells its own: a RandR mode of that rate on its one output, and the work
+# area a window manager puts on the root window (the framework asks RandR
+# about screens only where it finds one). Without it the framework hears of
+# no rate and runs its frame timer at its fallback of 100 Hz. The mode is
+# checked from a fresh connection, and made again if the server dropped it.
+rig_refresh()
+{
+  local try
+  for try in 1 2 3; do
+    rig_randr set "$1"
+    [ "$(rig_randr rate)" = "$1" ] && return 0
+  done
+  echo "could not give :$display a refresh rate of $1 Hz" >&2
+  exit 1
+}
+
+# `rig_randr set HZ` makes the mode and the work area (on a connection whose
+# resources the server keeps after it closes); `rig_randr rate` prints the
+# rate of the screen's current mode, rounded, as the framework works it out
+# (0 when it tells none).
+rig_randr()
+{
+  DISPLAY=":$display" python3 - "$@" <<'EOF_PY'
+import ctypes, sys
+x = ctypes.CDLL("libX11.so.6")
+r = ctypes.CDLL("libXrandr.so.2")
+c_ulong, c_uint, c_int, c_void_p = ctypes.c_ulong, ctypes.c_uint, ctypes.c_int, ctypes.c_void_p
+
+class ModeInfo(ctypes.Structure):
+    _fields_ = [("id", c_ulong), ("width", c_uint), ("height", c_uint), ("dotClock", c_ulong),
+                ("hSyncStart", c_uint), ("hSyncEnd", c_uint), ("hTotal", c_uint), ("hSkew", c_uint),
+                ("vSyncStart", c_uint), ("vSyncEnd", c_uint), ("vTotal", c_uint),
+                ("name", ctypes.c_char_p), ("nameLength", c_uint), ("modeFlags", c_ulong)]
+
+class Resources(ctypes.Structure):
+    _fields_ = [("timestamp", c_ulong), ("configTimestamp", c_ulong),
+                ("ncrtc", c_int), ("crtcs", ctypes.POINTER(c_ulong)),
+                ("noutput", c_int), ("outputs", ctypes.POINTER(c_ulong)),
+                ("nmode", c_int), ("modes", ctypes.POINTER(ModeInfo))]
+
+class Crtc(ctypes.Structure):
+    _fields_ = [("timestamp", c_ulong), ("x", c_int), ("y", c_int), ("width", c_uint), ("height", c_uint),
+                ("mode", c_ulong)]
+
+x.XOpenDisplay.restype = c_void_p
+x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x.XDefaultRootWindow.restype = c_ulong
+x.XDefaultRootWindow.argtypes = [c_void_p]
+x.XDisplayWidth.argtypes = x.XDisplayHeight.argtypes = [c_void_p, c_int]
+x.XSetCloseDownMode.argtypes = [c_void_p, c_int]
+x.XInternAtom.restype = c_ulong
+x.XInternAtom.argtypes = [c_void_p, ctypes.c_char_p, c_int]
+x.XChangeProperty.argtypes = [c_void_p, c_ulong, c_ulong, c_ulong, c_int, c_int, c_void_p, c_int]
+x.XSync.argtypes = [c_void_p, c_int]
+r.XRRGetScreenResources.restype = ctypes.POINTER(Resources)
+r.XRRGetScreenResources.argtypes = [c_void_p, c_ulong]
+r.XRRGetCrtcInfo.restype = ctypes.POINTER(Crtc)
+r.XRRGetCrtcInfo.argtypes = [c_void_p, ctypes.POINTER(Resources), c_ulong]
+r.XRRCreateMode.restype = c_ulong
+r.XRRCreateMode.argtypes = [c_void_p, c_ulong, ctypes.POINTER(ModeInfo)]
+r.XRRAddOutputMode.argtypes = [c_void_p, c_ulong, c_ulong]
+r.XRRSetCrtcConfig.argtypes = [c_void_p, ctypes.POINTER(Resources), c_ulong, c_ulong, c_int, c_int,
+                               c_ulong, ctypes.c_ushort, ctypes.POINTER(c_ulong), c_int]
+
+display = x.XOpenDisplay(None)
+root = x.XDefaultRootWindow(display)
+resources = r.XRRGetScreenResources(display, root).contents
+
+if sys.argv[1] == "rate":
+    crtc = r.XRRGetCrtcInfo(display, ctypes.byref(resources), resources.crtcs[0]).contents
+    modes = [resources.modes[i] for i in range(resources.nmode)]
+    print(next((round(m.dotClock / (m.hTotal * m.vTotal)) for m in modes
+                if m.id == crtc.mode and m.hTotal and m.vTotal), 0))
+    sys.exit(0)
+
+hz = float(sys.argv[2])
+width, height = x.XDisplayWidth(display, 0), x.XDisplayHeight(display, 0)
+# Reduced blanking around the screen's size; the clock gives the rate.
+hTotal, vTotal = width + 160, height + 35
+name = b"%dx%d_%g" % (width, height, hz)
+info = ModeInfo(0, width, height, int(round(hz * hTotal * vTotal)), width + 48, width + 80, hTotal, 0,
+                height + 3, height + 9, vTotal, name, len(name), 0)
+x.XSetCloseDownMode(display, 1)  # RetainPermanent
+mode = r.XRRCreateMode(display, root, ctypes.byref(info))
+output = resources.outputs[0]
+r.XRRAddOutputMode(display, output, mode)
+outputs = (c_ulong * 1)(output)
+r.XRRSetCrtcConfig(display, ctypes.byref(resources), resources.crtcs[0], 0, 0, 0, mode, 1, outputs, 1)
+area = (ctypes.c_long * 4)(0, 0, width, height)
+workArea = x.XInternAtom(display, b"_NET_WORKAREA", 0)
+x.XChangeProperty(display, root, workArea, 6, 32, 0, area, 4)  # XA_CARDINAL, PropModeReplace
+x.XSync(display, 0)
+EOF_PY
 }

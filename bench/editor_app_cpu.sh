@@ -3,7 +3,8 @@
 # 1920 x 1200 screen: its message thread (the editor), the whole process, and
 # the app's own threads with their wake-ups.
 #
-#   bench/editor_app_cpu.sh [--app APP] [--driver DRIVER] [--display N] [--seconds S] [--perf DIR] [--roll-from R] CASE...
+#   bench/editor_app_cpu.sh [--app APP] [--driver DRIVER] [--display N] [--seconds S] [--perf DIR] [--roll-from R]
+#                           [--refresh HZ] [--pointer-away] CASE...
 #
 # CASE is p0-off, p0-on, p50-off, p50-on (factory program 0 or 50, FLOW off
 # or on), first-off, first-on (the random patch of a first start, a new roll
@@ -24,6 +25,13 @@
 # context switches) per second and those of the app's own threads. With
 # --perf, the main thread is also sampled with call graphs over those seconds
 # into DIR/CASE.data (read it with `perf report -i DIR/CASE.data --no-children`).
+# The virtual screen tells no refresh rate, so the framework runs its frame
+# timer (which repaints windows, and which the display tick rides) at its
+# fallback of 100 Hz; --refresh HZ gives the screen a mode of that rate, as a
+# real screen has (usually 60), and the case is printed as CASE@HZ. The
+# pointer rests in the middle of the screen, over the window; --pointer-away
+# puts it in the screen's far corner, off the window, before the app starts
+# (the case is printed as CASE-away).
 
 set -euo pipefail
 
@@ -34,6 +42,8 @@ display=99
 seconds=60
 perfDir=
 rollFrom=()
+refresh=
+away=
 cases=()
 while [ $# -gt 0 ]; do
   case $1 in
@@ -43,6 +53,8 @@ while [ $# -gt 0 ]; do
     --seconds) seconds=$2; shift 2 ;;
     --perf) perfDir=$2; shift 2 ;;
     --roll-from) rollFrom=(--roll-from "$2"); shift 2 ;;
+    --refresh) refresh=$2; shift 2 ;;
+    --pointer-away) away=-away; shift ;;
     *) cases+=("$1"); shift ;;
   esac
 done
@@ -70,6 +82,8 @@ ctl.!default { type hw card 0 }
 EOF
 
   rig_servers
+  [ -z "$refresh" ] || rig_refresh "$refresh"
+  [ -z "$away" ] || DISPLAY=":$display" xdotool mousemove 1919 1199
   rig_seed "${case%-min}" --fit "${rollFrom[@]}"
 
   DISPLAY=":$display" "$app" >"$HOME/app.log" 2>&1 &
@@ -87,7 +101,7 @@ EOF
     sleep "$seconds"
   fi
   rig_threads "$appPid" >"$work/threads.end"
-  rig_thread_report "$case" "$appPid" "$seconds" "$work/threads.start" "$work/threads.end"
+  rig_thread_report "$case$away${refresh:+@$refresh}" "$appPid" "$seconds" "$work/threads.start" "$work/threads.end"
 
   for pid in "$appPid" "$xvfb" "$jack"; do kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; done
   pids=()

@@ -60,13 +60,20 @@ void VelunkEditor::followClock()
 
 void VelunkEditor::timerCallback()
 {
-    updateHistoryButtons();
+    // The history buttons and the title follow the state alone; unseen, they
+    // are brought up to date when the window is seen again.
+    const bool seen = sight.isSeen();
+    if (seen)
+        updateHistoryButtons();
+    else
+    {
+        historyHeld = true;
+        followWaitingX();
+    }
     revertQuickSaveText();
     pushLiveValues();
     followCurrentSlot();
-    // The title follows the state alone; unseen, it is brought up to date
-    // when the window is seen again.
-    if (sight.isSeen())
+    if (seen)
         updatePatchTitle();
     recoverCables();
     tickPresetChips();
@@ -75,6 +82,8 @@ void VelunkEditor::timerCallback()
     followFinish();
     takeFocusWhenShown();
     keepFirstWindowOnScreen();
+    if (seen)
+        followPointer();
 }
 
 void VelunkEditor::revertQuickSaveText()
@@ -136,13 +145,18 @@ void VelunkEditor::recoverCables()
         undrawnCables = std::move (cables);
 }
 
-// The chips follow the knobs twice a second: every 15th tick.
+// The chips follow the knobs twice a second: every 15th tick. Unseen, no
+// preset files are read for them; the window seen again shows them up to
+// date.
 void VelunkEditor::tickPresetChips()
 {
     if (presetLabelTicks++ < 14)
         return;
     presetLabelTicks = 0;
-    refreshPresetLabels();
+    if (sight.isSeen())
+        refreshPresetLabels();
+    else
+        chipsHeld = true;
 }
 
 void VelunkEditor::animateFinish()
@@ -215,15 +229,22 @@ void VelunkEditor::followSight()
     if (auto* gate = dynamic_cast<velunk::RepaintGate*> (getCachedComponentImage()))
         gate->setOpen (seen);
 
+    followWaitingX();
+
     if (seen && tooltipWindow == nullptr)
         tooltipWindow = std::make_unique<juce::TooltipWindow> (this);
     else if (! seen)
         tooltipWindow = nullptr;
+    pointerAwayFor = 0;
 
     if (! seen)
         titleHeld = true;
     else if (std::exchange (titleHeld, false))
         updatePatchTitle();
+    if (seen && std::exchange (historyHeld, false))
+        updateHistoryButtons();
+    if (seen && std::exchange (chipsHeld, false))
+        refreshPresetLabels();
 
     if (seen && std::exchange (flowHeld, false))
     {
@@ -231,4 +252,34 @@ void VelunkEditor::followSight()
         overlay.repaint();
         overlay.flowRepainting = false;
     }
+}
+
+void VelunkEditor::followPointer()
+{
+    if (tooltipWindow == nullptr)
+        return;
+    auto* under = juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse();
+    if (under == this || isParentOf (under))
+    {
+        pointerAwayFor = 0;
+        return;
+    }
+    if (++pointerAwayFor >= pointerAwayTicks && ! tooltipWindow->isVisible())
+        tooltipWindow = nullptr;
+}
+
+void VelunkEditor::pointerArrived()
+{
+    pointerAwayFor = 0;
+    if (tooltipWindow == nullptr && sight.isSeen())
+        tooltipWindow = std::make_unique<juce::TooltipWindow> (this);
+}
+
+// Minimised or unmapped, the window is sent no input, so nothing left in
+// Xlib's queue can wait on it and its frames need not look; covered, it still
+// takes keys, and another window of the app (a dialog, a message box opened
+// meanwhile) is answered as ever.
+void VelunkEditor::followWaitingX()
+{
+    waitingXEvents.setLooking (sight.isSeen() || sight.state().covered || juce::ComponentPeer::getNumPeers() > 1);
 }

@@ -141,8 +141,24 @@ public:
     // kept and the flow is drawn whole, so the window shows what it would
     // have shown had it been seen all along.
     void followSight();
-    bool flowHeld = false;  // the flow changed while unseen
-    bool titleHeld = false; // the title went unfollowed while unseen
+    void followWaitingX();
+    bool flowHeld = false;    // the flow changed while unseen
+    bool titleHeld = false;   // the title went unfollowed while unseen
+    bool historyHeld = false; // the history buttons went unfollowed while unseen
+    bool chipsHeld = false;   // a chip refresh came due while unseen
+
+    // The tooltip window follows the pointer on two of the framework's timers
+    // (its own, and the desktop's look at where the pointer is), which wake
+    // the process wherever the pointer is. So it lives only while the window
+    // is seen and the pointer has been over it lately: made again as the
+    // pointer enters, dropped once the pointer has been away for a second
+    // with no tip up (by then the window has let go of the pointer's last
+    // visit: it shows the next tip at once only within half a second of the
+    // last), so that a tip comes as it always did.
+    void followPointer();
+    void pointerArrived();
+    static constexpr int pointerAwayTicks = displayTickHz;
+    int pointerAwayFor = 0;
 
     // While the display clock rides the window's frames, the morpher, which
     // runs at the display's rate, is ticked just before the display rather
@@ -377,6 +393,20 @@ public:
     // the window is seen: it follows the pointer on timers of its own, asking
     // the window system where the pointer is several times a second.
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
+
+    // Hears the pointer come over the editor or any of its children.
+    struct PointerArrival : juce::MouseListener
+    {
+        PointerArrival (juce::Component& c, std::function<void()> f) : component (c), arrived (std::move (f))
+        {
+            component.addMouseListener (this, true);
+        }
+        ~PointerArrival() override { component.removeMouseListener (this); }
+        void mouseEnter (const juce::MouseEvent&) override { arrived(); }
+        juce::Component& component;
+        std::function<void()> arrived;
+    };
+    PointerArrival pointerArrival { *this, [this] { pointerArrived(); } };
 
     // Hands on input the framework's X loop read but left undispatched.
     velunk::WaitingXEvents waitingXEvents { *this };

@@ -19,8 +19,9 @@ WaitingXEvents::WaitingXEvents()
     startTimerHz (checksPerSecond);
 }
 
-WaitingXEvents::WaitingXEvents (juce::Component& window)
-    : frames (std::make_unique<juce::VBlankAttachment> (&window, [this] { look(); }))
+WaitingXEvents::WaitingXEvents (juce::Component& w)
+    : window (&w),
+      frames (std::make_unique<juce::VBlankAttachment> (window, [this] { look(); }))
 {
 }
 
@@ -29,6 +30,25 @@ WaitingXEvents::~WaitingXEvents()
     frames.reset();
     stopTimer();
     cancelPendingUpdate();
+}
+
+void WaitingXEvents::setLooking (bool shouldLook)
+{
+    if (looking == shouldLook)
+        return;
+    looking = shouldLook;
+    if (! looking)
+    {
+        frames.reset();
+        stopTimer();
+        return;
+    }
+
+    if (window != nullptr)
+        frames = std::make_unique<juce::VBlankAttachment> (window, [this] { look(); });
+    else
+        startTimerHz (checksPerSecond);
+    look();
 }
 
 void WaitingXEvents::timerCallback()

@@ -19,7 +19,8 @@
 // process no more than the frames do; made alone, on a timer of its own. The
 // handing over is a message of its own rather than part of the callback, so
 // that a menu the event opens in a modal loop does not hold up every other
-// timer. The editor owns one; on other systems it does nothing.
+// timer. The editor owns one, and stops it while nothing can send its window
+// input; on other systems it does nothing.
 namespace velunk
 {
 
@@ -42,12 +43,19 @@ public:
     // an X connection).
     static int waitingCount();
 
+    // Stops the looking, or starts it again with a look at once: for a
+    // window nothing can reach, so that its frames run none of this.
+    void setLooking (bool shouldLook);
+    bool isLooking() const noexcept { return looking; }
+
 private:
     void timerCallback() override;
     void handleAsyncUpdate() override;
     void look();
 
+    juce::Component* const window = nullptr;
     std::unique_ptr<juce::VBlankAttachment> frames;
+    bool looking = true;
 
     JUCE_DECLARE_NON_COPYABLE (WaitingXEvents)
 };

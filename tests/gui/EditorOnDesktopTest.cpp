@@ -34,3 +34,37 @@ TEST_F (GuiTest, EditorOpensOnTheDesktopAndCloses)
     EXPECT_EQ (processor.getActiveEditor(), nullptr);
     dispatch();
 }
+
+// The tooltip window, which follows the pointer on timers of its own, lives
+// while the pointer is over the editor and for a second of ticks after it
+// left; it comes back as the pointer enters again.
+TEST_F (GuiTest, TheTooltipWindowLivesWhileThePointerIsNear)
+{
+    VelunkProcessor processor;
+    auto editor = std::make_unique<VelunkEditor> (processor);
+    editor->stopTimer();
+    showOnDesktop (*editor);
+    ASSERT_TRUE (dispatchUntil ([&] { return editor->sight.isSeen() && editor->tooltipWindow != nullptr; }));
+
+    auto mouse = mouseOn (*editor);
+    const auto inside = editor->getLocalBounds().getCentre().toFloat();
+    const auto outside = juce::Point<float> (-40.0f, -40.0f);
+
+    mouse.move (inside);
+    for (int i = 0; i < 2 * VelunkEditor::pointerAwayTicks; ++i)
+        editor->timerCallback();
+    EXPECT_NE (editor->tooltipWindow, nullptr) << "dropped with the pointer over the editor";
+
+    mouse.move (outside);
+    for (int i = 1; i < VelunkEditor::pointerAwayTicks; ++i)
+        editor->timerCallback();
+    EXPECT_NE (editor->tooltipWindow, nullptr) << "dropped before the pointer was away for a second";
+    editor->timerCallback();
+    EXPECT_EQ (editor->tooltipWindow, nullptr) << "kept with the pointer away";
+
+    mouse.move (inside);
+    EXPECT_NE (editor->tooltipWindow, nullptr) << "not back as the pointer entered";
+
+    editor = nullptr;
+    dispatch();
+}

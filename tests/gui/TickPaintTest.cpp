@@ -7,6 +7,7 @@
 #include "gui/FittedZoom.h"
 #include "gui/GuiRig.h"
 #include "gui/RepaintRecorder.h"
+#include "gui/TickedEditor.h"
 #include "look/PaletteGuard.h"
 
 #include <editor/DisplayTick.h>
@@ -55,17 +56,13 @@ private:
 
 struct TickPaint : rig::GuiTest, ::testing::WithParamInterface<int>
 {
-    static constexpr double sampleRate = 48000.0;
-    static constexpr int blockSize = 512;
-
     velunk::test::PaletteGuard palette;
     VelunkProcessor processor;
+    rig::TickAudio audio { processor };
     std::unique_ptr<VelunkEditor> editor;
     rig::RepaintRecorder* recorder = nullptr;
     juce::Image screen;
     std::vector<Painted> painted;
-    juce::AudioBuffer<float> buffer { 2, blockSize };
-    int samplesOwed = 0;
 
     void open (int program, bool flow)
     {
@@ -73,7 +70,7 @@ struct TickPaint : rig::GuiTest, ::testing::WithParamInterface<int>
         auto& state = processor.parameters.state;
         state.setProperty (velunk::stateKeys::opened, true, nullptr);
         state.setProperty (velunk::options::flow.key, flow, nullptr);
-        processor.prepareToPlay (sampleRate, blockSize);
+        processor.prepareToPlay (rig::TickAudio::sampleRate, rig::TickAudio::blockSize);
         processor.applyPreset (program);
 
         editor = std::make_unique<VelunkEditor> (processor);
@@ -83,13 +80,12 @@ struct TickPaint : rig::GuiTest, ::testing::WithParamInterface<int>
         editor->refreshCables();
         ASSERT_LT (editor->zoom, 0.99);
 
-        screen = juce::Image (juce::Image::RGB, editor->getWidth(), editor->getHeight(), true);
         recorder = &rig::RepaintRecorder::install (*editor);
-        paintWhole (screen);
+        screen = rig::paintWhole (*editor);
         for (int i = 0; i < 30; ++i)
             tickAndPaint();
         // As a window that was exposed: every picture whole again.
-        paintWhole (screen);
+        screen = rig::paintWhole (*editor);
     }
 
     void TearDown() override
@@ -98,23 +94,11 @@ struct TickPaint : rig::GuiTest, ::testing::WithParamInterface<int>
         rig::GuiTest::TearDown();
     }
 
-    void paintWhole (juce::Image& image)
-    {
-        image.clear (image.getBounds());
-        juce::Graphics g (image);
-        editor->paintEntireComponent (g, true);
-    }
-
     // One tick's worth of audio and the tick; the areas it asked to repaint
     // are in the recorder.
     void tick()
     {
-        samplesOwed += (int) (sampleRate / VelunkEditor::displayTickHz);
-        for (; samplesOwed >= blockSize; samplesOwed -= blockSize)
-        {
-            juce::MidiBuffer midi;
-            processor.processBlock (buffer, midi);
-        }
+        audio.play();
         recorder->areas.clear();
         editor->timerCallback();
     }
@@ -123,20 +107,7 @@ struct TickPaint : rig::GuiTest, ::testing::WithParamInterface<int>
     void tickAndPaint()
     {
         tick();
-
-        juce::RectangleList<int> dirty;
-        for (const auto& area : recorder->areas)
-            dirty.add (area.getIntersection (editor->getLocalBounds()));
-        if (dirty.isEmpty())
-            return;
-        // As the window does: the editor does not paint beneath its scroll
-        // bars and resize corner, so what was there is cleared first rather
-        // than drawn over again.
-        for (const auto& r : dirty)
-            screen.clear (r);
-        juce::Graphics g (screen);
-        g.reduceClipRegion (dirty);
-        editor->paintEntireComponent (g, true);
+        rig::paintOver (screen, *editor, recorder->areas, editor->getLocalBounds());
     }
 
     // Every component under the case that has no picture of its own gets a spy.
@@ -239,7 +210,7 @@ TEST_F (TickPaint, WithFlowOffATickPaintsOnlyTheLampsThatChanged)
     open (50, false);
     spyOnEverything (editor->content);
     // The spies' arrival repainted every widget: a window shows it whole.
-    paintWhole (screen);
+    screen = rig::paintWhole (*editor);
 
     std::vector<velunk::PixelCache*> pictures;
     std::function<void (juce::Component&)> walk = [&] (juce::Component& c)
@@ -297,7 +268,7 @@ TEST_F (TickPaint, WithFlowOnCablesRepaintOnlyAlongThemselves)
 {
     open (50, true);
     spyOnEverything (editor->content);
-    paintWhole (screen); // the spies' own repaints
+    screen = rig::paintWhole (*editor); // the spies' own repaints
     const auto all = lamps();
 
     std::vector<juce::Rectangle<int>> strips;
@@ -470,8 +441,7 @@ TEST_P (TickPaint, TickedPaintsAddUpToAWholePaint)
         }
     };
     forget (editor->content);
-    juce::Image whole (juce::Image::RGB, screen.getWidth(), screen.getHeight(), true);
-    paintWhole (whole);
+    const auto whole = rig::paintWhole (*editor);
 
     // A repaint area shown through the zoom is rounded to whole pixels by
     // the framework, so the outermost pixels of a lamp's glow may keep a

@@ -9,6 +9,7 @@
 #include "gui/FittedZoom.h"
 #include "gui/GuiRig.h"
 #include "gui/RepaintRecorder.h"
+#include "gui/TickedEditor.h"
 #include "gui/XConnection.h"
 #include "look/PaletteGuard.h"
 
@@ -42,18 +43,15 @@ enum class HiddenBy
 
 struct UnseenWindow : rig::GuiTest, ::testing::WithParamInterface<HiddenBy>
 {
-    static constexpr double sampleRate = 48000.0;
-    static constexpr int blockSize = 512;
     static constexpr int unseenTicks = 45;
 
     velunk::test::PaletteGuard palette;
     VelunkProcessor processor;
+    rig::TickAudio audio { processor };
     std::unique_ptr<VelunkEditor> watched, continuous;
     Holder holder;
     std::unique_ptr<rig::OnDesktop> shown;
     rig::RepaintRecorder* recorder = nullptr;
-    juce::AudioBuffer<float> buffer { 2, blockSize };
-    int samplesOwed = 0;
 
     std::unique_ptr<VelunkEditor> openEditor()
     {
@@ -73,7 +71,7 @@ struct UnseenWindow : rig::GuiTest, ::testing::WithParamInterface<HiddenBy>
         auto& state = processor.parameters.state;
         state.setProperty (velunk::stateKeys::opened, true, nullptr);
         state.setProperty (velunk::options::flow.key, true, nullptr);
-        processor.prepareToPlay (sampleRate, blockSize);
+        processor.prepareToPlay (rig::TickAudio::sampleRate, rig::TickAudio::blockSize);
         processor.applyPreset (50);
 
         watched = openEditor();
@@ -100,39 +98,10 @@ struct UnseenWindow : rig::GuiTest, ::testing::WithParamInterface<HiddenBy>
     // the window was asked for painted, as its next frame would.
     void tickBoth()
     {
-        samplesOwed += (int) (sampleRate / VelunkEditor::displayTickHz);
-        for (; samplesOwed >= blockSize; samplesOwed -= blockSize)
-        {
-            juce::MidiBuffer midi;
-            processor.processBlock (buffer, midi);
-        }
+        audio.play();
         watched->timerCallback();
         continuous->timerCallback();
         shown->peer()->performAnyPendingRepaintsNow();
-    }
-
-    juce::Image paintWhole (juce::Component& c)
-    {
-        juce::Image image (juce::Image::RGB, c.getWidth(), c.getHeight(), true);
-        juce::Graphics g (image);
-        c.paintEntireComponent (g, true);
-        return image;
-    }
-
-    // Over `screen`, what the editor has in `areas` (its window's request,
-    // in the holder's coordinates) painted again.
-    void paintOver (juce::Image& screen, const std::vector<juce::Rectangle<int>>& areas)
-    {
-        juce::RectangleList<int> dirty;
-        for (const auto& area : areas)
-            dirty.add (area.getIntersection (watched->getBounds()));
-        if (dirty.isEmpty())
-            return;
-        for (const auto& r : dirty)
-            screen.clear (r);
-        juce::Graphics g (screen);
-        g.reduceClipRegion (dirty);
-        watched->paintEntireComponent (g, true);
     }
 
     void hide()
@@ -181,7 +150,7 @@ TEST_P (UnseenWindow, TicksPaintNothingAndTheFirstSeenFrameIsTheContinuousOne)
     recorder->areas.clear();
     holder.paints = 0;
     // What the window showed when it went.
-    auto screen = paintWhole (*watched);
+    auto screen = rig::paintWhole (*watched);
 
     auto* gate = dynamic_cast<velunk::RepaintGate*> (watched->getCachedComponentImage());
     ASSERT_NE (gate, nullptr);
@@ -198,12 +167,27 @@ TEST_P (UnseenWindow, TicksPaintNothingAndTheFirstSeenFrameIsTheContinuousOne)
     reveal();
     ASSERT_TRUE (dispatchUntil ([&] { return watched->sight.isSeen(); })) << "the editor never learnt it was shown";
     tickBoth();
-    paintOver (screen, recorder->areas);
+    // (The window's requests are in the holder's coordinates.)
+    rig::paintOver (screen, *watched, recorder->areas, watched->getBounds());
 
-    const auto expected = paintWhole (*continuous);
+    const auto expected = rig::paintWhole (*continuous);
     rig::saveForInspection (screen, "unseen-window-after");
     rig::saveForInspection (expected, "unseen-window-continuous");
     EXPECT_EQ (differingPixels (screen, expected), 0);
+}
+
+// Nothing can send input to a window that is minimised or unmapped, so its
+// frames no longer look into Xlib's queue for input left there; seen again,
+// they do.
+TEST_P (UnseenWindow, TheQueueIsLookedIntoOnlyWhileInputCanCome)
+{
+    EXPECT_TRUE (watched->waitingXEvents.isLooking());
+    hide();
+    ASSERT_TRUE (dispatchUntil ([&] { return ! watched->sight.isSeen(); })) << "the editor never learnt it was hidden";
+    EXPECT_FALSE (watched->waitingXEvents.isLooking());
+    reveal();
+    ASSERT_TRUE (dispatchUntil ([&] { return watched->sight.isSeen(); })) << "the editor never learnt it was shown";
+    EXPECT_TRUE (watched->waitingXEvents.isLooking());
 }
 
 INSTANTIATE_TEST_SUITE_P (Hidden, UnseenWindow, ::testing::Values (HiddenBy::minimised, HiddenBy::unmapped),

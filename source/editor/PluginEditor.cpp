@@ -35,8 +35,19 @@ void VelunkEditor::DiceButton::mouseDown (const juce::MouseEvent& e)
 //==============================================================================
 VelunkEditor::VelunkEditor (VelunkProcessor& p) : juce::AudioProcessorEditor (p), processor (p)
 {
-    auto& state = processor.parameters.state;
+    dressCase();
+    buildViews();
+    buildPool();
+    buildCaseSurface();
+    buildTopBar();
+    restoreCaseOptions();
+    connectProcessor();
+    openCase();
+    startShowing();
+}
 
+void VelunkEditor::dressCase()
+{
     lookAndFeel.applyPalette();
     shownFinishGen = velunk::gThemeGen;
     content.setLookAndFeel (&lookAndFeel);
@@ -47,7 +58,10 @@ VelunkEditor::VelunkEditor (VelunkProcessor& p) : juce::AudioProcessorEditor (p)
     content.setCachedComponentImage (new velunk::RepaintReachesPictures (content));
     // The case paints every pixel of itself.
     content.setOpaque (true);
+}
 
+void VelunkEditor::buildViews()
+{
     addAndMakeVisible (viewport);
     if (const auto notice = velunk::settings::takeNotice(); notice.isNotEmpty())
     {
@@ -58,9 +72,10 @@ VelunkEditor::VelunkEditor (VelunkProcessor& p) : juce::AudioProcessorEditor (p)
     viewport.setScrollBarThickness (12);
     zoomHolder.addAndMakeVisible (content);
     keepCaseAsPicture();
+}
 
-    buildPool();
-
+void VelunkEditor::buildCaseSurface()
+{
     for (int i = 0; i < 24; ++i)
     {
         blanks.push_back (std::make_unique<velunk::BlankPanel>());
@@ -106,145 +121,166 @@ VelunkEditor::VelunkEditor (VelunkProcessor& p) : juce::AudioProcessorEditor (p)
     }
 
     content.addAndMakeVisible (overlay);
-
-    patchNameButton.onClick = [this] { showPresetBrowser(); };
-
-    flowButton.setClickingTogglesState (true);
-    flowButton.setToggleState (velunk::readFlag (state, options::flow), juce::dontSendNotification);
-    overlay.flowOn = flowButton.getToggleState();
-    flowButton.onClick = [this]
-    {
-        overlay.flowOn = flowButton.getToggleState();
-        processor.parameters.state.setProperty (options::flow.key, overlay.flowOn, nullptr);
-        overlay.repaint();
-    };
-
-    hintsButton.setClickingTogglesState (true);
-    hintsButton.setToggleState (velunk::readFlag (state, options::patchHints), juce::dontSendNotification);
-    hintsButton.setTooltip ("Show suggested patch destinations while dragging a cable.");
-    hintsButton.onClick = [this]
-    {
-        processor.parameters.state.setProperty (options::patchHints.key, hintsButton.getToggleState(), nullptr);
-        updateCableDragTargets();
-        overlay.repaint();
-    };
-
-    themeButton.onClick = [this] { showThemeMenu(); };
-
-    randomButton.onRightClick = [this] { showRandomOptions(); };
-    repatchButton.onRightClick = [this] { showRepatchOptions(); };
-    reknobButton.onRightClick = [this] { showReknobOptions(); };
-    animateButton.onRightClick = [this] { showAnimateOptions(); };
-
-    animateButton.setClickingTogglesState (true);
-    animateButton.setToggleState (velunk::readFlag (state, options::animOn), juce::dontSendNotification);
-    animateButton.setButtonText (animateButton.getToggleState() ? "ANIM ON" : "ANIMATE");
-
-    // Animation is not a patch change: no history step.
-    animateButton.onClick = [this]
-    {
-        const bool on = animateButton.getToggleState();
-        processor.setAnimating (on);
-        animateButton.setButtonText (on ? "ANIM ON" : "ANIMATE");
-        refreshAnimationBadges();
-        content.repaint();
-    };
-
-    // Recorded changes: each enters the patch history as one step.
-    reknobButton.onClick = [this]
-    {
-        processor.performPatchChange ([this] { processor.reknobPatch (juce::Random::getSystemRandom().nextInt()); });
-        updateHistoryButtons();
-        content.repaint();
-    };
-    repatchButton.onClick = [this]
-    {
-        processor.performPatchChange ([this]
-                                      { processor.randomizePatch (juce::Random::getSystemRandom().nextInt(), true); });
-        updateHistoryButtons();
-        content.repaint();
-    };
-    randomButton.onClick = [this]
-    {
-        processor.performPatchChange ([this] { rollRandomPatch(); });
-        updateHistoryButtons();
-        content.repaint();
-    };
-    prevPatchButton.onClick = [this]
-    {
-        processor.performPatchChange ([this]
-                                      { processor.applyPreset (juce::jmax (processor.getCurrentProgram(), 1) - 1); });
-        updateHistoryButtons();
-    };
-    nextPatchButton.onClick = [this]
-    {
-        processor.performPatchChange (
-            [this] {
-                processor.applyPreset (juce::jmin (processor.getCurrentProgram() + 1, processor.getNumPrograms() - 1));
-            });
-        updateHistoryButtons();
-    };
-
-    historyBackButton.setName ("Patch history back");
-    historyForwardButton.setName ("Patch history forward");
-    historyBackButton.onClick = [this] { recallHistory (-1); };
-    historyForwardButton.onClick = [this] { recallHistory (1); };
-
-    quickSaveButton.setName ("Quick save patch");
-    quickSaveButton.setTooltip ("Generate a new name and save this patch to My Patches.");
-    quickSaveButton.onClick = [this] { quickSave(); };
-
-    updateHistoryButtons();
-
-    libraryButton.onClick = [this] { showLibraryBrowser(); };
-    systemButton.onClick = [this] { showSystemMenu(); };
-
     installOverlayCallbacks();
     columnViewport.onScroll = [this] { refreshCables(); };
+}
 
-    // The top bar, in the order it is added to the case surface, with its
-    // place (y 8, height 22 in case coordinates).
-    const struct
+struct VelunkEditor::TopBarControl
+{
+    juce::TextButton& button;
+    int x, width; // y 8, height 22 in case coordinates
+    juce::String text;
+    const char* name;                  // the text, when none
+    const char* tooltip;               // none where the control writes its own as things change, or has none
+    const velunk::FlagOption* toggles; // the option a toggle shows on opening
+    std::function<void()> click;
+    std::function<void()> options; // a dice button's popup press
+};
+
+// Recorded changes: each enters the patch history as one step; the rolls
+// repaint the whole case.
+std::function<void()> VelunkEditor::recordedChange (std::function<void()> change, bool repaintCase)
+{
+    return [this, change, repaintCase]
     {
-        juce::Component* control;
-        int x, width;
-    } topBar[] = {
-        { &systemButton, 360, 70 },       { &patchNameButton, 440, 192 },      { &prevPatchButton, 638, 24 },
-        { &nextPatchButton, 664, 24 },    { &libraryButton, 694, 74 },         { &quickSaveButton, 774, 72 },
-        { &historyBackButton, 1028, 24 }, { &historyForwardButton, 1056, 24 }, { &flowButton, 852, 50 },
-        { &hintsButton, 906, 54 },        { &themeButton, 964, 58 },           { &randomButton, 1086, 64 },
-        { &repatchButton, 1154, 72 },     { &reknobButton, 1230, 68 },         { &animateButton, 1302, 74 },
-        { &zoomOutButton, 1454, 22 },     { &zoomInButton, 1478, 22 },         { &fitButton, 1502, 34 },
-        { &fullButton, 1540, 46 },
+        processor.performPatchChange (change);
+        updateHistoryButtons();
+        if (repaintCase)
+            content.repaint();
     };
-    for (const auto& item : topBar)
-        content.addAndMakeVisible (*item.control);
+}
 
-    fullButton.onClick = [this] { toggleFullScreen(); };
-    zoomOutButton.onClick = [this]
+// The user's own zoom ends the fitting of the first window.
+std::function<void()> VelunkEditor::userZoom (std::function<double()> zoomFor)
+{
+    return [this, zoomFor]
     {
         firstWindowTicksLeft = 0;
-        setZoom (zoom / 1.15);
+        setZoom (zoomFor());
     };
-    zoomInButton.onClick = [this]
-    {
-        firstWindowTicksLeft = 0;
-        setZoom (zoom * 1.15);
-    };
-    fitButton.onClick = [this]
-    {
-        firstWindowTicksLeft = 0;
-        setZoom (fitZoom());
-    };
+}
 
-    for (const auto& item : topBar)
+void VelunkEditor::flowClicked()
+{
+    overlay.flowOn = flowButton.getToggleState();
+    processor.parameters.state.setProperty (options::flow.key, overlay.flowOn, nullptr);
+    overlay.repaint();
+}
+
+void VelunkEditor::hintsClicked()
+{
+    processor.parameters.state.setProperty (options::patchHints.key, hintsButton.getToggleState(), nullptr);
+    updateCableDragTargets();
+    overlay.repaint();
+}
+
+// Animation is not a patch change: no history step.
+void VelunkEditor::animateClicked()
+{
+    const bool on = animateButton.getToggleState();
+    processor.setAnimating (on);
+    animateButton.setButtonText (on ? "ANIM ON" : "ANIMATE");
+    refreshAnimationBadges();
+    content.repaint();
+}
+
+// In the order the top bar is added to the case surface.
+std::vector<VelunkEditor::TopBarControl> VelunkEditor::topBarControls()
+{
+    const auto seed = [] { return juce::Random::getSystemRandom().nextInt(); };
+    const auto programBack =
+        recordedChange ([this] { processor.applyPreset (juce::jmax (processor.getCurrentProgram(), 1) - 1); }, false);
+    const auto programForward = recordedChange (
+        [this]
+        { processor.applyPreset (juce::jmin (processor.getCurrentProgram() + 1, processor.getNumPrograms() - 1)); },
+        false);
+    const auto rollRandom = recordedChange ([this] { rollRandomPatch(); }, true);
+    const auto rollRepatch = recordedChange ([this, seed] { processor.randomizePatch (seed(), true); }, true);
+    const auto rollReknob = recordedChange ([this, seed] { processor.reknobPatch (seed()); }, true);
+    const auto zoomOut = userZoom ([this] { return zoom / 1.15; });
+    const auto zoomIn = userZoom ([this] { return zoom * 1.15; });
+    const auto zoomFit = userZoom ([this] { return fitZoom(); });
+    const auto arrow = [] (int code) { return juce::String::charToString ((juce::juce_wchar) code); };
+
+    // clang-format off
+    return {
+        // control                x    w  text            name                     tooltip
+        //                      toggles               click                                 popup press
+        { systemButton,         360,  70, "SYSTEM",       nullptr,                 nullptr,
+                                nullptr,              [this] { showSystemMenu(); },         {} },
+        { patchNameButton,      440, 192, {},             nullptr,                 nullptr,
+                                nullptr,              [this] { showPresetBrowser(); },      {} },
+        { prevPatchButton,      638,  24, "<",            nullptr,                 nullptr,
+                                nullptr,              programBack,                          {} },
+        { nextPatchButton,      664,  24, ">",            nullptr,                 nullptr,
+                                nullptr,              programForward,                       {} },
+        { libraryButton,        694,  74, "LIBRARY",      nullptr,                 nullptr,
+                                nullptr,              [this] { showLibraryBrowser(); },     {} },
+        { quickSaveButton,      774,  72, quickSaveText,  "Quick save patch",      "Generate a new name and save this patch to My Patches.",
+                                nullptr,              [this] { quickSave(); },              {} },
+        { historyBackButton,   1028,  24, arrow (0x2190), "Patch history back",    nullptr,
+                                nullptr,              [this] { recallHistory (-1); },       {} },
+        { historyForwardButton,1056,  24, arrow (0x2192), "Patch history forward", nullptr,
+                                nullptr,              [this] { recallHistory (1); },        {} },
+        { flowButton,           852,  50, "FLOW",         nullptr,                 nullptr,
+                                &options::flow,       [this] { flowClicked(); },            {} },
+        { hintsButton,          906,  54, "HINTS",        nullptr,                 "Show suggested patch destinations while dragging a cable.",
+                                &options::patchHints, [this] { hintsClicked(); },           {} },
+        { themeButton,          964,  58, "THEME",        nullptr,                 nullptr,
+                                nullptr,              [this] { showThemeMenu(); },          {} },
+        { randomButton,        1086,  64, "RANDOM",       nullptr,                 nullptr,
+                                nullptr,              rollRandom,                           [this] { showRandomOptions(); } },
+        { repatchButton,       1154,  72, "REPATCH",      nullptr,                 nullptr,
+                                nullptr,              rollRepatch,                          [this] { showRepatchOptions(); } },
+        { reknobButton,        1230,  68, "REKNOB",       nullptr,                 nullptr,
+                                nullptr,              rollReknob,                           [this] { showReknobOptions(); } },
+        { animateButton,       1302,  74, "ANIMATE",      nullptr,                 nullptr,
+                                &options::animOn,     [this] { animateClicked(); },         [this] { showAnimateOptions(); } },
+        { zoomOutButton,       1454,  22, "-",            nullptr,                 nullptr,
+                                nullptr,              zoomOut,                              {} },
+        { zoomInButton,        1478,  22, "+",            nullptr,                 nullptr,
+                                nullptr,              zoomIn,                               {} },
+        { fitButton,           1502,  34, "FIT",          nullptr,                 nullptr,
+                                nullptr,              zoomFit,                              {} },
+        { fullButton,          1540,  46, "FULL",         nullptr,                 nullptr,
+                                nullptr,              [this] { toggleFullScreen(); },       {} },
+    };
+    // clang-format on
+}
+
+void VelunkEditor::buildTopBar()
+{
+    const auto& state = processor.parameters.state;
+    for (auto& control : topBarControls())
     {
-        item.control->setBounds (item.x, 8, item.width, 22);
-        content.topBarRight = juce::jmax (content.topBarRight, item.x + item.width);
+        auto& button = control.button;
+        button.setButtonText (control.text);
+        button.setName (control.name != nullptr ? juce::String (control.name) : control.text);
+        if (control.tooltip != nullptr)
+            button.setTooltip (control.tooltip);
+        if (control.toggles != nullptr)
+        {
+            button.setClickingTogglesState (true);
+            button.setToggleState (velunk::readFlag (state, *control.toggles), juce::dontSendNotification);
+        }
+        button.onClick = std::move (control.click);
+        if (auto* dice = dynamic_cast<DiceButton*> (&button))
+            dice->onRightClick = std::move (control.options);
+
+        content.addAndMakeVisible (button);
+        button.setBounds (control.x, 8, control.width, 22);
+        content.topBarRight = juce::jmax (content.topBarRight, control.x + control.width);
     }
 
+    overlay.flowOn = flowButton.getToggleState();
+    animateButton.setButtonText (animateButton.getToggleState() ? "ANIM ON" : "ANIMATE");
+    updateHistoryButtons();
     updateFullButton();
+}
 
+void VelunkEditor::restoreCaseOptions()
+{
+    const auto& state = processor.parameters.state;
     if (const auto theme = velunk::editorState::presentIndex (state, stateKeys::theme))
     {
         velunk::applyTheme (*theme);
@@ -255,7 +291,11 @@ VelunkEditor::VelunkEditor (VelunkProcessor& p) : juce::AudioProcessorEditor (p)
 
     shelfOpen = velunk::readFlag (state, options::shelfOpen);
     sysOpen = velunk::readFlag (state, options::sysOpen);
+}
 
+void VelunkEditor::connectProcessor()
+{
+    const auto& state = processor.parameters.state;
     velunk::knobOptOut::fromStorage (state.getProperty (stateKeys::knobHeld).toString());
     velunk::knobOptOut::onChanged = [this]
     {
@@ -279,7 +319,11 @@ VelunkEditor::VelunkEditor (VelunkProcessor& p) : juce::AudioProcessorEditor (p)
         processor.syncAnimationSelection();
         refreshAnimationBadges();
     };
+}
 
+void VelunkEditor::openCase()
+{
+    auto& state = processor.parameters.state;
     // First open of a state (a first start, the host's reset): show a fresh
     // random patch rather than the default one. It is not a recorded change,
     // so the history still starts empty. A program or state a host gave the
@@ -296,7 +340,10 @@ VelunkEditor::VelunkEditor (VelunkProcessor& p) : juce::AudioProcessorEditor (p)
     zoomFittedOnOpen = ! state.hasProperty (stateKeys::zoom);
     if (zoomFittedOnOpen)
         setZoom (juce::jmin (fitZoom(), 1.0));
+}
 
+void VelunkEditor::startShowing()
+{
     setResizable (true, true);
     // Repaints reach the window through a gate, shut while it is unseen.
     setCachedComponentImage (new velunk::RepaintGate (*this));

@@ -155,6 +155,29 @@ public:
     bool tookMorpher = false;
 
     //==========================================================================
+    // Construction, step by step, in the order the constructor takes them
+    // (PluginEditor.cpp); buildPool (EditorCase.cpp) runs after buildViews.
+    void dressCase();          // the look, the keyboard focus, the case's pictures
+    void buildViews();         // the notice line, the viewport and the zoomed case in it
+    void buildCaseSurface();   // blanks, drawer, band buttons, the column, the cable layer
+    void buildTopBar();        // every control of topBarControls, in its order
+    void restoreCaseOptions(); // the stored finish, cable set and open bands
+    void connectProcessor();   // the knob opt-out hook and the processor's change callbacks
+    void openCase();           // the first patch, the case layout and the zoom on opening
+    void startShowing();       // the resizable window, its gate, its sight and the clock
+
+    // The top bar as a table, a row per control (PluginEditor.cpp): its
+    // place, text, name, tooltip, the option a toggle starts from, what a
+    // click does and, on a dice button, what the popup press opens. The
+    // actions that are more than a call are the functions below it.
+    struct TopBarControl;
+    std::vector<TopBarControl> topBarControls();
+    std::function<void()> recordedChange (std::function<void()> change, bool repaintCase);
+    std::function<void()> userZoom (std::function<double()> zoomFor);
+    void flowClicked();
+    void hintsClicked();
+    void animateClicked();
+
     // Top bar, history and animation (PluginEditor.cpp; the history buttons
     // in HistoryButtons.cpp).
     void updateHistoryButtons();
@@ -309,26 +332,28 @@ public:
     std::unique_ptr<velunk::FlightComputerPanel> flightComputerPanel;
     bool sysOpen = false;
     velunk::CableOverlay overlay;
+    // The top bar; each control's text, name and actions are its row of
+    // topBarControls (PluginEditor.cpp).
     juce::TextButton patchNameButton;
-    juce::TextButton systemButton { "SYSTEM" };
-    juce::TextButton prevPatchButton { "<" };
-    juce::TextButton nextPatchButton { ">" };
-    juce::TextButton libraryButton { "LIBRARY" };
-    juce::TextButton quickSaveButton { quickSaveText };
-    juce::TextButton historyBackButton { juce::String::charToString ((juce::juce_wchar) 0x2190) };
-    juce::TextButton historyForwardButton { juce::String::charToString ((juce::juce_wchar) 0x2192) };
+    juce::TextButton systemButton;
+    juce::TextButton prevPatchButton;
+    juce::TextButton nextPatchButton;
+    juce::TextButton libraryButton;
+    juce::TextButton quickSaveButton;
+    juce::TextButton historyBackButton;
+    juce::TextButton historyForwardButton;
     int quickSaveTicksLeft = 0;
-    juce::TextButton flowButton { "FLOW" };
-    juce::TextButton hintsButton { "HINTS" };
-    juce::TextButton themeButton { "THEME" };
-    DiceButton randomButton { "RANDOM" };
-    DiceButton repatchButton { "REPATCH" };
-    DiceButton reknobButton { "REKNOB" };
-    DiceButton animateButton { "ANIMATE" };
-    juce::TextButton zoomOutButton { "-" };
-    juce::TextButton zoomInButton { "+" };
-    juce::TextButton fitButton { "FIT" };
-    juce::TextButton fullButton { "FULL" };
+    juce::TextButton flowButton;
+    juce::TextButton hintsButton;
+    juce::TextButton themeButton;
+    DiceButton randomButton;
+    DiceButton repatchButton;
+    DiceButton reknobButton;
+    DiceButton animateButton;
+    juce::TextButton zoomOutButton;
+    juce::TextButton zoomInButton;
+    juce::TextButton fitButton;
+    juce::TextButton fullButton;
     double zoomBeforeFullScreen = 0.0;
     int presetLabelTicks = 0;
     juce::Point<int> historyShown { -1, -1 }; // history count and cursor the buttons' tooltips show

@@ -358,7 +358,7 @@ void VelunkEditor::startShowing()
 // members then go in reverse order, the pool with its panels last.
 VelunkEditor::~VelunkEditor()
 {
-    stopTimer();
+    stopDisplayClock();
     displayClock.onRidingChanged = nullptr;
     tookMorpher = tookMorpher && processor.morpher != nullptr;
     if (tookMorpher && processor.morpher->getTimerInterval() == morpherTakenMs)

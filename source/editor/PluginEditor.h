@@ -119,10 +119,9 @@ public:
     static constexpr int displayTickHz = 30;
     void timerCallback();
     // The tick's clock (displayClock below) runs from construction; stopped,
-    // the tick runs only when called (tests count ticks so). Named as the
-    // framework's timer is, which the editor's clock once was.
-    void stopTimer() { displayClock.stop(); }
-    bool isTimerRunning() const noexcept { return displayClock.isRunning(); }
+    // the tick runs only when called (tests count ticks so).
+    void stopDisplayClock() { displayClock.stop(); }
+    bool isDisplayClockRunning() const noexcept { return displayClock.isRunning(); }
     void revertQuickSaveText();
     // Step 3 of the tick: each shown panel's feed carries its module's values.
     void pushLiveValues();

@@ -35,7 +35,11 @@ struct Design;
 // display timer and serves the jacks as their cable host.
 //
 // Its operations live in one file per concern:
-//   PluginEditor.cpp   construction, destruction, top bar, history, animation, keys
+//   EditorConstruction.cpp
+//                      construction in named steps, the top bar's table and its
+//                      actions; the top of these files, which none calls back into
+//   PluginEditor.cpp   destruction, history, animation, full screen, keys, focus,
+//                      the finish, the menus' look
 //   HistoryButtons.cpp the history buttons' state, refreshed after every recorded change
 //   EditorCase.cpp     the case surface, the module pool, panels, the case layout
 //   EditorZoom.cpp     zoom, full screen, resized
@@ -155,7 +159,7 @@ public:
 
     //==========================================================================
     // Construction, step by step, in the order the constructor takes them
-    // (PluginEditor.cpp); buildPool (EditorCase.cpp) runs after buildViews.
+    // (EditorConstruction.cpp); buildPool (EditorCase.cpp) runs after buildViews.
     void dressCase();          // the look, the keyboard focus, the case's pictures
     void buildViews();         // the notice line, the viewport and the zoomed case in it
     void buildCaseSurface();   // blanks, drawer, band buttons, the column, the cable layer
@@ -165,7 +169,7 @@ public:
     void openCase();           // the first patch, the case layout and the zoom on opening
     void startShowing();       // the resizable window, its gate, its sight and the clock
 
-    // The top bar as a table, a row per control (PluginEditor.cpp): its
+    // The top bar as a table, a row per control (EditorConstruction.cpp): its
     // place, text, name, tooltip, the option a toggle starts from, what a
     // click does and, on a dice button, what the popup press opens. The
     // actions that are more than a call are the functions below it.
@@ -177,7 +181,7 @@ public:
     void hintsClicked();
     void animateClicked();
 
-    // Top bar, history and animation (PluginEditor.cpp; the history buttons
+    // History and animation (PluginEditor.cpp; the history buttons
     // in HistoryButtons.cpp).
     void updateHistoryButtons();
     void recallHistory (int direction);
@@ -332,7 +336,7 @@ public:
     bool sysOpen = false;
     velunk::CableOverlay overlay;
     // The top bar; each control's text, name and actions are its row of
-    // topBarControls (PluginEditor.cpp).
+    // topBarControls (EditorConstruction.cpp).
     juce::TextButton patchNameButton;
     juce::TextButton systemButton;
     juce::TextButton prevPatchButton;

@@ -1,7 +1,6 @@
 #include "editor/PluginEditor.h"
 
 #include "editor/AppSettings.h"
-#include "editor/EditorState.h"
 #include "look/Palette.h"
 #include "frame/StateKeys.h"
 #include "generation/KnobSets.h"
@@ -261,15 +260,9 @@ void VelunkEditor::buildTopBar()
 
 void VelunkEditor::restoreCaseOptions()
 {
-    const auto& state = processor.parameters.state;
-    if (const auto theme = velunk::editorState::presentIndex (state, stateKeys::theme))
-    {
-        velunk::applyTheme (*theme);
-        showFinish();
-    }
-    if (const auto way = velunk::editorState::presentIndex (state, stateKeys::cableway))
-        velunk::applyCableWay (*way);
+    applyStoredFinish();
 
+    const auto& state = processor.parameters.state;
     shelfOpen = velunk::readFlag (state, options::shelfOpen);
     sysOpen = velunk::readFlag (state, options::sysOpen);
 }

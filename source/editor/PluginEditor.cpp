@@ -75,14 +75,7 @@ void VelunkEditor::recallHistory (int direction)
 
     // The restored state brings its finish and cable set; the cables drawn by
     // the patch-changed callback still wear the old colours, so redraw them.
-    const auto& state = processor.parameters.state;
-    if (const auto theme = velunk::editorState::presentIndex (state, stateKeys::theme))
-    {
-        velunk::applyTheme (*theme);
-        showFinish();
-    }
-    if (const auto way = velunk::editorState::presentIndex (state, stateKeys::cableway))
-        velunk::applyCableWay (*way);
+    applyStoredFinish();
     refreshCables();
 
     updateHistoryButtons();
@@ -221,6 +214,18 @@ void VelunkEditor::showFinish()
     lookAndFeel.applyPalette();
     content.sendLookAndFeelChange();
     shownFinishGen = velunk::gThemeGen;
+}
+
+void VelunkEditor::applyStoredFinish()
+{
+    const auto& state = processor.parameters.state;
+    if (const auto theme = velunk::editorState::presentIndex (state, stateKeys::theme))
+    {
+        velunk::applyTheme (*theme);
+        showFinish();
+    }
+    if (const auto way = velunk::editorState::presentIndex (state, stateKeys::cableway))
+        velunk::applyCableWay (*way);
 }
 
 void VelunkEditor::followFinish()

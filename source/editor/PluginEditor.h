@@ -200,6 +200,8 @@ public:
     // reaches the screen within one tick.
     void showFinish();
     void followFinish();
+    // The finish and cable set the state names, where it names them.
+    void applyStoredFinish();
 
     // Shortcuts work on a fresh window: the editor takes the keyboard focus
     // once its window can hold it, on each display tick for a while after it

@@ -64,7 +64,7 @@ struct PaintedEditor
             processor.applyPreset (patch == Patch::program0 ? 0 : 50);
 
         editor = std::make_unique<VelunkEditor> (processor);
-        editor->stopTimer();
+        editor->stopDisplayClock();
         editor->setVisible (true);
         editor->setZoom (velunk::rig::fittedZoom (*editor));
         editor->refreshCables();

@@ -53,7 +53,7 @@ void shoot (const juce::File& dir, int program, bool fitted)
         processor.applyPreset (program);
 
     VelunkEditor editor (processor);
-    editor.stopTimer();
+    editor.stopDisplayClock();
     editor.setVisible (true);
     editor.setZoom (fitted ? velunk::rig::fittedZoom (editor) : 1.0);
     editor.refreshCables();

@@ -30,7 +30,7 @@ struct OpenEditor
         processor.prepareToPlay (rate, block);
 
         editor = std::make_unique<VelunkEditor> (processor);
-        editor->stopTimer();
+        editor->stopDisplayClock();
         editor->setVisible (true);
 
         // The panels of the placed modules and the cables between them.

@@ -35,7 +35,11 @@ struct Design;
 // display timer and serves the jacks as their cable host.
 //
 // Its operations live in one file per concern:
-//   PluginEditor.cpp   construction, destruction, top bar, history, animation, keys
+//   EditorConstruction.cpp
+//                      construction in named steps, the top bar's table and its
+//                      actions; the top of these files, which none calls back into
+//   PluginEditor.cpp   destruction, history, animation, full screen, keys, focus,
+//                      the finish, the menus' look
 //   HistoryButtons.cpp the history buttons' state, refreshed after every recorded change
 //   EditorCase.cpp     the case surface, the module pool, panels, the case layout
 //   EditorZoom.cpp     zoom, full screen, resized
@@ -119,10 +123,9 @@ public:
     static constexpr int displayTickHz = 30;
     void timerCallback();
     // The tick's clock (displayClock below) runs from construction; stopped,
-    // the tick runs only when called (tests count ticks so). Named as the
-    // framework's timer is, which the editor's clock once was.
-    void stopTimer() { displayClock.stop(); }
-    bool isTimerRunning() const noexcept { return displayClock.isRunning(); }
+    // the tick runs only when called (tests count ticks so).
+    void stopDisplayClock() { displayClock.stop(); }
+    bool isDisplayClockRunning() const noexcept { return displayClock.isRunning(); }
     void revertQuickSaveText();
     // Step 3 of the tick: each shown panel's feed carries its module's values.
     void pushLiveValues();
@@ -171,7 +174,30 @@ public:
     bool tookMorpher = false;
 
     //==========================================================================
-    // Top bar, history and animation (PluginEditor.cpp; the history buttons
+    // Construction, step by step, in the order the constructor takes them
+    // (EditorConstruction.cpp); buildPool (EditorCase.cpp) runs after buildViews.
+    void dressCase();          // the look, the keyboard focus, the case's pictures
+    void buildViews();         // the notice line, the viewport and the zoomed case in it
+    void buildCaseSurface();   // blanks, drawer, band buttons, the column, the cable layer
+    void buildTopBar();        // every control of topBarControls, in its order
+    void restoreCaseOptions(); // the stored finish, cable set and open bands
+    void connectProcessor();   // the knob opt-out hook and the processor's change callbacks
+    void openCase();           // the first patch, the case layout and the zoom on opening
+    void startShowing();       // the resizable window, its gate, its sight and the clock
+
+    // The top bar as a table, a row per control (EditorConstruction.cpp): its
+    // place, text, name, tooltip, the option a toggle starts from, what a
+    // click does and, on a dice button, what the popup press opens. The
+    // actions that are more than a call are the functions below it.
+    struct TopBarControl;
+    std::vector<TopBarControl> topBarControls();
+    std::function<void()> recordedChange (std::function<void()> change, bool repaintCase);
+    std::function<void()> userZoom (std::function<double()> zoomFor);
+    void flowClicked();
+    void hintsClicked();
+    void animateClicked();
+
+    // History and animation (PluginEditor.cpp; the history buttons
     // in HistoryButtons.cpp).
     void updateHistoryButtons();
     void recallHistory (int direction);
@@ -190,6 +216,8 @@ public:
     // reaches the screen within one tick.
     void showFinish();
     void followFinish();
+    // The finish and cable set the state names, where it names them.
+    void applyStoredFinish();
 
     // Shortcuts work on a fresh window: the editor takes the keyboard focus
     // once its window can hold it, on each display tick for a while after it
@@ -325,26 +353,28 @@ public:
     std::unique_ptr<velunk::FlightComputerPanel> flightComputerPanel;
     bool sysOpen = false;
     velunk::CableOverlay overlay;
+    // The top bar; each control's text, name and actions are its row of
+    // topBarControls (EditorConstruction.cpp).
     juce::TextButton patchNameButton;
-    juce::TextButton systemButton { "SYSTEM" };
-    juce::TextButton prevPatchButton { "<" };
-    juce::TextButton nextPatchButton { ">" };
-    juce::TextButton libraryButton { "LIBRARY" };
-    juce::TextButton quickSaveButton { quickSaveText };
-    juce::TextButton historyBackButton { juce::String::charToString ((juce::juce_wchar) 0x2190) };
-    juce::TextButton historyForwardButton { juce::String::charToString ((juce::juce_wchar) 0x2192) };
+    juce::TextButton systemButton;
+    juce::TextButton prevPatchButton;
+    juce::TextButton nextPatchButton;
+    juce::TextButton libraryButton;
+    juce::TextButton quickSaveButton;
+    juce::TextButton historyBackButton;
+    juce::TextButton historyForwardButton;
     int quickSaveTicksLeft = 0;
-    juce::TextButton flowButton { "FLOW" };
-    juce::TextButton hintsButton { "HINTS" };
-    juce::TextButton themeButton { "THEME" };
-    DiceButton randomButton { "RANDOM" };
-    DiceButton repatchButton { "REPATCH" };
-    DiceButton reknobButton { "REKNOB" };
-    DiceButton animateButton { "ANIMATE" };
-    juce::TextButton zoomOutButton { "-" };
-    juce::TextButton zoomInButton { "+" };
-    juce::TextButton fitButton { "FIT" };
-    juce::TextButton fullButton { "FULL" };
+    juce::TextButton flowButton;
+    juce::TextButton hintsButton;
+    juce::TextButton themeButton;
+    DiceButton randomButton;
+    DiceButton repatchButton;
+    DiceButton reknobButton;
+    DiceButton animateButton;
+    juce::TextButton zoomOutButton;
+    juce::TextButton zoomInButton;
+    juce::TextButton fitButton;
+    juce::TextButton fullButton;
     double zoomBeforeFullScreen = 0.0;
     int presetLabelTicks = 0;
     juce::Point<int> historyShown { -1, -1 }; // history count and cursor the buttons' tooltips show

@@ -362,6 +362,60 @@ inline void peaksOf (float* y, int m, dsp::fast::Floats& peaks) noexcept
         peaks = fast::select (peaks < a, a, peaks);
     }
 }
+
+// What a block's chunks share: the lines and their longest delays, the
+// ports' buffers and the knobs as the block began.
+struct Block
+{
+    DelayLine& lineA;
+    DelayLine& lineB;
+    double maxDelayA, maxDelayB;
+    const float* inA;
+    const float* inB;
+    float* outA;
+    float* outB;
+    int n, chunkLimit;
+    double sr, depthSeconds;
+    bool ping;
+    float fb, x, mix;
+};
+
+// The block chunk by chunk: a chunk's reads, the next chunk's glides
+// planned, this chunk's feedback beside their serial steps and into the
+// lines, then its outputs and peaks.
+inline void renderChunks (const Block& b, Glides& glides, FeedbackFilters& feedback, dsp::fast::Floats& peaksA,
+                          dsp::fast::Floats& peaksB) noexcept
+{
+    ChunkRows rows;
+    int start = 0;
+    int m = juce::jmin (b.chunkLimit, b.n);
+    glides.first (m, rows);
+
+    while (m > 0)
+    {
+        sinesOf (rows, m);
+        tapsOf (rows.timeA, rows.sine, b.depthSeconds, b.sr, b.lineA, b.maxDelayA, m, rows.wholeA, rows.fracA);
+        tapsOf (rows.timeB, rows.cosine, b.depthSeconds, b.sr, b.lineB, b.maxDelayB, m, rows.wholeB, rows.fracB);
+        readsOf (b.lineA, rows.wholeA, rows.fracA, m, rows.yA);
+        readsOf (b.lineB, rows.wholeB, rows.fracB, m, rows.yB);
+
+        const int next = start + m;
+        const int nextCount = juce::jmin (b.chunkLimit, b.n - next);
+        if (nextCount > 0)
+            glides.plan (next, nextCount, rows);
+
+        feedChunk (glides, feedback, rows, m, nextCount, b.ping, b.fb, b.x, b.inA + start, b.inB + start);
+        saturateInto (b.lineA, rows.pushA, m);
+        saturateInto (b.lineB, rows.pushB, m);
+
+        mixOut (b.inA + start, b.inB + start, rows, b.mix, m, b.outA + start, b.outB + start);
+        peaksOf (rows.yA, m, peaksA);
+        peaksOf (rows.yB, m, peaksB);
+
+        start = next;
+        m = nextCount;
+    }
+}
 } // namespace
 
 TimeRift::TimeRift (juce::AudioProcessorValueTreeState& params, const juce::String& key) : Module (key)
@@ -485,21 +539,30 @@ void TimeRift::render (int numSamples)
         return;
     }
 
-    const float* inA = inputs[ports::dly::in::inA].buffer.data();
-    const float* inB = inputs[ports::dly::in::inB].buffer.data();
-    float* outA = outputs[ports::dly::out::outA].buffer.data();
-    float* outB = outputs[ports::dly::out::outB].buffer.data();
-
     const double maxDelayA = (double) (lineA.size - 6);
     const double maxDelayB = (double) (lineB.size - 6);
-    fast::Floats peaksA {}, peaksB {};
 
     // A chunk's reads come before its writes: the shortest delay keeps every
     // read of a chunk behind the samples the chunk writes.
     const double shortest = juce::jmin (juce::jmax (0.002 * sr, 2.0), maxDelayA, maxDelayB);
     const int chunkLimit = juce::jlimit (1, chunkSize, (int) shortest - 2);
 
-    ChunkRows rows;
+    const Block block { lineA,
+                        lineB,
+                        maxDelayA,
+                        maxDelayB,
+                        inputs[ports::dly::in::inA].buffer.data(),
+                        inputs[ports::dly::in::inB].buffer.data(),
+                        outputs[ports::dly::out::outA].buffer.data(),
+                        outputs[ports::dly::out::outB].buffer.data(),
+                        n,
+                        chunkLimit,
+                        sr,
+                        depthSeconds,
+                        ping,
+                        fb,
+                        x,
+                        mix };
     Glides glides { smoothedTime[0],
                     smoothedTime[1],
                     lfoPhase,
@@ -509,35 +572,8 @@ void TimeRift::render (int numSamples)
                     inputs[ports::dly::in::tcvA].buffer.data(),
                     inputs[ports::dly::in::tcvB].buffer.data() };
     FeedbackFilters feedback { damping[0], damping[1], lowCut[0], lowCut[1], dampFollow, lowCutFollow };
-
-    int start = 0;
-    int m = juce::jmin (chunkLimit, n);
-    glides.first (m, rows);
-
-    while (m > 0)
-    {
-        sinesOf (rows, m);
-        tapsOf (rows.timeA, rows.sine, depthSeconds, sr, lineA, maxDelayA, m, rows.wholeA, rows.fracA);
-        tapsOf (rows.timeB, rows.cosine, depthSeconds, sr, lineB, maxDelayB, m, rows.wholeB, rows.fracB);
-        readsOf (lineA, rows.wholeA, rows.fracA, m, rows.yA);
-        readsOf (lineB, rows.wholeB, rows.fracB, m, rows.yB);
-
-        const int next = start + m;
-        const int nextCount = juce::jmin (chunkLimit, n - next);
-        if (nextCount > 0)
-            glides.plan (next, nextCount, rows);
-
-        feedChunk (glides, feedback, rows, m, nextCount, ping, fb, x, inA + start, inB + start);
-        saturateInto (lineA, rows.pushA, m);
-        saturateInto (lineB, rows.pushB, m);
-
-        mixOut (inA + start, inB + start, rows, mix, m, outA + start, outB + start);
-        peaksOf (rows.yA, m, peaksA);
-        peaksOf (rows.yB, m, peaksB);
-
-        start = next;
-        m = nextCount;
-    }
+    fast::Floats peaksA {}, peaksB {};
+    renderChunks (block, glides, feedback, peaksA, peaksB);
 
     smoothedTime[0] = glides.smoothedA;
     smoothedTime[1] = glides.smoothedB;

@@ -345,6 +345,57 @@ inline void sineAndFold (Phases& ch, const float* depth, const float* amp, float
         }
     }
 }
+
+// The fold's knobs as the block began.
+struct FoldKnobs
+{
+    float timbre, modIndex;
+    int dest;
+    float gain, sym;
+};
+
+// Where a block's chunks go: the folded output, made only when someone
+// takes it, and the sine, when patched.
+struct ChunkOutputs
+{
+    bool folded;
+    float* foldedOut;
+    bool sinePatched;
+    float* sineOut;
+};
+
+// The block chunk by chunk, each chunk's phases worked out the chunk before:
+// a chunk nobody hears only steps the phases on; the others take the fold's
+// depth and level, the sine and the fold, and the next chunk's phases beside
+// the decimated output.
+inline void renderChunks (PhaseRun& run, Phases (&chunks)[2], int n, const float* timbreIn, const FoldKnobs& knobs,
+                          const ChunkOutputs& out, dsp::HalfBandDecimator::Paired& filter) noexcept
+{
+    float depth[chunkSize], amp[chunkSize];
+    for (int start = 0, c = 0; start < n; start += chunkSize, c ^= 1)
+    {
+        auto& ch = chunks[c];
+        auto& next = chunks[c ^ 1];
+        const int nextStart = start + chunkSize;
+        // Every chunk but the last is whole, so the next is never longer.
+        next.count = juce::jlimit (0, chunkSize, n - nextStart);
+
+        if (! out.folded && ! out.sinePatched)
+        {
+            run.phasesOf (next, nextStart);
+            continue;
+        }
+
+        foldShape (timbreIn + start, ch.mod, ch.count, knobs.timbre, knobs.modIndex, knobs.dest, knobs.gain, depth,
+                   amp);
+        sineAndFold (ch, depth, amp, knobs.sym, out.folded, out.sinePatched ? out.sineOut + start : nullptr);
+
+        if (! out.folded)
+            run.phasesOf (next, nextStart);
+        else
+            run.phasesBesideOutput (next, nextStart, ch, filter, out.foldedOut + start);
+    }
+}
 } // namespace
 
 void WaveformReactor::render (int numSamples)
@@ -397,7 +448,6 @@ void WaveformReactor::render (int numSamples)
                    phase,
                    modPhase };
     Phases chunks[2];
-    float depth[chunkSize], amp[chunkSize];
 
     // The first chunk's phases on their own.
     chunks[0].count = juce::jmin (chunkSize, n);
@@ -408,28 +458,8 @@ void WaveformReactor::render (int numSamples)
     // registers.
     dsp::HalfBandDecimator::Paired filter (decimator);
 
-    for (int start = 0, c = 0; start < n; start += chunkSize, c ^= 1)
-    {
-        auto& ch = chunks[c];
-        auto& next = chunks[c ^ 1];
-        const int nextStart = start + chunkSize;
-        // Every chunk but the last is whole, so the next is never longer.
-        next.count = juce::jlimit (0, chunkSize, n - nextStart);
-
-        if (! folded && ! sinePort.patched)
-        {
-            run.phasesOf (next, nextStart);
-            continue;
-        }
-
-        foldShape (timbreIn + start, ch.mod, ch.count, timbreKnob, modIndex, dest, gain, depth, amp);
-        sineAndFold (ch, depth, amp, sym, folded, sinePort.patched ? sinePort.buffer.data() + start : nullptr);
-
-        if (! folded)
-            run.phasesOf (next, nextStart);
-        else
-            run.phasesBesideOutput (next, nextStart, ch, filter, finalPort.buffer.data() + start);
-    }
+    renderChunks (run, chunks, n, timbreIn, { timbreKnob, modIndex, dest, gain, sym },
+                  { folded, finalPort.buffer.data(), sinePort.patched, sinePort.buffer.data() }, filter);
     filter.storeInto (decimator);
     phase = run.mainPhase;
     modPhase = run.modulationPhase;

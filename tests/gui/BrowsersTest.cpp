@@ -113,7 +113,7 @@ TEST_F (BrowserTest, AClickOutsideEveryRowKeepsTheFactoryBrowserOpen)
 TEST_F (BrowserTest, QuickSaveWritesIntoMyPatchesWhereTheBrowserListsIt)
 {
     // The display ticks are run by hand below, each counted.
-    editor->stopTimer();
+    editor->stopDisplayClock();
     click (editor->quickSaveButton);
     const auto saved = PatchLibrary::patches (PatchLibrary::myPatches);
     ASSERT_EQ (saved.size(), 1);

@@ -74,7 +74,7 @@ TEST_P (PanelPictures, ShowWhatThePanelsDrawnThemselvesShow)
     ASSERT_TRUE (GetParam().program >= 0 || processor.getCaseSize() == 24);
 
     editor = std::make_unique<VelunkEditor> (processor);
-    editor->stopTimer();
+    editor->stopDisplayClock();
     editor->setVisible (true);
     editor->setZoom (GetParam().fitted ? rig::fittedZoom (*editor) : 1.0);
     editor->refreshCables();

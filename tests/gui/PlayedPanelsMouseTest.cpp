@@ -259,7 +259,7 @@ TEST_F (GuiTest, ColumnLightsTheSlotAProgramChangeReached)
     processor.morpher->stopTimer();
     processor.prepareToPlay (48000.0, 512);
     auto editor = std::make_unique<VelunkEditor> (processor);
-    editor->stopTimer();
+    editor->stopDisplayClock();
     rig::OnDesktop onDesktop (*editor);
     dispatch();
 

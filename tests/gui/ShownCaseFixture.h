@@ -29,7 +29,7 @@ struct ShownCaseTest : test::CaseFixture
 
         editor = std::make_unique<VelunkEditor> (processor);
         shown = std::make_unique<OnDesktop> (*editor);
-        editor->stopTimer();
+        editor->stopDisplayClock();
         showPlacedPanels (*editor, processor, panelsFirst());
         dispatch();
     }

@@ -74,7 +74,7 @@ struct TickPaint : rig::GuiTest, ::testing::WithParamInterface<int>
         processor.applyPreset (program);
 
         editor = std::make_unique<VelunkEditor> (processor);
-        editor->stopTimer();
+        editor->stopDisplayClock();
         editor->setVisible (true);
         editor->setZoom (rig::fittedZoom (*editor));
         editor->refreshCables();

@@ -56,7 +56,7 @@ struct UnseenWindow : rig::GuiTest, ::testing::WithParamInterface<HiddenBy>
     std::unique_ptr<VelunkEditor> openEditor()
     {
         auto editor = std::make_unique<VelunkEditor> (processor);
-        editor->stopTimer();
+        editor->stopDisplayClock();
         editor->firstWindowTicksLeft = 0;
         editor->setVisible (true);
         editor->setZoom (rig::fittedZoom (*editor));

@@ -42,7 +42,7 @@ TEST_F (GuiTest, TheTooltipWindowLivesWhileThePointerIsNear)
 {
     VelunkProcessor processor;
     auto editor = std::make_unique<VelunkEditor> (processor);
-    editor->stopTimer();
+    editor->stopDisplayClock();
     showOnDesktop (*editor);
     ASSERT_TRUE (dispatchUntil ([&] { return editor->sight.isSeen() && editor->tooltipWindow != nullptr; }));
 

@@ -450,16 +450,34 @@ TEST_F (GuiTest, AFreshEditorTakesTheKeyboardFocusItself)
     EXPECT_TRUE (editor.getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::F11Key)));
 }
 
-// When a menu or a pop-up the editor opened closes, the editor has the
-// keyboard focus back, so its shortcuts work without a click.
+// When a menu, a pop-up or a dialog the editor opened closes, the editor has
+// the keyboard focus back, so its shortcuts work without a click.
 TEST_F (LookTest, TheEditorHasTheKeyboardFocusBackWhenAnythingItOpenedCloses)
 {
     ASSERT_TRUE (dispatchUntil ([&] { return editor->hasKeyboardFocus (true); }));
-    // Long after the window's first ticks, when it no longer takes the focus
-    // for being new.
-    ASSERT_TRUE (dispatchUntil ([&] { return editor->focusTicksLeft == 0; }));
     auto focusBack = [&]
     { return dispatchUntil ([&] { return topModal() == nullptr && editor->hasKeyboardFocus (true); }); };
+
+    // The module preset dialog is a window of its own, which holds the X
+    // focus while open; nothing of the editor's asks for the focus back when
+    // it closes, the display tick does once it has seen a dialog open. A
+    // user's dialog is open for many ticks; the test's would open and close
+    // between two, so it stays open until the tick has seen it.
+    auto openPresetDialog = [&]() -> juce::AlertWindow*
+    {
+        editor->saveModulePreset ("osc1", "osc");
+        dispatch();
+        EXPECT_TRUE (dispatchUntil ([&] { return editor->modalSeen; }));
+        return openAlert();
+    };
+    auto buttonOf = [] (juce::AlertWindow& dialog, const juce::String& text) -> juce::Button*
+    {
+        for (auto* child : dialog.getChildren())
+            if (auto* button = dynamic_cast<juce::Button*> (child))
+                if (button->getButtonText() == text)
+                    return button;
+        return nullptr;
+    };
 
     const std::vector<std::pair<const char*, std::function<void()>>> closings = {
         { "THEME menu",
@@ -477,11 +495,41 @@ TEST_F (LookTest, TheEditorHasTheKeyboardFocusBackWhenAnythingItOpenedCloses)
               ASSERT_NE (topModal(), nullptr);
               juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
           } },
+        { "preset dialog, Escape",
+          [&]
+          {
+              auto* dialog = openPresetDialog();
+              ASSERT_NE (dialog, nullptr);
+              ASSERT_NE (dialog->getPeer(), nullptr);
+              EXPECT_TRUE (dialog->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey)));
+          } },
+        { "preset dialog, Cancel",
+          [&]
+          {
+              auto* dialog = openPresetDialog();
+              ASSERT_NE (dialog, nullptr);
+              auto* cancel = buttonOf (*dialog, "Cancel");
+              ASSERT_NE (cancel, nullptr);
+              click (*cancel);
+          } },
+        { "preset dialog, Save",
+          [&]
+          {
+              auto* dialog = openPresetDialog();
+              ASSERT_NE (dialog, nullptr);
+              dialog->getTextEditor ("name")->setText ("Focus");
+              auto* save = buttonOf (*dialog, "Save");
+              ASSERT_NE (save, nullptr);
+              click (*save);
+          } },
     };
 
     for (const auto& [name, openAndClose] : closings)
     {
         SCOPED_TRACE (name);
+        // Long after the window's first ticks and the last closing's, so the
+        // focus comes back for this closing and not for an earlier one.
+        ASSERT_TRUE (dispatchUntil ([&] { return editor->focusTicksLeft == 0; }));
         openAndClose();
         dispatch();
         EXPECT_TRUE (focusBack());
@@ -489,4 +537,5 @@ TEST_F (LookTest, TheEditorHasTheKeyboardFocusBackWhenAnythingItOpenedCloses)
         EXPECT_TRUE (editor->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::F11Key)));
         dispatch();
     }
+    EXPECT_EQ (qorv::ModulePresetStore::names ("osc"), juce::StringArray ({ "Focus" }));
 }

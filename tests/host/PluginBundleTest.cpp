@@ -3,6 +3,8 @@
 // instance into another. The engine is not linked here: all that is known of
 // the plug-in comes through the bundle.
 
+#include "host/HostedBundle.h"
+
 #include <modules/SoundMeasures.h>
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -16,43 +18,13 @@ namespace
 {
 using velunk::test::allFinite;
 using velunk::test::fundamental;
+using velunk::test::largestDifference;
 using velunk::test::peak;
+using velunk::test::render::blockSize;
+using velunk::test::render::rate;
 
-constexpr double rate = 48000.0;
-constexpr int blockSize = 512;
 constexpr int processorParameters = 4149;
 constexpr int factoryPrograms = 112;
-
-// One plug-in format: its bundle as built, or why it was not built.
-struct Format
-{
-    const char* name;
-    const char* bundle; // nullptr when the format was not built
-    const char* missing;
-    // What the format's wrapper adds to the processor's own parameters:
-    // VST3 a bypass and the program-change parameter, LV2 a bypass (its
-    // "enabled" port).
-    int addedParameters;
-};
-
-const Format formats[] = {
-#ifdef VELUNK_VST3_BUNDLE
-    { "VST3", VELUNK_VST3_BUNDLE, "", 2 },
-#else
-    { "VST3", nullptr, VELUNK_VST3_MISSING, 2 },
-#endif
-#ifdef VELUNK_LV2_BUNDLE
-    { "LV2", VELUNK_LV2_BUNDLE, "", 1 },
-#else
-    { "LV2", nullptr, VELUNK_LV2_MISSING, 1 },
-#endif
-};
-
-// Test names and messages show a format by its name.
-void PrintTo (const Format& f, std::ostream* os)
-{
-    *os << f.name;
-}
 
 struct Take
 {
@@ -79,14 +51,6 @@ Take play (juce::AudioPluginInstance& plugin, int blocks, int note = -1)
     return take;
 }
 
-float maxDifference (const std::vector<float>& a, const std::vector<float>& b)
-{
-    float d = a.size() == b.size() ? 0.0f : INFINITY;
-    for (size_t i = 0; i < std::min (a.size(), b.size()); ++i)
-        d = std::max (d, std::abs (a[i] - b[i]));
-    return d;
-}
-
 int programNamed (juce::AudioPluginInstance& plugin, const juce::String& name)
 {
     for (int i = 0; i < plugin.getNumPrograms(); ++i)
@@ -95,53 +59,8 @@ int programNamed (juce::AudioPluginInstance& plugin, const juce::String& name)
     return -1;
 }
 
-class HostedPlugin : public ::testing::TestWithParam<Format>
+class HostedPlugin : public velunk::test::HostedBundle
 {
-protected:
-    // Finds the plug-in in its bundle, as a host's scan does. A format that
-    // was built must load.
-    void SetUp() override
-    {
-        const auto& f = GetParam();
-        if (f.bundle == nullptr)
-            GTEST_SKIP() << "the " << f.name << " plug-in was not built: " << f.missing;
-
-        const juce::File bundle (juce::String::fromUTF8 (f.bundle));
-        ASSERT_TRUE (bundle.isDirectory()) << "the built bundle is missing: " << bundle.getFullPathName();
-
-        juce::OwnedArray<juce::PluginDescription> found;
-        if (juce::String (f.name) == "VST3")
-        {
-            format = std::make_unique<juce::VST3PluginFormat>();
-            format->findAllTypesForFile (found, bundle.getFullPathName());
-        }
-        else
-        {
-            // LV2 hosts find plug-ins by URI in the folders they search.
-            format = std::make_unique<juce::LV2PluginFormat>();
-            const auto uris = format->searchPathsForPlugins (bundle.getParentDirectory().getFullPathName(), false);
-            ASSERT_TRUE (uris.contains (VELUNK_LV2_URI))
-                << "no plug-in " << VELUNK_LV2_URI << " in " << bundle.getFullPathName()
-                << "; found: " << uris.joinIntoString (", ");
-            format->findAllTypesForFile (found, VELUNK_LV2_URI);
-        }
-        ASSERT_EQ (found.size(), 1) << "the bundle does not load: " << bundle.getFullPathName();
-        description = *found[0];
-    }
-
-    // A new instance, prepared for 48 kHz and 512-sample blocks.
-    std::unique_ptr<juce::AudioPluginInstance> instantiate()
-    {
-        juce::String error;
-        auto plugin = format->createInstanceFromDescription (description, rate, blockSize, error);
-        EXPECT_NE (plugin, nullptr) << error;
-        if (plugin != nullptr)
-            plugin->prepareToPlay (rate, blockSize);
-        return plugin;
-    }
-
-    std::unique_ptr<juce::AudioPluginFormat> format;
-    juce::PluginDescription description;
 };
 
 TEST_P (HostedPlugin, IsAStereoInstrumentPlayedFromMidi)
@@ -318,17 +237,15 @@ TEST_P (HostedPlugin, StateTakenFromOneInstancePlaysAlikeInAnother)
     const auto loaded = play (*second, 96, 57);
     ASSERT_GT (peak (heard.left), 0.05f);
     EXPECT_TRUE (allFinite (loaded.left) && allFinite (loaded.right));
-    EXPECT_EQ (maxDifference (heard.left, loaded.left), 0.0f);
-    EXPECT_EQ (maxDifference (heard.right, loaded.right), 0.0f);
+    EXPECT_EQ (largestDifference (heard.left, loaded.left), 0.0f);
+    EXPECT_EQ (largestDifference (heard.right, loaded.right), 0.0f);
 
     // The state carried something: a fresh instance plays the same note otherwise.
     const auto fresh = instantiate();
     ASSERT_NE (fresh, nullptr);
     play (*fresh, 8);
-    EXPECT_GT (maxDifference (heard.left, play (*fresh, 96, 57).left), 0.05f);
+    EXPECT_GT (largestDifference (heard.left, play (*fresh, 96, 57).left), 0.05f);
 }
 
-INSTANTIATE_TEST_SUITE_P (Bundles, HostedPlugin, ::testing::ValuesIn (formats),
-                          [] (const ::testing::TestParamInfo<Format>& format)
-                          { return std::string (format.param.name); });
+INSTANTIATE_TEST_SUITE_P (Bundles, HostedPlugin, ::testing::ValuesIn (velunk::test::formats), velunk::test::formatName);
 } // namespace

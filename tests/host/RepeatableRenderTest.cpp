@@ -3,115 +3,26 @@
 // played its own patch for a while, and runs idle blocks (as many as its
 // timing gives) before it bounces. Each bundle is loaded as a host loads it.
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "host/HostedBundle.h"
+
+#include <modules/SoundMeasures.h>
 
 #include <gtest/gtest.h>
 
-#include <cmath>
+#include <algorithm>
 #include <string>
-#include <vector>
 
 namespace
 {
-constexpr double rate = 48000.0;
-constexpr int blockSize = 512;
+using velunk::test::largestDifference;
+using velunk::test::peak;
+using velunk::test::render::blockSize;
+using velunk::test::render::play;
+using velunk::test::render::rate;
 
-struct Bundle
-{
-    const char* name;
-    const char* path; // nullptr when the format was not built
-};
-
-const Bundle bundles[] = {
-#ifdef VELUNK_VST3_BUNDLE
-    { "VST3", VELUNK_VST3_BUNDLE },
-#else
-    { "VST3", nullptr },
-#endif
-#ifdef VELUNK_LV2_BUNDLE
-    { "LV2", VELUNK_LV2_BUNDLE },
-#else
-    { "LV2", nullptr },
-#endif
-};
-
-void PrintTo (const Bundle& b, std::ostream* os)
-{
-    *os << b.name;
-}
-
-// Plays `blocks` blocks; a note starts with the first and ends halfway.
-std::vector<float> play (juce::AudioPluginInstance& plugin, int blocks, int note)
-{
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    std::vector<float> samples;
-    for (int b = 0; b < blocks; ++b)
-    {
-        juce::MidiBuffer midi;
-        if (note >= 0 && b == 0)
-            midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
-        if (note >= 0 && b == blocks / 2)
-            midi.addEvent (juce::MidiMessage::noteOff (1, note), 0);
-        buffer.clear();
-        plugin.processBlock (buffer, midi);
-        for (int c = 0; c < 2; ++c)
-            samples.insert (samples.end(), buffer.getReadPointer (c), buffer.getReadPointer (c) + blockSize);
-    }
-    return samples;
-}
-
-float largestDifference (const std::vector<float>& a, const std::vector<float>& b)
-{
-    float d = a.size() == b.size() ? 0.0f : INFINITY;
-    for (size_t i = 0; i < std::min (a.size(), b.size()); ++i)
-        d = std::max (d, std::abs (a[i] - b[i]));
-    return d;
-}
-
-float peakOf (const std::vector<float>& a)
-{
-    float p = 0.0f;
-    for (auto v : a)
-        p = std::max (p, std::abs (v));
-    return p;
-}
-
-class RepeatableRender : public ::testing::TestWithParam<Bundle>
+class RepeatableRender : public velunk::test::HostedBundle
 {
 protected:
-    void SetUp() override
-    {
-        const auto& b = GetParam();
-        if (b.path == nullptr)
-            GTEST_SKIP() << "the " << b.name << " plug-in was not built";
-
-        juce::OwnedArray<juce::PluginDescription> found;
-        if (juce::String (b.name) == "VST3")
-        {
-            format = std::make_unique<juce::VST3PluginFormat>();
-            format->findAllTypesForFile (found, juce::String::fromUTF8 (b.path));
-        }
-        else
-        {
-            format = std::make_unique<juce::LV2PluginFormat>();
-            format->searchPathsForPlugins (
-                juce::File (juce::String::fromUTF8 (b.path)).getParentDirectory().getFullPathName(), false);
-            format->findAllTypesForFile (found, VELUNK_LV2_URI);
-        }
-        ASSERT_EQ (found.size(), 1) << "the bundle does not load: " << b.path;
-        description = *found[0];
-    }
-
-    std::unique_ptr<juce::AudioPluginInstance> instantiate()
-    {
-        juce::String error;
-        auto plugin = format->createInstanceFromDescription (description, rate, blockSize, error);
-        EXPECT_NE (plugin, nullptr) << error;
-        if (plugin != nullptr)
-            plugin->prepareToPlay (rate, blockSize);
-        return plugin;
-    }
-
     // The state of a factory program, as a session saves it.
     juce::MemoryBlock savedState (int program)
     {
@@ -136,9 +47,6 @@ protected:
             plugin.getStateInformation (ignored);
         }
     }
-
-    std::unique_ptr<juce::AudioPluginFormat> format;
-    juce::PluginDescription description;
 };
 
 TEST_P (RepeatableRender, TheSameStateRendersTheSameSamplesFromTheFirstBlock)
@@ -159,7 +67,7 @@ TEST_P (RepeatableRender, TheSameStateRendersTheSameSamplesFromTheFirstBlock)
         ASSERT_NE (first, nullptr);
         first->setStateInformation (state.getData(), (int) state.getSize());
         const auto heard = play (*first, 80, 57);
-        loudest = std::max (loudest, peakOf (heard));
+        loudest = std::max (loudest, peak (heard));
 
         // Restored into one that first played its own patch, with its message
         // thread left to run, then ran idle blocks, prepared again (a host's
@@ -180,6 +88,6 @@ TEST_P (RepeatableRender, TheSameStateRendersTheSameSamplesFromTheFirstBlock)
     EXPECT_GT (loudest, 0.05f) << "every state played too quietly to tell";
 }
 
-INSTANTIATE_TEST_SUITE_P (Bundles, RepeatableRender, ::testing::ValuesIn (bundles),
-                          [] (const ::testing::TestParamInfo<Bundle>& b) { return std::string (b.param.name); });
+INSTANTIATE_TEST_SUITE_P (Bundles, RepeatableRender, ::testing::ValuesIn (velunk::test::formats),
+                          velunk::test::formatName);
 } // namespace

@@ -74,6 +74,16 @@ inline double zeroCrossingFrequency (const std::vector<float>& x, double sampleR
     return crossings > 1 ? sampleRate * (double) (crossings - 1) / (last - first) : 0.0;
 }
 
+// The largest difference between two renders, sample for sample: 0 when
+// they are the same to the bit, infinite when their lengths differ.
+inline float largestDifference (const std::vector<float>& a, const std::vector<float>& b)
+{
+    float d = a.size() == b.size() ? 0.0f : INFINITY;
+    for (size_t i = 0; i < std::min (a.size(), b.size()); ++i)
+        d = std::max (d, std::abs (a[i] - b[i]));
+    return d;
+}
+
 inline bool allFinite (const std::vector<float>& x)
 {
     return std::all_of (x.begin(), x.end(), [] (float v) { return std::isfinite (v); });

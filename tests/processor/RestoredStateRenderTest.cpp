@@ -4,47 +4,24 @@
 // factory patch, rendered sample for sample against a new processor that
 // restored the same state and played at once.
 
+#include "modules/SoundMeasures.h"
+#include "processor/NoteRender.h"
+
 #include <processor/PluginProcessor.h>
 #include <presets/Presets.h>
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <functional>
-#include <vector>
 
 namespace
 {
-constexpr double rate = 48000.0;
-constexpr int blockSize = 512;
+using velunk::test::largestDifference;
+using velunk::test::render::blockSize;
+using velunk::test::render::play;
+using velunk::test::render::rate;
+
 constexpr int blocks = 40;
-
-// Blocks with a note from the first block to the middle one.
-std::vector<float> play (VelunkProcessor& p, int count, int note)
-{
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    std::vector<float> samples;
-    for (int b = 0; b < count; ++b)
-    {
-        juce::MidiBuffer midi;
-        if (note >= 0 && b == 0)
-            midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
-        if (note >= 0 && b == count / 2)
-            midi.addEvent (juce::MidiMessage::noteOff (1, note), 0);
-        p.processBlock (buffer, midi);
-        for (int c = 0; c < 2; ++c)
-            samples.insert (samples.end(), buffer.getReadPointer (c), buffer.getReadPointer (c) + blockSize);
-    }
-    return samples;
-}
-
-float largestDifference (const std::vector<float>& a, const std::vector<float>& b)
-{
-    float d = a.size() == b.size() ? 0.0f : INFINITY;
-    for (size_t i = 0; i < std::min (a.size(), b.size()); ++i)
-        d = std::max (d, std::abs (a[i] - b[i]));
-    return d;
-}
 
 void restore (VelunkProcessor& p, const juce::MemoryBlock& state)
 {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 
 namespace
 {
@@ -164,8 +165,7 @@ void VelunkProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
 {
     juce::ScopedNoDenormals noDenormals;
 
-    if (reportRestoredValues.exchange (false))
-        reportEveryValue();
+    reportRestoredDifferences();
 
     // Asked before the lock is taken: the host's play head is outside code.
     const double bpm = hostTempo();
@@ -204,14 +204,64 @@ void VelunkProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     } while (done > 0 && done < total);
 }
 
-// Tells the listeners (the plug-in wrapper among them) every parameter's value
-// as it stands, as the framework's own wrappers do from a block when a host's
-// automation moves a parameter. Once, after a host restored a state over a
-// program it had chosen from its own thread (see setStateInformation).
-void VelunkProcessor::reportEveryValue()
+// What the wrapper holds after a host thread's program: each parameter's
+// last reported value. The program reported the values it was given, which a
+// parameter may keep a hair apart (its range snaps them); reported again as
+// they stand, they are what is kept here to compare a restore with.
+void VelunkProcessor::holdWrapperValues()
 {
-    for (auto* parameter : getParameters())
+    const auto& all = getParameters();
+    for (int i = 0; i < all.size() && i < (int) wrapperHeld.size(); ++i)
+    {
+        auto* parameter = all.getUnchecked (i);
+        const auto value = parameter->getValue();
+        wrapperHeld[(size_t) i] = value;
+        parameter->sendValueChangedMessageToListeners (value);
+    }
+}
+
+// The parameters the restored state set to other values than the wrapper
+// holds, for the next block to report. Waits (briefly) only for a block that
+// is reading the previous list.
+void VelunkProcessor::listRestoredDifferences()
+{
+    for (;;)
+    {
+        auto expected = restoredReport.load();
+        if (expected != Report::reading
+            && restoredReport.compare_exchange_weak (expected, Report::writing, std::memory_order_acquire))
+            break;
+        std::this_thread::yield();
+    }
+
+    const auto& all = getParameters();
+    size_t count = 0;
+    for (int i = 0; i < all.size() && i < (int) wrapperHeld.size(); ++i)
+        if (all.getUnchecked (i)->getValue() != wrapperHeld[(size_t) i])
+            restoredDifferences[count++] = i;
+    restoredDifferenceCount = count;
+    restoredReport.store (Report::ready, std::memory_order_release);
+}
+
+// Tells the listeners (the plug-in wrapper among them) the listed parameters'
+// values as they stand, as the framework's own wrappers do from a block when
+// a host's automation moves a parameter: each call takes that parameter's
+// listener lock, which only another report of that parameter, or a listener
+// being added or removed, holds meanwhile.
+// A list being written is left for the block after.
+void VelunkProcessor::reportRestoredDifferences() noexcept
+{
+    auto expected = Report::ready;
+    if (! restoredReport.compare_exchange_strong (expected, Report::reading, std::memory_order_acquire))
+        return;
+
+    const auto& all = getParameters();
+    for (size_t k = 0; k < restoredDifferenceCount; ++k)
+    {
+        auto* parameter = all.getUnchecked (restoredDifferences[k]);
         parameter->sendValueChangedMessageToListeners (parameter->getValue());
+    }
+    restoredReport.store (Report::idle, std::memory_order_release);
 }
 
 // A host's program or restored state before any editor was built is the

@@ -293,12 +293,27 @@ private:
     void handleAsyncUpdate() override;
 
     // A host's own thread applied a program, so the plug-in wrapper holds
-    // those values to report to the host with a later block; a state the
-    // host restores after it then has its values reported by the next block
-    // (see setStateInformation).
+    // those values (wrapperHeld, by parameter index) to report to the host
+    // with a later block; a state the host restores after it then has the
+    // values that differ from them reported by the next block (see
+    // setStateInformation). The list is written off the audio thread and read
+    // by it, handed over through restoredReport (an idle, writing, ready or
+    // reading state).
     std::atomic<bool> hostThreadProgram { false };
-    std::atomic<bool> reportRestoredValues { false };
-    void reportEveryValue();
+    std::vector<float> wrapperHeld;
+    std::vector<int> restoredDifferences;
+    size_t restoredDifferenceCount = 0;
+    enum class Report
+    {
+        idle,
+        writing,
+        ready,
+        reading
+    };
+    std::atomic<Report> restoredReport { Report::idle };
+    void holdWrapperValues();
+    void listRestoredDifferences();
+    void reportRestoredDifferences() noexcept;
     void markOpenedBeforeEditor();
 
     // Every module as a new processor's would be with this patch: prepared

@@ -243,25 +243,51 @@ void VelunkProcessor::listRestoredDifferences()
     restoredReport.store (Report::ready, std::memory_order_release);
 }
 
-// Tells the listeners (the plug-in wrapper among them) the listed parameters'
-// values as they stand, as the framework's own wrappers do from a block when
-// a host's automation moves a parameter: each call takes that parameter's
-// listener lock, which only another report of that parameter, or a listener
-// being added or removed, holds meanwhile.
-// A list being written is left for the block after.
+// Tells the processor's listeners (the plug-in wrappers) the listed
+// parameters' values as they stand, as the framework does when a host's
+// automation moves a parameter, but without its locks: the list of listeners
+// is our copy, and when it is being changed the report waits for the next
+// block. The parameters' own listeners (the parameter tree) heard the restore.
 void VelunkProcessor::reportRestoredDifferences() noexcept
 {
     auto expected = Report::ready;
     if (! restoredReport.compare_exchange_strong (expected, Report::reading, std::memory_order_acquire))
         return;
 
+    const juce::SpinLock::ScopedTryLockType listeners (processorListenersLock);
+    if (! listeners.isLocked())
+    {
+        restoredReport.store (Report::ready, std::memory_order_release);
+        return;
+    }
+
     const auto& all = getParameters();
     for (size_t k = 0; k < restoredDifferenceCount; ++k)
     {
         auto* parameter = all.getUnchecked (restoredDifferences[k]);
-        parameter->sendValueChangedMessageToListeners (parameter->getValue());
+        const auto value = parameter->getValue();
+        for (auto it = processorListeners.rbegin(); it != processorListeners.rend(); ++it)
+            (*it)->audioProcessorParameterChanged (this, parameter->getParameterIndex(), value);
     }
     restoredReport.store (Report::idle, std::memory_order_release);
+}
+
+void VelunkProcessor::addListener (juce::AudioProcessorListener* listener)
+{
+    juce::AudioProcessor::addListener (listener);
+    const juce::SpinLock::ScopedLockType lock (processorListenersLock);
+    if (std::find (processorListeners.begin(), processorListeners.end(), listener) == processorListeners.end())
+        processorListeners.push_back (listener);
+}
+
+void VelunkProcessor::removeListener (juce::AudioProcessorListener* listener)
+{
+    {
+        const juce::SpinLock::ScopedLockType lock (processorListenersLock);
+        processorListeners.erase (std::remove (processorListeners.begin(), processorListeners.end(), listener),
+                                  processorListeners.end());
+    }
+    juce::AudioProcessor::removeListener (listener);
 }
 
 // A host's program or restored state before any editor was built is the

@@ -94,6 +94,11 @@ public:
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
+    // The framework's listeners (the plug-in wrappers among them), kept also
+    // in a list of our own that a block reads without waiting.
+    void addListener (juce::AudioProcessorListener* listener) override;
+    void removeListener (juce::AudioProcessorListener* listener) override;
+
     //==========================================================================
     // Program slots 0 … 7 of the first Flight Computer: each holds a reference
     // in the state ("prgSlot" + slot): "f:" and a factory index, "l:" and a
@@ -298,7 +303,9 @@ private:
     // values that differ from them reported by the next block (see
     // setStateInformation). The list is written off the audio thread and read
     // by it, handed over through restoredReport (an idle, writing, ready or
-    // reading state).
+    // reading state); the block tells the processor's listeners, as the
+    // framework would, from a copy of their list (processorListeners) that it
+    // only tries to lock.
     std::atomic<bool> hostThreadProgram { false };
     std::vector<float> wrapperHeld;
     std::vector<int> restoredDifferences;
@@ -311,6 +318,8 @@ private:
         reading
     };
     std::atomic<Report> restoredReport { Report::idle };
+    juce::SpinLock processorListenersLock;
+    std::vector<juce::AudioProcessorListener*> processorListeners;
     void holdWrapperValues();
     void listRestoredDifferences();
     void reportRestoredDifferences() noexcept;

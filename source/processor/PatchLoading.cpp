@@ -50,10 +50,13 @@ void VelunkProcessor::setStateInformation (const void* data, int sizeInBytes)
         // the state (as a session reopens). The wrapper would then report the
         // program's values, held since, with the next block, and the host
         // would set them back over the restored ones: so the next block
-        // reports the restored values instead. The wrapper takes no report
-        // while a state is being restored, hence the block.
+        // reports the restored values where they differ from those. The
+        // wrapper takes no report while a state is being restored, and only
+        // one made off the message thread replaces what it holds; the next
+        // block is the one such place that always comes before the wrapper
+        // passes its values on (at the end of that same block).
         if (hostThreadProgram.exchange (false))
-            reportRestoredValues.store (true);
+            listRestoredDifferences();
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 
 namespace
 {
@@ -164,8 +165,7 @@ void VelunkProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
 {
     juce::ScopedNoDenormals noDenormals;
 
-    if (reportRestoredValues.exchange (false))
-        reportEveryValue();
+    reportRestoredDifferences();
 
     // Asked before the lock is taken: the host's play head is outside code.
     const double bpm = hostTempo();
@@ -204,14 +204,90 @@ void VelunkProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     } while (done > 0 && done < total);
 }
 
-// Tells the listeners (the plug-in wrapper among them) every parameter's value
-// as it stands, as the framework's own wrappers do from a block when a host's
-// automation moves a parameter. Once, after a host restored a state over a
-// program it had chosen from its own thread (see setStateInformation).
-void VelunkProcessor::reportEveryValue()
+// What the wrapper holds after a host thread's program: each parameter's
+// last reported value. The program reported the values it was given, which a
+// parameter may keep a hair apart (its range snaps them); reported again as
+// they stand, they are what is kept here to compare a restore with.
+void VelunkProcessor::holdWrapperValues()
 {
-    for (auto* parameter : getParameters())
-        parameter->sendValueChangedMessageToListeners (parameter->getValue());
+    const auto& all = getParameters();
+    for (int i = 0; i < all.size() && i < (int) wrapperHeld.size(); ++i)
+    {
+        auto* parameter = all.getUnchecked (i);
+        const auto value = parameter->getValue();
+        wrapperHeld[(size_t) i] = value;
+        parameter->sendValueChangedMessageToListeners (value);
+    }
+}
+
+// The parameters the restored state set to other values than the wrapper
+// holds, for the next block to report. Waits (briefly) only for a block that
+// is reading the previous list.
+void VelunkProcessor::listRestoredDifferences()
+{
+    for (;;)
+    {
+        auto expected = restoredReport.load();
+        if (expected != Report::reading
+            && restoredReport.compare_exchange_weak (expected, Report::writing, std::memory_order_acquire))
+            break;
+        std::this_thread::yield();
+    }
+
+    const auto& all = getParameters();
+    size_t count = 0;
+    for (int i = 0; i < all.size() && i < (int) wrapperHeld.size(); ++i)
+        if (all.getUnchecked (i)->getValue() != wrapperHeld[(size_t) i])
+            restoredDifferences[count++] = i;
+    restoredDifferenceCount = count;
+    restoredReport.store (Report::ready, std::memory_order_release);
+}
+
+// Tells the processor's listeners (the plug-in wrappers) the listed
+// parameters' values as they stand, as the framework does when a host's
+// automation moves a parameter, but without its locks: the list of listeners
+// is our copy, and when it is being changed the report waits for the next
+// block. The parameters' own listeners (the parameter tree) heard the restore.
+void VelunkProcessor::reportRestoredDifferences() noexcept
+{
+    auto expected = Report::ready;
+    if (! restoredReport.compare_exchange_strong (expected, Report::reading, std::memory_order_acquire))
+        return;
+
+    const juce::SpinLock::ScopedTryLockType listeners (processorListenersLock);
+    if (! listeners.isLocked())
+    {
+        restoredReport.store (Report::ready, std::memory_order_release);
+        return;
+    }
+
+    const auto& all = getParameters();
+    for (size_t k = 0; k < restoredDifferenceCount; ++k)
+    {
+        auto* parameter = all.getUnchecked (restoredDifferences[k]);
+        const auto value = parameter->getValue();
+        for (auto it = processorListeners.rbegin(); it != processorListeners.rend(); ++it)
+            (*it)->audioProcessorParameterChanged (this, parameter->getParameterIndex(), value);
+    }
+    restoredReport.store (Report::idle, std::memory_order_release);
+}
+
+void VelunkProcessor::addListener (juce::AudioProcessorListener* listener)
+{
+    juce::AudioProcessor::addListener (listener);
+    const juce::SpinLock::ScopedLockType lock (processorListenersLock);
+    if (std::find (processorListeners.begin(), processorListeners.end(), listener) == processorListeners.end())
+        processorListeners.push_back (listener);
+}
+
+void VelunkProcessor::removeListener (juce::AudioProcessorListener* listener)
+{
+    {
+        const juce::SpinLock::ScopedLockType lock (processorListenersLock);
+        processorListeners.erase (std::remove (processorListeners.begin(), processorListeners.end(), listener),
+                                  processorListeners.end());
+    }
+    juce::AudioProcessor::removeListener (listener);
 }
 
 // A host's program or restored state before any editor was built is the

@@ -94,6 +94,11 @@ public:
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
+    // The framework's listeners (the plug-in wrappers among them), kept also
+    // in a list of our own that a block reads without waiting.
+    void addListener (juce::AudioProcessorListener* listener) override;
+    void removeListener (juce::AudioProcessorListener* listener) override;
+
     //==========================================================================
     // Program slots 0 … 7 of the first Flight Computer: each holds a reference
     // in the state ("prgSlot" + slot): "f:" and a factory index, "l:" and a
@@ -293,12 +298,31 @@ private:
     void handleAsyncUpdate() override;
 
     // A host's own thread applied a program, so the plug-in wrapper holds
-    // those values to report to the host with a later block; a state the
-    // host restores after it then has its values reported by the next block
-    // (see setStateInformation).
+    // those values (wrapperHeld, by parameter index) to report to the host
+    // with a later block; a state the host restores after it then has the
+    // values that differ from them reported by the next block (see
+    // setStateInformation). The list is written off the audio thread and read
+    // by it, handed over through restoredReport (an idle, writing, ready or
+    // reading state); the block tells the processor's listeners, as the
+    // framework would, from a copy of their list (processorListeners) that it
+    // only tries to lock.
     std::atomic<bool> hostThreadProgram { false };
-    std::atomic<bool> reportRestoredValues { false };
-    void reportEveryValue();
+    std::vector<float> wrapperHeld;
+    std::vector<int> restoredDifferences;
+    size_t restoredDifferenceCount = 0;
+    enum class Report
+    {
+        idle,
+        writing,
+        ready,
+        reading
+    };
+    std::atomic<Report> restoredReport { Report::idle };
+    juce::SpinLock processorListenersLock;
+    std::vector<juce::AudioProcessorListener*> processorListeners;
+    void holdWrapperValues();
+    void listRestoredDifferences();
+    void reportRestoredDifferences() noexcept;
     void markOpenedBeforeEditor();
 
     // Every module as a new processor's would be with this patch: prepared

@@ -38,6 +38,10 @@ VelunkProcessor::VelunkProcessor()
 
     buildKeyMap();
 
+    // Sized once here: the lists of values a restore has the next block report.
+    wrapperHeld.assign ((size_t) getParameters().size(), 0.0f);
+    restoredDifferences.assign ((size_t) getParameters().size(), 0);
+
     // The always-on marks take effect at the default patch's commit; each
     // setAlwaysOn would commit over the whole pool, once per mark.
     {

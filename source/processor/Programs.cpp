@@ -31,7 +31,10 @@ void VelunkProcessor::setCurrentProgram (int index)
     // the host with a later block; a state restored before then must not be
     // undone by that report.
     if (! juce::MessageManager::existsAndIsCurrentThread())
+    {
+        holdWrapperValues();
         hostThreadProgram.store (true);
+    }
 }
 
 const juce::String VelunkProcessor::getProgramName (int index)

@@ -5,23 +5,15 @@
 // a message brought it; it must then agree with the plug-in's own record of
 // its values, the state it saves.
 
-#include <lilv/lilv.h>
+#include "LilvRig.h"
 
 // The LV2 headers' iteration macros declare their variables in parentheses.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wparentheses"
-#include <lv2/atom/atom.h>
-#include <lv2/atom/forge.h>
-#include <lv2/atom/util.h>
-#include <lv2/buf-size/buf-size.h>
 #include <lv2/midi/midi.h>
-#include <lv2/options/options.h>
 #include <lv2/parameters/parameters.h>
-#include <lv2/patch/patch.h>
 #include <lv2/presets/presets.h>
 #include <lv2/resize-port/resize-port.h>
-#include <lv2/state/state.h>
-#include <lv2/urid/urid.h>
 #pragma GCC diagnostic pop
 
 #include <gtest/gtest.h>
@@ -36,7 +28,6 @@
 #include <iterator>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -44,6 +35,9 @@
 
 namespace
 {
+using velunk::test::LilvRig;
+using velunk::test::UridMap;
+
 constexpr double rate = 48000.0;
 constexpr uint32_t blockSize = 512;
 constexpr size_t processorParameters = 4149;
@@ -52,36 +46,6 @@ const char* bundlePath()
 {
     return VELUNK_LV2_BUNDLE;
 }
-
-//==============================================================================
-class UridMap
-{
-public:
-    LV2_URID map (const char* uri)
-    {
-        const std::lock_guard<std::mutex> lock (mutex);
-        const auto [it, added] = ids.emplace (uri, (LV2_URID) (uris.size() + 1));
-        if (added)
-            uris.emplace_back (uri);
-        return it->second;
-    }
-
-    const char* unmap (LV2_URID urid)
-    {
-        const std::lock_guard<std::mutex> lock (mutex);
-        return urid >= 1 && urid <= uris.size() ? uris[urid - 1].c_str() : nullptr;
-    }
-
-    LV2_URID_Map mapFeature { this, [] (LV2_URID_Map_Handle h, const char* uri)
-                              { return static_cast<UridMap*> (h)->map (uri); } };
-    LV2_URID_Unmap unmapFeature { this, [] (LV2_URID_Unmap_Handle h, LV2_URID u)
-                                  { return static_cast<UridMap*> (h)->unmap (u); } };
-
-private:
-    std::mutex mutex;
-    std::unordered_map<std::string, LV2_URID> ids;
-    std::vector<std::string> uris;
-};
 
 //==============================================================================
 // The framework's text form of a memory block: "<size>." and six bits a
@@ -151,25 +115,12 @@ bool near (double a, double b)
 
 //==============================================================================
 // One instance of the plug-in, and the host's view of its parameters.
-class Host
+class Host : public LilvRig
 {
 public:
     Host (LilvWorld* w, const LilvPlugin* p, UridMap& m, uint32_t outputCapacity)
-        : world (w),
-          plugin (p),
-          urids (m),
-          capacity (outputCapacity)
+        : LilvRig (w, p, m, rate, blockSize, outputCapacity)
     {
-        atomSequence = urids.map (LV2_ATOM__Sequence);
-        atomChunk = urids.map (LV2_ATOM__Chunk);
-        atomObject = urids.map (LV2_ATOM__Object);
-        atomUrid = urids.map (LV2_ATOM__URID);
-        atomFloat = urids.map (LV2_ATOM__Float);
-        atomInt = urids.map (LV2_ATOM__Int);
-        patchSet = urids.map (LV2_PATCH__Set);
-        patchGet = urids.map (LV2_PATCH__Get);
-        patchProperty = urids.map (LV2_PATCH__property);
-        patchValue = urids.map (LV2_PATCH__value);
         midiEvent = urids.map (LV2_MIDI__MidiEvent);
 
         for (const auto& [name, def] : declared())
@@ -179,64 +130,7 @@ public:
             defaults.push_back (def);
         }
         seen.assign (names.size(), NAN);
-
-        maxBlock = (int32_t) blockSize;
-        sequenceSize = (int32_t) capacity;
-        options[0] = { LV2_OPTIONS_INSTANCE, 0,       urids.map (LV2_BUF_SIZE__maxBlockLength),
-                       sizeof (int32_t),     atomInt, &maxBlock };
-        options[1] = { LV2_OPTIONS_INSTANCE, 0,       urids.map (LV2_BUF_SIZE__minBlockLength),
-                       sizeof (int32_t),     atomInt, &minBlock };
-        options[2] = { LV2_OPTIONS_INSTANCE, 0,       urids.map (LV2_BUF_SIZE__sequenceSize),
-                       sizeof (int32_t),     atomInt, &sequenceSize };
-        options[3] = { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr };
-
-        instance = lilv_plugin_instantiate (plugin, rate, features);
-        if (instance == nullptr)
-            return;
-
-        input.assign (8192 / 8, 0);
-        output.assign ((capacity + 7) / 8, 0);
-        audio.assign (lilv_plugin_get_num_ports (plugin), std::vector<float> (blockSize, 0.0f));
-        controls.assign (lilv_plugin_get_num_ports (plugin), 0.0f);
-
-        auto* audioClass = lilv_new_uri (world, LV2_CORE__AudioPort);
-        auto* controlClass = lilv_new_uri (world, LV2_CORE__ControlPort);
-        auto* atomClass = lilv_new_uri (world, LV2_ATOM__AtomPort);
-        auto* inputClass = lilv_new_uri (world, LV2_CORE__InputPort);
-        for (uint32_t i = 0; i < lilv_plugin_get_num_ports (plugin); ++i)
-        {
-            const auto* port = lilv_plugin_get_port_by_index (plugin, i);
-            if (lilv_port_is_a (plugin, port, audioClass))
-                lilv_instance_connect_port (instance, i, audio[i].data());
-            else if (lilv_port_is_a (plugin, port, atomClass))
-                lilv_instance_connect_port (instance, i,
-                                            lilv_port_is_a (plugin, port, inputClass) ? input.data() : output.data());
-            else if (lilv_port_is_a (plugin, port, controlClass))
-            {
-                LilvNode* def = nullptr;
-                lilv_port_get_range (plugin, port, &def, nullptr, nullptr);
-                controls[i] = def != nullptr ? lilv_node_as_float (def) : 0.0f;
-                lilv_node_free (def);
-                lilv_instance_connect_port (instance, i, &controls[i]);
-            }
-        }
-        lilv_node_free (audioClass);
-        lilv_node_free (controlClass);
-        lilv_node_free (atomClass);
-        lilv_node_free (inputClass);
-        lilv_instance_activate (instance);
     }
-
-    ~Host()
-    {
-        if (instance != nullptr)
-        {
-            lilv_instance_deactivate (instance);
-            lilv_instance_free (instance);
-        }
-    }
-
-    bool ok() const { return instance != nullptr; }
 
     // The parameters the bundle declares, in the plug-in's order (that of its
     // patch:writable list), with their defaults.
@@ -269,37 +163,20 @@ public:
     // One block; `send` writes the events of the block's input.
     void run (const std::function<void (LV2_Atom_Forge&)>& send = {})
     {
-        LV2_Atom_Forge forge;
-        lv2_atom_forge_init (&forge, &urids.mapFeature);
-        lv2_atom_forge_set_buffer (&forge, reinterpret_cast<uint8_t*> (input.data()), input.size() * 8);
-        LV2_Atom_Forge_Frame sequence;
-        lv2_atom_forge_sequence_head (&forge, &sequence, 0);
-        if (send)
-            send (forge);
-        lv2_atom_forge_pop (&forge, &sequence);
-
-        auto* out = reinterpret_cast<LV2_Atom_Sequence*> (output.data());
-        out->atom.type = atomChunk;
-        out->atom.size = capacity;
-
-        lilv_instance_run (instance, blockSize);
+        const auto& out = runBlock (send);
         ++blocks;
 
-        ASSERT_EQ (out->atom.type, atomSequence);
-        ASSERT_LE (out->atom.size + sizeof (LV2_Atom), capacity) << "the plug-in wrote past the room it was given";
+        ASSERT_EQ (out.atom.type, atomSequence);
+        ASSERT_LE (out.atom.size + sizeof (LV2_Atom), capacity) << "the plug-in wrote past the room it was given";
         int64_t lastFrame = 0;
-        LV2_ATOM_SEQUENCE_FOREACH (out, event)
+        LV2_ATOM_SEQUENCE_FOREACH (&out, event)
         {
             EXPECT_GE (event->time.frames, lastFrame) << "events out of time order";
             lastFrame = event->time.frames;
-            if (event->body.type != atomObject)
-                continue;
-            const auto* object = reinterpret_cast<const LV2_Atom_Object*> (&event->body);
-            if (object->body.otype != patchSet)
-                continue;
             const LV2_Atom* property = nullptr;
             const LV2_Atom* value = nullptr;
-            lv2_atom_object_get (object, patchProperty, &property, patchValue, &value, 0);
+            if (! isSet (*event, property, value))
+                continue;
             ASSERT_NE (property, nullptr);
             ASSERT_NE (value, nullptr);
             ASSERT_EQ (property->type, atomUrid);
@@ -338,15 +215,7 @@ public:
 
     void sendGet (LV2_Atom_Forge& forge, const char* property = nullptr)
     {
-        LV2_Atom_Forge_Frame frame;
-        lv2_atom_forge_frame_time (&forge, 0);
-        lv2_atom_forge_object (&forge, &frame, 0, patchGet);
-        if (property != nullptr)
-        {
-            lv2_atom_forge_key (&forge, patchProperty);
-            lv2_atom_forge_urid (&forge, urids.map (property));
-        }
-        lv2_atom_forge_pop (&forge, &frame);
+        forgeGet (forge, property != nullptr ? urids.map (property) : 0);
     }
 
     void sendMidi (LV2_Atom_Forge& forge, std::vector<uint8_t> bytes)
@@ -372,7 +241,7 @@ public:
                 t.assign (static_cast<const char*> (value), strnlen (static_cast<const char*> (value), size));
                 return LV2_STATE_SUCCESS;
             },
-            &text, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, features);
+            &text, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, hostFeatures());
         const auto block = decodeFrameworkBase64 (text);
         return block.size() > 8 ? parameterValuesOf (block.substr (8)) : std::map<std::string, double> {};
     }
@@ -410,12 +279,6 @@ public:
         return NAN;
     }
 
-    LilvWorld* world;
-    const LilvPlugin* plugin;
-    UridMap& urids;
-    LilvInstance* instance = nullptr;
-    uint32_t capacity;
-
     std::vector<std::string> names;
     std::vector<float> defaults;
     std::vector<float> seen;
@@ -424,19 +287,7 @@ public:
     int blocks = 0;
 
 private:
-    LV2_URID atomSequence, atomChunk, atomObject, atomUrid, atomFloat, atomInt;
-    LV2_URID patchSet, patchGet, patchProperty, patchValue, midiEvent;
-    int32_t maxBlock = 0, minBlock = 1, sequenceSize = 0;
-    LV2_Options_Option options[4] {};
-    LV2_Feature mapFeature { LV2_URID__map, &urids.mapFeature };
-    LV2_Feature unmapFeature { LV2_URID__unmap, &urids.unmapFeature };
-    LV2_Feature optionsFeature { LV2_OPTIONS__options, options };
-    LV2_Feature boundedFeature { LV2_BUF_SIZE__boundedBlockLength, nullptr };
-    const LV2_Feature* features[5] { &mapFeature, &unmapFeature, &optionsFeature, &boundedFeature, nullptr };
-
-    std::vector<uint64_t> input, output;
-    std::vector<std::vector<float>> audio;
-    std::vector<float> controls;
+    LV2_URID midiEvent;
 };
 
 //==============================================================================
@@ -446,16 +297,7 @@ protected:
     static void SetUpTestSuite()
     {
         world = lilv_world_new();
-        const auto uri = std::string ("file://") + bundlePath() + "/";
-        auto* bundle = lilv_new_uri (world, uri.c_str());
-        lilv_world_load_bundle (world, bundle);
-        lilv_node_free (bundle);
-        auto* pluginUri = lilv_new_uri (world, VELUNK_LV2_URI);
-        plugin = lilv_plugins_get_by_uri (lilv_world_get_all_plugins (world), pluginUri);
-        lilv_node_free (pluginUri);
-        // lilv reads a plug-in's description on the first question about it.
-        if (plugin != nullptr)
-            lilv_plugin_get_num_ports (plugin);
+        plugin = velunk::test::findPlugin (world, bundlePath(), VELUNK_LV2_URI);
     }
 
     static void TearDownTestSuite()

@@ -1,9 +1,9 @@
 // A host reopening a session: it sets its program from a thread of its own,
 // then restores the saved state. The plug-in wrappers hold the values a host
 // thread's program set, to report them with a later block; the next block
-// must report the restored values instead, or the host sets the program's
-// values back over the state. The listener here stands for the wrapper: it
-// keeps each parameter's last reported value.
+// must report the restored values where they differ, or the host sets the
+// program's values back over the state. The listener here stands for the
+// wrapper: it keeps each parameter's last reported value.
 
 #include "MessageWait.h"
 #include <processor/PluginProcessor.h>
@@ -85,7 +85,9 @@ TEST (HostRestore, TheBlockAfterAStateRestoredOverAHostThreadsProgramReportsTheS
     auto* fine = p.parameters.getParameter (fineId);
     const int fineIndex = fine->getParameterIndex();
     ASSERT_NE (fine->getValue(), savedFine);
-    ASSERT_EQ (reported.take().count (fineIndex), 1u) << "the program's values are reported";
+    // What the wrapper holds: each parameter's last reported value.
+    auto held = reported.take();
+    ASSERT_EQ (held.count (fineIndex), 1u) << "the program's values are reported";
 
     // The wrappers take no report while the state is restored.
     onHostThread ([&] { p.setStateInformation (saved.getData(), (int) saved.getSize()); });
@@ -97,12 +99,18 @@ TEST (HostRestore, TheBlockAfterAStateRestoredOverAHostThreadsProgramReportsTheS
     const auto values = reported.take();
     ASSERT_EQ (values.count (fineIndex), 1u) << "the block after the restore reports nothing of it";
     EXPECT_EQ (values.at (fineIndex), savedFine);
+    // The block reports what differs from what the wrapper holds (the audio
+    // thread does no more than that), and the wrapper then holds every
+    // parameter's value as it stands.
+    EXPECT_LT (values.size(), held.size() / 10) << "the block reported values the wrapper held already";
+    for (const auto& [index, value] : values)
+        held[index] = value;
     size_t wrong = 0;
     for (auto* prm : p.getParameters())
-        wrong += values.count (prm->getParameterIndex()) == 1 && values.at (prm->getParameterIndex()) == prm->getValue()
+        wrong += held.count (prm->getParameterIndex()) == 1 && held.at (prm->getParameterIndex()) == prm->getValue()
                    ? 0
                    : 1;
-    EXPECT_EQ (wrong, 0u) << "parameters reported with another value than they hold, or not at all";
+    EXPECT_EQ (wrong, 0u) << "parameters the wrapper holds with another value than they hold, or not at all";
 
     // Once: later blocks report nothing more; a re-sent current program is no change.
     runBlock (p);

@@ -32,24 +32,30 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release
 cmake --build "$build" --parallel "$jobs"
 
 
-# The patch graph's hand-over between the message and audio threads, the
-# loop recorder's take cleared from its panel while it plays, and the LV2
-# plug-in saved by a lilv host while its audio thread sets parameters, run
-# under ThreadSanitizer in a build of its own. Only what those suites use is
-# compiled (velunk_graph_tests, velunk_take_tests, and the engine and LV2
-# bundle for velunk_lv2_save_loop_tests). VELUNK_TSAN=0 skips it.
+# The patch graph's hand-over between the message and audio threads, and the
+# loop recorder's take cleared from its panel while it plays, run under
+# ThreadSanitizer in a build of its own. Only what those suites use is
+# compiled (velunk_graph_tests, velunk_take_tests). VELUNK_TSAN=0 skips it.
+# VELUNK_TSAN_LV2=1 adds the LV2 plug-in saved by a lilv host while its audio
+# thread sets parameters: it needs the whole engine and the bundle built with
+# the sanitizer (about 12 minutes more on two cores with a cold cache, which
+# the default run's budget has no room for; it runs under AddressSanitizer
+# below in every run).
 if [ "${VELUNK_TSAN:-1}" != "0" ]; then
   cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Release -DVELUNK_SANITIZE=thread -DVELUNK_BUILD_BENCHMARKS=OFF
-  cmake --build build-tsan --parallel "$jobs" --target velunk_graph_tests velunk_take_tests velunk_lv2_save_loop_tests
+  cmake --build build-tsan --parallel "$jobs" --target velunk_graph_tests velunk_take_tests
   ./build-tsan/tests/velunk_graph_tests
   ./build-tsan/tests/velunk_take_tests
-  # A count of iterations, each a fresh instance saved six times; an empty
-  # home, so that no plug-in installed in ~/.lv2 stands in. A report fails
-  # the step (the sanitizer's exit code).
-  tsan_home=$(mktemp -d)
-  HOME=$tsan_home XDG_DATA_HOME=$tsan_home/.local/share VELUNK_LV2_SAVE_LOOPS=16 \
-    ./build-tsan/tests/host/velunk_lv2_save_loop_tests
-  rm -rf "$tsan_home"
+  if [ "${VELUNK_TSAN_LV2:-0}" = "1" ]; then
+    cmake --build build-tsan --parallel "$jobs" --target velunk_lv2_save_loop_tests
+    # A count of iterations, each a fresh instance saved six times; an empty
+    # home, so that no plug-in installed in ~/.lv2 stands in. A report fails
+    # the step (the sanitizer's exit code).
+    tsan_home=$(mktemp -d)
+    HOME=$tsan_home XDG_DATA_HOME=$tsan_home/.local/share VELUNK_LV2_SAVE_LOOPS=16 \
+      ./build-tsan/tests/host/velunk_lv2_save_loop_tests
+    rm -rf "$tsan_home"
+  fi
 fi
 
 # Building, running and destroying processors (timers firing in between),

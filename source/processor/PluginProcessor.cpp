@@ -254,8 +254,8 @@ void VelunkProcessor::reportRestoredDifferences() noexcept
     if (! restoredReport.compare_exchange_strong (expected, Report::reading, std::memory_order_acquire))
         return;
 
-    const juce::SpinLock::ScopedTryLockType listeners (processorListenersLock);
-    if (! listeners.isLocked())
+    const juce::SpinLock::ScopedTryLockType listenerList (processorListenersLock);
+    if (! listenerList.isLocked())
     {
         restoredReport.store (Report::ready, std::memory_order_release);
         return;

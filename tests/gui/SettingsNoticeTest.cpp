@@ -48,7 +48,7 @@ TEST_F (SettingsNoticeTest, AFileMovedAsideIsToldOnceAlongTheEditorsFootUntilDis
             << line->getText();
         EXPECT_EQ (line->getBounds(), editor.getLocalBounds().removeFromBottom (velunk::NoticeLine::height));
 
-        rig::OnDesktop shown (editor);
+        rig::OnDesktop onScreen (editor);
         auto* dismiss = childOf<juce::TextButton> (*line);
         ASSERT_NE (dismiss, nullptr);
         EXPECT_EQ (dismiss->getButtonText(), velunk::NoticeLine::dismissText);

@@ -191,8 +191,8 @@ TEST_P (UnseenWindow, TheQueueIsLookedIntoOnlyWhileInputCanCome)
 }
 
 INSTANTIATE_TEST_SUITE_P (Hidden, UnseenWindow, ::testing::Values (HiddenBy::minimised, HiddenBy::unmapped),
-                          [] (const auto& info)
-                          { return info.param == HiddenBy::minimised ? "Minimised" : "Unmapped"; });
+                          [] (const auto& named)
+                          { return named.param == HiddenBy::minimised ? "Minimised" : "Unmapped"; });
 
 // The sight itself: a window minimised as a window manager does it, or
 // unmapped, is unseen; brought back, seen; a component with no window is seen.
@@ -205,8 +205,8 @@ TEST_F (GuiTest, WindowSightFollowsTheWindow)
 
     int changes = 0;
     sight.onChange = [&] { ++changes; };
-    rig::OnDesktop shown (window);
-    auto& peer = *shown.peer();
+    rig::OnDesktop onScreen (window);
+    auto& peer = *onScreen.peer();
     ASSERT_TRUE (dispatchUntil ([&] { return sight.isSeen(); }));
     changes = 0; // (a new window is unmapped before it is mapped)
 

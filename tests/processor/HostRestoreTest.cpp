@@ -108,8 +108,8 @@ TEST (HostRestore, TheBlockAfterAStateRestoredOverAHostThreadsProgramReportsTheS
     size_t wrong = 0;
     for (auto* prm : p.getParameters())
         wrong += held.count (prm->getParameterIndex()) == 1 && held.at (prm->getParameterIndex()) == prm->getValue()
-                   ? 0
-                   : 1;
+                   ? 0u
+                   : 1u;
     EXPECT_EQ (wrong, 0u) << "parameters the wrapper holds with another value than they hold, or not at all";
 
     // Once: later blocks report nothing more; a re-sent current program is no change.

@@ -374,9 +374,13 @@ TEST_F (PatchMorpher, EveryKnobThatMovesEndsExactlyOnItsTargetAndListenersHearIt
     tick();
     EXPECT_EQ (heard.values.size(), moved);
     for (size_t i = 0; i < to.size(); ++i)
+    {
         if (from[i].second != to[i].second)
+        {
             EXPECT_EQ (heard.values[to[i].first->getParameterIndex()], to[i].first->getValue())
                 << to[i].first->getParameterID();
+        }
+    }
     heard.values.clear();
     for (int i = 0; i < 2 * VelunkProcessor::Morpher::retellTicks; ++i)
         tick();

@@ -9,10 +9,15 @@
 //     (DIR/pN-zZ-ticked.png), as a window shows it, and the editor painted
 //     whole as before panels kept pictures (DIR/pN-zZ-plain.png) and through
 //     a context other than the software renderer, where panels draw
-//     themselves instead of copying (DIR/pN-zZ-other.png). All four should
-//     agree pixel for pixel; the
-//     animations move by display ticks and audio blocks alone, so two builds
-//     shot alike show the same moment.
+//     themselves instead of copying (DIR/pN-zZ-other.png). The ticked
+//     picture should equal the whole one (to a level). The plain and other
+//     ones agree with it only up to the edges of shapes: the software
+//     renderer traces an edge a little differently depending on where on
+//     the image it lands, and a panel's picture draws the panel at its own
+//     corner where painting whole draws it at the editor's, so antialiased
+//     pixels along the edges of shapes may be a few dozen levels apart (the
+//     bound PanelPicturesTest holds). The animations move by display ticks
+//     and audio blocks alone, so two builds shot alike show the same moment.
 //   velunk_editor_snapshot compare A.png B.png
 //     Prints how many pixels differ, by how much at most, and where.
 

@@ -237,7 +237,7 @@ struct WindowSight::Native
 
 #endif
 
-WindowSight::WindowSight (juce::Component& component) : juce::ComponentMovementWatcher (&component), owner (component)
+WindowSight::WindowSight (juce::Component& watched) : juce::ComponentMovementWatcher (&watched), owner (watched)
 {
     componentPeerChanged();
 }

@@ -22,7 +22,7 @@ namespace velunk
 class WindowSight : private juce::ComponentMovementWatcher
 {
 public:
-    explicit WindowSight (juce::Component& component);
+    explicit WindowSight (juce::Component& watched);
     ~WindowSight() override;
 
     bool isSeen() const noexcept { return seen; }

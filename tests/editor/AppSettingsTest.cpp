@@ -354,7 +354,9 @@ TEST_F (AppSettingsTest, DamagedHostSettingsKeepThePatchWhereItsValueIsIntactAnd
         ASSERT_TRUE (velunk::test::writeRawFile (path, insertedAt ("<PROPERTIES>", std::string (end - rootEnd, ' '))));
         const bool inTime = end <= 8192;
         if (inTime)
+        {
             EXPECT_EQ (juce::PropertiesFile (settings::hostSettingsOptions()).getValue ("filterState"), patch);
+        }
         EXPECT_EQ (settings::isReadableSettingsFile (file, limit), inTime);
         ASSERT_TRUE (settings::moveAsideUnlessReadable (file, limit));
         EXPECT_EQ (juce::PropertiesFile (settings::hostSettingsOptions()).getValue ("filterState"), patch);

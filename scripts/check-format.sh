@@ -7,13 +7,8 @@
 # shellcheck disable=SC2016 # the workers' scripts expand their own variables
 set -euo pipefail
 cd "$(dirname "$0")/.."
-
-# Pinned: another release formats some constructs differently.
-formatter=clang-format-14
-if ! command -v "$formatter" >/dev/null 2>&1; then
-  echo "check-format: $formatter is not installed (Debian package clang-format-14; scripts/setup-debian.sh installs it)." >&2
-  exit 2
-fi
+. scripts/formatting.sh
+require_formatter check-format
 
 # A broken .clang-format would make every file look unformatted.
 if ! "$formatter" --style=file --dump-config >/dev/null; then
@@ -28,7 +23,7 @@ export formatter
 # file. Each run prints the names of its unformatted files (a few short lines,
 # so parallel runs never interleave); a run that fails for any other reason
 # prints its error and fails the check.
-if ! unformatted=$(git ls-files -z -- 'source/*.cpp' 'source/*.h' 'tests/*.cpp' 'tests/*.h' 'bench/*.cpp' 'bench/*.h' \
+if ! unformatted=$(formatted_files \
   | xargs -0 -r -P "$jobs" -n 16 sh -c '
       errors=$("$formatter" --style=file --dry-run --Werror "$@" 2>&1 >/dev/null) && exit 0
       files=$(printf "%s\n" "$errors" \

@@ -10,6 +10,7 @@
 #include <editor/LibraryBrowser.h>
 #include <look/Palette.h>
 #include <panels/Controls.h>
+#include <panels/Jack.h>
 #include <panels/Knobs.h>
 #include <presets/ModulePresetStore.h>
 #include <presets/PatchLibrary.h>
@@ -437,6 +438,14 @@ TEST_F (LookTest, EveryChoiceAndCaptionFitsItsBoxAtTheNarrowestItMayBe)
                 << modeBox->paramId << " \"" << text << "\" in " << area.getWidth();
         }
     }
+
+    // Every jack's legend fits its jack.
+    std::vector<velunk::Jack*> jacks;
+    collect (editor->content, jacks);
+    ASSERT_GT (jacks.size(), 50u);
+    for (auto* jack : jacks)
+        EXPECT_LE (velunk::Jack::legendFont().getStringWidthFloat (jack->label) * narrowest, (float) jack->getWidth())
+            << "\"" << jack->label << "\" in " << jack->getWidth();
 
     const std::vector<std::pair<juce::TextButton*, juce::StringArray>> captions = {
         { &editor->systemButton, { "SYSTEM" } },

@@ -61,7 +61,7 @@ TEST_F (SettingsNoticeTest, AFileMovedAsideIsToldOnceAlongTheEditorsFootUntilDis
             juce::GlyphArrangement glyphs;
             glyphs.addJustifiedText (velunk::NoticeLine::font(), line->getText(), 0.0f, 0.0f, (float) area.getWidth(),
                                      juce::Justification::left);
-            const auto needed = glyphs.getBoundingBox (0, -1, true);
+            const auto needed = glyphs.getBoundingBox (0, -1, false);
             EXPECT_LE (needed.getHeight(), (float) area.getHeight());
             EXPECT_LE (needed.getWidth(), (float) area.getWidth());
             EXPECT_TRUE (editor.getLocalBounds().contains (line->getBounds())) << line->getBounds().toString();

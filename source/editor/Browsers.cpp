@@ -5,6 +5,7 @@
 #include "editor/LibraryBrowser.h"
 #include "editor/PresetBrowser.h"
 #include "frame/StateKeys.h"
+#include "look/AlertLook.h"
 #include "look/Palette.h"
 #include "presets/PatchLibrary.h"
 #include "presets/Presets.h"
@@ -117,13 +118,15 @@ void VelunkEditor::quickSave()
         quickSaveButton.setButtonText (quickSaveText);
         quickSaveTicksLeft = 0;
         quickSaveButton.setTooltip ("Save failed. Click to try saving to My Patches again.");
-        juce::AlertWindow::showAsync (juce::MessageBoxOptions()
-                                          .withIconType (juce::MessageBoxIconType::WarningIcon)
-                                          .withTitle ("Patch could not be saved")
-                                          .withMessage (
-                                              "VELUNK could not write to My Patches. Your current patch is still open.")
-                                          .withButton ("OK"),
-                                      nullptr);
+        // The box wears a look of its own, which goes when the box has gone.
+        auto look = std::make_shared<velunk::AlertLook>();
+        auto* box = new juce::AlertWindow ("Patch could not be saved",
+                                           "VELUNK could not write to My Patches. Your current patch is still open.",
+                                           juce::MessageBoxIconType::WarningIcon);
+        box->setLookAndFeel (look.get());
+        box->addButton ("OK", 0, juce::KeyPress (juce::KeyPress::returnKey),
+                        juce::KeyPress (juce::KeyPress::escapeKey));
+        box->enterModalState (true, juce::ModalCallbackFunction::create ([box, look] (int) { delete box; }), false);
         return;
     }
 

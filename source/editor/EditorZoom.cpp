@@ -209,5 +209,5 @@ void VelunkEditor::resized()
 {
     viewport.setBounds (getLocalBounds());
     if (noticeLine != nullptr)
-        noticeLine->setBounds (getLocalBounds().removeFromBottom (velunk::NoticeLine::height));
+        noticeLine->setBounds (getLocalBounds().removeFromBottom (noticeLine->heightFor (getWidth())));
 }

@@ -5,6 +5,8 @@
 #include "look/PopupLook.h"
 #include "look/UiHelpers.h"
 
+#include <cmath>
+
 namespace options = velunk::options;
 namespace optionLook = velunk::optionLook;
 namespace popupLook = velunk::popupLook;
@@ -289,8 +291,40 @@ juce::Rectangle<int> VelunkEditor::visibleCaseArea() const
 
 void VelunkEditor::launchCallOut (std::unique_ptr<juce::Component> component, juce::Component& button)
 {
-    const auto target = content.getLocalArea (&button, button.getLocalBounds());
-    const auto room = visibleCaseArea().reduced (callOutMargin);
+    // On a case drawn smaller than the framework draws (a first start on a
+    // laptop draws it at 0.4) the pop-up's text would be too small to read:
+    // there the box lies on the editor itself, at the framework's size, as
+    // the menus open. Only where the editor is too narrow for the pop-up's
+    // widest control is it drawn smaller, as far as that needs and never
+    // smaller than the case. Only the case surface wears the editor's look,
+    // so the pop-up is given it.
+    const bool onEditor = zoom < 1.0;
+    auto& parent = onEditor ? static_cast<juce::Component&> (*this) : static_cast<juce::Component&> (content);
+    const auto roomInParent = (onEditor ? getLocalBounds() : visibleCaseArea()).reduced (callOutMargin);
+
+    double scale = 1.0;
+    if (onEditor)
+    {
+        int widestControl = 1;
+        for (auto* control : component->getChildren())
+            if (control->isVisible())
+                widestControl = juce::jmax (widestControl, control->getWidth());
+        const int shownForIt = roomInParent.getWidth() - 2 * callOutFrame - ScrollingPopup::scrollBarThickness;
+        scale = juce::jlimit (zoom, 1.0, (double) shownForIt / widestControl);
+    }
+
+    // The button and the room in the box's own units, the parent's divided
+    // by the scale the box is drawn at.
+    const auto target = parent.getLocalArea (&button, button.getLocalBounds())
+                            .toFloat()
+                            .transformedBy (juce::AffineTransform::scale ((float) (1.0 / scale)))
+                            .getSmallestIntegerContainer();
+    const auto inUnits = [scale] (int v, bool up)
+    { return (int) (up ? std::ceil (v / scale - 1.0e-9) : std::floor (v / scale + 1.0e-9)); };
+    const auto room = juce::Rectangle<int>::leftTopRightBottom (inUnits (roomInParent.getX(), true),
+                                                                inUnits (roomInParent.getY(), true),
+                                                                inUnits (roomInParent.getRight(), false),
+                                                                inUnits (roomInParent.getBottom(), false));
 
     // The box hangs below (or stands above) its button, overlapping it by its
     // arrow's indent, with its frame around the pop-up; what is left, less a
@@ -309,10 +343,15 @@ void VelunkEditor::launchCallOut (std::unique_ptr<juce::Component> component, ju
         const int shownH = juce::jlimit (40, juce::jmax (40, tallest), h + (w > widest ? bar : 0));
         component = std::make_unique<ScrollingPopup> (std::move (component), shownW, shownH);
     }
+    if (onEditor)
+        component->setLookAndFeel (&lookAndFeel);
 
-    auto& box = juce::CallOutBox::launchAsynchronously (std::move (component), target, &content);
+    auto& box = juce::CallOutBox::launchAsynchronously (std::move (component), target, &parent);
     jassert (box.getBorderSize() == callOutFrame);
+    if (scale != 1.0)
+        box.setTransform (juce::AffineTransform::scale ((float) scale));
     box.updatePosition (target, room);
+    callOut = &box;
 
     juce::ModalComponentManager::getInstance()->attachCallback (
         &box, juce::ModalCallbackFunction::create (

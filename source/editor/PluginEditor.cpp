@@ -45,6 +45,15 @@ VelunkEditor::~VelunkEditor()
     processor.onPatchChanged = nullptr;
     processor.onCabinetChanged = nullptr;
     content.setLookAndFeel (nullptr);
+
+    // A call-out still open goes with the editor: what it shows works on
+    // the editor's processor, and wears the editor's look.
+    if (auto* box = callOut.getComponent())
+    {
+        for (auto* shown : box->getChildren())
+            shown->setLookAndFeel (nullptr);
+        box->exitModalState (0);
+    }
 }
 
 //==============================================================================

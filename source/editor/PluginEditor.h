@@ -312,7 +312,11 @@ public:
     // A pop-up bigger than the part of the case the editor shows scrolls in
     // a frame that fits there, so every control in it can be reached; the
     // box keeps to that part and points at the button.
+    // Where the case is drawn below the framework's size (a zoom under 1),
+    // the box lies on the editor instead, at the framework's size as the
+    // menus are, keeping to the editor and scrolling as above.
     void launchCallOut (std::unique_ptr<juce::Component> component, juce::Component& button);
+    juce::Component::SafePointer<juce::CallOutBox> callOut; // the one launched last, while it lives
 
     // The part of the case surface the editor shows now, in case coordinates.
     juce::Rectangle<int> visibleCaseArea() const;

@@ -19,7 +19,12 @@ void openPresetSaveDialog (const juce::String& key, const juce::String& type,
     auto* window = new juce::AlertWindow ("Save " + key.toUpperCase() + " settings", message,
                                           juce::MessageBoxIconType::NoIcon);
     window->addTextEditor ("name", typedName, "Name");
-    takeWellFormedTextOnly (*window->getTextEditor ("name"));
+    // The framework ranks an alert window's buttons first for the keyboard
+    // focus, so the window would hand the focus to Save when it gets it, and
+    // a name typed at once would go nowhere: the field goes before them.
+    auto& field = *window->getTextEditor ("name");
+    takeWellFormedTextOnly (field);
+    field.setExplicitFocusOrder (1);
     window->addButton ("Save", 1, juce::KeyPress (juce::KeyPress::returnKey));
     window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
 

@@ -1,5 +1,6 @@
 #include "panels/Jack.h"
 
+#include "look/KnobLook.h"
 #include "look/Palette.h"
 #include "look/UiHelpers.h"
 
@@ -22,6 +23,11 @@ Jack::Jack (CableHost& h, int moduleIndex, int portIndex, Dir direction, Port::K
 }
 
 Jack::~Jack() = default;
+
+juce::Font Jack::legendFont()
+{
+    return uiFont (9.0f);
+}
 
 void Jack::mouseDown (const juce::MouseEvent& e)
 {
@@ -95,9 +101,12 @@ void Jack::paint (juce::Graphics& g)
 
     const int h = getHeight();
     const int legendHeight = juce::jmin (13, h);
+    // A legend wider than the jack ("1.2V/OCT") is drawn narrower, as far as
+    // the editor's texts may be, before it would be cut.
     g.setColour (colours::textDim);
-    g.setFont (uiFont (9.0f));
-    g.drawText (label, 0, h - legendHeight, getWidth(), legendHeight, juce::Justification::centred, true);
+    g.setFont (legendFont());
+    g.drawFittedText (label, 0, h - legendHeight, getWidth(), legendHeight, juce::Justification::centred, 1,
+                      VelunkLookAndFeel::narrowestText);
 }
 
 } // namespace velunk

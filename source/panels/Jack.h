@@ -31,6 +31,9 @@ public:
     void mouseUp (const juce::MouseEvent& e) override;
     void paint (juce::Graphics& g) override;
 
+    // The legend's type, below the socket.
+    static juce::Font legendFont();
+
     // The centre of the socket in the jack's own coordinates: where cables plug in.
     juce::Point<float> plugPoint() const { return { (float) getWidth() * 0.5f, 13.0f }; }
 

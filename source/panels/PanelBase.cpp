@@ -290,8 +290,10 @@ void PanelBase::paint (juce::Graphics& g)
             g.setColour (colours::boxLine.withAlpha (chipHover ? 0.85f : 0.55f));
             g.drawRoundedRectangle (cx + 0.5f, 10.5f, (float) juce::jmax (0, cw - 1), 15.0f, 2.5f, 0.8f);
 
-            g.setColour (presetName == customPresetName ? colours::textDim : colours::text);
-            g.setFont (uiFont (7.2f, juce::Font::plain, 0.05f));
+            // Bold and in the text colour for "Custom" too: thinner or dimmer,
+            // the small name did not stand out from the chip in every finish.
+            g.setColour (colours::text);
+            g.setFont (uiFont (7.2f, juce::Font::bold, 0.05f));
             g.drawText (presetName.toUpperCase(), chip.getX() + 6, 10, juce::jmax (cw, 19) - 19, 16,
                         juce::Justification::centredLeft, true);
 

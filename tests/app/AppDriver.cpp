@@ -48,6 +48,11 @@
 //       Where the plug point of that jack of module KEY lies in the editor
 //       that opens on the saved state (as seeded), relative to the editor's
 //       top-left corner: "X Y".
+//   velunk_app_driver header KEY
+//       A point in the header of module KEY's panel, left of its preset chip
+//       (a right-click there opens the module preset menu), in the editor
+//       that opens on the saved state (as seeded), relative to the editor's
+//       top-left corner: "X Y".
 //
 // Exit codes: 0 done, 1 a difference or a missing/unreadable state, 2 usage.
 
@@ -94,7 +99,7 @@ int usage()
 {
     std::cerr << "usage: velunk_app_driver settings-path | seed [options] | facts | compare REFERENCE"
                  " | close-button WIDTH HEIGHT"
-                 " | options-button | editor-origin | mode-boxes | plate-point | plug KEY PORT in|out\n";
+                 " | options-button | editor-origin | mode-boxes | plate-point | plug KEY PORT in|out | header KEY\n";
     return 2;
 }
 
@@ -512,6 +517,28 @@ int plug (const juce::String& key, int port, const juce::String& direction)
     std::cout << (int) std::lround (at.x) << " " << (int) std::lround (at.y) << "\n";
     return 0;
 }
+
+// Where the header's text begins: inside the header band at any panel width.
+int header (const juce::String& key)
+{
+    VelunkProcessor processor;
+    if (! loadSavedState (processor))
+    {
+        std::cerr << "the settings hold no plug-in state\n";
+        return 1;
+    }
+    VelunkEditor editor (processor);
+    const auto found = editor.poolIndex.find (key);
+    auto* panel = found != editor.poolIndex.end() ? editor.pool[(size_t) found->second].panel.get() : nullptr;
+    if (panel == nullptr || ! shownIn (editor, panel))
+    {
+        std::cerr << "no panel of " << key << " shown\n";
+        return 1;
+    }
+    const auto at = editor.getLocalPoint (panel, juce::Point<float> (30.0f, 0.5f * velunk::PanelBase::headerHeight));
+    std::cout << (int) std::lround (at.x) << " " << (int) std::lround (at.y) << "\n";
+    return 0;
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -548,5 +575,7 @@ int main (int argc, char** argv)
         return platePoint();
     if (command == "plug" && args.size() == 4)
         return plug (args[1], args[2].getIntValue(), args[3]);
+    if (command == "header" && args.size() == 2)
+        return header (args[1]);
     return usage();
 }

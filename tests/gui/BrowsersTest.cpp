@@ -6,6 +6,7 @@
 #include <editor/AppSettings.h>
 #include <editor/LibraryBrowser.h>
 #include <editor/PresetBrowser.h>
+#include <look/AlertLook.h>
 #include <look/Palette.h>
 #include <presets/PatchLibrary.h>
 #include <presets/Presets.h>
@@ -165,6 +166,18 @@ TEST_F (BrowserTest, QuickSaveIntoAReadOnlyFolderWarnsAndKeepsThePatchOpen)
     EXPECT_EQ (warning->getName(), "Patch could not be saved");
     EXPECT_TRUE (
         warning->getDescription().contains ("VELUNK could not write to My Patches. Your current patch is still open."));
+
+    // Its warning sign is drawn whole inside the box: none of its warm
+    // colour along the box's edge, some where the sign stands.
+    const auto image = rig::paintToImage (*warning);
+    const auto warm = [] (juce::Colour c) { return c.getRed() > c.getBlue() + 40; };
+    const auto box = warning->getLocalBounds();
+    int onEdge = 0;
+    for (const auto& edge : { box.withHeight (3), box.withWidth (3), box.withTrimmedTop (box.getHeight() - 3),
+                              box.withTrimmedLeft (box.getWidth() - 3) })
+        onEdge += rig::countPixels (image, warm, edge);
+    EXPECT_EQ (onEdge, 0);
+    EXPECT_GT (rig::countPixels (image, warm, velunk::AlertLook::iconArea (box.reduced (1))), 50);
     warning->exitModalState (0);
     dispatch();
 }

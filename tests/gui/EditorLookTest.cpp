@@ -10,6 +10,7 @@
 #include <editor/LibraryBrowser.h>
 #include <look/Palette.h>
 #include <panels/Controls.h>
+#include <panels/Jack.h>
 #include <panels/Knobs.h>
 #include <presets/ModulePresetStore.h>
 #include <presets/PatchLibrary.h>
@@ -280,6 +281,57 @@ TEST_F (LookTest, MenusAreNoSmallerThanTheFrameworksOwnAtAnyZoom)
     }
 }
 
+// The browsers and the option pop-ups are drawn no smaller than the menus
+// at the same zoom, so their names, captions and slider labels read as the
+// menus do: at 0.4 (a first start on a laptop) at the framework's size on
+// the editor, at 1 on the case surface as they always were. Each is drawn at
+// its own size in pixels at both.
+TEST_F (LookTest, BrowsersAndOptionPopupsAreDrawnNoSmallerThanTheMenus)
+{
+    auto rightClick = [this] (juce::Component& c) { click (c, juce::ModifierKeys::rightButtonModifier); };
+    const std::vector<std::pair<const char*, std::function<void()>>> openers = {
+        { "RANDOM", [&] { rightClick (editor->randomButton); } },
+        { "REPATCH", [&] { rightClick (editor->repatchButton); } },
+        { "REKNOB", [&] { rightClick (editor->reknobButton); } },
+        { "ANIMATE", [&] { rightClick (editor->animateButton); } },
+        { "factory patches", [&] { click (editor->patchNameButton); } },
+        { "library", [&] { click (editor->libraryButton); } },
+    };
+    auto drawnScale = [] (juce::Component& c)
+    { return (double) juce::Component::getApproximateScaleFactorForComponent (&c); };
+
+    for (const double zoom : { 0.4, 1.0 })
+    {
+        editor->setZoom (zoom);
+        dispatch();
+
+        editor->showThemeMenu();
+        dispatch();
+        auto* menu = topModal();
+        ASSERT_NE (menu, nullptr);
+        const double menuScale = drawnScale (*menu);
+        closeMenus();
+
+        for (const auto& [name, open] : openers)
+        {
+            SCOPED_TRACE (juce::String (name) + " at zoom " + juce::String (zoom));
+            open();
+            auto* box = editor->callOut.getComponent();
+            ASSERT_NE (box, nullptr);
+            ASSERT_EQ (box->getNumChildComponents(), 1);
+            auto* popup = box->getChildComponent (0);
+            if (auto* frame = dynamic_cast<juce::Viewport*> (popup))
+                popup = frame->getViewedComponent();
+
+            EXPECT_GE (drawnScale (*popup), menuScale - 1.0e-6) << "menus drawn at " << menuScale;
+            EXPECT_EQ (popup->getScreenBounds().getWidth(), popup->getWidth());
+            EXPECT_EQ (popup->getScreenBounds().getHeight(), popup->getHeight());
+            juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+            dispatch();
+        }
+    }
+}
+
 TEST_F (LookTest, ThePanelMenuOpensAtThePointer)
 {
     const auto placed = processor.getPlacements();
@@ -386,6 +438,14 @@ TEST_F (LookTest, EveryChoiceAndCaptionFitsItsBoxAtTheNarrowestItMayBe)
                 << modeBox->paramId << " \"" << text << "\" in " << area.getWidth();
         }
     }
+
+    // Every jack's legend fits its jack.
+    std::vector<velunk::Jack*> jacks;
+    collect (editor->content, jacks);
+    ASSERT_GT (jacks.size(), 50u);
+    for (auto* jack : jacks)
+        EXPECT_LE (velunk::Jack::legendFont().getStringWidthFloat (jack->label) * narrowest, (float) jack->getWidth())
+            << "\"" << jack->label << "\" in " << jack->getWidth();
 
     const std::vector<std::pair<juce::TextButton*, juce::StringArray>> captions = {
         { &editor->systemButton, { "SYSTEM" } },

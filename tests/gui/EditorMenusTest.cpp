@@ -347,6 +347,49 @@ TEST_F (SaveDialogTest, StoresANamedPresetAndKeepsTheNameWhenSavingFails)
     EXPECT_EQ (openAlert(), nullptr);
 }
 
+// The dialog is a window of its own; once it holds the keyboard focus, as
+// when the window system hands it over, what the user types goes into the
+// name field without a click there: Return then saves it. A Return with no
+// name brings the dialog back saying why, and that one takes the keys too.
+TEST_F (SaveDialogTest, ANameTypedAsTheDialogShowsIsSavedByReturn)
+{
+    auto typeInto = [this] (juce::AlertWindow& dialog, const juce::String& text)
+    {
+        ASSERT_TRUE (dispatchUntil (
+            [&]
+            {
+                dialog.toFront (true);
+                return dialog.hasKeyboardFocus (true);
+            }));
+        auto* peer = dialog.getPeer();
+        ASSERT_NE (peer, nullptr);
+        for (const auto c : text)
+            peer->handleKeyPress (juce::KeyPress ((int) c, {}, c));
+        peer->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
+        dispatch();
+    };
+
+    editor->saveModulePreset ("osc2", "osc");
+    dispatch();
+    auto* dialog = openAlert();
+    ASSERT_NE (dialog, nullptr);
+    typeInto (*dialog, "Typed");
+    EXPECT_EQ (ModulePresetStore::names ("osc"), juce::StringArray ({ "Typed" }));
+    EXPECT_EQ (openAlert(), nullptr);
+
+    editor->saveModulePreset ("osc2", "osc");
+    dispatch();
+    dialog = openAlert();
+    ASSERT_NE (dialog, nullptr);
+    typeInto (*dialog, "");
+    auto* again = openAlert();
+    ASSERT_NE (again, nullptr);
+    ASSERT_NE (again, dialog);
+    typeInto (*again, "Again");
+    EXPECT_EQ (ModulePresetStore::names ("osc"), juce::StringArray ({ "Again", "Typed" }));
+    EXPECT_EQ (openAlert(), nullptr);
+}
+
 TEST_F (MenuTest, SettingsRoundTripThroughTheClipboardOntoModulesOfTheSameKindOnly)
 {
     set ("osc1.timbre", 3.25f);

@@ -60,8 +60,18 @@ struct EditorMenuFixture : rig::GuiTest
         rig::GuiTest::TearDown();
     }
 
+    // A control of a pop-up that scrolls is first scrolled into view, as a
+    // user would.
     void click (juce::Component& c, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
     {
+        if (c.findParentComponentOfClass<juce::CallOutBox>() != nullptr)
+            if (auto* frame = c.findParentComponentOfClass<juce::Viewport>())
+            {
+                const auto area = frame->getViewedComponent()->getLocalArea (&c, c.getLocalBounds());
+                const auto view = frame->getViewArea();
+                frame->setViewPosition (juce::jlimit (area.getRight() - view.getWidth(), area.getX(), view.getX()),
+                                        juce::jlimit (area.getBottom() - view.getHeight(), area.getY(), view.getY()));
+            }
         mouseOn (c).click (c.getLocalBounds().getCentre().toFloat(), mods);
         dispatch();
     }
@@ -88,17 +98,14 @@ struct EditorMenuFixture : rig::GuiTest
         p->setValueNotifyingHost (p->convertTo0to1 (plain));
     }
 
-    // The browser of the call-out box open on the case surface, or null; in
-    // the box, or in the frame that scrolls it when it is bigger than the room.
+    // The browser of the call-out box open on the case surface or the editor,
+    // or null; in the box, or in the frame that scrolls it when it is bigger
+    // than the room.
     template <typename Browser>
     Browser* openBrowser() const
     {
-        for (auto* child : editor->content.getChildren())
-            if (auto* box = dynamic_cast<juce::CallOutBox*> (child))
-                if (box->isVisible())
-                    if (auto* browser = findIn<Browser> (*box))
-                        return browser;
-        return nullptr;
+        auto* box = editor->callOut.getComponent();
+        return box != nullptr && box->isVisible() ? findIn<Browser> (*box) : nullptr;
     }
 
     template <typename Kind>

@@ -537,7 +537,8 @@ TEST_F (PopupFixture, AnimateRollTogglesDisableTheirSlidersAndResetKeepsTheKnobC
 
 //==============================================================================
 // The pop-ups on the editor: opened by a popup press on their buttons, in a
-// call-out box on the case surface, and driving a running animation.
+// call-out box (on the case surface, or on the editor where the case is drawn
+// small), and driving a running animation.
 struct EditorPopupFixture : PopupFixture
 {
     std::unique_ptr<VelunkEditor> editor;
@@ -552,11 +553,8 @@ struct EditorPopupFixture : PopupFixture
 
     juce::CallOutBox* openCallOut()
     {
-        juce::CallOutBox* found = nullptr;
-        for (auto* child : editor->content.getChildren())
-            if (auto* box = dynamic_cast<juce::CallOutBox*> (child); box != nullptr && box->isVisible())
-                found = box;
-        return found;
+        auto* box = editor->callOut.getComponent();
+        return box != nullptr && box->isVisible() ? box : nullptr;
     }
 
     void rightClick (juce::Component& c)
@@ -604,11 +602,12 @@ TEST_F (EditorPopupFixture, EachDiceButtonOpensItsPopupInACallOutThatAClickOutsi
         EXPECT_TRUE (d.isItsPopup (popup));
 
         // The arrow points at the button: the box hangs right below it.
-        const auto buttonArea = d.button->getBounds();
-        EXPECT_GT (box->getY(), buttonArea.getCentreY());
-        EXPECT_LT (box->getY(), buttonArea.getBottom() + 20);
-        EXPECT_LE (box->getX(), buttonArea.getCentreX());
-        EXPECT_GE (box->getRight(), buttonArea.getCentreX());
+        const auto buttonArea = box->getParentComponent()->getLocalArea (d.button, d.button->getLocalBounds());
+        const auto boxArea = box->getBoundsInParent();
+        EXPECT_GT (boxArea.getY(), buttonArea.getCentreY());
+        EXPECT_LT (boxArea.getY(), buttonArea.getBottom() + 20);
+        EXPECT_LE (boxArea.getX(), buttonArea.getCentreX());
+        EXPECT_GE (boxArea.getRight(), buttonArea.getCentreX());
 
         // A click outside it, here near the editor's top left corner, closes
         // and deletes it.

@@ -5,6 +5,7 @@
 
 #include "look/PaletteGuard.h"
 
+#include <look/KnobLook.h>
 #include <look/Palette.h>
 #include <panels/BlankPanel.h>
 #include <panels/PanelBase.h>
@@ -273,4 +274,51 @@ TEST_F (GuiTest, BlankPlateShowsTwoHexagonsAndNoHeader)
     EXPECT_TRUE (rig::pixelNear (image, { 11, 8 }, juce::Colour (0xFFC3C2BD), 3));
 }
 
+} // namespace
+
+namespace
+{
+// The chip reads in every finish, whether it names a preset or says the
+// knobs match none: its text's colour stands at least 4.5 : 1 (the
+// readability rule's floor for text, which the menus keep too) from the
+// chip's ground as painted, at full size and at the zoom of a first start on
+// a laptop; at full size the strongest pixel of its strokes does too.
+TEST_F (GuiTest, ThePresetChipReadsInEveryFinish)
+{
+    test::PaletteGuard guard;
+    RecordingPanel r (true);
+    auto& p = r.panel;
+
+    for (int finish = 0; finish < numThemes; ++finish)
+    {
+        applyTheme (finish);
+        for (const juce::String name : { PanelBase::customPresetName, "Pure Sine" })
+            for (const float scale : { 1.0f, 0.4f })
+            {
+                SCOPED_TRACE (themeDefs()[(size_t) finish].name + juce::String (", ") + name + " at "
+                              + juce::String (scale));
+                p.presetName = name;
+                const auto image = rig::paintToImage (p, scale);
+                const auto chip = p.chipBounds();
+                const auto at = [scale] (int x, int y)
+                { return juce::Point<int> ((int) ((float) x * scale), (int) ((float) y * scale)); };
+                const auto ground = rig::pixelAt (image, at (chip.getX() + 3, chip.getCentreY()));
+                const auto from = at (chip.getX() + 5, chip.getY() + 2),
+                           to = at (chip.getRight() - 14, chip.getBottom() - 2);
+
+                double strongest = 1.0;
+                for (int y = from.y; y < to.y; ++y)
+                    for (int x = from.x; x < to.x; ++x)
+                        strongest = juce::jmax (strongest, contrastRatio (image.getPixelAt (x, y), ground));
+                EXPECT_GE (contrastRatio (colours::text, ground), VelunkLookAndFeel::menuContrast)
+                    << "ground " << ground.toDisplayString (false);
+                // Drawn at full size, its strokes reach that colour.
+                if (scale == 1.0f)
+                {
+                    EXPECT_GE (strongest, VelunkLookAndFeel::menuContrast)
+                        << "ground " << ground.toDisplayString (false);
+                }
+            }
+    }
+}
 } // namespace

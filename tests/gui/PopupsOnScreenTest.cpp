@@ -1,7 +1,8 @@
 // Whatever the editor opens stays where the user can reach it: every option
 // pop-up and browser in every offered case size, at the smallest zoom and at
 // full size, hangs under its button inside the part of the case the editor
-// shows, and each of its controls can be brought into that part. The Flight
+// shows (inside the editor, where the case is drawn small), and each of its
+// controls can be brought into that part. The Flight
 // Computer column scrolls where the case is shorter than its panel, and the
 // first window keeps inside the screen.
 
@@ -33,10 +34,8 @@ void collectControls (juce::Component& root, std::vector<juce::Component*>& out)
 
 juce::CallOutBox* openCallOut (VelunkEditor& editor)
 {
-    for (auto* child : editor.content.getChildren())
-        if (auto* box = dynamic_cast<juce::CallOutBox*> (child); box != nullptr && box->isVisible())
-            return box;
-    return nullptr;
+    auto* box = editor.callOut.getComponent();
+    return box != nullptr && box->isVisible() ? box : nullptr;
 }
 
 // The frame that scrolls a pop-up bigger than its room, when there is one.
@@ -63,21 +62,25 @@ struct PopupsOnScreen : CaseFixture
     }
 
     // The open box lies inside what the editor shows, hangs from its button,
-    // and each control in it can be scrolled into view there.
+    // and each control in it can be scrolled into view there. On a case drawn
+    // smaller than the framework's size, the box lies on the editor.
     void expectReachable (juce::Component& button, const juce::String& what)
     {
         SCOPED_TRACE (what);
         auto* box = openCallOut (*editor);
         ASSERT_NE (box, nullptr);
-        const auto visible = editor->visibleCaseArea();
-        EXPECT_TRUE (visible.contains (box->getBounds()))
-            << box->getBounds().toString() << " in " << visible.toString();
+        auto& parent = *box->getParentComponent();
+        const bool onEditor = editor->zoom < 1.0;
+        EXPECT_EQ (&parent, onEditor ? static_cast<juce::Component*> (editor.get()) : &editor->content);
+        const auto visible = onEditor ? editor->getLocalBounds() : editor->visibleCaseArea();
+        const auto boxArea = box->getBoundsInParent();
+        EXPECT_TRUE (visible.contains (boxArea)) << boxArea.toString() << " in " << visible.toString();
 
-        const auto target = button.getBounds();
-        EXPECT_LE (box->getY(), target.getBottom());
-        EXPECT_GT (box->getY(), target.getY());
-        EXPECT_LE (box->getX(), target.getCentreX());
-        EXPECT_GE (box->getRight(), target.getCentreX());
+        const auto target = parent.getLocalArea (&button, button.getLocalBounds());
+        EXPECT_LE (boxArea.getY(), target.getBottom());
+        EXPECT_GT (boxArea.getY(), target.getY());
+        EXPECT_LE (boxArea.getX(), target.getCentreX());
+        EXPECT_GE (boxArea.getRight(), target.getCentreX());
 
         // Each control, or for a browser that draws its rows itself, its
         // first and last corner.
@@ -103,11 +106,11 @@ struct PopupsOnScreen : CaseFixture
                 const auto inView = frame->getViewedComponent()->getLocalArea (part, local);
                 frame->setViewPosition (juce::jmax (0, inView.getRight() - frame->getMaximumVisibleWidth()),
                                         juce::jmax (0, inView.getBottom() - frame->getMaximumVisibleHeight()));
-                const auto frameArea = editor->content.getLocalArea (frame, frame->getLocalBounds());
-                const auto partArea = editor->content.getLocalArea (part, local);
+                const auto frameArea = parent.getLocalArea (frame, frame->getLocalBounds());
+                const auto partArea = parent.getLocalArea (part, local);
                 EXPECT_TRUE (frameArea.contains (partArea)) << part->getName() << " " << partArea.toString();
             }
-            const auto area = editor->content.getLocalArea (part, local);
+            const auto area = parent.getLocalArea (part, local);
             EXPECT_TRUE (visible.contains (area))
                 << part->getName() << " " << area.toString() << " in " << visible.toString();
         }

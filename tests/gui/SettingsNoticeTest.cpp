@@ -46,7 +46,31 @@ TEST_F (SettingsNoticeTest, AFileMovedAsideIsToldOnceAlongTheEditorsFootUntilDis
         EXPECT_TRUE (line->getText().contains ("\"" + file.getFullPathName() + "\"")) << line->getText();
         EXPECT_TRUE (line->getText().contains ("\"" + file.getFileName() + settings::refusedSuffix + "\""))
             << line->getText();
-        EXPECT_EQ (line->getBounds(), editor.getLocalBounds().removeFromBottom (velunk::NoticeLine::height));
+        EXPECT_EQ (line->getBounds(), editor.getLocalBounds().removeFromBottom (line->heightFor (editor.getWidth())));
+
+        // The whole sentence, which names the file and the copy kept of it,
+        // shows at any width the editor may take (825 px is a first start's
+        // on a 1366 x 768 screen; 320 the narrowest it can be made): laid out
+        // at the line's font, it fits the line's text area, and DISMISS is
+        // whole on the line beside it.
+        for (const int width : { 825, 1216, 640, 320 })
+        {
+            SCOPED_TRACE (width);
+            editor.setSize (width, 600);
+            const auto area = line->textArea();
+            juce::GlyphArrangement glyphs;
+            glyphs.addJustifiedText (velunk::NoticeLine::font(), line->getText(), 0.0f, 0.0f, (float) area.getWidth(),
+                                     juce::Justification::left);
+            const auto needed = glyphs.getBoundingBox (0, -1, false);
+            EXPECT_LE (needed.getHeight(), (float) area.getHeight());
+            EXPECT_LE (needed.getWidth(), (float) area.getWidth());
+            EXPECT_TRUE (editor.getLocalBounds().contains (line->getBounds())) << line->getBounds().toString();
+
+            auto* button = childOf<juce::TextButton> (*line);
+            ASSERT_NE (button, nullptr);
+            EXPECT_TRUE (line->getLocalBounds().contains (button->getBounds())) << button->getBounds().toString();
+            EXPECT_FALSE (button->getBounds().intersects (area));
+        }
 
         rig::OnDesktop onScreen (editor);
         auto* dismiss = childOf<juce::TextButton> (*line);

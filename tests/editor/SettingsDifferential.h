@@ -1,8 +1,8 @@
 #pragma once
 
 // A settings file's bytes, put through the check as the app starts, set
-// against the framework's reader and against a reading of the whole text of
-// this file's own, which shares no code with either. Used by the settings
+// against the framework's reader and against this file's own reading of the
+// whole text, which shares no code with either. Used by the settings
 // tests on mutated files and by the fuzz target (tests/fuzz).
 
 #include "editor/AppSettings.h"
@@ -26,8 +26,8 @@ namespace velunk::test
 // naming the element it closes; the values are its "VALUE" children with a
 // name, the last of a name kept, each the text of its "val" or, for one
 // holding something, heldMark followed by "<" and the tag of the element it
-// holds first, or by "text". None when the text is no such document, or holds markup this
-// reading does not know.
+// holds first, or by "text". None when the text is no such document, or
+// holds markup this reading does not know.
 constexpr char heldMark = '\x01';
 
 inline std::optional<std::map<std::string, std::string>> valuesInText (const std::string& bytes)
@@ -114,8 +114,9 @@ inline std::optional<std::map<std::string, std::string>> valuesInText (const std
                 return {};
             const auto entity = lower (text.substr (i + 1, semicolon - i - 1));
             i = semicolon + 1;
-            static const std::map<std::string, char> named { { "amp", '&' }, { "quot", '"' }, { "apos", '\'' },
-                                                             { "lt", '<' },  { "gt", '>' } };
+            static const std::map<std::string, char> named {
+                { "amp", '&' }, { "quot", '"' }, { "apos", '\'' }, { "lt", '<' }, { "gt", '>' }
+            };
             if (const auto found = named.find (entity); found != named.end())
                 value += found->second;
             else if (entity.size() > 1 && entity[0] == '#')
@@ -144,8 +145,9 @@ inline std::optional<std::map<std::string, std::string>> valuesInText (const std
     };
     std::vector<Open> open;
     std::map<std::string, std::string> values;
-    const auto isValue = [&] (const Open& element)
-    { return open.size() == 1 && lower (element.name) == "value" && element.valueName && ! element.valueName->empty(); };
+    const auto isValue = [&] (const Open& element) {
+        return open.size() == 1 && lower (element.name) == "value" && element.valueName && ! element.valueName->empty();
+    };
     const auto childFound = [&] (const std::string& what)
     {
         if (! open.empty() && open.back().firstChild.empty())
@@ -192,7 +194,8 @@ inline std::optional<std::map<std::string, std::string>> valuesInText (const std
             const auto element = open.back();
             open.pop_back();
             if (isValue (element))
-                values[*element.valueName] = element.firstChild.empty() ? element.val.value_or ("") : element.firstChild;
+                values[*element.valueName] = element.firstChild.empty() ? element.val.value_or ("")
+                                                                        : element.firstChild;
             rootEnded = open.empty();
         }
         else
@@ -243,6 +246,31 @@ inline std::optional<std::map<std::string, std::string>> valuesInText (const std
     return values;
 }
 
+// A patch as the host keeps it (its state block in base 64), and the host's
+// settings file as the framework writes it, holding that patch, an audio
+// set-up, a window position and a note the framework writes in part as
+// references: what the damaged files start from.
+inline juce::String patchToDamage()
+{
+    juce::MemoryBlock state (300);
+    juce::Random (70).fillBitsRandomly (state.getData(), state.getSize());
+    return state.toBase64Encoding();
+}
+
+inline bool writeHostSettings (const juce::File& file)
+{
+    auto options = velunk::settings::hostSettingsOptions();
+    options.millisecondsBeforeSaving = -1; // saved below, with no timer to outlive the framework
+    juce::PropertiesFile host (file, options);
+    juce::XmlElement setup ("DEVICESETUP");
+    setup.setAttribute ("deviceType", "ALSA");
+    host.setValue ("audioSetup", &setup);
+    host.setValue ("filterState", patchToDamage());
+    host.setValue ("windowX", 12);
+    host.setValue ("notes", juce::String::fromUTF8 ("\xe6\xa5\xbd & \"<\xce\xa9>\" \xf0\x9f\x8e\xb9"));
+    return host.save();
+}
+
 // Whether the text holds the patch's value as the host writes it, once,
 // outside comments, processing instructions and character data, and no other
 // value of its name: then the patch must be kept.
@@ -250,7 +278,8 @@ inline bool holdsThePatchIntact (const std::string& text, const std::string& pat
 {
     const auto element = "<VALUE name=\"filterState\" val=\"" + patch + "\"/>";
     const auto at = text.find (element);
-    if (at == std::string::npos || text.find ("filterState") != at + 13 || text.find ("filterState", at + 14) != std::string::npos)
+    if (at == std::string::npos || text.find ("filterState") != at + 13
+        || text.find ("filterState", at + 14) != std::string::npos)
         return false;
     for (const auto& [opens, closes] : { std::pair { "<!--", "-->" }, { "<?", "?>" }, { "<![CDATA[", "]]>" } })
     {

@@ -18,28 +18,10 @@ struct Rig
     juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
                             .getChildFile ("velunk-settings-fuzz-" + juce::String (juce::Random().nextInt64()));
     juce::File file = folder.getChildFile ("QORV Z-90.settings");
-    std::string patch;
+    std::string patch = velunk::test::patchToDamage().toStdString();
 
-    Rig()
-    {
-        folder.createDirectory();
-        juce::MemoryBlock state (300);
-        juce::Random (70).fillBitsRandomly (state.getData(), state.getSize());
-        patch = state.toBase64Encoding().toStdString();
-    }
+    Rig() { folder.createDirectory(); }
     ~Rig() { folder.deleteRecursively(); }
-
-    void writeSeed (const juce::File& into)
-    {
-        juce::PropertiesFile host (into.getChildFile ("host.settings"), velunk::settings::hostSettingsOptions());
-        juce::XmlElement setup ("DEVICESETUP");
-        setup.setAttribute ("deviceType", "ALSA");
-        host.setValue ("audioSetup", &setup);
-        host.setValue ("filterState", juce::String (patch));
-        host.setValue ("windowX", 12);
-        host.setValue ("notes", juce::String::fromUTF8 ("\xe6\xa5\xbd & \"<\xce\xa9>\" \xf0\x9f\x8e\xb9"));
-        host.save();
-    }
 };
 
 Rig& rig()
@@ -55,8 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
+    rig();
     if (const char* seeds = std::getenv ("VELUNK_FUZZ_SEED_DIR"))
-        rig().writeSeed (juce::File (seeds));
+        velunk::test::writeHostSettings (juce::File (seeds).getChildFile ("host.settings"));
     return 0;
 }
 

@@ -95,7 +95,7 @@ void BM_HostileState_ReferenceWorkAtTheLimit (benchmark::State& state)
 }
 BENCHMARK (BM_HostileState_ReferenceWorkAtTheLimit)
     ->Arg (1800)
-    ->Arg (2)
+    ->Arg (9) // the fewest references whose value still fits the size limit
     ->Unit (benchmark::kMillisecond)
     ->Iterations (3);
 

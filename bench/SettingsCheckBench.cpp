@@ -2,8 +2,11 @@
 // host reads it, as it meets the file at start: a file far over the cap (only
 // its size is looked at), the largest file the app writes itself (read whole
 // once by the safe reader), the same behind a byte-order mark (refused whole,
-// then read value by value and written back) and a file of the cap's size
-// that holds nothing readable. "bytesRead" counts what the check read.
+// then read value by value and written back), a file of the cap's size that
+// holds nothing readable, and files of many small values behind a byte-order
+// mark (salvaged value by value), with the start after that: the check and
+// the framework's reader on what the salvage left. "bytesRead" counts what
+// the check read; "copyPasses" whether what the salvage left passes.
 
 #include <editor/AppSettings.h>
 
@@ -48,7 +51,9 @@ std::string writtenSettings (const juce::File& file, size_t stateBytes)
     return file.loadFileAsString().toStdString();
 }
 
-void checkEach (benchmark::State& state, Folder& f, const std::function<void()>& make)
+// Times the check on what make leaves, and with thenRead, the framework's
+// reader after it.
+void checkEach (benchmark::State& state, Folder& f, const std::function<void()>& make, bool thenRead = false)
 {
     int64_t bytes = 0;
     for (auto _ : state)
@@ -58,6 +63,9 @@ void checkEach (benchmark::State& state, Folder& f, const std::function<void()>&
         bytes = f.file.getSize();
         state.ResumeTiming();
         benchmark::DoNotOptimize (settings::moveAsideUnlessReadable (f.file, settings::maxHostSettingsBytes));
+        if (thenRead)
+            benchmark::DoNotOptimize (
+                juce::PropertiesFile (f.file, settings::hostSettingsOptions()).getAllProperties().size());
         state.PauseTiming();
         for (auto& aside : f.folder.getFile().findChildFiles (juce::File::findFiles, false, "*.refused*"))
             aside.deleteFile();
@@ -97,6 +105,49 @@ void BM_SettingsCheck_LargestBehindAByteOrderMark (benchmark::State& state)
     checkEach (state, f, [&] { f.file.replaceWithData (text.data(), text.size()); });
 }
 BENCHMARK (BM_SettingsCheck_LargestBehindAByteOrderMark)->Unit (benchmark::kMillisecond);
+
+// The host's file with count more small values, behind a byte-order mark.
+std::string manyValues (const juce::File& file, int count)
+{
+    auto text = writtenSettings (file, 30000);
+    std::string values;
+    for (int i = 0; i < count; ++i)
+        values += "  <VALUE name=\"v" + std::to_string (i) + "\" val=\"" + std::to_string (i) + "\"/>\r\n";
+    text.insert (text.find ("</PROPERTIES>"), values);
+    return "\xef\xbb\xbf" + text;
+}
+
+void manyValueCounts (benchmark::internal::Benchmark* b)
+{
+    b->Arg (10000)->Arg (40000)->Arg (80000)->Unit (benchmark::kMillisecond)->Iterations (2);
+}
+
+void BM_SettingsCheck_SalvageOfManyValues (benchmark::State& state)
+{
+    Folder f;
+    const auto text = manyValues (f.file, (int) state.range (0));
+    checkEach (state, f, [&] { f.file.replaceWithData (text.data(), text.size()); });
+    f.file.replaceWithData (text.data(), text.size());
+    settings::moveAsideUnlessReadable (f.file, settings::maxHostSettingsBytes);
+    state.counters["copyPasses"] = settings::isReadableSettingsFile (f.file, settings::maxHostSettingsBytes) ? 1 : 0;
+    settings::takeNotice();
+}
+BENCHMARK (BM_SettingsCheck_SalvageOfManyValues)->Apply (manyValueCounts);
+
+// The start after that salvage: the check, then the framework's reader.
+void BM_SettingsCheck_StartAfterSalvageOfManyValues (benchmark::State& state)
+{
+    Folder f;
+    const auto text = manyValues (f.file, (int) state.range (0));
+    f.file.replaceWithData (text.data(), text.size());
+    settings::moveAsideUnlessReadable (f.file, settings::maxHostSettingsBytes);
+    settings::takeNotice();
+    juce::MemoryBlock left;
+    f.file.loadFileAsData (left);
+    checkEach (
+        state, f, [&] { f.file.replaceWithData (left.getData(), left.getSize()); }, true);
+}
+BENCHMARK (BM_SettingsCheck_StartAfterSalvageOfManyValues)->Apply (manyValueCounts);
 
 void BM_SettingsCheck_CapOfUnreadableText (benchmark::State& state)
 {

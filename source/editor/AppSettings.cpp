@@ -3,10 +3,13 @@
 #include "frame/SafeXml.h"
 #include "presets/UserFiles.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace velunk::settings
@@ -99,6 +102,27 @@ void appendUtf8 (std::string& out, uint32_t c)
     out.append (bytes, n);
 }
 
+enum class ByteOrderMark
+{
+    none,
+    utf8,
+    utf16LittleEndian,
+    utf16BigEndian
+};
+
+ByteOrderMark byteOrderMarkOf (const juce::MemoryBlock& data)
+{
+    const auto* bytes = static_cast<const uint8_t*> (data.getData());
+    const auto n = data.getSize();
+    if (n >= 3 && bytes[0] == 0xef && bytes[1] == 0xbb && bytes[2] == 0xbf)
+        return ByteOrderMark::utf8;
+    if (n >= 2 && bytes[0] == 0xff && bytes[1] == 0xfe)
+        return ByteOrderMark::utf16LittleEndian;
+    if (n >= 2 && bytes[0] == 0xfe && bytes[1] == 0xff)
+        return ByteOrderMark::utf16BigEndian;
+    return ByteOrderMark::none;
+}
+
 // The text of a refused file as UTF-8 for salvage: a UTF-8 byte-order mark is
 // dropped, and a file that starts with a UTF-16 one is decoded, leaving out
 // any code unit that is no part of a character.
@@ -106,11 +130,11 @@ std::string textForSalvage (const juce::MemoryBlock& data)
 {
     const auto* bytes = static_cast<const uint8_t*> (data.getData());
     const auto n = data.getSize();
-    const bool little = n >= 2 && bytes[0] == 0xff && bytes[1] == 0xfe;
-    const bool big = n >= 2 && bytes[0] == 0xfe && bytes[1] == 0xff;
-    if (! little && ! big)
+    const auto mark = byteOrderMarkOf (data);
+    const bool little = mark == ByteOrderMark::utf16LittleEndian;
+    if (mark == ByteOrderMark::none || mark == ByteOrderMark::utf8)
     {
-        const size_t skip = n >= 3 && bytes[0] == 0xef && bytes[1] == 0xbb && bytes[2] == 0xbf ? 3 : 0;
+        const size_t skip = mark == ByteOrderMark::utf8 ? 3 : 0;
         return std::string (reinterpret_cast<const char*> (bytes) + skip, n - skip);
     }
 
@@ -136,29 +160,212 @@ std::string textForSalvage (const juce::MemoryBlock& data)
     return out;
 }
 
-// A settings document holding only the given values, each a "VALUE" element
-// with a name, as the framework reads them; null when there are none.
-std::unique_ptr<juce::XmlElement> documentOf (std::vector<std::unique_ptr<juce::XmlElement>> values)
+// A value as the framework's settings reader keeps it.
+struct Value
 {
-    auto xml = std::make_unique<juce::XmlElement> ("PROPERTIES");
-    for (auto& value : values)
-        if (value != nullptr && value->hasTagName (valueTag) && value->getStringAttribute ("name").isNotEmpty())
-            xml->addChildElement (value.release());
-    return xml->getNumChildElements() > 0 ? std::move (xml) : nullptr;
+    juce::String name, text;
+};
+using Values = std::vector<Value>;
+
+// What the framework's settings reader makes of a "VALUE" element: its name,
+// and as its text its first child written on one line, else its "val".
+Value valueOf (const juce::XmlElement& element)
+{
+    const auto* child = element.getFirstChildElement();
+    return { element.getStringAttribute ("name"),
+             child != nullptr ? child->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
+                              : element.getStringAttribute ("val") };
 }
 
-// The values of a file refused as a whole that can still be read: each
-// "VALUE" element is cut out of the text and read by the safe reader on its
-// own, so damage elsewhere (bytes that are not text, a document type, deep
-// or wide markup, padding the framework's reader never reads past, a broken
-// tag) costs only the value it lies in. Markup that never ends is stepped
-// over; each byte is read a bounded number of times.
-std::unique_ptr<juce::XmlElement> salvage (const juce::MemoryBlock& data)
+// As the framework's reader keeps the values it reads one after another: one
+// without a name is passed over, and of those of one name, the last one's
+// text stands in the first one's place.
+Values lastOfEachName (Values values)
+{
+    std::unordered_map<juce::String, size_t> at;
+    Values kept;
+    for (auto& value : values)
+    {
+        if (value.name.isEmpty())
+            continue;
+        const auto [where, added] = at.emplace (value.name, kept.size());
+        if (added)
+            kept.push_back (std::move (value));
+        else
+            kept[where->second].text = std::move (value.text);
+    }
+    return kept;
+}
+
+// The values of a settings document, as the framework reads them (its
+// children of the tag in any case, as it compares tags).
+Values valuesOf (const juce::XmlElement& document)
+{
+    Values values;
+    for (auto* element : document.getChildWithTagNameIterator (valueTag))
+        values.push_back (valueOf (*element));
+    return lastOfEachName (std::move (values));
+}
+
+// Whether a value's text holds markup, which the framework parses as XML
+// when it reads the host's audio set-up and whenever it writes the file back.
+bool holdsMarkup (const juce::String& text)
+{
+    return std::strchr (text.toRawUTF8(), '<') != nullptr;
+}
+
+// Whether the framework's writer writes each character of the text as it is
+// (as its own table has it, asked once for each ASCII character).
+bool writtenAsItIs (const juce::String& text)
+{
+    static const auto asItIs = []
+    {
+        std::array<bool, 128> table {};
+        for (int c = 1; c < (int) table.size(); ++c)
+        {
+            const auto character = juce::String::charToString ((juce::juce_wchar) c);
+            juce::XmlElement element ("V");
+            element.setAttribute ("v", character);
+            table[(size_t) c] = element.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
+                             == "<V v=\"" + character + "\"/>";
+        }
+        return table;
+    }();
+    for (const auto* p = text.toRawUTF8(); *p != 0; ++p)
+        if ((unsigned char) *p >= asItIs.size() || ! asItIs[(size_t) *p])
+            return false;
+    return true;
+}
+
+// The settings document the framework writes of these values, byte for byte:
+// a text that reads as XML becomes a child element, any other a "val". Its
+// writer spells each character outside plain ASCII, and a few within, as a
+// character reference, so what it writes may be far larger than what it read
+// and cost the reader far more. Asked only how it reads, a "val" written
+// character for character is left empty and only counted: the reader's
+// counts are the same either way.
+struct WrittenBack
+{
+    juce::MemoryBlock text;
+    int64_t bytes = 0;
+};
+
+WrittenBack writtenBack (const Values& values, bool onlyToRead)
+{
+    WrittenBack written;
+    juce::XmlElement document ("PROPERTIES");
+    // Prepended from the last: each append would walk the list so far.
+    for (auto value = values.rbegin(); value != values.rend(); ++value)
+    {
+        auto* element = new juce::XmlElement (valueTag);
+        element->setAttribute ("name", value->name);
+        if (auto child = holdsMarkup (value->text) ? safeXml::parse (value->text) : nullptr)
+            element->addChildElement (child.release());
+        else if (onlyToRead && writtenAsItIs (value->text))
+        {
+            element->setAttribute ("val", juce::String());
+            written.bytes += (int64_t) value->text.getNumBytesAsUTF8();
+        }
+        else
+            element->setAttribute ("val", value->text);
+        document.prependChildElement (element);
+    }
+    juce::MemoryOutputStream text;
+    document.writeTo (text);
+    written.text = text.getMemoryBlock();
+    written.bytes += (int64_t) written.text.getSize();
+    return written;
+}
+
+bool passesAsWritten (const Values& values, int64_t maxBytes)
+{
+    const auto written = writtenBack (values, true);
+    return written.bytes <= maxBytes && safeXml::takesWhole (written.text.getData(), written.text.getSize());
+}
+
+// The values the app and the framework's stand-alone host read from their
+// settings files, as they name them, the patch first.
+constexpr const char* valuesInUse[] = { "filterState",     "audioSetup",    "windowX",           "windowY",
+                                        "shouldMuteInput", "lastStateFile", loadWithSavedLookKey };
+
+// What of the values goes into a settings file that the framework may then
+// read, and write back, and that still passes the check: all of them when
+// written back they fit; else all but those that alone would not fit; else,
+// when they are still more than a file can hold, those the app and its host
+// read. The values kept, and the names of those left out.
+struct Kept
+{
+    Values values;
+    juce::StringArray leftOut;
+};
+
+Kept keepWhatFits (Values values, int64_t maxBytes)
+{
+    Kept kept;
+    if (passesAsWritten (values, maxBytes))
+    {
+        kept.values = std::move (values);
+        return kept;
+    }
+
+    for (auto& value : values)
+    {
+        if (passesAsWritten ({ value }, maxBytes))
+            kept.values.push_back (std::move (value));
+        else
+            kept.leftOut.add (value.name);
+    }
+    if (passesAsWritten (kept.values, maxBytes))
+        return kept;
+
+    Values inUse;
+    for (const auto* name : valuesInUse)
+    {
+        const auto value = std::find_if (kept.values.begin(), kept.values.end(),
+                                         [name] (const Value& v) { return v.name == name; });
+        if (value == kept.values.end())
+            continue;
+        inUse.push_back (*value);
+        if (! passesAsWritten (inUse, maxBytes))
+            inUse.pop_back();
+    }
+    for (const auto& value : kept.values)
+        if (std::find_if (inUse.begin(), inUse.end(), [&value] (const Value& v) { return v.name == value.name; })
+            == inUse.end())
+            kept.leftOut.add (value.name);
+    kept.values = std::move (inUse);
+    return kept;
+}
+
+// Both readers end the text at its first zero byte: whatever follows one,
+// but more zero bytes and white space, would go unread.
+bool nothingFollowsTheEnd (const char* text, size_t n)
+{
+    const auto* end = text + n;
+    return std::all_of (std::find (text, end, '\0'), end,
+                        [] (char c) { return c == '\0' || c == ' ' || (c >= 9 && c <= 13); });
+}
+
+// The values of a file refused as a whole that can still be read. A text
+// that is a settings document once a byte-order mark is dropped or UTF-16 is
+// decoded is read as the framework would read it. Otherwise each "VALUE"
+// element is cut out of the text and read by the safe reader on its own, so
+// damage elsewhere (bytes that are not text, a document type, deep or wide
+// markup, padding the framework's reader never reads past, a broken tag, text
+// after the root) costs only the value it lies in. Markup that never ends is
+// stepped over; each byte is read a bounded number of times.
+Values salvage (const juce::MemoryBlock& data)
 {
     const auto text = textForSalvage (data);
     const auto* t = text.data();
     const auto n = text.size();
     const auto tagLength = std::strlen (valueTag) + 1;
+
+    // Without a mark, the text is the file's, which the safe reader refused.
+    const bool marked = byteOrderMarkOf (data) != ByteOrderMark::none;
+    if (auto document = marked && nothingFollowsTheEnd (t, n) ? safeXml::parseWhole (t, n) : nullptr;
+        document != nullptr && document->hasTagName ("PROPERTIES"))
+        return valuesOf (*document);
 
     // The end of the construct at i that ends with terminator, npos when
     // none is left. A search that fails once finds none further on either,
@@ -183,7 +390,7 @@ std::unique_ptr<juce::XmlElement> salvage (const juce::MemoryBlock& data)
         return found;
     };
 
-    std::vector<std::unique_ptr<juce::XmlElement>> values;
+    Values values;
     for (size_t i = 0; i < n;)
     {
         const auto* next = static_cast<const char*> (std::memchr (t + i, '<', n - i));
@@ -217,10 +424,10 @@ std::unique_ptr<juce::XmlElement> salvage (const juce::MemoryBlock& data)
             }
             if (isValue && valueEnd != std::string::npos && t[valueEnd - 1] == '>')
             {
-                auto value = safeXml::parse (t + i, valueEnd - i);
+                auto value = safeXml::parseWhole (t + i, valueEnd - i);
                 if (value != nullptr && value->getChildByName (valueTag) == nullptr)
                 {
-                    values.push_back (std::move (value));
+                    values.push_back (valueOf (*value));
                     end = valueEnd;
                 }
             }
@@ -228,20 +435,28 @@ std::unique_ptr<juce::XmlElement> salvage (const juce::MemoryBlock& data)
         // Past what was read, or past the '<' alone when it began nothing whole.
         i = end != std::string::npos && end > i ? end : i + 1;
     }
-    return documentOf (std::move (values));
+    return lastOfEachName (std::move (values));
 }
 
-// What the framework would read from a file, as a document this system has
-// checked: the file's own document when the safe reader takes it as settings
-// and the framework's reader would see it; else (whole == false) what salvage
-// finds. Either way without the values whose markup the safe reader refuses
-// (a value is kept as an attribute, or as the child element the safe reader
-// has just read; the framework parses any attribute value that holds markup
-// as XML, when it reads the host's audio set-up and whenever it writes the
-// file back). Null when the file cannot be read or nothing in it can.
-std::unique_ptr<juce::XmlElement> readSettings (const juce::File& file, int64_t maxBytes, bool& whole)
+bool markupIsSafe (const Value& value)
 {
-    whole = false;
+    return ! holdsMarkup (value.text) || safeXml::parse (value.text) != nullptr;
+}
+
+// What the framework would read from a file, checked. The file passes whole
+// when the safe reader takes it whole as settings, the framework's reader
+// would see it, and what the framework writes back of its values passes
+// again. Otherwise what takes its place: the values of the file's document,
+// or those that salvage finds, without any whose markup the safe reader
+// refuses, as much of them as fits when written back (see keepWhatFits).
+struct Reading
+{
+    bool whole = false;
+    Kept kept;
+};
+
+Reading readSettings (const juce::File& file, int64_t maxBytes)
+{
     juce::MemoryBlock data;
     if (! qorv::userFiles::readCapped (file, maxBytes, data))
         return {};
@@ -251,39 +466,43 @@ std::unique_ptr<juce::XmlElement> readSettings (const juce::File& file, int64_t 
     // reads. One that the limit cuts is refused even where that look would
     // still find the root (cut between attributes): cut inside a hexadecimal
     // character reference, the look reads past the end of its buffer.
-    auto xml = safeXml::parse (data.getData(), data.getSize());
-    if (xml != nullptr && xml->hasTagName ("PROPERTIES")
-        && endOfRootStartTag (static_cast<const char*> (data.getData()), data.getSize()) <= readerLookAhead)
+    const auto* text = static_cast<const char*> (data.getData());
+    Reading reading;
+    Values values;
+    if (auto xml = nothingFollowsTheEnd (text, data.getSize()) ? safeXml::parseWhole (text, data.getSize()) : nullptr;
+        xml != nullptr && xml->hasTagName ("PROPERTIES"))
     {
-        whole = true;
-    }
-    else if (xml != nullptr && xml->hasTagName ("PROPERTIES"))
-    {
-        // Read whole, but not by the framework: only its values are kept.
-        std::vector<std::unique_ptr<juce::XmlElement>> values;
-        for (auto* value : xml->getChildWithTagNameIterator (valueTag))
-            values.push_back (std::make_unique<juce::XmlElement> (*value));
-        xml = documentOf (std::move (values));
+        reading.whole = endOfRootStartTag (text, data.getSize()) <= readerLookAhead;
+        values = valuesOf (*xml);
     }
     else
     {
-        xml = salvage (data);
+        values = salvage (data);
     }
-    if (xml == nullptr)
-        return {};
 
-    for (auto* value = xml->getFirstChildElement(); value != nullptr;)
-    {
-        auto* next = value->getNextElement();
-        const auto text = value->getStringAttribute ("val");
-        if (text.containsChar ('<') && safeXml::parse (text) == nullptr)
-        {
-            xml->removeChildElement (value, true);
-            whole = false;
-        }
-        value = next;
-    }
-    return xml;
+    const auto count = values.size();
+    values.erase (std::remove_if (values.begin(), values.end(), [] (const Value& v) { return ! markupIsSafe (v); }),
+                  values.end());
+    reading.whole = reading.whole && values.size() == count;
+    reading.kept = keepWhatFits (std::move (values), maxBytes);
+    reading.whole = reading.whole && reading.kept.leftOut.isEmpty();
+    return reading;
+}
+
+// A sentence on values left out of a file's copy, naming a few of them.
+juce::String leftOutSentence (const juce::StringArray& names)
+{
+    if (names.isEmpty())
+        return {};
+    constexpr int namedAtMost = 3;
+    constexpr int longestNamed = 40;
+    bool nameable = names.size() <= namedAtMost;
+    for (const auto& name : names)
+        nameable = nameable && name.length() <= longestNamed && ! name.containsAnyOf ("\r\n\t\"");
+    const auto what = ! nameable        ? juce::String (names.size()) + " of its values were"
+                    : names.size() == 1 ? "its value \"" + names[0] + "\" was"
+                                        : "its values \"" + names.joinIntoString ("\", \"") + "\" were";
+    return " It held more than a settings file can: " + what + " left out.";
 }
 
 // Sentences for the user on settings files moved aside, not yet shown.
@@ -355,8 +574,7 @@ void setLoadWithSavedLook (bool on)
 
 bool isReadableSettingsFile (const juce::File& file, int64_t maxBytes)
 {
-    bool whole = false;
-    return ! file.exists() || (readSettings (file, maxBytes, whole) != nullptr && whole);
+    return ! file.exists() || readSettings (file, maxBytes).whole;
 }
 
 bool moveAsideUnlessReadable (const juce::File& file, int64_t maxBytes)
@@ -364,9 +582,8 @@ bool moveAsideUnlessReadable (const juce::File& file, int64_t maxBytes)
     if (file == juce::File() || ! file.exists())
         return true;
 
-    bool whole = false;
-    const auto kept = readSettings (file, maxBytes, whole);
-    if (kept != nullptr && whole)
+    const auto reading = readSettings (file, maxBytes);
+    if (reading.whole)
         return true;
 
     const auto name = "\"" + file.getFullPathName() + "\"";
@@ -378,17 +595,13 @@ bool moveAsideUnlessReadable (const juce::File& file, int64_t maxBytes)
         return false;
     }
 
-    bool copied = false;
-    if (kept != nullptr)
-    {
-        juce::MemoryOutputStream text;
-        kept->writeTo (text);
-        copied = qorv::userFiles::writeReplacing (file, text.getData(), text.getDataSize());
-    }
+    const auto copy = writtenBack (reading.kept.values, false).text;
+    const bool copied = ! reading.kept.values.empty()
+                     && qorv::userFiles::writeReplacing (file, copy.getData(), copy.getSize());
     pendingNotices().add (
         copied ? "The settings file " + name
                      + " was damaged: what could be read from it is in use, and the file as it was is kept as \""
-                     + aside.getFileName() + "\"."
+                     + aside.getFileName() + "\"." + leftOutSentence (reading.kept.leftOut)
                : "The settings file " + name + " could not be read, so the defaults are in use; the file is kept as \""
                      + aside.getFileName() + "\".");
     return true;

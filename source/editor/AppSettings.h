@@ -31,11 +31,14 @@ void setLoadWithSavedLook (bool on);
 // on a pipe, never ends on text after a processing instruction and takes
 // its time over a huge file. It only sees a file that is absent, or a
 // regular file of at most maxBytes that the safe reader (frame/SafeXml.h)
-// takes as a settings document ("PROPERTIES"), each of whose values that
+// takes whole as a settings document ("PROPERTIES"; nothing it holds lies
+// beyond what the framework's reader reads), each of whose values that
 // holds markup the safe reader takes as well (the framework parses those
-// when it reads or writes them), and whose root's start tag ends within the
+// when it reads or writes them), whose root's start tag ends within the
 // first 8192 bytes (the framework's reader looks no further for the root,
-// and takes a file where it does not find it there as holding no settings).
+// and takes a file where it does not find it there as holding no settings),
+// and whose values, as the framework writes them back, make a file that
+// passes again.
 bool isReadableSettingsFile (const juce::File& file, int64_t maxBytes);
 
 // The suffix a settings file that is not readable is renamed with, in its
@@ -45,13 +48,18 @@ constexpr const char* refusedSuffix = ".refused";
 
 // Moves a file that is not readable aside under the suffix above; it is never
 // deleted. What can still be read from it takes the file's place as a fresh
-// settings document, so the rest (the plug-in state among them) stays in
-// use: the document without the values that were refused, or, when the file
-// is refused as a whole (bytes that are not text, a byte-order mark, a
-// document type, markup too deep or too wide, padding), each value read on
-// its own, up to the size cap (a larger file is never read). True when the
-// file may now be read: it passed, was replaced by such a copy, or is gone.
-// Each file moved aside leaves a notice for the user (takeNotice).
+// settings file, written as the framework writes one, so the rest (the
+// plug-in state among them) stays in use: the document's values without
+// those whose markup was refused, or, when the file is refused as a whole
+// (bytes that are not text, a byte-order mark, a document type, markup too
+// deep or too wide, padding, text after the root), each value read on its
+// own, up to the size cap (a larger file is never read). Of values of one
+// name, the one the framework's reader keeps is kept: the last. When the
+// values are more than one file can hold written back, only those the app
+// and its host read are kept. True when the file may now be read: it
+// passed, was replaced by such a copy, or is gone. Each file moved aside
+// leaves a notice for the user (takeNotice), which names what was left out
+// for want of room.
 bool moveAsideUnlessReadable (const juce::File& file, int64_t maxBytes);
 
 // Sentences naming each settings file moved aside since the last call and

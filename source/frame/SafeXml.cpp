@@ -2,6 +2,7 @@
 
 #include "Utf8Text.h"
 
+#include <array>
 #include <cstring>
 
 namespace velunk::safeXml
@@ -33,34 +34,25 @@ bool containsDeclarationsOrEntities (const char* text, size_t n)
 // A strict pass over the markup as the framework's parser will read it, which
 // refuses what that parser would hang on or take long over, and whatever it
 // would read differently from this pass (so the counts below are the parser's
-// own). Comments and the prolog's processing instructions are skipped;
-// everything after the root element's end is never parsed and is not scanned.
+// own). Comments and the prolog's processing instructions are skipped. The
+// parser reads nothing after the root element's end and lets an end tag close
+// whatever element is open; read whole, the text must hold nothing that this
+// leaves unread: each end tag names the element it closes, and only white
+// space, comments and processing instructions follow the root.
 class StructureScan
 {
 public:
-    StructureScan (const char* textToScan, size_t length) : text (textToScan), n (length) {}
+    StructureScan (const char* textToScan, size_t length, bool wholeText)
+        : text (textToScan),
+          n (length),
+          whole (wholeText)
+    {
+    }
 
     bool withinLimits()
     {
         // Prolog: white space, comments and processing instructions, then the root.
-        for (;;)
-        {
-            skipWhiteSpace();
-            if (startsWith ("<!--"))
-            {
-                if (! skipPast (4, "-->"))
-                    return false;
-            }
-            else if (startsWith ("<?"))
-            {
-                if (! skipPast (2, "?>"))
-                    return false;
-            }
-            else
-                break;
-        }
-
-        if (! readStartTag())
+        if (! skipMiscellany() || ! readStartTag())
             return false;
 
         while (depth > 0)
@@ -85,15 +77,13 @@ public:
             }
             else if (startsWith ("</"))
             {
-                // The framework's parser takes anything up to the next '>' as the end tag.
-                if (! skipPast (2, ">"))
+                if (! readEndTag())
                     return false;
-                --depth;
             }
             else if (! readStartTag()) // also refuses a processing instruction here: text after one hangs the parser
                 return false;
         }
-        return true;
+        return ! whole || (skipMiscellany() && i >= n);
     }
 
 private:
@@ -141,14 +131,62 @@ private:
 
     bool countElement() noexcept { return ++elements <= maxElements; }
 
+    // The framework's parser takes anything up to the next '>' as the end tag
+    // of the innermost open element.
+    bool readEndTag() noexcept
+    {
+        if (! whole)
+        {
+            if (! skipPast (2, ">"))
+                return false;
+            --depth;
+            return true;
+        }
+
+        i += 2;
+        const size_t start = i;
+        const auto& open = openNames[(size_t) depth - 1];
+        if (! readName() || i - start != open.length || std::memcmp (text + start, text + open.start, open.length) != 0)
+            return false;
+        skipWhiteSpace();
+        if (! startsWith (">"))
+            return false;
+        ++i;
+        --depth;
+        return true;
+    }
+
+    // White space, comments and processing instructions; false on one that never ends.
+    bool skipMiscellany() noexcept
+    {
+        for (;;)
+        {
+            skipWhiteSpace();
+            if (startsWith ("<!--"))
+            {
+                if (! skipPast (4, "-->"))
+                    return false;
+            }
+            else if (startsWith ("<?"))
+            {
+                if (! skipPast (2, "?>"))
+                    return false;
+            }
+            else
+                return true;
+        }
+    }
+
     // '<', a name, attributes (name = quoted value) and '>' or '/>'. Anything
     // else inside a tag, such as a comment or a processing instruction, which
     // the framework's parser would skip over, is refused.
     bool readStartTag()
     {
         ++i;
+        const size_t nameStart = i;
         if (! readName() || ! countElement())
             return false;
+        const size_t nameLength = i - nameStart;
 
         int attributes = 0;
         for (;;)
@@ -162,7 +200,10 @@ private:
             if (startsWith (">"))
             {
                 ++i;
-                return ++depth <= maxDepth;
+                if (depth >= maxDepth)
+                    return false;
+                openNames[(size_t) depth++] = { nameStart, nameLength };
+                return true;
             }
 
             if (! readName())
@@ -281,18 +322,27 @@ private:
         return (code >= 1 && code <= 0xd7ff) || (code >= 0xe000 && code <= 0x10ffff);
     }
 
+    // Where each open element's name lies; only the entries below depth are read.
+    struct Name
+    {
+        size_t start, length;
+    };
+
     const char* text;
     size_t n;
+    bool whole;
     size_t i = 0;
     int depth = 0;
+    std::array<Name, (size_t) maxDepth> openNames;
     int elements = 0;
     int totalAttributes = 0;
     int references = 0;
     int64_t entityWork = 0;
 };
-} // namespace
 
-std::unique_ptr<juce::XmlElement> parse (const void* utf8, size_t numBytes)
+// The length of the text the framework's parser would read, when this reader
+// takes it; none when it does not.
+std::optional<size_t> takenLength (const void* utf8, size_t numBytes, bool whole)
 {
     if (utf8 == nullptr || numBytes == 0 || numBytes > maxBytes)
         return {};
@@ -306,18 +356,41 @@ std::unique_ptr<juce::XmlElement> parse (const void* utf8, size_t numBytes)
 
     if (! utf8Text::isValid (text, numBytes))
         return {};
-    if (containsDeclarationsOrEntities (text, numBytes) || ! StructureScan (text, numBytes).withinLimits())
+    if (containsDeclarationsOrEntities (text, numBytes) || ! StructureScan (text, numBytes, whole).withinLimits())
         return {};
+    return numBytes;
+}
 
-    const auto str = juce::String::fromUTF8 (text, (int) numBytes);
+std::unique_ptr<juce::XmlElement> parseTaken (const void* utf8, size_t numBytes, bool whole)
+{
+    const auto length = takenLength (utf8, numBytes, whole);
+    if (! length)
+        return {};
+    const auto str = juce::String::fromUTF8 (static_cast<const char*> (utf8), (int) *length);
     juce::XmlDocument doc (str);
     return doc.getDocumentElement();
+}
+} // namespace
+
+std::unique_ptr<juce::XmlElement> parse (const void* utf8, size_t numBytes)
+{
+    return parseTaken (utf8, numBytes, false);
 }
 
 std::unique_ptr<juce::XmlElement> parse (const juce::String& text)
 {
     const auto* utf8 = text.toRawUTF8();
     return parse (utf8, std::strlen (utf8));
+}
+
+std::unique_ptr<juce::XmlElement> parseWhole (const void* utf8, size_t numBytes)
+{
+    return parseTaken (utf8, numBytes, true);
+}
+
+bool takesWhole (const void* utf8, size_t numBytes)
+{
+    return takenLength (utf8, numBytes, true).has_value();
 }
 
 std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file, int64_t maxFileBytes)

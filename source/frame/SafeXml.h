@@ -34,11 +34,23 @@ constexpr int maxAttributesPerElement = 512;
 constexpr int maxAttributes = 65536;
 constexpr int maxEntityReferences = 65536; // character and predefined entity references
 // Each reference in an attribute value costs a copy of that value: the sum
-// over all values of references times value bytes.
-constexpr int64_t maxEntityWork = int64_t (1) << 24;
+// over all values of references times value bytes. Room for a value of four
+// thousand CJK characters as the framework's writer spells them (each as a
+// reference of eight bytes), which a settings file may hold.
+constexpr int64_t maxEntityWork = int64_t (1) << 27;
 
 std::unique_ptr<juce::XmlElement> parse (const void* utf8, size_t numBytes);
 std::unique_ptr<juce::XmlElement> parse (const juce::String& text);
+
+// The same for a text that must be read whole, as a settings file must (the
+// framework's reader of those stops at the root's end, and lets an end tag
+// close whatever element is open, so what lies beyond either would go
+// unread): each end tag names the element it closes, and nothing but white
+// space, comments and processing instructions follows the root.
+std::unique_ptr<juce::XmlElement> parseWhole (const void* utf8, size_t numBytes);
+
+// Whether parseWhole takes the text, found without reading it into elements.
+bool takesWhole (const void* utf8, size_t numBytes);
 
 // Reads a file of at most maxFileBytes and parses it; null when unreadable.
 std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file, int64_t maxFileBytes = (int64_t) maxBytes);

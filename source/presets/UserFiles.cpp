@@ -254,15 +254,24 @@ juce::String renamedNote (const juce::String& name, bool trim)
     if (saved.isEmpty() || saved == given)
         return {};
 
-    juce::String dropped;
+    // Legalising drops the characters a file name cannot hold, each told
+    // once, then cuts what is left to length.
+    juce::String dropped, left;
     for (auto p = given.getCharPointer(); ! p.isEmpty(); ++p)
-        if (! saved.containsChar (*p) && ! dropped.containsChar (*p))
-            dropped += juce::String::charToString (*p) + " ";
+    {
+        const auto c = juce::String::charToString (*p);
+        if (juce::File::createLegalFileName (c).isNotEmpty())
+            left += c;
+        else if (! dropped.containsChar (*p))
+            dropped += c + " ";
+    }
     dropped = dropped.trimEnd();
+    const bool cut = saved != left;
 
-    return "Saved as \"" + saved + "\": "
-         + (dropped.isNotEmpty() ? "a file name cannot hold " + dropped + "."
-                                 : juce::String ("the name was cut to fit a file name."));
+    if (dropped.isEmpty())
+        return "Saved as \"" + saved + "\": the name was cut to fit a file name.";
+    return "Saved as \"" + saved + "\": a file name cannot hold " + dropped
+         + (cut ? ", and the name was cut to fit one." : ".");
 }
 
 juce::String replacesAnother (const juce::String& typed, const juce::File& existing, const juce::String& savedUnder)

@@ -48,8 +48,10 @@ juce::File childFile (const juce::File& folder, const juce::String& component);
 
 // When legalising changes the (trimmed, when asked) name the user typed,
 // one line telling the user the name it is saved under and why, such as
-// "Saved as "Pad 1": a file name cannot hold #."; empty when the name is
-// kept as typed or refused.
+// "Saved as "Pad 1": a file name cannot hold #.", "Saved as "…": the name
+// was cut to fit a file name." or, both, "…: a file name cannot hold #, and
+// the name was cut to fit one."; empty when the name is kept as typed or
+// refused.
 juce::String renamedNote (const juce::String& name, bool trim);
 
 // Why saving the typed name (trimmed) over existing, the file it names,

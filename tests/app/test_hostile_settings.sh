@@ -5,7 +5,8 @@
 # each of these is moved aside as "<settings file>.refused", untouched, the
 # window shows, and the app starts from the host's defaults and writes a
 # fresh settings file on quit. When only a value was hostile (the host's
-# audio set-up, which it parses as XML), the patch the file holds is kept.
+# audio set-up, which it parses as XML), or the damage lies outside the
+# patch's value, the patch the file holds is kept.
 # shellcheck source=tests/app/app_rig.sh
 source "$(dirname "$0")/app_rig.sh"
 
@@ -49,12 +50,17 @@ rig_expect_seeded_patch
 rig_expect_fact "property.patchName=Kept Patch"
 
 # Damage outside the patch's value: a byte-order mark the safe reader refuses,
-# and padding that hides the settings from the framework's reader, which
-# looks for them in the first 8192 bytes only. Each file is moved aside as it
-# was, and the app starts on the seeded patch read from it.
-for shape in byte-order-mark blanks-before-the-root long-declaration; do
+# padding that hides the settings from the framework's reader, which looks
+# for them in the first 8192 bytes only, and damage it would read past
+# without a word: a stray end tag (it closes the settings before the patch),
+# the patch's value after the root's end, and more values than one settings
+# file can hold. Each file is moved aside as it was, the app starts on the
+# seeded patch read from it, and what it left, and then wrote at quit, passes
+# at the next start: nothing more is moved aside.
+for shape in byte-order-mark blanks-before-the-root long-declaration stray-end-tag value-after-the-root \
+  many-values; do
   rig_note "settings file: a seeded patch behind a $shape"
-  rm -f "$refused"
+  rm -f "$refused" "$refused-2"
   rig_seed --preset 5 --patch-name "Kept Patch"
   case $shape in
     byte-order-mark)
@@ -63,6 +69,14 @@ for shape in byte-order-mark blanks-before-the-root long-declaration; do
       sed "s#<PROPERTIES>#$(printf '%9000s' '')<PROPERTIES>#" "$settings" >"$RIG_DIR/damaged" ;;
     long-declaration)
       sed "s#encoding=\"UTF-8\"?>#encoding=\"UTF-8\"$(printf '%12288s' '')?>#" "$settings" >"$RIG_DIR/damaged" ;;
+    stray-end-tag)
+      sed 's#<VALUE name="filterState"#</VALUE><VALUE name="filterState"#' "$settings" >"$RIG_DIR/damaged" ;;
+    value-after-the-root)
+      { grep -v 'name="filterState"' "$settings"; grep 'name="filterState"' "$settings"; } >"$RIG_DIR/damaged" ;;
+    many-values)
+      { printf '\357\273\277'
+        awk '/<\/PROPERTIES>/ { for (i = 0; i < 40000; i++) printf "<VALUE name=\"v%d\" val=\"%d\"/>\n", i, i } { print }' \
+          "$settings"; } >"$RIG_DIR/damaged" ;;
   esac
   cmp -s "$settings" "$RIG_DIR/damaged" && rig_fail "$shape: the damage was not made"
   cp "$RIG_DIR/damaged" "$settings"
@@ -72,5 +86,10 @@ for shape in byte-order-mark blanks-before-the-root long-declaration; do
   rig_close_app
   rig_expect_seeded_patch
   rig_expect_fact "property.patchName=Kept Patch"
+
+  rig_start_app
+  rig_close_app
+  [ ! -e "$refused-2" ] || rig_fail "$shape: what the app left was moved aside at the next start"
+  rig_expect_seeded_patch
 done
 rig_pass

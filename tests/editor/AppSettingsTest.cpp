@@ -2,6 +2,7 @@
 
 #include "editor/AppSettings.h"
 
+#include "SettingsDifferential.h"
 #include "frame/MalformedUtf8.h"
 #include "presets/UserFolderFixture.h"
 
@@ -194,7 +195,10 @@ TEST_F (AppSettingsTest, HostileSettingsFilesAreMovedAsideBeforeTheFrameworkRead
             0);
     }
 
-    // What the host writes passes, and stays where it is.
+    // What the host writes passes, and stays where it is: characters beyond
+    // ASCII as well, which it writes as character references (a state file
+    // in a folder of a long CJK name, a value of a few thousand of them).
+    const auto raku = juce::String::fromUTF8 ("\xe6\xa5\xbd");
     {
         juce::PropertiesFile host (settings::hostSettingsOptions());
         juce::XmlElement setup ("DEVICESETUP");
@@ -202,8 +206,11 @@ TEST_F (AppSettingsTest, HostileSettingsFilesAreMovedAsideBeforeTheFrameworkRead
         host.setValue ("audioSetup", &setup);
         host.setValue ("filterState", juce::String ("VC2!").paddedRight ('A', 4096));
         host.setValue ("windowX", 12);
+        host.setValue ("lastStateFile", "/home/" + juce::String::repeatedString (raku, 1300) + "/a.state");
+        host.setValue ("notes", juce::String::repeatedString (raku, 3000));
         ASSERT_TRUE (host.save());
     }
+    ASSERT_TRUE (file.loadFileAsString().contains ("&#27005;"));
     EXPECT_TRUE (settings::isReadableSettingsFile (file, limit));
     EXPECT_TRUE (settings::moveAsideUnlessReadable (file, limit));
     EXPECT_EQ (juce::PropertiesFile (settings::hostSettingsOptions()).getIntValue ("windowX"), 12);
@@ -253,6 +260,7 @@ TEST_F (AppSettingsTest, DamagedHostSettingsKeepThePatchWhereItsValueIsIntactAnd
     const auto written = file.loadFileAsString().toStdString();
     ASSERT_TRUE (settings::isReadableSettingsFile (file, limit));
     ASSERT_EQ (written.rfind ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", 0), 0u);
+    settings::takeNotice(); // nothing another test left
 
     const auto insertedAt = [&written] (const std::string& before, const std::string& inserted)
     {
@@ -279,6 +287,22 @@ TEST_F (AppSettingsTest, DamagedHostSettingsKeepThePatchWhereItsValueIsIntactAnd
     for (int i = 0; i < 600; ++i)
         wide += " a" + std::to_string (i) + "=\"" + std::to_string (i) + "\"";
 
+    const auto patchAt = written.find ("<VALUE name=\"filterState\"");
+    const auto patchValue = written.substr (patchAt, written.find ("/>", patchAt) + 2 - patchAt);
+    const auto afterTheRoot = replaced (patchValue, "") + patchValue;
+    std::string manyValues;
+    for (int i = 0; i < 40000; ++i)
+        manyValues += "<VALUE name=\"v" + std::to_string (i) + "\" val=\"" + std::to_string (i) + "\"/>";
+    // Raw in the file; written back, each is a character reference.
+    const auto beyondAscii = juce::String::repeatedString (juce::String::fromUTF8 ("\xe6\xa5\xbd"), 3000);
+    const auto notes = "<VALUE name=\"notes\" val=\"" + beyondAscii.toStdString() + "\"/>";
+    const auto damagedPatch = [&patchValue] (char at)
+    {
+        auto value = patchValue;
+        value[value.size() / 2] = at;
+        return value;
+    };
+
     struct Case
     {
         const char* what;
@@ -286,6 +310,8 @@ TEST_F (AppSettingsTest, DamagedHostSettingsKeepThePatchWhereItsValueIsIntactAnd
         bool keepsPatch = true;
         bool keepsWindow = true;
         bool keepsSetup = true;
+        const char* told = "";
+        bool keepsNotes = false;
     };
     const std::vector<Case> cases {
         { "a byte-order mark before the declaration", "\xef\xbb\xbf" + written },
@@ -309,6 +335,24 @@ TEST_F (AppSettingsTest, DamagedHostSettingsKeepThePatchWhereItsValueIsIntactAnd
           replaced (patch.substring (0, 40).toStdString(),
                     patch.substring (0, 20).toStdString() + "\xff" + patch.substring (21, 40).toStdString()),
           false },
+        // The framework's reader stops at the root's end, and takes any end
+        // tag as closing the element open: it would never see the patch.
+        { "a stray end tag before the patch", insertedAt ("<VALUE name=\"filterState\"", "</VALUE>") },
+        { "the patch's value after the root", afterTheRoot },
+        { "the same, behind a zero byte", replaced (patchValue, "") + std::string (1, '\0') + patchValue },
+        // More than a settings file can hold: what the app and its host read is kept.
+        { "40 000 values behind a byte-order mark", "\xef\xbb\xbf" + insertedAt ("</PROPERTIES>", manyValues), true,
+          true, true, "It held more than a settings file can: 40000 of its values were left out." },
+        { "a value of 3000 CJK characters behind a byte-order mark",
+          "\xef\xbb\xbf" + insertedAt ("</PROPERTIES>", notes), true, true, true, "", true },
+        // Of two values of a name, the framework's reader keeps the last: a
+        // stray end tag after the first would hide the second from it.
+        { "two patches, the first damaged, a stray end tag after it",
+          insertedAt ("<VALUE name=\"filterState\"", damagedPatch ('!') + "</VALUE>") },
+        { "two patches, the first with an invalid byte",
+          insertedAt ("<VALUE name=\"filterState\"", damagedPatch ('\xff')) },
+        { "two patches, the first holding a '<', behind a byte-order mark",
+          "\xef\xbb\xbf" + insertedAt ("<VALUE name=\"filterState\"", damagedPatch ('<')) },
     };
 
     for (const auto& c : cases)
@@ -318,7 +362,8 @@ TEST_F (AppSettingsTest, DamagedHostSettingsKeepThePatchWhereItsValueIsIntactAnd
         ASSERT_TRUE (velunk::test::writeRawFile (path, c.bytes));
         EXPECT_FALSE (settings::isReadableSettingsFile (file, limit));
 
-        // As the app starts: the check, then the framework's reader.
+        // As the app starts: the check, then the framework's reader, which
+        // writes back what it read.
         ASSERT_TRUE (settings::moveAsideUnlessReadable (file, limit));
         EXPECT_TRUE (settings::isReadableSettingsFile (file, limit));
         {
@@ -327,7 +372,17 @@ TEST_F (AppSettingsTest, DamagedHostSettingsKeepThePatchWhereItsValueIsIntactAnd
             EXPECT_EQ (host.getIntValue ("windowX"), c.keepsWindow ? 12 : 0);
             const auto setup = host.getXmlValue ("audioSetup");
             EXPECT_EQ (setup != nullptr && setup->getStringAttribute ("deviceType") == "ALSA", c.keepsSetup);
+            EXPECT_EQ (host.getValue ("notes"), c.keepsNotes ? beyondAscii : juce::String());
+            // Nothing else: the values left out are gone.
+            EXPECT_EQ (host.getAllProperties().size(),
+                       (int) c.keepsPatch + (int) c.keepsWindow + (int) c.keepsSetup + (int) c.keepsNotes);
+            EXPECT_TRUE (host.save());
         }
+
+        // The next start finds the file as the framework wrote it, and reads it as it is.
+        EXPECT_TRUE (settings::isReadableSettingsFile (file, limit));
+        EXPECT_TRUE (settings::moveAsideUnlessReadable (file, limit));
+        EXPECT_FALSE (file.getSiblingFile (aside.getFileName() + "-2").exists());
 
         juce::MemoryBlock kept;
         ASSERT_TRUE (aside.loadFileAsData (kept));
@@ -336,6 +391,8 @@ TEST_F (AppSettingsTest, DamagedHostSettingsKeepThePatchWhereItsValueIsIntactAnd
         const auto notice = settings::takeNotice();
         EXPECT_TRUE (notice.contains ("\"" + file.getFullPathName() + "\"")) << notice;
         EXPECT_TRUE (notice.contains ("\"" + aside.getFileName() + "\"")) << notice;
+        EXPECT_TRUE (notice.contains (c.told)) << notice;
+        EXPECT_EQ (notice.indexOf ("The settings file"), notice.lastIndexOf ("The settings file")) << notice;
         EXPECT_EQ (settings::takeNotice(), juce::String()); // told once
 
         ASSERT_TRUE (aside.deleteFile());
@@ -372,15 +429,108 @@ TEST_F (AppSettingsTest, DamagedHostSettingsKeepThePatchWhereItsValueIsIntactAnd
         EXPECT_FALSE (settings::isReadableSettingsFile (file, limit));
     }
 
-    // A file both readers see whole stays where it is, untold: both end the
-    // text at a zero byte, so what follows one after the root is never read.
-    for (const auto& whole : { written, written + std::string (1, '\0') + "x" })
+    // A file both readers see whole stays where it is, untold: zero bytes
+    // after the root, where both end the text, and a damaged value the
+    // framework's reader passes over for a later one of the same name.
+    for (const auto& whole :
+         { written, written + std::string (3, '\0'), insertedAt ("<VALUE name=\"filterState\"", damagedPatch ('<')) })
     {
         ASSERT_TRUE (velunk::test::writeRawFile (path, whole));
         EXPECT_TRUE (settings::moveAsideUnlessReadable (file, limit));
         EXPECT_FALSE (aside.exists());
         EXPECT_EQ (settings::takeNotice(), juce::String());
         EXPECT_EQ (juce::PropertiesFile (settings::hostSettingsOptions()).getValue ("filterState"), patch);
+    }
+}
+#endif
+
+#if ! JUCE_WINDOWS
+// Settings files the host wrote, damaged at random as a disk, a copy, an
+// editor or a merge damages one (bytes changed, dropped, doubled or moved,
+// markup put in), each put through the app's start as whatGoesWrong
+// describes: a file the check passes is read whole by the framework, what
+// takes a refused file's place passes, and so does what the framework
+// writes back; the patch is kept wherever its value is intact.
+TEST_F (AppSettingsTest, RandomlyDamagedSettingsFilesLoseNothingTheFrameworkWouldReadNorTheIntactPatch)
+{
+    const auto file = home.getChildFile (".config/QORV Z-90.settings");
+    ASSERT_TRUE (file.getParentDirectory().createDirectory().wasOk());
+
+    ASSERT_TRUE (velunk::test::writeHostSettings (file));
+    const auto patch = velunk::test::patchToDamage();
+    const auto written = file.loadFileAsString().toStdString();
+    ASSERT_EQ (velunk::test::whatGoesWrong (file, written, patch.toStdString()), "");
+
+    const std::vector<std::string> pieces {
+        "</VALUE>",
+        "</PROPERTIES>",
+        "<VALUE name=\"filterState\" val=\"VC2!A\"/>",
+        "<value name=\"windowX\" val=\"5\"/>",
+        "<!--",
+        "-->",
+        "<?x?>",
+        "<![CDATA[",
+        "]]>",
+        "\xef\xbb\xbf",
+        std::string (1, '\0'),
+        "\xff",
+        "<",
+        ">",
+        "/>",
+        "\"",
+        "'",
+        "&",
+        "&amp;",
+        "&#x41;",
+        "/",
+        "=",
+        " ",
+        "\r\n",
+        "<a>",
+        "</a>",
+        "<VALUE name=\"x\">",
+    };
+    juce::Random random (7070);
+    const auto anyPlace = [&random] (const std::string& text)
+    { return (size_t) random.nextInt ((int) text.size() + 1); };
+    for (int round = 0; round < 600; ++round)
+    {
+        auto text = written;
+        for (int damage = random.nextInt ({ 1, 4 }); damage > 0; --damage)
+        {
+            const auto at = anyPlace (text);
+            const auto length = std::min ((size_t) random.nextInt ({ 1, 80 }), text.size() - at);
+            switch (random.nextInt (5))
+            {
+                case 0:
+                    if (at < text.size())
+                        text[at] = pieces[(size_t) random.nextInt ((int) pieces.size())][0];
+                    break;
+                case 1:
+                    text.insert (at, pieces[(size_t) random.nextInt ((int) pieces.size())]);
+                    break;
+                case 2:
+                    text.erase (at, length);
+                    break;
+                case 3:
+                    text.insert (anyPlace (text), text.substr (at, length));
+                    break;
+                default:
+                {
+                    const auto moved = text.substr (at, length);
+                    text.erase (at, length);
+                    text.insert (anyPlace (text), moved);
+                }
+            }
+        }
+        const auto wrong = velunk::test::whatGoesWrong (file, text, patch.toStdString());
+        std::string shown;
+        for (const char c : text)
+            shown += c >= ' ' && c <= '~' ? std::string (1, c)
+                                          : "\\x" + juce::String::toHexString ((uint8_t) c).toStdString();
+        EXPECT_EQ (wrong, "") << "round " << round << ": " << shown;
+        if (! wrong.empty())
+            break;
     }
 }
 #endif

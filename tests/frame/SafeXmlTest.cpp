@@ -141,6 +141,44 @@ TEST (SafeXml, MarkupIsTakenOnlyInItsPlainForm)
         EXPECT_EQ (parses (c.text), c.parses) << c.text;
 }
 
+// Read whole, a text holds nothing the framework's parser would leave unread
+// after the root's end, nor an end tag it would take as closing an element
+// the tag does not name; read as before (a state, a patch file), the same
+// texts give what the parser gives.
+TEST (SafeXml, ReadWholeNothingLiesBeyondWhatTheParserReads)
+{
+    struct Case
+    {
+        const char* text;
+        bool whole;
+        int childrenRead; // by the parser
+    };
+    const Case cases[] = {
+        { "<P><V/><V/></P>", true, 2 },
+        { "<?xml version=\"1.0\"?>\r\n<P><V></V ><W><X/></W></P>\r\n", true, 2 },
+        { "<P><V/></P> \t\r\n<!-- a note --><?after this?>\n", true, 1 },
+        { "<P><V/></P>trailing text", false, 1 },
+        { "<P><V/></P><V/>", false, 1 },
+        { "<P><V/></P></P>", false, 1 },
+        { "<P><V/></P><!-- never closed", false, 1 },
+        { "<P><V/></P><?never closed", false, 1 },
+        { "<P><V/></V><V/></P>", false, 1 },    // a stray end tag closes the root
+        { "<P><V><W/></X><V/></P>", false, 2 }, // one of another name closes the element open
+        { "<P><V/></p>", false, 1 },
+        { "<P><V/></P x>", false, 1 },
+        { "<P><V/></>", false, 1 },
+    };
+    for (const auto& c : cases)
+    {
+        const std::string text (c.text);
+        EXPECT_EQ (safeXml::parseWhole (text.data(), text.size()) != nullptr, c.whole) << c.text;
+        EXPECT_EQ (safeXml::takesWhole (text.data(), text.size()), c.whole) << c.text;
+        const auto read = safeXml::parse (text.data(), text.size());
+        ASSERT_NE (read, nullptr) << c.text;
+        EXPECT_EQ (read->getNumChildElements(), c.childrenRead) << c.text;
+    }
+}
+
 // Each count that makes the framework's parser or the state tree slow is
 // taken up to its limit and refused one beyond.
 TEST (SafeXml, CountsThatSlowTheParserAreBounded)

@@ -266,7 +266,7 @@ TEST_F (BrowserTest, LibrarySaveStoresEveryUsableNameAndTellsWhyAnyOtherCannotBe
         EXPECT_EQ (browser->nameField.getText(), c.typed);
         EXPECT_TRUE (browser->warning.startsWith (c.reason)) << browser->warning;
     }
-    EXPECT_EQ (PatchLibrary::patches (PatchLibrary::myPatches).size(), 9);
+    EXPECT_EQ (PatchLibrary::patches (PatchLibrary::myPatches).size(), velunk::test::filesOfNameCases());
 }
 
 TEST_F (BrowserTest, LoadingKeepsTheCurrentLookWhenAskedAndBringsTheSavedOneOtherwise)

@@ -317,7 +317,8 @@ TEST_F (SaveDialogTest, SavesEveryUsableNameAndNeverClosesOnARefusedOneWithoutSa
         dispatch();
         EXPECT_EQ (openAlert(), nullptr);
     }
-    EXPECT_EQ (ModulePresetStore::dirFor ("osc").getNumberOfChildFiles (juce::File::findFilesAndDirectories), 9);
+    EXPECT_EQ (ModulePresetStore::dirFor ("osc").getNumberOfChildFiles (juce::File::findFilesAndDirectories),
+               velunk::test::filesOfNameCases());
 }
 
 TEST_F (SaveDialogTest, StoresANamedPresetAndKeepsTheNameWhenSavingFails)

@@ -58,6 +58,12 @@ TEST_F (NamesTest, EveryNameIsSavedAndListedUnderItsOwnNameOrRefusedWithItsReaso
         EXPECT_EQ (PatchLibrary::renamedNote (c.typed).startsWith ("Saved as \"" + c.savedAs + "\": "), renamed)
             << PatchLibrary::renamedNote (c.typed);
         EXPECT_EQ (ModulePresetStore::renamedNote (c.typed).startsWith ("Saved as \"" + c.savedAs + "\": "), renamed);
+        if (renamed)
+        {
+            // Why, in words: the characters dropped, the cut, or both.
+            EXPECT_EQ (PatchLibrary::renamedNote (c.typed), "Saved as \"" + c.savedAs + "\": " + c.note);
+            EXPECT_EQ (ModulePresetStore::renamedNote (c.typed), "Saved as \"" + c.savedAs + "\": " + c.note);
+        }
 
         ASSERT_EQ (patch, juce::File (fx.getFullPathName() + "/" + c.savedAs + ".qzp"));
         EXPECT_TRUE (PatchLibrary::patches ("FX").contains (patch));

@@ -1,0 +1,366 @@
+#pragma once
+
+// A settings file's bytes, put through the check as the app starts, set
+// against the framework's reader and against this file's own reading of the
+// whole text, which shares no code with either. Used by the settings
+// tests on mutated files and by the fuzz target (tests/fuzz).
+
+#include "editor/AppSettings.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace velunk::test
+{
+
+// Every value a settings text holds, read without the framework: the text
+// must be one "PROPERTIES" document (its tag in any case) with nothing but
+// white space, comments and processing instructions around it, each end tag
+// naming the element it closes; the values are its "VALUE" children with a
+// name, the last of a name kept, each the text of its "val" or, for one
+// holding something, heldMark followed by "<" and the tag of the element it
+// holds first, or by "text". None when the text is no such document, or
+// holds markup this reading does not know.
+constexpr char heldMark = '\x01';
+
+inline std::optional<std::map<std::string, std::string>> valuesInText (const std::string& bytes)
+{
+    const auto text = bytes.substr (0, bytes.find ('\0'));
+    const size_t n = text.size();
+    size_t i = 0;
+    const auto lower = [] (std::string s)
+    {
+        for (auto& c : s)
+            c = (char) (c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+        return s;
+    };
+    // As the framework's reader counts white space.
+    const auto isSpace = [] (char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    const auto isNameChar = [] (char c)
+    {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-'
+            || c == ':' || c == '.';
+    };
+    const auto at = [&] (const char* s) { return text.compare (i, std::strlen (s), s) == 0; };
+    const auto skipPast = [&] (const char* s)
+    {
+        const auto end = text.find (s, i);
+        i = end == std::string::npos ? n : end + std::strlen (s);
+        return end != std::string::npos;
+    };
+    // White space, comments and processing instructions; false on one unended.
+    const auto skipMiscellany = [&]
+    {
+        for (;;)
+        {
+            while (i < n && isSpace (text[i]))
+                ++i;
+            if (at ("<!--"))
+            {
+                if (! skipPast ("-->"))
+                    return false;
+            }
+            else if (at ("<?"))
+            {
+                if (! skipPast ("?>"))
+                    return false;
+            }
+            else
+                return true;
+        }
+    };
+    const auto name = [&]
+    {
+        const auto start = i;
+        while (i < n && isNameChar (text[i]))
+            ++i;
+        return text.substr (start, i - start);
+    };
+    const auto appendUtf8 = [] (std::string& out, uint32_t c)
+    {
+        if (c < 0x80)
+            out += (char) c;
+        else if (c < 0x800)
+            out += { (char) (0xc0 | (c >> 6)), (char) (0x80 | (c & 0x3f)) };
+        else if (c < 0x10000)
+            out += { (char) (0xe0 | (c >> 12)), (char) (0x80 | ((c >> 6) & 0x3f)), (char) (0x80 | (c & 0x3f)) };
+        else
+            out += { (char) (0xf0 | (c >> 18)), (char) (0x80 | ((c >> 12) & 0x3f)), (char) (0x80 | ((c >> 6) & 0x3f)),
+                     (char) (0x80 | (c & 0x3f)) };
+    };
+    // A quoted value with its references read; none on one this reading does not know.
+    const auto quoted = [&]() -> std::optional<std::string>
+    {
+        if (i >= n || (text[i] != '"' && text[i] != '\''))
+            return {};
+        const char quote = text[i++];
+        std::string value;
+        while (i < n && text[i] != quote)
+        {
+            if (text[i] != '&')
+            {
+                value += text[i++];
+                continue;
+            }
+            const auto semicolon = text.find (';', i);
+            if (semicolon == std::string::npos)
+                return {};
+            const auto entity = lower (text.substr (i + 1, semicolon - i - 1));
+            i = semicolon + 1;
+            static const std::map<std::string, char> named {
+                { "amp", '&' }, { "quot", '"' }, { "apos", '\'' }, { "lt", '<' }, { "gt", '>' }
+            };
+            if (const auto found = named.find (entity); found != named.end())
+                value += found->second;
+            else if (entity.size() > 1 && entity[0] == '#')
+            {
+                const bool hex = entity[1] == 'x';
+                const auto digits = entity.substr (hex ? 2 : 1);
+                if (digits.empty() || digits.size() > 8
+                    || digits.find_first_not_of (hex ? "0123456789abcdef" : "0123456789") != std::string::npos)
+                    return {};
+                appendUtf8 (value, (uint32_t) std::stoul (digits, nullptr, hex ? 16 : 10));
+            }
+            else
+                return {};
+        }
+        if (i >= n)
+            return {};
+        ++i;
+        return value;
+    };
+
+    struct Open
+    {
+        std::string name;
+        std::optional<std::string> valueName, val;
+        std::string firstChild;
+    };
+    std::vector<Open> open;
+    std::map<std::string, std::string> values;
+    const auto isValue = [&] (const Open& element) {
+        return open.size() == 1 && lower (element.name) == "value" && element.valueName && ! element.valueName->empty();
+    };
+    const auto childFound = [&] (const std::string& what)
+    {
+        if (! open.empty() && open.back().firstChild.empty())
+            open.back().firstChild = what;
+    };
+
+    if (! skipMiscellany() || ! at ("<") || at ("<!"))
+        return {};
+    for (bool rootEnded = false; ! rootEnded;)
+    {
+        if (i >= n)
+            return {};
+        if (text[i] != '<')
+        {
+            while (i < n && isSpace (text[i]))
+                ++i;
+            if (i < n && text[i] != '<')
+            {
+                childFound (std::string (1, heldMark) + "text");
+                i = std::min (n, text.find ('<', i));
+            }
+        }
+        else if (at ("<!--"))
+        {
+            if (! skipPast ("-->"))
+                return {};
+        }
+        else if (at ("<![CDATA["))
+        {
+            childFound (std::string (1, heldMark) + "text");
+            if (! skipPast ("]]>"))
+                return {};
+        }
+        else if (at ("</"))
+        {
+            i += 2;
+            if (open.empty() || name() != open.back().name)
+                return {};
+            while (i < n && isSpace (text[i]))
+                ++i;
+            if (i >= n || text[i] != '>')
+                return {};
+            ++i;
+            const auto element = open.back();
+            open.pop_back();
+            if (isValue (element))
+                values[*element.valueName] = element.firstChild.empty() ? element.val.value_or ("")
+                                                                        : element.firstChild;
+            rootEnded = open.empty();
+        }
+        else
+        {
+            ++i;
+            Open element { name(), {}, {}, {} };
+            if (element.name.empty())
+                return {};
+            childFound (std::string (1, heldMark) + "<" + element.name);
+            bool ended = false;
+            for (;;)
+            {
+                while (i < n && isSpace (text[i]))
+                    ++i;
+                if (at ("/>") || at (">"))
+                {
+                    ended = at ("/>");
+                    i += ended ? 2 : 1;
+                    break;
+                }
+                const auto attribute = name();
+                while (i < n && isSpace (text[i]))
+                    ++i;
+                if (attribute.empty() || i >= n || text[i++] != '=')
+                    return {};
+                while (i < n && isSpace (text[i]))
+                    ++i;
+                auto value = quoted();
+                if (! value)
+                    return {};
+                if (attribute == "name" && ! element.valueName)
+                    element.valueName = *value;
+                if (attribute == "val" && ! element.val)
+                    element.val = *value;
+            }
+            if (open.empty() && lower (element.name) != "properties")
+                return {};
+            if (ended && isValue (element))
+                values[*element.valueName] = element.val.value_or ("");
+            rootEnded = ended && open.empty();
+            if (! ended)
+                open.push_back (std::move (element));
+        }
+    }
+
+    if (! skipMiscellany() || i < n)
+        return {};
+    return values;
+}
+
+// A patch as the host keeps it (its state block in base 64), and the host's
+// settings file as the framework writes it, holding that patch, an audio
+// set-up, a window position and a note the framework writes in part as
+// references: what the damaged files start from.
+inline juce::String patchToDamage()
+{
+    juce::MemoryBlock state (300);
+    juce::Random (70).fillBitsRandomly (state.getData(), state.getSize());
+    return state.toBase64Encoding();
+}
+
+inline bool writeHostSettings (const juce::File& file)
+{
+    auto options = velunk::settings::hostSettingsOptions();
+    options.millisecondsBeforeSaving = -1; // saved below, with no timer to outlive the framework
+    juce::PropertiesFile host (file, options);
+    juce::XmlElement setup ("DEVICESETUP");
+    setup.setAttribute ("deviceType", "ALSA");
+    host.setValue ("audioSetup", &setup);
+    host.setValue ("filterState", patchToDamage());
+    host.setValue ("windowX", 12);
+    host.setValue ("notes", juce::String::fromUTF8 ("\xe6\xa5\xbd & \"<\xce\xa9>\" \xf0\x9f\x8e\xb9"));
+    return host.save();
+}
+
+// Whether the text holds the patch's value as the host writes it, once,
+// outside comments, processing instructions and character data, and no other
+// value of its name: then the patch must be kept.
+inline bool holdsThePatchIntact (const std::string& text, const std::string& patch)
+{
+    const auto element = "<VALUE name=\"filterState\" val=\"" + patch + "\"/>";
+    const auto at = text.find (element);
+    if (at == std::string::npos || text.find ("filterState") != at + 13
+        || text.find ("filterState", at + 14) != std::string::npos)
+        return false;
+    for (const auto& [opens, closes] : { std::pair { "<!--", "-->" }, { "<?", "?>" }, { "<![CDATA[", "]]>" } })
+    {
+        const auto opened = text.rfind (opens, at);
+        if (opened != std::string::npos && text.find (closes, opened + std::strlen (opens)) > at)
+            return false;
+    }
+    return true;
+}
+
+// What is wrong with what the check, its salvage and the framework make of
+// these bytes as the stand-alone host's settings file; empty when nothing is.
+// A file the check passes, the framework reads whole: every value the text
+// holds (valuesInText), as that reading has it. Whatever takes a refused
+// file's place passes the check, and so does what the framework then writes
+// back of it, which reads back the same. The patch is kept wherever its
+// value is intact.
+inline std::string whatGoesWrong (const juce::File& file, const std::string& bytes, const std::string& patch)
+{
+    namespace settings = velunk::settings;
+    const auto limit = settings::maxHostSettingsBytes;
+    const auto options = settings::hostSettingsOptions();
+    const auto readByTheFramework = [&] { return juce::PropertiesFile (file, options).getAllProperties(); };
+
+    file.deleteFile();
+    for (const auto& aside : file.getParentDirectory().findChildFiles (juce::File::findFiles, false, "*.refused*"))
+        aside.deleteFile();
+    {
+        // Empty as well: the framework's own writer would delete the file instead.
+        std::ofstream out (file.getFullPathName().toStdString(), std::ios::binary);
+        out.write (bytes.data(), (std::streamsize) bytes.size());
+        if (! out.good())
+            return "the file could not be written";
+    }
+
+    if (settings::isReadableSettingsFile (file, limit))
+    {
+        const auto inText = valuesInText (bytes);
+        if (! inText)
+            return "passed, but the text is not one settings document read whole";
+        const auto read = readByTheFramework();
+        if (read.size() != (int) inText->size())
+            return "passed, but the framework reads " + std::to_string (read.size()) + " values of the text's "
+                 + std::to_string (inText->size());
+        for (const auto& [name, text] : *inText)
+        {
+            const auto value = read.getValue (juce::String::fromUTF8 (name.c_str()), "\x02");
+            const bool same = text.empty() || text[0] != heldMark
+                                ? value.toStdString() == text
+                                : (text[1] == '<' ? value.startsWith (juce::String::fromUTF8 (text.c_str() + 1))
+                                                  : value.isNotEmpty());
+            if (! same)
+                return "passed, but the framework reads value \"" + name + "\" otherwise";
+        }
+    }
+
+    if (! settings::moveAsideUnlessReadable (file, limit))
+        return "a regular file was not moved aside";
+    settings::takeNotice();
+
+    if (file.exists())
+    {
+        if (! settings::isReadableSettingsFile (file, limit))
+            return "what took the file's place fails the check";
+        juce::StringPairArray read;
+        {
+            juce::PropertiesFile host (file, options);
+            read = host.getAllProperties();
+            if (! host.save())
+                return "the framework could not write the file back";
+        }
+        if (! settings::isReadableSettingsFile (file, limit))
+            return "what the framework wrote back fails the check";
+        if (readByTheFramework() != read)
+            return "what the framework wrote back reads otherwise";
+    }
+
+    if (! patch.empty() && holdsThePatchIntact (bytes, patch)
+        && readByTheFramework().getValue ("filterState", {}) != juce::String (patch))
+        return "the patch was lost although its value was intact";
+    return {};
+}
+
+} // namespace velunk::test

@@ -9,6 +9,7 @@
 // is meant to alter the patches re-pins the rows the failure prints.
 
 #include <processor/PluginProcessor.h>
+#include "GeneratorOptions.h"
 
 #include <gtest/gtest.h>
 
@@ -167,13 +168,7 @@ protected:
     static void startFrom (const Options& options, int caseSize)
     {
         auto& state = p().parameters.state;
-        for (const char* key :
-             { "randPatchMin",   "randPatchMax", "randCaseMin",     "randCaseMax", "randKnobVar", "randStack",
-               "randCaseSize",   "randCaseVary", "randomMidi",      "randReverb",  "randDelay",   "rpMelodicRandom",
-               "rpMelodic",      "rpDensity",    "rpDensityRandom", "rpStack",     "rpAllOsc",    "rpAllModules",
-               "rpReorder",      "rpFlowOrder",  "rpKnobVar",       "rpMidi",      "rpReverb",    "rpDelay",
-               "rpUseAnimLocks", "knobHeld",     "patchName",       "patchIdea" })
-            state.removeProperty (key, nullptr);
+        velunk::test::resetGeneratorOptions (state);
         for (const auto& [key, value] : options)
             state.setProperty (key, value, nullptr);
         p().setCaseSize (caseSize);

@@ -21,6 +21,9 @@
 #include <processor/PluginProcessor.h>
 #include <presets/Presets.h>
 
+#include "Fnv1a.h"
+#include "NoteScore.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -31,36 +34,14 @@ namespace
 {
 using velunk::Module;
 using velunk::Port;
+using velunk::test::Fnv1a;
 
 constexpr double rate = 48000.0;
 constexpr int block = 512;
-constexpr double noteSpacing = 0.5;
-constexpr double noteLength = 0.3;
 constexpr int caseSlots = 24;
 constexpr int rollSeeds[] = { 1, 2, 3, 42, 2024, -77 };
 constexpr int moduleSeed = 90210;
 constexpr int blocksPerDraw = 24; // a quarter second
-
-// 64-bit FNV-1a: small, fixed and the same on every build.
-struct Digest
-{
-    uint64_t value = 14695981039346656037ull;
-
-    void add (const void* data, size_t size)
-    {
-        for (size_t i = 0; i < size; ++i)
-        {
-            value ^= static_cast<const uint8_t*> (data)[i];
-            value *= 1099511628211ull;
-        }
-    }
-    void add (uint64_t v) { add (&v, sizeof (v)); }
-};
-
-int64_t sampleAt (double seconds)
-{
-    return (int64_t) std::llround (seconds * rate);
-}
 
 int noteAt (int k)
 {
@@ -72,23 +53,7 @@ juce::uint8 velocityAt (int k)
     return (juce::uint8) (40 + (k * 29) % 88);
 }
 
-// Adds the note-ons and note-offs that fall into [start, start + length).
-void addNotes (juce::MidiBuffer& midi, int64_t start, int length)
-{
-    const int64_t end = start + length;
-    const auto first = (int) (start / sampleAt (noteSpacing));
-    for (int k = juce::jmax (0, first - 1);; ++k)
-    {
-        const auto on = sampleAt (k * noteSpacing);
-        if (on >= end)
-            break;
-        const auto off = sampleAt (k * noteSpacing + noteLength);
-        if (on >= start)
-            midi.addEvent (juce::MidiMessage::noteOn (1, noteAt (k), velocityAt (k)), (int) (on - start));
-        if (off >= start && off < end)
-            midi.addEvent (juce::MidiMessage::noteOff (1, noteAt (k)), (int) (off - start));
-    }
-}
+constexpr velunk::bench::NoteScore score { rate, 0.5, 0.3, noteAt, velocityAt };
 
 struct Render
 {
@@ -98,7 +63,7 @@ struct Render
 
 // Digests samples bit for bit and takes them into the peak (infinite once
 // one is not finite).
-void addSamples (Digest& digest, float& peak, const float* samples, int n)
+void addSamples (Fnv1a& digest, float& peak, const float* samples, int n)
 {
     digest.add (samples, sizeof (float) * (size_t) n);
     for (int i = 0; i < n; ++i)
@@ -109,25 +74,14 @@ void addSamples (Digest& digest, float& peak, const float* samples, int n)
 // samples, bit for bit.
 Render play (VelunkProcessor& processor, double seconds)
 {
-    juce::AudioBuffer<float> buffer (2, block);
-    juce::MidiBuffer midi;
-    Digest digest;
+    Fnv1a digest;
     float peak = 0.0f;
-
-    const auto total = sampleAt (seconds);
-    for (int64_t done = 0; done < total; done += block)
-    {
-        const auto n = (int) juce::jmin ((int64_t) block, total - done);
-        if (n != buffer.getNumSamples())
-            buffer.setSize (2, n, false, false, true);
-
-        midi.clear();
-        addNotes (midi, done, n);
-        processor.processBlock (buffer, midi);
-
-        for (int channel = 0; channel < 2; ++channel)
-            addSamples (digest, peak, buffer.getReadPointer (channel), n);
-    }
+    score.play (processor, seconds, block,
+                [&] (const juce::AudioBuffer<float>& buffer, int n)
+                {
+                    for (int channel = 0; channel < 2; ++channel)
+                        addSamples (digest, peak, buffer.getReadPointer (channel), n);
+                });
     return { digest.value, peak };
 }
 
@@ -186,10 +140,10 @@ Render playAlone (VelunkProcessor& processor, Module& module, const juce::String
     const auto knobs = knobsOf (processor, key);
     juce::Random random (moduleSeed);
     module.prepare (rate, block);
-    Digest digest;
+    Fnv1a digest;
     float peak = 0.0f;
 
-    const auto total = sampleAt (seconds);
+    const auto total = score.sampleAt (seconds);
     int blockIndex = 0;
     for (int64_t done = 0; done < total; done += block, ++blockIndex)
     {
@@ -218,7 +172,7 @@ Render playAlone (VelunkProcessor& processor, Module& module, const juce::String
     return { digest.value, peak };
 }
 
-void print (Digest& total, const char* what, const juce::String& name, const Render& r)
+void print (Fnv1a& total, const char* what, const juce::String& name, const Render& r)
 {
     total.add (r.digest);
     std::printf ("%-14s %016llx  peak %.6f  %s\n", what, (unsigned long long) r.digest, (double) r.peak,
@@ -246,7 +200,7 @@ int main (int argc, char** argv)
         return usage();
 
     juce::ScopedJuceInitialiser_GUI juce;
-    Digest total;
+    Fnv1a total;
     char what[32];
 
     const auto& programs = presets::factory();

@@ -12,6 +12,8 @@
 #include <processor/PluginProcessor.h>
 #include <presets/Presets.h>
 
+#include "NoteScore.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,8 +23,6 @@ namespace
 {
 constexpr double rate = 48000.0;
 constexpr int block = 512;
-constexpr double noteSpacing = 0.5;
-constexpr double noteLength = 0.25;
 
 int usage()
 {
@@ -30,34 +30,17 @@ int usage()
     return 2;
 }
 
-// The sample at which a time in seconds falls.
-int64_t sampleAt (double seconds)
-{
-    return (int64_t) std::llround (seconds * rate);
-}
-
 int noteAt (int k)
 {
     return 48 + k % 24;
 }
 
-// Adds the score's note-ons and note-offs that fall into [start, start + length).
-void addScoreEvents (juce::MidiBuffer& midi, int64_t start, int length)
+juce::uint8 velocityAt (int)
 {
-    const int64_t end = start + length;
-    const auto first = (int) (start / sampleAt (noteSpacing));
-    for (int k = juce::jmax (0, first - 1);; ++k)
-    {
-        const auto on = sampleAt (k * noteSpacing);
-        if (on >= end)
-            break;
-        const auto off = sampleAt (k * noteSpacing + noteLength);
-        if (on >= start)
-            midi.addEvent (juce::MidiMessage::noteOn (1, noteAt (k), (juce::uint8) 100), (int) (on - start));
-        if (off >= start && off < end)
-            midi.addEvent (juce::MidiMessage::noteOff (1, noteAt (k)), (int) (off - start));
-    }
+    return 100;
 }
+
+constexpr velunk::bench::NoteScore score { rate, 0.5, 0.25, noteAt, velocityAt };
 } // namespace
 
 int main (int argc, char** argv)
@@ -97,31 +80,19 @@ int main (int argc, char** argv)
         return 1;
     }
 
-    juce::AudioBuffer<float> buffer (2, block);
-    juce::MidiBuffer midi;
     std::vector<float> frames ((size_t) block * 2);
-
-    const auto total = sampleAt (seconds);
-    for (int64_t done = 0; done < total; done += block)
-    {
-        const auto n = (int) juce::jmin ((int64_t) block, total - done);
-        if (n != buffer.getNumSamples())
-            buffer.setSize (2, n, false, false, true);
-
-        midi.clear();
-        addScoreEvents (midi, done, n);
-        processor.processBlock (buffer, midi);
-
-        if (out != nullptr)
-        {
-            for (int i = 0; i < n; ++i)
-            {
-                frames[(size_t) (2 * i)] = buffer.getSample (0, i);
-                frames[(size_t) (2 * i + 1)] = buffer.getSample (1, i);
-            }
-            std::fwrite (frames.data(), sizeof (float), (size_t) (2 * n), out);
-        }
-    }
+    score.play (processor, seconds, block,
+                [&] (const juce::AudioBuffer<float>& buffer, int n)
+                {
+                    if (out == nullptr)
+                        return;
+                    for (int i = 0; i < n; ++i)
+                    {
+                        frames[(size_t) (2 * i)] = buffer.getSample (0, i);
+                        frames[(size_t) (2 * i + 1)] = buffer.getSample (1, i);
+                    }
+                    std::fwrite (frames.data(), sizeof (float), (size_t) (2 * n), out);
+                });
 
     if (out != nullptr && std::fclose (out) != 0)
     {

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Fails when any tracked C++ file under source/, tests/ or bench/ is not as
-# clang-format-14 writes it with the project's .clang-format, and shows how
-# each such file would change. The whole tree is kept formatted, so checking
-# every file is the same as checking a change's own lines, and needs no other
-# branch to compare with.
+# Fails when any C++ file under source/, tests/ or bench/ (tracked, or new and
+# not ignored) is not as clang-format-14 writes it with the project's
+# .clang-format, and shows how each such file would change. The whole tree is
+# kept formatted, so checking every file is the same as checking a change's
+# own lines, and needs no other branch to compare with. Only hand-laid tables
+# stand between `clang-format off` and `clang-format on` markers; everything
+# else is checked.
 # shellcheck disable=SC2016 # the workers' scripts expand their own variables
 set -euo pipefail
 cd "$(dirname "$0")/.."

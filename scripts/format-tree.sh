@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Formats every tracked C++ file under source/, tests/ and bench/ in place with
-# clang-format-14 and the project's .clang-format: what scripts/check-format.sh
-# (run by scripts/test.sh) expects to find.
+# Formats every C++ file under source/, tests/ and bench/ (tracked, or new and
+# not ignored) in place with clang-format-14 and the project's .clang-format:
+# what scripts/check-format.sh (run by scripts/test.sh) expects to find.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/formatting.sh

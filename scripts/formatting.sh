@@ -14,8 +14,15 @@ require_formatter()
   fi
 }
 
-# Every tracked C++ file the house style covers, NUL-separated.
+# Every C++ file the house style covers, NUL-separated: those git tracks and
+# those it would add (untracked, not ignored), so that a new file is held to
+# the style before it is committed. A tracked file deleted from the work tree
+# is left out.
 formatted_files()
 {
-  git ls-files -z -- 'source/*.cpp' 'source/*.h' 'tests/*.cpp' 'tests/*.h' 'bench/*.cpp' 'bench/*.h'
+  git ls-files -z --cached --others --exclude-standard --deduplicate -- \
+    'source/*.cpp' 'source/*.h' 'tests/*.cpp' 'tests/*.h' 'bench/*.cpp' 'bench/*.h' \
+    | while IFS= read -r -d '' f; do
+        if [ -f "$f" ]; then printf '%s\0' "$f"; fi
+      done
 }

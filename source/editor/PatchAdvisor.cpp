@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <string_view>
 
-// Laid out by hand in rows and columns, which the formatter would re-pack.
-// clang-format off
-
 namespace velunk::advisor
 {
 
@@ -47,7 +44,9 @@ juce::String trimmedName (const juce::String& name)
 const std::vector<Rule>& rules()
 {
     // Module patterns are kind codes, port patterns trimmed port names of
-    // those kinds; the first row whose four patterns match decides.
+    // those kinds; the first row whose four patterns match decides. Laid out
+    // by hand, which the formatter would re-pack.
+    // clang-format off
     static const std::vector<Rule> table {
         /*  0 */ { "osc tws", "final", "lpg", "in", 10.0f,
                    "The classic struck voice. The Iris Gate closes tone and volume together, so every note blooms and decays like a plucked string." },
@@ -144,6 +143,7 @@ const std::vector<Rule>& rules()
         /* 46 */ { "*", "*", "mm", "in mod", 2.0f,
                    "Through a Utility Bay, to scale or invert it first." },
     };
+    // clang-format on
     return table;
 }
 
@@ -182,11 +182,12 @@ EndInfo describeWith (const PatchGraph& graph, const KeyOf& keyOf, const End& e,
     info.moduleFamily = detail::trimmedName (keyOf ? keyOf (e.module) : juce::String());
     info.portName = detail::trimmedName (port->name);
     info.kind = port->kind;
-    info.cableCount = (int32_t) std::count_if (cables.begin(), cables.end(), [&e] (const Cable& c)
+    const auto atThisEnd = [&e] (const Cable& c)
     {
         return e.isInput ? (c.dstModule == e.module && c.dstPort == e.port)
                          : (c.srcModule == e.module && c.srcPort == e.port);
-    });
+    };
+    info.cableCount = (int32_t) std::count_if (cables.begin(), cables.end(), atThisEnd);
     return info;
 }
 
@@ -287,4 +288,3 @@ std::vector<Suggestion> advise (const PatchGraph& graph, const KeyOf& keyOf, con
 }
 
 } // namespace velunk::advisor
-// clang-format on

@@ -5,13 +5,10 @@
 #include <cstring>
 #include <new>
 
-// Laid out by hand in rows and columns, which the formatter would re-pack.
-// clang-format off
-
 #if JUCE_LINUX || JUCE_BSD
- #include <mutex>
+#include <mutex>
 
- #include <sys/mman.h>
+#include <sys/mman.h>
 #endif
 
 namespace velunk
@@ -26,17 +23,17 @@ const char* const reactorDestTexts[] = { "Off", "Pitch", "Timbre", "Amp" };
 const char* const warpDestTexts[] = { "Off", "Pitch", "Twist", "Crush" };
 const char* const envModeTexts[] = { "Transient", "Sustained", "Cyclic" };
 const char* const gateModeTexts[] = { "Gate", "Combo", "Filter" };
-const char* const divisionTexts[] = { "1/1", "1/2.", "1/2", "1/2T", "1/4.", "1/4", "1/4T",
-                                      "1/8.", "1/8", "1/8T", "1/16", "1/16T", "1/32" };
+const char* const divisionTexts[] = { "1/1",  "1/2.", "1/2",  "1/2T", "1/4.",  "1/4", "1/4T",
+                                      "1/8.", "1/8",  "1/8T", "1/16", "1/16T", "1/32" };
 const char* const ruleTexts[] = { "Up", "Down", "Up/Down", "Random", "Drunk" };
 const char* const divSetTexts[] = { "All", "Odd", "Even", "Prime", "Triplet", "Fib", "Pow2" };
 const char* const bayTypeTexts[] = { "Atten", "Slew", "AR", "VCA", "LFO" };
 const char* const slotOrderTexts[] = { "FORWARD", "PING-PONG", "RANDOM" };
 const char* const barsTexts[] = { "1 bar", "2 bars", "4 bars", "8 bars", "16 bars" };
 const char* const loopQuantTexts[] = { "Off", "1/4", "1/8", "1/16", "1/32" };
-const char* const scaleTexts[] = { "CHROMATIC", "MAJOR", "MINOR", "HARM MINOR", "MEL MINOR", "DORIAN",
-                                   "PHRYGIAN", "LYDIAN", "MIXOLYDIAN", "LOCRIAN", "MAJ PENT", "MIN PENT",
-                                   "BLUES", "WHOLE TONE", "HIRAJOSHI", "PHRYG DOM" };
+const char* const scaleTexts[] = { "CHROMATIC", "MAJOR",      "MINOR",      "HARM MINOR", "MEL MINOR", "DORIAN",
+                                   "PHRYGIAN",  "LYDIAN",     "MIXOLYDIAN", "LOCRIAN",    "MAJ PENT",  "MIN PENT",
+                                   "BLUES",     "WHOLE TONE", "HIRAJOSHI",  "PHRYG DOM" };
 
 // ------------------------------------------------------- per-channel defaults
 
@@ -46,15 +43,22 @@ const float bridgePanDefaults[] = { 0.0f, 0.0f, -0.7f, 0.7f };
 
 // ------------------------------------------------------------ row makers
 
-ParameterDefinition linear (const char* kind, const char* suffix, const char* label,
-                            float minimum, float maximum, float defaultValue)
+ParameterDefinition linear (const char* kind, const char* suffix, const char* label, float minimum, float maximum,
+                            float defaultValue)
 {
-    return { kind, suffix, label, ParameterClass::floating, minimum, maximum, 0.0f,
-             false, 0.0f, defaultValue, nullptr, nullptr, 0, 0, false };
+    ParameterDefinition d {};
+    d.kind = kind;
+    d.suffix = suffix;
+    d.label = label;
+    d.type = ParameterClass::floating;
+    d.minimum = minimum;
+    d.maximum = maximum;
+    d.defaultValue = defaultValue;
+    return d;
 }
 
-ParameterDefinition skewed (const char* kind, const char* suffix, const char* label,
-                            float minimum, float maximum, float centre, float defaultValue)
+ParameterDefinition skewed (const char* kind, const char* suffix, const char* label, float minimum, float maximum,
+                            float centre, float defaultValue)
 {
     auto d = linear (kind, suffix, label, minimum, maximum, defaultValue);
     d.skewed = true;
@@ -62,8 +66,8 @@ ParameterDefinition skewed (const char* kind, const char* suffix, const char* la
     return d;
 }
 
-ParameterDefinition stepped (const char* kind, const char* suffix, const char* label,
-                             float minimum, float maximum, float defaultValue)
+ParameterDefinition stepped (const char* kind, const char* suffix, const char* label, float minimum, float maximum,
+                             float defaultValue)
 {
     auto d = linear (kind, suffix, label, minimum, maximum, defaultValue);
     d.interval = 1.0f;
@@ -89,24 +93,32 @@ ParameterDefinition staged (ParameterDefinition d, int stages)
 }
 
 template <size_t N>
-ParameterDefinition choice (const char* kind, const char* suffix, const char* label,
-                            const char* const (&texts)[N], int defaultIndex)
+ParameterDefinition choice (const char* kind, const char* suffix, const char* label, const char* const (&texts)[N],
+                            int defaultIndex)
 {
-    return { kind, suffix, label, ParameterClass::choice, 0.0f, (float) (N - 1), 1.0f,
-             false, 0.0f, (float) defaultIndex, nullptr, texts, (int) N, 0, false };
+    auto d = linear (kind, suffix, label, 0.0f, (float) (N - 1), (float) defaultIndex);
+    d.type = ParameterClass::choice;
+    d.interval = 1.0f;
+    d.choices = texts;
+    d.numChoices = (int) N;
+    return d;
 }
 
 ParameterDefinition toggle (const char* kind, const char* suffix, const char* label, bool defaultValue)
 {
-    return { kind, suffix, label, ParameterClass::boolean, 0.0f, 1.0f, 1.0f,
-             false, 0.0f, defaultValue ? 1.0f : 0.0f, nullptr, nullptr, 0, 0, false };
+    auto d = linear (kind, suffix, label, 0.0f, 1.0f, defaultValue ? 1.0f : 0.0f);
+    d.type = ParameterClass::boolean;
+    d.interval = 1.0f;
+    return d;
 }
 
-ParameterDefinition integer (const char* kind, const char* suffix, const char* label,
-                             int minimum, int maximum, int defaultValue)
+ParameterDefinition integer (const char* kind, const char* suffix, const char* label, int minimum, int maximum,
+                             int defaultValue)
 {
-    return { kind, suffix, label, ParameterClass::integer, (float) minimum, (float) maximum, 1.0f,
-             false, 0.0f, (float) defaultValue, nullptr, nullptr, 0, 0, false };
+    auto d = linear (kind, suffix, label, (float) minimum, (float) maximum, (float) defaultValue);
+    d.type = ParameterClass::integer;
+    d.interval = 1.0f;
+    return d;
 }
 
 // --------------------------------------------------------------- the tables
@@ -115,7 +127,9 @@ std::vector<ParameterKind> makeKinds()
 {
     using S = SubIndex;
     const auto kind = [] (std::string_view code) { return &kinds::get (code); };
-    // kind, channels, sub-index, channel after suffix, letter, spaced channel
+    // kind, channels, sub-index, channel after suffix, letter, spaced channel;
+    // one row a line, which the formatter would re-pack
+    // clang-format off
     return {
         { kind ("osc"), 0, S::none, false, true, false },
         { kind ("env"), 4, S::number, false, true, false },
@@ -138,6 +152,7 @@ std::vector<ParameterKind> makeKinds()
         { kind ("seq"), 2, S::lane, false, true, false },
         { kind ("out"), 4, S::number, true, false, true },
     };
+    // clang-format on
 }
 
 std::vector<ParameterDefinition> makeDefinitions()
@@ -302,9 +317,12 @@ juce::String subIndexText (const ParameterKind& kind, int channel)
 {
     switch (kind.subIndex)
     {
-        case SubIndex::number: return juce::String (channel);
-        case SubIndex::lane:   return juce::String::charToString ((juce::juce_wchar) ('A' + channel - 1));
-        case SubIndex::none:   break;
+        case SubIndex::number:
+            return juce::String (channel);
+        case SubIndex::lane:
+            return juce::String::charToString ((juce::juce_wchar) ('A' + channel - 1));
+        case SubIndex::none:
+            break;
     }
     return {};
 }
@@ -313,7 +331,7 @@ struct ParameterEntry
 {
     juce::String tail; // ID without the module key
     juce::String label;
-    juce::String sub;  // the channel or lane part of the display name, empty when none
+    juce::String sub; // the channel or lane part of the display name, empty when none
     const ParameterDefinition* definition;
     float defaultValue;
 };
@@ -385,10 +403,8 @@ juce::String displayName (const ParameterKind& kind, int instance, const Paramet
 {
     const char letter[] = { (char) ('A' + instance), 0 };
     const bool withSub = e.sub.isNotEmpty();
-    return joined ({ kind.module->name,
-                     kind.showsLetter ? " " : "", kind.showsLetter ? letter : "",
-                     withSub && kind.spacedChannel ? " " : "", e.sub,
-                     " ", e.label });
+    return joined ({ kind.module->name, kind.showsLetter ? " " : "", kind.showsLetter ? letter : "",
+                     withSub && kind.spacedChannel ? " " : "", e.sub, " ", e.label });
 }
 
 // ------------------------------------------------------ parameter memory
@@ -534,22 +550,21 @@ const juce::StringArray& choiceTexts (const ParameterDefinition& d)
     return texts[index];
 }
 
-std::unique_ptr<juce::RangedAudioParameter> makeParameter (const juce::String& id,
-                                                           const juce::String& name,
-                                                           const ParameterDefinition& d,
-                                                           float defaultValue)
+std::unique_ptr<juce::RangedAudioParameter> makeParameter (const juce::String& id, const juce::String& name,
+                                                           const ParameterDefinition& d, float defaultValue)
 {
     const juce::ParameterID pid (id, 1);
 
     switch (d.type)
     {
         case ParameterClass::choice:
-            return std::make_unique<BlockParameter<juce::AudioParameterChoice>> (pid, name, choiceTexts (d), (int) defaultValue);
+            return std::make_unique<BlockParameter<juce::AudioParameterChoice>> (pid, name, choiceTexts (d),
+                                                                                 (int) defaultValue);
         case ParameterClass::boolean:
             return std::make_unique<BlockParameter<juce::AudioParameterBool>> (pid, name, defaultValue >= 0.5f);
         case ParameterClass::integer:
-            return std::make_unique<BlockParameter<juce::AudioParameterInt>> (pid, name, (int) d.minimum, (int) d.maximum,
-                                                              (int) defaultValue);
+            return std::make_unique<BlockParameter<juce::AudioParameterInt>> (pid, name, (int) d.minimum,
+                                                                              (int) d.maximum, (int) defaultValue);
         case ParameterClass::floating:
             break;
     }
@@ -650,8 +665,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
         {
             const auto key = kinds::moduleKey (*kind.module, n);
             for (const auto& e : entries)
-                parameters.push_back (makeParameter (joined ({ key, e.tail }), displayName (kind, n, e),
-                                                     *e.definition, e.defaultValue));
+                parameters.push_back (
+                    makeParameter (joined ({ key, e.tail }), displayName (kind, n, e), *e.definition, e.defaultValue));
         }
     }
 
@@ -659,4 +674,3 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
 }
 
 } // namespace velunk
-// clang-format on

@@ -4,9 +4,6 @@
 
 #include <string_view>
 
-// Laid out by hand in rows and columns, which the formatter would re-pack.
-// clang-format off
-
 // The jacks of every module kind, by kind code. For each kind, `in` and `out`
 // name the port indices (ports::lpg::in::cv1 is input 4 of an Iris Gate) and
 // `inputs` and `outputs` list each port's name and kind in index order. A
@@ -18,6 +15,9 @@
 // patch format and never changes.
 namespace velunk::ports
 {
+
+// Laid out by hand in rows and columns, which the formatter would re-pack.
+// clang-format off
 
 // Translator
 namespace midi
@@ -227,6 +227,8 @@ namespace out
                                            { "in4", Port::audio } };
 } // namespace out
 
+// clang-format on
+
 // One of a kind's port lists, for range-for.
 struct PortList
 {
@@ -248,4 +250,3 @@ struct KindPorts
 KindPorts portsOf (std::string_view code) noexcept;
 
 } // namespace velunk::ports
-// clang-format on

@@ -2,11 +2,11 @@
 
 #include <cstring>
 
-// Laid out by hand in rows and columns, which the formatter would re-pack.
-// clang-format off
-
 namespace velunk
 {
+
+// Laid out by hand in rows and columns, which the formatter would re-pack.
+// clang-format off
 
 // Until a finish is applied the palette is "Classic Silver" with its own
 // cables, except for a few hand-set values the finish would derive otherwise.
@@ -34,6 +34,7 @@ namespace colours
     juce::Colour sigLow      { 0xFFD08432 };
     juce::Colour sigHigh     { 0xFFBFE8FF };
 }
+// clang-format on
 
 int gThemeIndex = 0;
 int gCableWay = 0;
@@ -44,6 +45,7 @@ float gAuroraPhase = 0.0f;
 
 const std::array<ThemeDef, numThemes>& themeDefs()
 {
+    // clang-format off
     static const std::array<ThemeDef, numThemes> defs { {
         { "Classic Silver",
           { 0xFFDEDCD7, 0xFFC7C6C1, 0xFF8F8F8A, 0xFF2B2018, 0xFF17171A,
@@ -148,6 +150,7 @@ const std::array<ThemeDef, numThemes>& themeDefs()
             0xFFE0E04A, 0xFF9AC878, 0xFF2E4A24, 0xFF8FFF3A, 0xFFEAFFC8 },
           0.42f, 4 },
     } };
+    // clang-format on
     return defs;
 }
 
@@ -228,9 +231,9 @@ juce::uint64 paletteIdentity()
         h *= 1099511628211ull;
     };
     for (const auto* c : { &colours::panel, &colours::panelHi, &colours::panelLo, &colours::panelEdge,
-                           &colours::cabinet, &colours::text, &colours::textDim, &colours::boxLine,
-                           &colours::accent, &colours::headerLight, &colours::knobBlue, &colours::jackOrange,
-                           &colours::capRed, &colours::capBlue, &colours::capCream, &colours::capBlack })
+                           &colours::cabinet, &colours::text, &colours::textDim, &colours::boxLine, &colours::accent,
+                           &colours::headerLight, &colours::knobBlue, &colours::jackOrange, &colours::capRed,
+                           &colours::capBlue, &colours::capCream, &colours::capBlack })
         mix (c->getARGB());
     mix ((juce::uint64) (juce::uint32) gSurface);
     mix ((juce::uint64) (juce::uint32) gThemeGen);
@@ -242,4 +245,3 @@ juce::uint64 paletteIdentity()
 }
 
 } // namespace velunk
-// clang-format on

@@ -43,16 +43,61 @@ void Bridge::process (int numSamples)
     render (numSamples);
 }
 
-void Bridge::render (int numSamples)
+namespace
 {
-    namespace fast = dsp::fast;
+namespace fast = dsp::fast;
 
-    const int n = juce::jmin (numSamples, (int) left.size());
-    if (n < 1)
-        return;
+// The master drive through a soft clip. Nothing but finite samples may reach
+// the audio device, whatever a feedback patch produced upstream.
+void clipToFinite (float* l, float* r, int n, float drive) noexcept
+{
+    auto softClip = [drive] (fast::Floats x)
+    {
+        const auto y = fast::tanh (drive * x);
+        const auto exponent = fast::bitsOf (y) & 0x7f800000u;
+        return fast::select ((fast::Ints) (exponent != 0x7f800000u), y, fast::Floats {});
+    };
+    fast::apply (l, l, n, softClip);
+    fast::apply (r, r, n, softClip);
+}
 
-    float* l = left.data();
-    float* r = right.data();
+struct MeterLevels
+{
+    float left, right;
+};
+
+// The meters' levels from the block's mean squares. The sums go in four lanes
+// each, added up at the end; the lanes go as one vector, which the compiler
+// would not make of them itself.
+MeterLevels meterLevels (const float* l, const float* r, int n) noexcept
+{
+    fast::FourDoubles lanesL {}, lanesR {};
+    int i = 0;
+    for (; i + fast::doubleLanes <= n; i += fast::doubleLanes)
+    {
+        fast::FourFloats fl, fr;
+        std::memcpy (&fl, l + i, sizeof (fl));
+        std::memcpy (&fr, r + i, sizeof (fr));
+        const auto dl = __builtin_convertvector(fl, fast::FourDoubles);
+        const auto dr = __builtin_convertvector(fr, fast::FourDoubles);
+        lanesL += dl * dl;
+        lanesR += dr * dr;
+    }
+    double sumL[4] { lanesL[0], lanesL[1], lanesL[2], lanesL[3] };
+    double sumR[4] { lanesR[0], lanesR[1], lanesR[2], lanesR[3] };
+    for (; i < n; ++i)
+    {
+        sumL[0] += (double) l[i] * (double) l[i];
+        sumR[0] += (double) r[i] * (double) r[i];
+    }
+
+    return { std::min (1.0f, 3.0f * (float) std::sqrt (((sumL[0] + sumL[1]) + (sumL[2] + sumL[3])) / n)),
+             std::min (1.0f, 3.0f * (float) std::sqrt (((sumR[0] + sumR[1]) + (sumR[2] + sumR[3])) / n)) };
+}
+} // namespace
+
+bool Bridge::mixChannels (float* l, float* r, int n) noexcept
+{
     std::fill_n (l, n, 0.0f);
     std::fill_n (r, n, 0.0f);
 
@@ -87,8 +132,18 @@ void Bridge::render (int numSamples)
         }
         any = true;
     }
+    return any;
+}
 
-    if (! any)
+void Bridge::render (int numSamples)
+{
+    const int n = juce::jmin (numSamples, (int) left.size());
+    if (n < 1)
+        return;
+
+    float* l = left.data();
+    float* r = right.data();
+    if (! mixChannels (l, r, n))
     {
         meterL.store (0.0f);
         meterR.store (0.0f);
@@ -96,43 +151,11 @@ void Bridge::render (int numSamples)
     }
 
     const float m = dsp::clampTo (dsp::read (masterParam), masterRange) * 0.1f;
-    const float drive = m * m * 1.4f;
+    clipToFinite (l, r, n, m * m * 1.4f);
 
-    // Nothing but finite samples may reach the audio device, whatever a
-    // feedback patch produced upstream.
-    auto softClip = [drive] (fast::Floats x)
-    {
-        const auto y = fast::tanh (drive * x);
-        const auto exponent = fast::bitsOf (y) & 0x7f800000u;
-        return fast::select ((fast::Ints) (exponent != 0x7f800000u), y, fast::Floats {});
-    };
-    fast::apply (l, l, n, softClip);
-    fast::apply (r, r, n, softClip);
-
-    // The meters' sums in four lanes each, added up at the end; the lanes
-    // go as one vector, which the compiler would not make of them itself.
-    fast::FourDoubles lanesL {}, lanesR {};
-    int i = 0;
-    for (; i + fast::doubleLanes <= n; i += fast::doubleLanes)
-    {
-        fast::FourFloats fl, fr;
-        std::memcpy (&fl, l + i, sizeof (fl));
-        std::memcpy (&fr, r + i, sizeof (fr));
-        const auto dl = __builtin_convertvector(fl, fast::FourDoubles);
-        const auto dr = __builtin_convertvector(fr, fast::FourDoubles);
-        lanesL += dl * dl;
-        lanesR += dr * dr;
-    }
-    double sumL[4] { lanesL[0], lanesL[1], lanesL[2], lanesL[3] };
-    double sumR[4] { lanesR[0], lanesR[1], lanesR[2], lanesR[3] };
-    for (; i < n; ++i)
-    {
-        sumL[0] += (double) l[i] * (double) l[i];
-        sumR[0] += (double) r[i] * (double) r[i];
-    }
-
-    meterL.store (std::min (1.0f, 3.0f * (float) std::sqrt (((sumL[0] + sumL[1]) + (sumL[2] + sumL[3])) / n)));
-    meterR.store (std::min (1.0f, 3.0f * (float) std::sqrt (((sumR[0] + sumR[1]) + (sumR[2] + sumR[3])) / n)));
+    const auto levels = meterLevels (l, r, n);
+    meterL.store (levels.left);
+    meterR.store (levels.right);
 }
 
 } // namespace velunk

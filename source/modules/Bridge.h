@@ -27,6 +27,9 @@ public:
 
 private:
     VELUNK_WIDE_LOOPS void render (int numSamples);
+    // Adds each channel into the stereo bus through its level and pan; false
+    // when none adds anything.
+    bool mixChannels (float* l, float* r, int n) noexcept;
 
     const std::atomic<float>* levelParams[4] {};
     const std::atomic<float>* panParams[4] {};

@@ -20,8 +20,9 @@
 #include <cstdint>
 #include <cstring>
 
-// Laid out by hand in rows and columns, which the formatter would re-pack.
-// clang-format off
+// The polynomials are laid out by hand, a few terms to a line; the formatter
+// would break them at every product, so each stands between clang-format
+// markers of its own.
 
 namespace velunk::dsp::fast
 {
@@ -46,7 +47,10 @@ inline void store (float* p, Floats v) noexcept
     std::memcpy (p, &v, sizeof (v));
 }
 
-inline Floats broadcast (float x) noexcept { return Floats {} + x; }
+inline Floats broadcast (float x) noexcept
+{
+    return Floats {} + x;
+}
 
 // The same small operations for one value and for eight.
 inline uint32_t bitsOf (float x) noexcept
@@ -63,18 +67,36 @@ inline float floatOf (uint32_t bits) noexcept
     return x;
 }
 
-inline Bits bitsOf (Floats x) noexcept { return (Bits) x; }
-inline Floats floatOf (Bits bits) noexcept { return (Floats) bits; }
+inline Bits bitsOf (Floats x) noexcept
+{
+    return (Bits) x;
+}
+inline Floats floatOf (Bits bits) noexcept
+{
+    return (Floats) bits;
+}
 
-inline float select (bool condition, float a, float b) noexcept { return condition ? a : b; }
-inline Floats select (Ints condition, Floats a, Floats b) noexcept { return condition ? a : b; }
+inline float select (bool condition, float a, float b) noexcept
+{
+    return condition ? a : b;
+}
+inline Floats select (Ints condition, Floats a, Floats b) noexcept
+{
+    return condition ? a : b;
+}
 
 // |x| by clearing the sign bit: NaN stays NaN, infinities become positive.
 template <typename F>
-inline F absOf (F x) noexcept { return floatOf (bitsOf (x) & 0x7fffffffu); }
+inline F absOf (F x) noexcept
+{
+    return floatOf (bitsOf (x) & 0x7fffffffu);
+}
 
 // Whether every lane of a condition holds (for one value, whether it holds).
-inline bool allOf (bool condition) noexcept { return condition; }
+inline bool allOf (bool condition) noexcept
+{
+    return condition;
+}
 
 inline bool allOf (Ints condition) noexcept
 {
@@ -84,15 +106,35 @@ inline bool allOf (Ints condition) noexcept
 }
 
 // Conversions of integral values between float and integer.
-inline int32_t toInt (float x) noexcept { return (int32_t) x; }
-inline Ints toInt (Floats x) noexcept { return __builtin_convertvector (x, Ints); }
-inline float toFloat (int32_t x) noexcept { return (float) x; }
-inline Floats toFloat (Ints x) noexcept { return __builtin_convertvector (x, Floats); }
-inline uint32_t toBits (int32_t x) noexcept { return (uint32_t) x; }
-inline Bits toBits (Ints x) noexcept { return (Bits) x; }
+inline int32_t toInt (float x) noexcept
+{
+    return (int32_t) x;
+}
+inline Ints toInt (Floats x) noexcept
+{
+    return __builtin_convertvector(x, Ints);
+}
+inline float toFloat (int32_t x) noexcept
+{
+    return (float) x;
+}
+inline Floats toFloat (Ints x) noexcept
+{
+    return __builtin_convertvector(x, Floats);
+}
+inline uint32_t toBits (int32_t x) noexcept
+{
+    return (uint32_t) x;
+}
+inline Bits toBits (Ints x) noexcept
+{
+    return (Bits) x;
+}
 
-template <typename F> using IntsOf = decltype (toInt (F {}));
-template <typename F> using BitsOf = decltype (bitsOf (F {}));
+template <typename F>
+using IntsOf = decltype (toInt (F {}));
+template <typename F>
+using BitsOf = decltype (bitsOf (F {}));
 
 namespace detail
 {
@@ -136,8 +178,10 @@ inline F exp2 (F x) noexcept
     x = select (x < 127.0f, x, F {} + 127.0f);
     const F n = detail::roundToInteger (x);
     const F f = x - n; // |f| ≤ 0.5
+    // clang-format off
     const F p = ((((((1.535336188319500e-4f * f + 1.339887440266574e-3f) * f + 9.618437357674640e-3f) * f
                     + 5.550332471162809e-2f) * f + 2.402264791363012e-1f) * f + 6.931472028550421e-1f) * f);
+    // clang-format on
     return (1.0f + p) * detail::powerOfTwo (n);
 }
 
@@ -162,9 +206,11 @@ inline Log2Parts<F> log2Parts (F x) noexcept
 
     const F t = m - 1.0f;
     const F z = t * t;
+    // clang-format off
     F y = ((((((((7.0376836292e-2f * t - 1.1514610310e-1f) * t + 1.1676998740e-1f) * t - 1.2420140846e-1f) * t
                + 1.4249322787e-1f) * t - 1.6668057665e-1f) * t + 2.0000714765e-1f) * t - 2.4999993993e-1f) * t
           + 3.3333331174e-1f) * t * z;
+    // clang-format on
     y = y - 0.5f * z;
 
     // ln m = t + y; times log2 e in two parts, so 1 × ln m carries no rounding of log2 e.
@@ -213,7 +259,8 @@ inline SinCos<F> sinCos (F x) noexcept
     const F r = detail::reduceByHalfPi (x, k);
     const F z = r * r;
     const F s = ((-1.9515295891e-4f * z + 8.3321608736e-3f) * z - 1.6666654611e-1f) * z * r + r;
-    const F c = ((2.443315711809948e-5f * z - 1.388731625493765e-3f) * z + 4.166664568298827e-2f) * z * z - 0.5f * z + 1.0f;
+    const F c = ((2.443315711809948e-5f * z - 1.388731625493765e-3f) * z + 4.166664568298827e-2f) * z * z - 0.5f * z
+              + 1.0f;
 
     // The quadrant k mod 4 swaps and negates the pair.
     const auto q = toInt (k);
@@ -225,8 +272,16 @@ inline SinCos<F> sinCos (F x) noexcept
     return { floatOf (bitsOf (sinPart) ^ sinSign), floatOf (bitsOf (cosPart) ^ cosSign) };
 }
 
-template <typename F> inline F sin (F x) noexcept { return sinCos (x).sin; }
-template <typename F> inline F cos (F x) noexcept { return sinCos (x).cos; }
+template <typename F>
+inline F sin (F x) noexcept
+{
+    return sinCos (x).sin;
+}
+template <typename F>
+inline F cos (F x) noexcept
+{
+    return sinCos (x).cos;
+}
 
 namespace detail
 {
@@ -241,14 +296,20 @@ inline uint64_t bitsOf (double x) noexcept
     return bits;
 }
 
-inline LongBits bitsOf (Doubles x) noexcept { return (LongBits) x; }
+inline LongBits bitsOf (Doubles x) noexcept
+{
+    return (LongBits) x;
+}
 inline double floatOfBits (uint64_t bits) noexcept
 {
     double x;
     std::memcpy (&x, &bits, sizeof (x));
     return x;
 }
-inline Doubles floatOfBits (LongBits bits) noexcept { return (Doubles) bits; }
+inline Doubles floatOfBits (LongBits bits) noexcept
+{
+    return (Doubles) bits;
+}
 
 // sin x in double precision for |x| < 2^20; the error is far below a float's
 // rounding step, so the result rounds to the float nearest the true sine.
@@ -266,9 +327,11 @@ inline D sinDouble (D x) noexcept
 
     // sin r for |r| <= π/2 by its series to r^17, whose remainder stays below 10^-13.
     const D z = r * r;
+    // clang-format off
     const D s = r + r * z * (-1.0 / 6.0 + z * (1.0 / 120.0 + z * (-1.0 / 5040.0 + z * (1.0 / 362880.0
                     + z * (-1.0 / 39916800.0 + z * (1.0 / 6227020800.0 + z * (-1.0 / 1307674368000.0
                     + z * (1.0 / 355687428096000.0))))))));
+    // clang-format on
 
     // sin (r + kπ) = (−1)^k sin r.
     return floatOfBits (bitsOf (s) ^ ((q & 1) << 63));
@@ -302,8 +365,10 @@ inline F tan (F x) noexcept
     const F k = detail::roundToInteger (x * detail::twoOverPi);
     const F r = detail::reduceByHalfPi (x, k);
     const F z = r * r;
+    // clang-format off
     const F t = (((((9.38540185543e-3f * z + 3.11992232697e-3f) * z + 2.44301354525e-2f) * z + 5.34112807005e-2f) * z
                   + 1.33387994085e-1f) * z + 3.33331568548e-1f) * z * r + r;
+    // clang-format on
     // An odd quadrant: tan (r + π/2) = −1 / tan r. Below π/4 there is none,
     // and no division when no lane has one.
     const auto even = (toInt (k) & 1) == 0;
@@ -321,8 +386,10 @@ inline F tanh (F x) noexcept
     // Near zero an odd polynomial. Quiet signals lie there whole: when every
     // lane does, the exponential below would go unused.
     const F z = x * x;
+    // clang-format off
     const F near = ((((-5.70498872745e-3f * z + 2.06390887954e-2f) * z - 5.37397155531e-2f) * z
                      + 1.33314422036e-1f) * z - 3.33332819422e-1f) * z * x + x;
+    // clang-format on
     const auto isNear = a < 0.625f;
     if (allOf (isNear))
         return near;
@@ -333,8 +400,10 @@ inline F tanh (F x) noexcept
     const F twoA = clamped + clamped;
     const F n = detail::roundToInteger (twoA * 1.44269504088896341f);
     const F r = (twoA - n * 0.693359375f) - n * -2.12194440e-4f;
+    // clang-format off
     const F er = (((((1.9875691500e-4f * r + 1.3981999507e-3f) * r + 8.3334519073e-3f) * r + 4.1665795894e-2f) * r
                    + 1.6666665459e-1f) * r + 5.0000001201e-1f) * (r * r) + r + 1.0f;
+    // clang-format on
     const F e = er * detail::powerOfTwo (n);
     const F far = 1.0f - 2.0f / (e + 1.0f);
     const F signedFar = floatOf (bitsOf (far) | (bitsOf (x) & 0x80000000u));
@@ -387,4 +456,3 @@ inline void apply (float* out, const float* in, int n, Fn&& fn) noexcept
 }
 
 } // namespace velunk::dsp::fast
-// clang-format on

@@ -24,6 +24,16 @@ namespace
 constexpr int barChoices[] = { 1, 2, 4, 8, 16 };
 constexpr double qBeats[] = { 0.0, 1.0, 0.5, 0.25, 0.125 };
 
+// A recorded edge's place: with a quantum, the nearest grid point, one at or
+// past the loop end wrapping to 0.
+int32_t onGrid (int32_t p, int32_t quantum, int32_t loopLength) noexcept
+{
+    if (quantum == 0)
+        return p;
+    const int64_t t = (int64_t) p + quantum / 2;
+    return (int32_t) ((t - t % quantum) % loopLength);
+}
+
 // Whole samples of a duration already in samples, at least 1. The upper bound
 // only guards the integer arithmetic against absurd sample rates.
 int32_t wholeSamples (double samples) noexcept
@@ -185,98 +195,103 @@ void MemoryCore::playEventsAt (int32_t pos) noexcept
     nextDuePos = cursor < count ? playOrder[cursor].pos : -1;
 }
 
-void MemoryCore::process (int numSamples)
+MemoryCore::Transport MemoryCore::readTransport() const noexcept
 {
     const double host = hostBpm.load (std::memory_order_relaxed);
     const double bpm = dsp::clampSafe (host > 1.0 ? host : (double) dsp::read (tempoParam, tempoRange.defaultValue),
                                        (double) tempoRange.minimum, (double) tempoRange.maximum);
 
     const int b = juce::jlimit ((int) barsRange.minimum, (int) barsRange.maximum, dsp::readChoice (barsParam));
-    const int32_t loopLength = wholeSamples ((double) barChoices[b] * 4.0 * 60.0 / bpm * sampleRate);
 
-    const bool rec = dsp::readSwitch (recParam);
-    const bool play = dsp::readSwitch (playParam);
-    const bool overdub = dsp::readSwitch (overdubParam);
+    Transport t;
+    t.loopLength = wholeSamples ((double) barChoices[b] * 4.0 * 60.0 / bpm * sampleRate);
+    t.rec = dsp::readSwitch (recParam);
+    t.play = dsp::readSwitch (playParam);
+    t.overdub = dsp::readSwitch (overdubParam);
 
     const int q = dsp::readChoice (quantParam);
-    const int32_t quantum = q >= 1 ? wholeSamples (qBeats[std::min (q, 4)] * 60.0 / bpm * sampleRate) : 0;
+    t.quantum = q >= 1 ? wholeSamples (qBeats[std::min (q, 4)] * 60.0 / bpm * sampleRate) : 0;
+    return t;
+}
 
-    recording.store (rec);
+void MemoryCore::followTake (const Transport& t) noexcept
+{
+    recording.store (t.rec);
 
-    if (rec && ! lastRec && ! overdub)
+    if (t.rec && ! lastRec && ! t.overdub)
         clearTake();
-    lastRec = rec;
+    lastRec = t.rec;
 
     if (seenGeneration != takeGeneration.load (std::memory_order_acquire))
     {
         const juce::SpinLock::ScopedLockType sl (lock);
         syncWithTakeLocked();
     }
+}
+
+void MemoryCore::runSamples (int n, Transport t) noexcept
+{
+    const float* pitchIn = inputs[ports::loop::in::pitchIn].buffer.data();
+    const float* gateIn = inputs[ports::loop::in::gateIn].buffer.data();
+    const float* clkIn = inputs[ports::loop::in::clkIn].buffer.data();
+    float* pitchOut = outputs[ports::loop::out::pitch].buffer.data();
+    float* gateOut = outputs[ports::loop::out::gate].buffer.data();
+    float* barOut = outputs[ports::loop::out::bar].buffer.data();
+
+    for (int i = 0; i < n; ++i)
+    {
+        const bool c = clkIn[i] > dsp::pulseThreshold;
+        if (c && ! lastClock)
+            position = 0;
+        lastClock = c;
+
+        if (position == 0)
+            barPulse = pulseLength;
+
+        const bool g = gateIn[i] > dsp::pulseThreshold;
+        if (t.rec && g != lastGate)
+            recordEdge (onGrid (position, t.quantum, t.loopLength), dsp::finiteOrZero (pitchIn[i]), g);
+        lastGate = g;
+
+        if (t.play)
+            playEventsAt (position);
+
+        if (t.rec && g)
+        {
+            pitchOut[i] = pitchIn[i];
+            gateOut[i] = dsp::pulseHigh;
+        }
+        else
+        {
+            pitchOut[i] = heldPitch;
+            gateOut[i] = (gatePulse >= 1 || (t.play && playGate)) ? dsp::pulseHigh : 0.0f;
+        }
+        barOut[i] = barPulse >= 1 ? dsp::pulseHigh : 0.0f;
+
+        if (gatePulse > 0)
+            --gatePulse;
+        if (barPulse > 0)
+            --barPulse;
+
+        // The loop may have shrunk under the playhead, so passing the end wraps too.
+        if (t.play || t.rec)
+            if (++position >= t.loopLength)
+                position = 0;
+    }
+}
+
+void MemoryCore::process (int numSamples)
+{
+    const auto t = readTransport();
+    followTake (t);
 
     const int n = blockLength (numSamples);
     if (n > 0)
-    {
-        const float* pitchIn = inputs[ports::loop::in::pitchIn].buffer.data();
-        const float* gateIn = inputs[ports::loop::in::gateIn].buffer.data();
-        const float* clkIn = inputs[ports::loop::in::clkIn].buffer.data();
-        float* pitchOut = outputs[ports::loop::out::pitch].buffer.data();
-        float* gateOut = outputs[ports::loop::out::gate].buffer.data();
-        float* barOut = outputs[ports::loop::out::bar].buffer.data();
+        runSamples (n, t);
 
-        for (int i = 0; i < n; ++i)
-        {
-            const bool c = clkIn[i] > dsp::pulseThreshold;
-            if (c && ! lastClock)
-                position = 0;
-            lastClock = c;
+    transportPhase.store (dsp::clampSafe ((float) position / (float) t.loopLength, 0.0f, 1.0f));
 
-            if (position == 0)
-                barPulse = pulseLength;
-
-            const bool g = gateIn[i] > dsp::pulseThreshold;
-            if (rec && g != lastGate)
-            {
-                int32_t p = position;
-                if (quantum != 0)
-                {
-                    // To the nearest grid point; one at or past the loop end wraps to 0.
-                    const int64_t t = (int64_t) p + quantum / 2;
-                    p = (int32_t) ((t - t % quantum) % loopLength);
-                }
-                recordEdge (p, dsp::finiteOrZero (pitchIn[i]), g);
-            }
-            lastGate = g;
-
-            if (play)
-                playEventsAt (position);
-
-            if (rec && g)
-            {
-                pitchOut[i] = pitchIn[i];
-                gateOut[i] = dsp::pulseHigh;
-            }
-            else
-            {
-                pitchOut[i] = heldPitch;
-                gateOut[i] = (gatePulse >= 1 || (play && playGate)) ? dsp::pulseHigh : 0.0f;
-            }
-            barOut[i] = barPulse >= 1 ? dsp::pulseHigh : 0.0f;
-
-            if (gatePulse > 0)
-                --gatePulse;
-            if (barPulse > 0)
-                --barPulse;
-
-            // The loop may have shrunk under the playhead, so passing the end wraps too.
-            if (play || rec)
-                if (++position >= loopLength)
-                    position = 0;
-        }
-    }
-
-    transportPhase.store (dsp::clampSafe ((float) position / (float) loopLength, 0.0f, 1.0f));
-
-    if (rec)
+    if (t.rec)
     {
         const juce::SpinLock::ScopedLockType sl (lock);
         noteCount.store (gateOnCount);

@@ -88,6 +88,20 @@ private:
     int32_t nextDuePos = -1;
     uint32_t seenGeneration = 0;
 
+    // The block's settings, read once.
+    struct Transport
+    {
+        int32_t loopLength = 1; // samples
+        int32_t quantum = 0;    // samples of the recording grid, 0 for none
+        bool rec = false;
+        bool play = false;
+        bool overdub = false;
+    };
+    Transport readTransport() const noexcept;
+    // A new take (unless overdubbing) and a take replaced from outside.
+    void followTake (const Transport& t) noexcept;
+    void runSamples (int n, Transport t) noexcept;
+
     void syncWithTakeLocked() noexcept;
     void recordEdge (int32_t pos, float pitch, bool gate) noexcept;
     void playEventsAt (int32_t pos) noexcept;

@@ -38,6 +38,7 @@ public:
 
 private:
     VELUNK_WIDE_LOOPS void render (int numSamples);
+    void renderChannel (int c, int numSamples) noexcept;
 };
 
 } // namespace velunk

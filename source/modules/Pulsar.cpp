@@ -137,23 +137,89 @@ void Pulsar::startBurst (int rule, int limit) noexcept
     countdown = remaining > 0 ? subInterval : -1;
 }
 
-void Pulsar::process (int numSamples)
+inline Pulsar::Settings Pulsar::readSettings() const noexcept
 {
     // At full swing the clock runs 1.6 times faster than set; the rate stays
     // below that many ticks per sample so a wrap never skips a tick.
     const float rate = dsp::clampSafe (dsp::read (rateParam), 0.0f, (float) (sampleRate * 0.5));
-    const float swingDepth = dsp::readKnob (swingParam, swingRange) * 0.1f * 0.6f;
-    const bool run = dsp::readSwitch (runParam);
-    const int rule = dsp::readChoice (ruleParam);
-    const int limit = juce::jlimit ((int) limitRange.minimum, (int) limitRange.maximum,
-                                    dsp::roundHalfAway (dsp::read (limitParam)));
-    const float tockChance = dsp::read (densityParam) * 0.1f;
-    const auto& set = divSet (dsp::readChoice (setParam));
-    const int32_t divA = divisionAt (set, dsp::read (divAParam));
-    const int32_t divB = divisionAt (set, dsp::read (divBParam));
 
-    const float clockStep = (float) (rate / sampleRate);
-    const float swingStep = (float) (0.5 * rate / sampleRate);
+    Settings s;
+    s.swingDepth = dsp::readKnob (swingParam, swingRange) * 0.1f * 0.6f;
+    s.run = dsp::readSwitch (runParam);
+    s.rule = dsp::readChoice (ruleParam);
+    s.limit = juce::jlimit ((int) limitRange.minimum, (int) limitRange.maximum,
+                            dsp::roundHalfAway (dsp::read (limitParam)));
+    s.tockChance = dsp::read (densityParam) * 0.1f;
+    const auto& set = divSet (dsp::readChoice (setParam));
+    s.divA = divisionAt (set, dsp::read (divAParam));
+    s.divB = divisionAt (set, dsp::read (divBParam));
+
+    s.clockStep = (float) (rate / sampleRate);
+    s.swingStep = (float) (0.5 * rate / sampleRate);
+    return s;
+}
+
+inline void Pulsar::countTick (const Settings& s) noexcept
+{
+    pulseTick = pulseLength;
+    if (nextRandom() < s.tockChance)
+        pulseTock = pulseLength;
+    if (++countA >= s.divA)
+    {
+        countA = 0;
+        pulseA = pulseLength;
+    }
+    if (++countB >= s.divB)
+    {
+        countB = 0;
+        pulseB = pulseLength;
+    }
+}
+
+inline bool Pulsar::burstDue (bool ratchetHigh, bool tick) noexcept
+{
+    // External ratchet triggers take over from the ticks until two measured
+    // intervals pass without one.
+    const bool overdue = (int64_t) sinceBurst >= 2 * (int64_t) period;
+    bool burst = false;
+    if (ratchetHigh && ! lastRat)
+    {
+        burst = true;
+        ratLatched = ! overdue;
+    }
+    else if (! ratchetHigh)
+    {
+        burst = tick && ! ratLatched;
+    }
+    lastRat = ratchetHigh;
+    // Saturates rather than wrapping after about twelve hours without a burst.
+    if (sinceBurst < std::numeric_limits<int32_t>::max())
+        ++sinceBurst;
+    if (ratLatched && overdue)
+        ratLatched = false;
+    return burst;
+}
+
+inline void Pulsar::continueBurst() noexcept
+{
+    if (countdown >= 0 && remaining > 0)
+    {
+        if (countdown == 0)
+        {
+            pulseRatchet = pulseLength;
+            --remaining;
+            countdown = remaining > 0 ? subInterval : -1;
+        }
+        else
+        {
+            --countdown;
+        }
+    }
+}
+
+void Pulsar::process (int numSamples)
+{
+    const auto settings = readSettings();
 
     const auto& clk = inputs[ports::pen::in::clkIn].buffer;
     const auto& rat = inputs[ports::pen::in::ratIn].buffer;
@@ -172,12 +238,13 @@ void Pulsar::process (int numSamples)
         bool tick = c && ! lastClk;
         lastClk = c;
 
-        if (run)
+        if (settings.run)
         {
-            swingPhase += swingStep;
+            swingPhase += settings.swingStep;
             if (swingPhase >= 1.0f)
                 swingPhase -= 1.0f;
-            clockPhase += (1.0f + swingDepth * std::sin (juce::MathConstants<float>::twoPi * swingPhase)) * clockStep;
+            clockPhase += (1.0f + settings.swingDepth * std::sin (juce::MathConstants<float>::twoPi * swingPhase))
+                        * settings.clockStep;
             if (clockPhase >= 1.0f)
             {
                 clockPhase -= 1.0f;
@@ -186,61 +253,14 @@ void Pulsar::process (int numSamples)
         }
 
         if (tick)
-        {
-            pulseTick = pulseLength;
-            if (nextRandom() < tockChance)
-                pulseTock = pulseLength;
-            if (++countA >= divA)
-            {
-                countA = 0;
-                pulseA = pulseLength;
-            }
-            if (++countB >= divB)
-            {
-                countB = 0;
-                pulseB = pulseLength;
-            }
-        }
+            countTick (settings);
 
-        // External ratchet triggers take over from the ticks until two measured
-        // intervals pass without one.
-        const bool r = rat[(size_t) i] > dsp::pulseThreshold;
-        const bool overdue = (int64_t) sinceBurst >= 2 * (int64_t) period;
-        bool burst = false;
-        if (r && ! lastRat)
-        {
-            burst = true;
-            ratLatched = ! overdue;
-        }
-        else if (! r)
-        {
-            burst = tick && ! ratLatched;
-        }
-        lastRat = r;
-        // Saturates rather than wrapping after about twelve hours without a burst.
-        if (sinceBurst < std::numeric_limits<int32_t>::max())
-            ++sinceBurst;
-        if (ratLatched && overdue)
-            ratLatched = false;
+        if (burstDue (rat[(size_t) i] > dsp::pulseThreshold, tick))
+            startBurst (settings.rule, settings.limit);
+        else
+            continueBurst();
 
-        if (burst)
-        {
-            startBurst (rule, limit);
-        }
-        else if (countdown >= 0 && remaining > 0)
-        {
-            if (countdown == 0)
-            {
-                pulseRatchet = pulseLength;
-                --remaining;
-                countdown = remaining > 0 ? subInterval : -1;
-            }
-            else
-            {
-                --countdown;
-            }
-        }
-
+        // Each output is high while its pulse lasts.
         int32_t* counts[5] = { &pulseTick, &pulseA, &pulseB, &pulseRatchet, &pulseTock };
         for (int o = 0; o < 5; ++o)
         {

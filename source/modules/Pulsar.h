@@ -63,6 +63,26 @@ public:
     uint64_t rng = 1;
 
 private:
+    // The block's settings, read once.
+    struct Settings
+    {
+        float clockStep = 0.0f; // cycles per sample
+        float swingStep = 0.0f;
+        float swingDepth = 0.0f;
+        float tockChance = 0.0f;
+        bool run = false;
+        int rule = 0;
+        int limit = 1;
+        int32_t divA = 1, divB = 1;
+    };
+    Settings readSettings() const noexcept;
+
+    // Steps of one sample: a tick's pulses and dividers, and whether a
+    // ratchet burst starts (else the one under way goes on).
+    void countTick (const Settings& s) noexcept;
+    bool burstDue (bool ratchetHigh, bool tick) noexcept;
+    void continueBurst() noexcept;
+
     float nextRandom() noexcept;
     void startBurst (int rule, int limit) noexcept;
 

@@ -137,45 +137,124 @@ void Spectra::process (int numSamples)
     resetStatesIfNotFinite();
 }
 
-void Spectra::render (int n, float response, float level, float tilt) noexcept
+namespace
 {
-    namespace fast = dsp::fast;
+namespace fast = dsp::fast;
 
-    const float r = response * 0.1f;
-    const float outLevel = level * 0.1f;
-    const float tiltOffset = (tilt - 5.0f) * 0.2f;
-    const float k = coefK;
+// What every band's sample takes from the block: the filters' damping, the
+// envelopes' share of the gains, their smoothing and ceiling.
+struct BandTerms
+{
+    float k, r, att, rel, ceiling;
+};
 
+// The two sums' soft clips for a chunk of samples, eight at a time, and the
+// three outputs from them.
+void writeOutputs (float* oddSum, float* evenSum, int count, float* oddOut, float* evenOut, float* allOut) noexcept
+{
+    fast::apply (oddSum, oddSum, count, [] (auto v) { return fast::tanh (v); });
+    fast::apply (evenSum, evenSum, count, [] (auto v) { return fast::tanh (v); });
+    for (int j = 0; j < count; ++j)
+    {
+        const float o = oddSum[j];
+        const float ev = evenSum[j];
+        oddOut[j] = 5.0f * o;
+        evenOut[j] = 5.0f * ev;
+        allOut[j] = 5.0f * (o + ev) * 0.5f;
+    }
+}
+} // namespace
+
+// Working copies of the bands' states and coefficients for a block, so that
+// the band loop works on unaliased locals and vectorises.
+struct Spectra::BandBank
+{
+    alignas (32) float c1[numBands], c2[numBands], m1[numBands], m2[numBands], e[numBands];
+    alignas (32) float a1[numBands], a2[numBands], a3[numBands];
     // Per-block band terms: the slider share of each gain and each band's place in the tilt.
     alignas (32) float sliderGain[numBands];
     alignas (32) float tiltSlope[numBands];
-    for (int b = 0; b < numBands; ++b)
-    {
-        sliderGain[b] = (dsp::readKnob (bandParams[(size_t) b], bandRange) * 0.1f) * (1.0f - r);
-        tiltSlope[b] = (float) b / 15.0f - 0.5f;
-    }
-
-    // Working copies, so the band loop works on unaliased locals and vectorises.
-    alignas (32) float c1[numBands], c2[numBands], m1[numBands], m2[numBands], e[numBands];
-    alignas (32) float a1[numBands], a2[numBands], a3[numBands];
     alignas (32) float peak[numBands] = {};
     alignas (32) float y[numBands];
-    for (size_t b = 0; b < (size_t) numBands; ++b)
+
+    void load (const Spectra& spectra, float r) noexcept
     {
-        c1[b] = carrierIc1[b];
-        c2[b] = carrierIc2[b];
-        m1[b] = analysisIc1[b];
-        m2[b] = analysisIc2[b];
-        e[b] = env[b];
-        a1[b] = coefA1[b];
-        a2[b] = coefA2[b];
-        a3[b] = coefA3[b];
+        for (int b = 0; b < numBands; ++b)
+        {
+            sliderGain[b] = (dsp::readKnob (spectra.bandParams[(size_t) b], bandRange) * 0.1f) * (1.0f - r);
+            tiltSlope[b] = (float) b / 15.0f - 0.5f;
+        }
+        for (size_t b = 0; b < (size_t) numBands; ++b)
+        {
+            c1[b] = spectra.carrierIc1[b];
+            c2[b] = spectra.carrierIc2[b];
+            m1[b] = spectra.analysisIc1[b];
+            m2[b] = spectra.analysisIc2[b];
+            e[b] = spectra.env[b];
+            a1[b] = spectra.coefA1[b];
+            a2[b] = spectra.coefA2[b];
+            a3[b] = spectra.coefA3[b];
+        }
     }
-    const float att = attack, rel = release;
-    // Read from a field rather than written as 1: with a literal the compiler turns
-    // r × min (…, 1) into a multiply on one side of a branch, which stops the band
-    // loop from vectorising; the value is the same.
-    const float ceiling = envelopeCeiling;
+
+    // One sample of all sixteen bands side by side: the carrier through its
+    // filter, the analysis filter's envelope, and the band's output into y.
+    void step (float x, float m, float tiltScale, BandTerms t) noexcept
+    {
+        for (int b = 0; b < numBands; ++b)
+        {
+            const float d = x - c2[b];
+            const float band = a1[b] * c1[b] + a2[b] * d;
+            const float low = c2[b] + a2[b] * c1[b] + a3[b] * d;
+            c1[b] = 2.0f * band - c1[b];
+            c2[b] = 2.0f * low - c2[b];
+            const float carrier = t.k * band;
+
+            const float dm = m - m2[b];
+            const float bandM = a1[b] * m1[b] + a2[b] * dm;
+            const float lowM = m2[b] + a2[b] * m1[b] + a3[b] * dm;
+            m1[b] = 2.0f * bandM - m1[b];
+            m2[b] = 2.0f * lowM - m2[b];
+            const float a = std::abs (t.k * bandM);
+            e[b] += (a - e[b]) * (a > e[b] ? t.att : t.rel);
+
+            const float w = 1.0f + tiltScale * tiltSlope[b];
+            const float follow = 4.0f * e[b];
+            const float g = sliderGain[b] + t.r * (follow < t.ceiling ? follow : t.ceiling);
+            const float wg = w * g;
+            y[b] = carrier * (wg > 0.0f ? wg : 0.0f);
+            const float mag = std::abs (y[b]);
+            peak[b] = mag > peak[b] ? mag : peak[b];
+        }
+    }
+
+    void store (Spectra& spectra, int n) const noexcept
+    {
+        for (size_t b = 0; b < (size_t) numBands; ++b)
+        {
+            spectra.carrierIc1[b] = c1[b];
+            spectra.carrierIc2[b] = c2[b];
+            spectra.analysisIc1[b] = m1[b];
+            spectra.analysisIc2[b] = m2[b];
+            spectra.env[b] = e[b];
+            spectra.bandLevels[b].store (n < 1 ? 0.0f : std::min (1.0f, 3.0f * peak[b]));
+        }
+    }
+};
+
+void Spectra::render (int n, float response, float level, float tilt) noexcept
+{
+    const float r = response * 0.1f;
+    const float outLevel = level * 0.1f;
+    const float tiltOffset = (tilt - 5.0f) * 0.2f;
+
+    BandBank bank;
+    bank.load (*this, r);
+    // The ceiling is read from a field rather than written as 1: with a
+    // literal the compiler turns r × min (…, 1) into a multiply on one side of
+    // a branch, which stops the band loop from vectorising; the value is the
+    // same.
+    const BandTerms terms { coefK, r, attack, release, envelopeCeiling };
 
     const float* in = inputs[ports::spc::in::in].buffer.data();
     const float* mod = inputs[ports::spc::in::mod].buffer.data();
@@ -185,7 +264,7 @@ void Spectra::render (int n, float response, float level, float tilt) noexcept
     float* allOut = outputs[ports::spc::out::all].buffer.data();
 
     // The bands run one sample at a time, all sixteen side by side; the two
-    // sums' soft clips follow for a chunk of samples, eight at a time.
+    // sums' soft clips follow for a chunk of samples.
     constexpr int chunkSize = 64;
     alignas (32) float oddSum[chunkSize], evenSum[chunkSize];
 
@@ -196,68 +275,23 @@ void Spectra::render (int n, float response, float level, float tilt) noexcept
         for (int j = 0; j < count; ++j)
         {
             const int i = start + j;
-            const float x = in[i] * 0.2f;
-            const float m = mod[i] * 0.2f;
             const float t = dsp::clampSafe (tiltOffset + tiltCv[i] * 0.1f, -1.0f, 1.0f);
-            const float tiltScale = 1.8f * t;
-
-            for (int b = 0; b < numBands; ++b)
-            {
-                const float d = x - c2[b];
-                const float band = a1[b] * c1[b] + a2[b] * d;
-                const float low = c2[b] + a2[b] * c1[b] + a3[b] * d;
-                c1[b] = 2.0f * band - c1[b];
-                c2[b] = 2.0f * low - c2[b];
-                const float carrier = k * band;
-
-                const float dm = m - m2[b];
-                const float bandM = a1[b] * m1[b] + a2[b] * dm;
-                const float lowM = m2[b] + a2[b] * m1[b] + a3[b] * dm;
-                m1[b] = 2.0f * bandM - m1[b];
-                m2[b] = 2.0f * lowM - m2[b];
-                const float a = std::abs (k * bandM);
-                e[b] += (a - e[b]) * (a > e[b] ? att : rel);
-
-                const float w = 1.0f + tiltScale * tiltSlope[b];
-                const float follow = 4.0f * e[b];
-                const float g = sliderGain[b] + r * (follow < ceiling ? follow : ceiling);
-                const float wg = w * g;
-                y[b] = carrier * (wg > 0.0f ? wg : 0.0f);
-                const float mag = std::abs (y[b]);
-                peak[b] = mag > peak[b] ? mag : peak[b];
-            }
+            bank.step (in[i] * 0.2f, mod[i] * 0.2f, 1.8f * t, terms);
 
             float odd = 0.0f, even = 0.0f;
             for (int b = 0; b < numBands; b += 2)
             {
-                odd += y[b];
-                even += y[b + 1];
+                odd += bank.y[b];
+                even += bank.y[b + 1];
             }
             oddSum[j] = outLevel * odd * 1.5f;
             evenSum[j] = outLevel * even * 1.5f;
         }
 
-        fast::apply (oddSum, oddSum, count, [] (auto v) { return fast::tanh (v); });
-        fast::apply (evenSum, evenSum, count, [] (auto v) { return fast::tanh (v); });
-        for (int j = 0; j < count; ++j)
-        {
-            const float o = oddSum[j];
-            const float ev = evenSum[j];
-            oddOut[start + j] = 5.0f * o;
-            evenOut[start + j] = 5.0f * ev;
-            allOut[start + j] = 5.0f * (o + ev) * 0.5f;
-        }
+        writeOutputs (oddSum, evenSum, count, oddOut + start, evenOut + start, allOut + start);
     }
 
-    for (size_t b = 0; b < (size_t) numBands; ++b)
-    {
-        carrierIc1[b] = c1[b];
-        carrierIc2[b] = c2[b];
-        analysisIc1[b] = m1[b];
-        analysisIc2[b] = m2[b];
-        env[b] = e[b];
-        bandLevels[b].store (n < 1 ? 0.0f : std::min (1.0f, 3.0f * peak[b]));
-    }
+    bank.store (*this, n);
 }
 
 } // namespace velunk

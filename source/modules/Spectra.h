@@ -57,6 +57,8 @@ private:
     double cachedRate = 0.0;
     bool coefficientsValid = false;
 
+    struct BandBank;
+
     void updateCoefficients (float q);
     VELUNK_WIDE_LOOPS void render (int n, float response, float level, float tilt) noexcept;
     bool isIdle (int n) const noexcept;

@@ -82,14 +82,38 @@ struct StepClock
     {
         // At most one internal tick per sample, however the rate is set.
         const float rate = dsp::clampSafe (dsp::read (knobs.rate), 0.0f, (float) sampleRate);
-        const int32_t stageCount = juce::jlimit (1, numStages, dsp::roundHalfAway (dsp::read (knobs.steps)));
-        const bool running = dsp::readSwitch (knobs.run);
+        Stepping stepping;
+        stepping.stageCount = juce::jlimit (1, numStages, dsp::roundHalfAway (dsp::read (knobs.steps)));
+        stepping.running = dsp::readSwitch (knobs.run);
         const double glide = dsp::clampSafe ((double) dsp::read (knobs.glide), 0.0, 3600.0);
         const float k = dsp::glideCoefficient (glide, sampleRate);
-        const float increment = (float) (rate / sampleRate);
+        stepping.increment = (float) (rate / sampleRate);
+        stepping.pulseLength = pulseLength;
 
-        // The stage voltages cannot change within a block, so they are quantised once.
         float stageVolts[(size_t) numStages];
+        stageVoltages (knobs, stageVolts);
+
+        advanceStages<numStages> (stepping, stageVolts, clock, cv, pulse, n);
+        glideTo (cv, n, k);
+
+        dsp::resetIfNotFinite (phase, 0.0f);
+        dsp::resetIfNotFinite (output, 0.0f);
+    }
+
+private:
+    // What the steps take from the block's knobs.
+    struct Stepping
+    {
+        int32_t stageCount = 1;
+        bool running = false;
+        float increment = 0.0f; // rate clock cycles per sample
+        int32_t pulseLength = 0;
+    };
+
+    // The stage voltages cannot change within a block, so they are quantised once.
+    template <int numStages>
+    static void stageVoltages (const StepKnobs<numStages>& knobs, float (&stageVolts)[(size_t) numStages]) noexcept
+    {
         const bool quantise = dsp::readSwitch (knobs.quant);
         const int rootNote = juce::jlimit (0, 11, dsp::readChoice (knobs.root));
         const auto& scaleDef = scales::byIndex (dsp::readChoice (knobs.scale));
@@ -98,19 +122,26 @@ struct StepClock
             const float v = dsp::read (knobs.stages[(size_t) i]);
             stageVolts[i] = quantise ? scales::quantise (scaleDef, rootNote, v) : v;
         }
+    }
 
+    // The clock's steps: each sample's stage voltage (the target the glide
+    // follows) into cv, and the step pulses.
+    template <int numStages>
+    void advanceStages (const Stepping& s, const float (&stageVolts)[(size_t) numStages], const float* clock, float* cv,
+                        float* pulse, int n) noexcept
+    {
         // The state lives in locals while the block runs: the output stores could
         // otherwise alias it and force a reload every sample.
-        float ph = phase, out = output;
+        float ph = phase;
         int32_t st = step, countdown = pulseCountdown;
         bool prev = prevClock;
 
         for (int i = 0; i < n; ++i)
         {
             bool advance = false;
-            if (running)
+            if (s.running)
             {
-                ph += increment;
+                ph += s.increment;
                 if (ph >= 1.0f)
                 {
                     ph -= 1.0f;
@@ -125,11 +156,11 @@ struct StepClock
 
             if (advance)
             {
-                st = (st + 1) % stageCount;
-                countdown = pulseLength;
+                st = (st + 1) % s.stageCount;
+                countdown = s.pulseLength;
             }
 
-            // The stage's voltage for now; the glide below follows it.
+            // The stage's voltage for now; the glide follows it.
             cv[i] = stageVolts[juce::jlimit (0, numStages - 1, st)];
 
             pulse[i] = countdown >= 1 ? dsp::pulseHigh : 0.0f;
@@ -137,10 +168,19 @@ struct StepClock
                 --countdown;
         }
 
-        // The glide is one chain of sums through the block, so it runs in a
-        // loop of its own. A glide that no longer moves (the next value is
-        // bit for bit the last) stays put for as long as its target does,
-        // which is most of a block: those samples are copied, not worked out.
+        phase = ph;
+        step = st;
+        pulseCountdown = countdown;
+        prevClock = prev;
+    }
+
+    // The glide is one chain of sums through the block, so it runs in a loop
+    // of its own. A glide that no longer moves (the next value is bit for bit
+    // the last) stays put for as long as its target does, which is most of a
+    // block: those samples are copied, not worked out.
+    void glideTo (float* cv, int n, float k) noexcept
+    {
+        float out = output;
         for (int i = 0; i < n;)
         {
             const float v = cv[i];
@@ -151,15 +191,7 @@ struct StepClock
                     cv[i++] = next;
             out = next;
         }
-
-        phase = ph;
         output = out;
-        step = st;
-        pulseCountdown = countdown;
-        prevClock = prev;
-
-        dsp::resetIfNotFinite (phase, 0.0f);
-        dsp::resetIfNotFinite (output, 0.0f);
     }
 };
 

@@ -34,6 +34,57 @@ inline float stepsFor (float c) noexcept
 {
     return std::exp2 (10.0f - 0.78f * c);
 }
+
+// Moves a phase on by step, wrapping at 1, and gives it back.
+inline float advance (float& phase, float step) noexcept
+{
+    phase += step;
+    if (phase >= 1.0f)
+        phase -= 1.0f;
+    return phase;
+}
+
+// What every sample takes from the block's knobs.
+struct WarpBlock
+{
+    float coarseHz, knobOctaves, twistKnob, crushKnob, depth;
+    int dest;
+    float rate, maxHz;
+    float crush, steps; // unless the modulator drives it, the crush is the same for the whole block
+};
+
+// The oscillator's frequency for a pitch voltage and the modulator's value.
+inline float frequencyAt (const WarpBlock& b, float pitchVolts, float mi) noexcept
+{
+    float f = b.coarseHz * std::exp2 (pitchVolts / dsp::voltsPerOctave + b.knobOctaves);
+    if (b.dest == modPitch)
+        f *= std::exp2 (mi * 0.2f);
+    return dsp::clampSafe (f, 0.01f, b.maxHz);
+}
+
+// The knee the phase is bent at, from the twist voltage and knob.
+inline float kneeAt (const WarpBlock& b, float twistVolts, float mi) noexcept
+{
+    const float t = dsp::clampSafe (twistVolts + b.twistKnob + (b.dest == modTwist ? mi : 0.0f), 0.0f, 10.0f);
+    return 0.5f - 0.045f * t;
+}
+
+struct Crush
+{
+    float steps;
+    bool on;
+};
+
+inline Crush crushAt (const WarpBlock& b, float mi) noexcept
+{
+    float c = b.crush, steps = b.steps;
+    if (b.dest == modCrush)
+    {
+        c = dsp::clampSafe (b.crushKnob + mi, 0.0f, 10.0f);
+        steps = stepsFor (c);
+    }
+    return { steps, c > 0.05f };
+}
 } // namespace
 
 WarpCore::WarpCore (juce::AudioProcessorValueTreeState& params, const juce::String& key) : Module (key)
@@ -66,13 +117,14 @@ void WarpCore::restart() noexcept
 
 void WarpCore::process (int numSamples)
 {
-    const float coarseHz = dsp::read (coarse, 261.63f);
+    WarpBlock b;
+    b.coarseHz = dsp::read (coarse, 261.63f);
     const float semitones = dsp::read (transpose) + dsp::read (fine);
-    const float twistKnob = dsp::read (twist);
-    const float crushKnob = dsp::read (crush);
+    b.twistKnob = dsp::read (twist);
+    b.crushKnob = dsp::read (crush);
     const float modHz = dsp::read (modFreq, 5.0f);
-    const int dest = dsp::readChoice (modDest);
-    const float depth = dsp::read (modIndex);
+    b.dest = dsp::readChoice (modDest);
+    b.depth = dsp::read (modIndex);
 
     const int n = blockLength (numSamples);
     if (n < 1)
@@ -87,58 +139,32 @@ void WarpCore::process (int numSamples)
     float* modOut = outputs[ports::tws::out::modosc].buffer.data();
 
     constexpr float twoPi = juce::MathConstants<float>::twoPi;
-    const float rate = (float) sampleRate;
-    const float modStep = modHz / rate;
-    const float maxHz = 0.45f * rate;
-    const float knobOctaves = semitones / 12.0f;
-
-    // Unless the modulator drives it, the crush is the same for the whole block.
-    const float blockCrush = dsp::clampSafe (crushKnob, 0.0f, 10.0f);
-    const float blockSteps = stepsFor (blockCrush);
+    b.rate = (float) sampleRate;
+    const float modStep = modHz / b.rate;
+    b.maxHz = 0.45f * b.rate;
+    b.knobOctaves = semitones / 12.0f;
+    b.crush = dsp::clampSafe (b.crushKnob, 0.0f, 10.0f);
+    b.steps = stepsFor (b.crush);
 
     float m = 0.0f;
     for (int i = 0; i < n; ++i)
     {
-        modPhase += modStep;
-        if (modPhase >= 1.0f)
-            modPhase -= 1.0f;
-        m = std::sin (twoPi * modPhase);
+        m = std::sin (twoPi * advance (modPhase, modStep));
         modOut[i] = 5.0f * m;
-        const float mi = m * depth;
+        const float mi = m * b.depth;
 
-        float f = coarseHz * std::exp2 (pitchIn[i] / dsp::voltsPerOctave + knobOctaves);
-        if (dest == modPitch)
-            f *= std::exp2 (mi * 0.2f);
-        f = dsp::clampSafe (f, 0.01f, maxHz);
-        const float halfStep = 0.5f * (f / rate);
+        const float halfStep = 0.5f * (frequencyAt (b, pitchIn[i], mi) / b.rate);
+        const float k = kneeAt (b, twistIn[i], mi);
+        const auto crushing = crushAt (b, mi);
 
-        const float t = dsp::clampSafe (twistIn[i] + twistKnob + (dest == modTwist ? mi : 0.0f), 0.0f, 10.0f);
-        const float k = 0.5f - 0.045f * t;
-
-        float c = blockCrush, steps = blockSteps;
-        if (dest == modCrush)
+        // Two steps at twice the rate, decimated to one sample.
+        float s1 = warpedCosine (advance (phase, halfStep), k);
+        float s2 = warpedCosine (advance (phase, halfStep), k);
+        if (crushing.on)
         {
-            c = dsp::clampSafe (crushKnob + mi, 0.0f, 10.0f);
-            steps = stepsFor (c);
+            s1 = crushed (s1, crushing.steps);
+            s2 = crushed (s2, crushing.steps);
         }
-        const bool crushOn = c > 0.05f;
-
-        phase += halfStep;
-        if (phase >= 1.0f)
-            phase -= 1.0f;
-        float s1 = warpedCosine (phase, k);
-
-        phase += halfStep;
-        if (phase >= 1.0f)
-            phase -= 1.0f;
-        float s2 = warpedCosine (phase, k);
-
-        if (crushOn)
-        {
-            s1 = crushed (s1, steps);
-            s2 = crushed (s2, steps);
-        }
-
         out[i] = 5.0f * decimator.process (s1, s2);
     }
 

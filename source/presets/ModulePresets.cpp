@@ -1,8 +1,5 @@
 #include "ModulePresets.h"
 
-// Laid out by hand in rows and columns, which the formatter would re-pack.
-// clang-format off
-
 namespace qorv
 {
 namespace
@@ -10,6 +7,8 @@ namespace
 
 using List = std::vector<ModulePreset>;
 
+// Laid out by hand in rows and columns, which the formatter would re-pack.
+// clang-format off
 struct FactoryModulePresets
 {
     List osc {
@@ -212,6 +211,7 @@ struct FactoryModulePresets
 
     List none;
 };
+// clang-format on
 
 const FactoryModulePresets& lists()
 {
@@ -225,11 +225,10 @@ const std::vector<ModulePreset>& modulePresetsFor (const juce::String& kind)
 {
     const auto& all = lists();
     const std::pair<const char*, const List*> byCode[] = {
-        { "tws", &all.tws }, { "shf", &all.shf }, { "osc", &all.osc }, { "env", &all.env },
-        { "lpg", &all.lpg }, { "flt", &all.flt }, { "dly", &all.dly }, { "rev", &all.rev },
-        { "sou", &all.sou }, { "pen", &all.pen }, { "mm", &all.mm },   { "rot", &all.rot },
-        { "seq", &all.seq }, { "spc", &all.spc }, { "rtr", &all.rtr }, { "mix", &all.mix },
-        { "kbd", &all.kbd },
+        { "tws", &all.tws }, { "shf", &all.shf }, { "osc", &all.osc }, { "env", &all.env }, { "lpg", &all.lpg },
+        { "flt", &all.flt }, { "dly", &all.dly }, { "rev", &all.rev }, { "sou", &all.sou }, { "pen", &all.pen },
+        { "mm", &all.mm },   { "rot", &all.rot }, { "seq", &all.seq }, { "spc", &all.spc }, { "rtr", &all.rtr },
+        { "mix", &all.mix }, { "kbd", &all.kbd },
     };
 
     for (const auto& entry : byCode)
@@ -239,4 +238,3 @@ const std::vector<ModulePreset>& modulePresetsFor (const juce::String& kind)
 }
 
 } // namespace qorv
-// clang-format on

@@ -4,9 +4,6 @@
 
 #include <algorithm>
 
-// Laid out by hand in rows and columns, which the formatter would re-pack.
-// clang-format off
-
 namespace presets
 {
 namespace
@@ -80,8 +77,8 @@ struct SpectralRow
     std::vector<Entry> own;
 };
 
-Def mk (const char* category, const char* name, PatchLayout layout,
-        const std::vector<Entry>& base, const std::vector<Entry>& own)
+Def mk (const char* category, const char* name, PatchLayout layout, const std::vector<Entry>& base,
+        const std::vector<Entry>& own)
 {
     Def def { juce::String (name), juce::String (category), layout, {} };
     def.params.reserve (base.size() + own.size() + 32);
@@ -109,15 +106,14 @@ void addStages (Def& def, unsigned int seed, int scale, const char* prefix, int 
     {
         x = x * 1664525u + 1013904223u;
         const auto r = (x >> 16) % (2u * len);
-        append (def, juce::String (prefix) + juce::String (i),
-                (((float) r + 0.5f) * 10.0f) / (3.0f * (float) len));
+        append (def, juce::String (prefix) + juce::String (i), (((float) r + 0.5f) * 10.0f) / (3.0f * (float) len));
     } while (++i <= count);
 }
 
 // Shared by the Sequences and Songlines rows; a Songline passes its extras.
-Def sequencePatch (const char* category, const char* name, std::uint8_t kind, int root, int scale,
-                   float rate, int steps, int seed, const std::vector<Entry>& base,
-                   const std::vector<Entry>& own, const SonglineRow* songline)
+Def sequencePatch (const char* category, const char* name, std::uint8_t kind, int root, int scale, float rate,
+                   int steps, int seed, const std::vector<Entry>& base, const std::vector<Entry>& own,
+                   const SonglineRow* songline)
 {
     const bool rotary = kind == 1;
     const juce::String prefix (rotary ? "rotA" : "seqA");
@@ -239,6 +235,8 @@ void voiceFactoryPatches (std::vector<Def>& table)
 std::vector<Def> build()
 {
     const std::vector<Entry> noBase;
+    // The rows, laid out by hand, which the formatter would re-pack.
+    // clang-format off
     const std::vector<Entry> sequencerBase {
         { "seqA.run", 1.0f }, { "seqA.quant", 1.0f }, { "envA1.mode", 0.0f },
         { "envA1.attack", 0.001f }, { "envA1.decay", 0.18f }, { "out.lev2", 4.5f },
@@ -461,12 +459,14 @@ std::vector<Def> build()
           { { "envA1.mode", 2.0f }, { "envA1.attack", 3.0f }, { "envA1.decay", 4.0f },
             { "revA.decay", 12.0f }, { "revA.size", 1.4f }, { "souA.rate1", 0.2f } } },
     };
+    // clang-format on
     std::vector<Def> table;
     table.reserve (112);
 
     // Played from the keys. Three values lie outside their knob's range on
     // purpose and stay as written: Ion Injector's and Inertial Damper's reverb
     // damping and Harmonic Manifold's reverb size; applying a patch clamps them.
+    // clang-format off
     table.push_back (mk ("Melodic", "Prime Emitter", PatchLayout::Keys, noBase,
                          {}));
     table.push_back (mk ("Melodic", "Ion Injector", PatchLayout::Keys, noBase,
@@ -530,6 +530,7 @@ std::vector<Def> build()
                            { "osc1.moddest", 1.0f }, { "osc1.modfreq", 2.0f }, { "osc1.modindex", 1.6f },
                            { "envA1.mode", 0.0f }, { "envA1.attack", 0.0009f }, { "envA1.decay", 0.22f },
                            { "revA.decay", 0.35f }, { "out.lev2", 3.8f } }));
+    // clang-format on
 
     for (const auto& r : sequenceRows)
         table.push_back (sequencePatch ("Sequences", r.name, r.kind, r.root, r.scale, r.rate, r.steps, r.seed,
@@ -568,6 +569,7 @@ std::vector<Def> build()
 
     // Noise and oscillator gated by the envelopes, through the delay; only
     // a running sequencer triggers the first envelope.
+    // clang-format off
     table.push_back (mk ("FX", "Ghost Transmission", PatchLayout::Effects, effectsBase,
                          { { "seqA.run", 1.0f }, { "seqA.rate", 2.0f }, { "dlyA.fb", 0.8f },
                            { "dlyA.timeA", 0.7f }, { "dlyA.timeB", 0.9f }, { "envA1.decay", 0.3f },
@@ -630,6 +632,7 @@ std::vector<Def> build()
                          { { "envA2.attack", 0.001f }, { "envA2.decay", 3.0f }, { "fltA1.freq", 200.0f },
                            { "osc1.coarse", 32.7f }, { "osc1.timbre", 10.0f }, { "out.lev1", 9.0f },
                            { "revA.decay", 9.0f }, { "revA.size", 1.5f } }));
+    // clang-format on
 
     for (const auto& r : spectralRows)
     {
@@ -803,4 +806,3 @@ const std::vector<LayoutCable>& defaultPatchCables()
 }
 
 } // namespace presets
-// clang-format on

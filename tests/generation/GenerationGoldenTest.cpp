@@ -9,12 +9,13 @@
 // is meant to alter the patches re-pins the rows the failure prints.
 
 #include <processor/PluginProcessor.h>
+#include "Fnv1a.h"
+#include "GeneratorOptions.h"
 
 #include <gtest/gtest.h>
 
 #include <cinttypes>
 #include <cstdio>
-#include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
@@ -77,27 +78,10 @@ const std::vector<OptionSet>& optionSets()
 constexpr int seeds[] = { 1, 2, 3, 7, 42, 99, 1234, 31337, -1, -77, 2024, std::numeric_limits<int>::min() };
 constexpr int caseSizes[] = { 8, 16, 24 };
 
-// 64-bit FNV-1a: small, fixed and the same on every build.
-struct Digest
+struct Digest : velunk::test::Fnv1a
 {
-    uint64_t value = 14695981039346656037ull;
-
-    void add (const void* data, size_t size)
-    {
-        for (size_t i = 0; i < size; ++i)
-        {
-            value ^= static_cast<const uint8_t*> (data)[i];
-            value *= 1099511628211ull;
-        }
-    }
+    using Fnv1a::add;
     void add (const juce::String& text) { add (text.toRawUTF8(), text.getNumBytesAsUTF8() + 1); }
-    void add (int32_t v) { add (&v, sizeof (v)); }
-    void add (float v)
-    {
-        uint32_t bits;
-        std::memcpy (&bits, &v, sizeof (bits));
-        add (&bits, sizeof (bits));
-    }
 };
 
 struct Row
@@ -167,13 +151,7 @@ protected:
     static void startFrom (const Options& options, int caseSize)
     {
         auto& state = p().parameters.state;
-        for (const char* key :
-             { "randPatchMin",   "randPatchMax", "randCaseMin",     "randCaseMax", "randKnobVar", "randStack",
-               "randCaseSize",   "randCaseVary", "randomMidi",      "randReverb",  "randDelay",   "rpMelodicRandom",
-               "rpMelodic",      "rpDensity",    "rpDensityRandom", "rpStack",     "rpAllOsc",    "rpAllModules",
-               "rpReorder",      "rpFlowOrder",  "rpKnobVar",       "rpMidi",      "rpReverb",    "rpDelay",
-               "rpUseAnimLocks", "knobHeld",     "patchName",       "patchIdea" })
-            state.removeProperty (key, nullptr);
+        velunk::test::resetGeneratorOptions (state);
         for (const auto& [key, value] : options)
             state.setProperty (key, value, nullptr);
         p().setCaseSize (caseSize);

@@ -3,6 +3,7 @@
 #include <frame/ModuleKinds.h>
 #include <frame/Ports.h>
 #include <processor/PluginProcessor.h>
+#include "GeneratorOptions.h"
 
 #include <gtest/gtest.h>
 
@@ -28,14 +29,7 @@ protected:
     void SetUp() override
     {
         // Start every test from default options and the default case size.
-        auto& state = p().parameters.state;
-        for (const char* key :
-             { "randPatchMin", "randPatchMax", "randCaseMin",     "randCaseMax", "randKnobVar", "randStack",
-               "randCaseSize", "randCaseVary", "randomMidi",      "randReverb",  "randDelay",   "rpMelodicRandom",
-               "rpMelodic",    "rpDensity",    "rpDensityRandom", "rpStack",     "rpAllOsc",    "rpAllModules",
-               "rpReorder",    "rpFlowOrder",  "rpKnobVar",       "rpMidi",      "rpReverb",    "rpDelay",
-               "patchName",    "patchIdea" })
-            state.removeProperty (key, nullptr);
+        velunk::test::resetGeneratorOptions (p().parameters.state);
         p().setCaseSize (24);
     }
 

@@ -11,6 +11,7 @@
 
 #include <editor/PluginEditor.h>
 #include <frame/CaseLayout.h>
+#include <frame/StateKeys.h>
 #include <processor/PluginProcessor.h>
 
 #include <memory>
@@ -28,17 +29,17 @@ struct CaseFixture : rig::GuiTest
 
     CaseFixture()
     {
-        processor.parameters.state.setProperty ("opened", true, nullptr);
-        processor.parameters.state.setProperty ("zoom", 0.5, nullptr);
+        processor.parameters.state.setProperty (stateKeys::opened, true, nullptr);
+        processor.parameters.state.setProperty (stateKeys::zoom, 0.5, nullptr);
     }
 
-    juce::ValueTree cabinet() { return processor.parameters.state.getChildWithName ("CABINET"); }
+    juce::ValueTree cabinet() { return processor.parameters.state.getChildWithName (stateKeys::cabinet); }
 
     void setCase (int size, const juce::String& modules)
     {
         processor.ensureCabinetDefaults();
-        cabinet().setProperty ("size", size, nullptr);
-        cabinet().setProperty ("modules", modules, nullptr);
+        cabinet().setProperty (stateKeys::caseSize, size, nullptr);
+        cabinet().setProperty (stateKeys::caseModules, modules, nullptr);
         processor.refreshPlacedHints();
     }
 

@@ -1,5 +1,6 @@
 #include <modules/ContactPlate.h>
 #include "ModuleFixture.h"
+#include "SharedHostTest.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +8,6 @@ using velunk::ContactPlate;
 
 namespace
 {
-using ParamHost = velunk::test::ParameterHost;
-
 constexpr double rate = 48000.0;
 constexpr int block = 512;
 
@@ -17,29 +16,17 @@ struct Capture
     std::vector<float> pitch, pulse, press;
 };
 
-class ContactPlateTest : public ::testing::Test
+class ContactPlateTest : public velunk::test::SharedHostTest
 {
 protected:
-    static void SetUpTestSuite() { host = new ParamHost(); }
-    static void TearDownTestSuite()
-    {
-        delete host;
-        host = nullptr;
-    }
+    ContactPlateTest() : SharedHostTest ("kbd2") {}
 
     void SetUp() override
     {
-        set (".transpose", 0.0f);
+        SharedHostTest::SetUp();
         set (".glide", 0.0f);
-        plate = std::make_unique<ContactPlate> (host->params, "kbd2");
+        plate = std::make_unique<ContactPlate> (host->params, moduleKey);
         plate->prepare (rate, block);
-    }
-
-    static void set (const juce::String& suffix, float value)
-    {
-        auto* p = host->params.getParameter ("kbd2" + suffix);
-        ASSERT_NE (p, nullptr) << suffix;
-        p->setValueNotifyingHost (p->convertTo0to1 (value));
     }
 
     // What the panel does on the message thread.
@@ -60,11 +47,9 @@ protected:
         return c;
     }
 
-    static ParamHost* host;
     std::unique_ptr<ContactPlate> plate;
 };
 
-ParamHost* ContactPlateTest::host = nullptr;
 } // namespace
 
 TEST_F (ContactPlateTest, KeysAndTransposeGiveATenthOfAVoltPerSemitone)

@@ -1,5 +1,6 @@
 #include <modules/MemoryCore.h>
 #include "ModuleFixture.h"
+#include "SharedHostTest.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +13,6 @@ using velunk::MemoryCore;
 
 namespace
 {
-using ParamHost = velunk::test::ParameterHost;
-
 constexpr double rate = 48000.0;
 constexpr int block = 480; // 100 blocks to a one-bar loop at 240 bpm
 
@@ -30,28 +29,16 @@ struct Capture
     std::vector<float> pitch, gate, bar;
 };
 
-class MemoryCoreTest : public ::testing::Test
+class MemoryCoreTest : public velunk::test::SharedHostTest
 {
 protected:
-    static void SetUpTestSuite() { host = new ParamHost(); }
-    static void TearDownTestSuite()
-    {
-        delete host;
-        host = nullptr;
-    }
+    MemoryCoreTest() : SharedHostTest ("loopA") {}
 
     void SetUp() override
     {
-        host->resetToDefaults ("loopA.");
-        core = std::make_unique<MemoryCore> (host->params, "loopA");
+        SharedHostTest::SetUp();
+        core = std::make_unique<MemoryCore> (host->params, moduleKey);
         core->prepare (rate, block);
-    }
-
-    static void set (const juce::String& suffix, float value)
-    {
-        auto* p = host->params.getParameter ("loopA" + suffix);
-        ASSERT_NE (p, nullptr) << suffix;
-        p->setValueNotifyingHost (p->convertTo0to1 (value));
     }
 
     // Renders whole blocks up to `samples`, feeding the inputs by absolute index.
@@ -124,12 +111,10 @@ protected:
         return in;
     }
 
-    static ParamHost* host;
     std::unique_ptr<MemoryCore> core;
     int64_t now = 0;
 };
 
-ParamHost* MemoryCoreTest::host = nullptr;
 } // namespace
 
 TEST_F (MemoryCoreTest, LoopLengthFollowsBarsTempoAndHost)

@@ -1,5 +1,6 @@
 #include <modules/Spectra.h>
 #include "ModuleFixture.h"
+#include "SharedHostTest.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +10,6 @@ using velunk::Spectra;
 
 namespace
 {
-using ParamHost = velunk::test::ParameterHost;
-
 constexpr double rate = 48000.0;
 constexpr int block = 512;
 
@@ -24,32 +23,20 @@ double amplitudeAt (const std::vector<float>& x, double freq, size_t from = 0)
     return velunk::test::goertzel (x, freq, rate, from);
 }
 
-class SpectraTest : public ::testing::Test
+class SpectraTest : public velunk::test::SharedHostTest
 {
 protected:
-    static void SetUpTestSuite() { host = new ParamHost(); }
-    static void TearDownTestSuite()
-    {
-        delete host;
-        host = nullptr;
-    }
+    SpectraTest() : SharedHostTest ("spcC") {}
 
     void SetUp() override
     {
-        host->resetToDefaults ("spcC.");
-        bank = std::make_unique<Spectra> (host->params, "spcC");
+        SharedHostTest::SetUp();
+        bank = std::make_unique<Spectra> (host->params, moduleKey);
         bank->prepare (rate, block);
         phase = 0;
     }
 
-    static void set (const juce::String& suffix, float value)
-    {
-        auto* p = host->params.getParameter ("spcC" + suffix);
-        ASSERT_NE (p, nullptr) << suffix;
-        p->setValueNotifyingHost (p->convertTo0to1 (value));
-    }
-
-    static void soloBand (int band) // band from 1
+    void soloBand (int band) const // band from 1
     {
         for (int b = 1; b <= 16; ++b)
             set (".b" + juce::String (b), b == band ? 10.0f : 0.0f);
@@ -93,12 +80,9 @@ protected:
         return amplitudeAt (band % 2 ? out.odd : out.even, freq, (size_t) settle);
     }
 
-    static ParamHost* host;
     std::unique_ptr<Spectra> bank;
     int64_t phase = 0;
 };
-
-ParamHost* SpectraTest::host = nullptr;
 
 // Small signals stay in the linear part of the output shaper: 5 × 0.7 × 1.5 × 0.2 per input volt.
 constexpr double linearGain = 5.0 * 0.7 * 1.5 * 0.2;

@@ -28,9 +28,6 @@
 #include <stdexcept>
 #include <vector>
 
-// Laid out by hand in rows and columns, which the formatter would re-pack.
-// clang-format off
-
 using namespace velunk;
 
 namespace
@@ -42,7 +39,12 @@ struct Panels : ::testing::Test
     PanelBase& show (const juce::String& key)
     {
         const int index = processor.indexForKey (key);
-        PanelArgs args { processor.parameters, host, kinds::codeOfKey (key), index, key, "C",
+        PanelArgs args { processor.parameters,
+                         host,
+                         kinds::codeOfKey (key),
+                         index,
+                         key,
+                         "C",
                          *processor.graph.modules[(size_t) index] };
         panels.push_back (createPanel (args));
         panels.back()->setSize (300, 432);
@@ -92,7 +94,9 @@ struct JackOrder
 };
 
 // Each panel's jacks in the order the editor collects them (the order they
-// stack on the plate), with their ports and corners.
+// stack on the plate), with their ports and corners. Laid out by hand in rows
+// and columns, which the formatter would re-pack.
+// clang-format off
 const JackOrder jackOrders[] = {
     { "midi", { { "PITCH", out, ports::midi::out::pitch, 48, 76 },
                 { "PULSE", out, ports::midi::out::pulse, 48, 148 },
@@ -199,6 +203,7 @@ const JackOrder jackOrders[] = {
                 { "R", out, ports::mix::out::outR, 60, 384 },
                 { "ENV", out, ports::mix::out::env, 238, 118 } } },
 };
+// clang-format on
 
 TEST_F (Panels, JacksStandInTheirOrderAtTheirCorners)
 {
@@ -220,8 +225,8 @@ TEST_F (Panels, JacksStandInTheirOrderAtTheirCorners)
 }
 
 // Keys of one instance of every table panel's kind.
-const char* const tablePanelKeys[] = { "midi", "out", "osc1", "twsA", "fltA", "souA", "shfA",
-                                       "envA", "lpgA", "dlyA", "revA", "penA", "mmA", "mixA" };
+const char* const tablePanelKeys[] = { "midi", "out",  "osc1", "twsA", "fltA", "souA", "shfA",
+                                       "envA", "lpgA", "dlyA", "revA", "penA", "mmA",  "mixA" };
 
 // Only the Translator and the envelope, gate, delay and reverb panels print
 // the brand line; the two single-instance panels show no tag whatever the
@@ -406,8 +411,9 @@ TEST_F (Panels, DelayAndReverbSignalSections)
 TEST_F (Panels, ClockBayAndMixerLamps)
 {
     auto& clock = dynamic_cast<PulsarPanel&> (show ("penX"));
-    const juce::Rectangle<int> clockLamps[] = { { 206, 146, 22, 22 }, { 206, 254, 22, 22 },
-                                                { 246, 254, 22, 22 }, { 258, 326, 22, 22 } };
+    const juce::Rectangle<int> clockLamps[] = {
+        { 206, 146, 22, 22 }, { 206, 254, 22, 22 }, { 246, 254, 22, 22 }, { 258, 326, 22, 22 }
+    };
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ (clock.lamps[i].getBounds(), clockLamps[i]) << i;
     EXPECT_EQ (bound<ToggleSwitch> (clock, "penX.run").getBounds(), juce::Rectangle<int> (202, 64, 44, 22));
@@ -473,6 +479,7 @@ juce::StringArray operator+ (juce::StringArray a, const juce::StringArray& b)
 // What stands on top of what: the children in the order they are added.
 TEST_F (Panels, WidgetsAreAddedInTheirPlatesOrder)
 {
+    // clang-format off
     const std::pair<const char*, juce::StringArray> orders[] = {
         { "envX", strips (4, { "#.attack", "#.decay", "#.mode", "hold PULSE", "jack TRIG", "jack OUT", "lamp" }) },
         { "lpgB", strips (4, { "#.level", "#.mode", "jack IN", "jack CV", "jack OUT", "lamp" }) },
@@ -490,6 +497,7 @@ TEST_F (Panels, WidgetsAreAddedInTheirPlatesOrder)
                       + juce::StringArray { "jack PAN 1", "jack PAN 2", "jack L", "jack R", "jack ENV", "lamp",
                                             "lamp" } },
     };
+    // clang-format on
     for (const auto& [key, order] : orders)
     {
         SCOPED_TRACE (key);
@@ -562,8 +570,8 @@ TEST_F (Panels, BoundWidgetsStandAtTheirPlacesWithTheirLegends)
     for (const auto& place : places)
     {
         SCOPED_TRACE (place.id);
-        const auto key = juce::String (place.id).upToFirstOccurrenceOf (".", false, false)
-                             .trimCharactersAtEnd ("0123456789");
+        const auto key =
+            juce::String (place.id).upToFirstOccurrenceOf (".", false, false).trimCharactersAtEnd ("0123456789");
         auto& panel = shown.count (key) != 0 ? *shown[key] : *(shown[key] = &show (key));
 
         juce::Component* widget = nullptr;
@@ -619,4 +627,3 @@ TEST_F (Panels, LampsAreAddedLastAndLetClicksThrough)
 }
 
 } // namespace
-// clang-format on

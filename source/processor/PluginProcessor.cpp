@@ -307,8 +307,12 @@ void VelunkProcessor::removeListener (juce::AudioProcessorListener* listener)
 // which its editor had opened, and a first start there restores nothing.
 void VelunkProcessor::markOpenedBeforeEditor()
 {
-    if (wrapperType != wrapperType_Standalone && ! editorHasOpened.load())
-        parameters.state.setProperty (velunk::stateKeys::opened, true, nullptr);
+    if (wrapperType == wrapperType_Standalone || editorHasOpened.load())
+        return;
+    // A host's thread writes the tree only with the message thread held; a
+    // hold its caller took already is not taken again.
+    const velunk::MessageThreadHold hold;
+    parameters.state.setProperty (velunk::stateKeys::opened, true, nullptr);
 }
 
 // Positions within the block and MIDI channels are ignored; raw bytes are read

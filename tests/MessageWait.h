@@ -1,11 +1,15 @@
 #pragma once
 
-// Waiting on the message loop for a condition, for any test binary: the one
+// Waiting on the message loop for a condition, and a host's call made on a
+// thread of its own meanwhile, for any test binary and the benchmarks: the one
 // clock read bounds a hang, never how long the work may take.
 
 #include <juce_events/juce_events.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <thread>
 
@@ -38,5 +42,28 @@ inline bool dispatchUntil (const std::function<bool()>& done, int hangLimitSecon
             std::this_thread::sleep_for (std::chrono::milliseconds (1));
     }
     return true;
+}
+
+// Runs the call on a thread of its own, as a host calls a plug-in, while this
+// thread, the message thread, goes on dispatching its messages (the timers
+// fire meanwhile), until the call has returned. A call that never returns
+// ends the run with a message instead of stalling it: its thread holds
+// references into this frame.
+inline void callOnHostThread (const std::function<void()>& call)
+{
+    std::atomic<bool> done { false };
+    std::thread host (
+        [&]
+        {
+            call();
+            done.store (true);
+        });
+
+    if (! dispatchUntil ([&done] { return done.load(); }))
+    {
+        std::fputs ("a host call made on another thread never returned\n", stderr);
+        std::abort();
+    }
+    host.join();
 }
 } // namespace velunk::rig

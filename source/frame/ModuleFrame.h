@@ -91,8 +91,21 @@ public:
     // Stores the rate and gives every port a zeroed buffer of one block.
     // Kinds that keep running state override this, call it first, then reset.
     // The buffers are fresh zero pages, mapped only once written or touched
-    // (mapMemory), so that the pool's idle modules cost no memory.
+    // (mapMemory), so that the pool's idle modules cost no memory. Memory
+    // made ready by stageMemory for this rate and size is taken without a
+    // call to the system.
     virtual void prepare (double newSampleRate, int blockSize);
+
+    // A module that is running is prepared again in three steps, so that the
+    // block it runs in waits only for the middle one (PatchGraph::renewModules):
+    // stageMemory, off the audio thread, makes ready and maps every block of
+    // memory the next prepare at this rate and size takes (RenewedPages);
+    // prepare then swaps them in without a call to the system;
+    // releaseSpentMemory, off the audio thread again, gives back the ones it
+    // replaced. Kinds with memory of their own add theirs to both, after
+    // calling these.
+    virtual void stageMemory (double newSampleRate, int blockSize);
+    virtual void releaseSpentMemory() noexcept;
 
     // Renders one block; numSamples never exceeds the prepared block size.
     virtual void process (int numSamples) = 0;
@@ -101,7 +114,7 @@ public:
     // held voltages) to its value at construction, so that the module plays
     // on as a new one would: what it played before (a host's idle blocks, the
     // patch a host's state replaced) no longer decides what it plays next.
-    // Called off the audio thread, while no block runs.
+    // Called off the audio thread, while no block runs the module.
     virtual void restart() noexcept {}
 
     // Large memory a kind leaves as untouched zero pages until it runs is
@@ -151,7 +164,9 @@ protected:
     }
 
 private:
-    PageMemory portMemory;
+    size_t portFloats (int blockSize) const noexcept;
+
+    RenewedPages portMemory;
 
     JUCE_DECLARE_NON_COPYABLE (Module)
 };

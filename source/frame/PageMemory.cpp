@@ -269,6 +269,34 @@ void PageMemory::touch() noexcept
     mapForWriting (floats, count);
 }
 
+void RenewedPages::stage (size_t floatCount)
+{
+    staged = PageMemory();
+    staged = PageMemory (floatCount);
+    staged.touch();
+}
+
+void RenewedPages::renew (size_t floatCount)
+{
+    if (floatCount > 0 && staged.size() == floatCount)
+    {
+        // Nothing is given back here: spent is empty unless the last release was skipped.
+        spent = std::move (current);
+        current = std::move (staged);
+        return;
+    }
+
+    // The old blocks go first, so that a new preparation never holds both.
+    staged = PageMemory();
+    current = PageMemory();
+    current = PageMemory (floatCount);
+}
+
+void RenewedPages::releaseSpent() noexcept
+{
+    spent = PageMemory();
+}
+
 void mapForWriting (float* data, size_t count) noexcept
 {
     if (data == nullptr || count == 0)
@@ -291,19 +319,22 @@ void mapForWriting (float* data, size_t count) noexcept
     };
 
 #if defined(MADV_POPULATE_WRITE)
-    // The whole pages inside the range in one call; the two partial pages at
-    // its ends, which other data may share, by a write of their own.
+    // The whole pages inside the range mapped in one call rather than a fault
+    // per page; the two partial pages at its ends, which other data may
+    // share, are left to the writes below.
     const auto wholeBegin = (begin + page - 1) & ~(page - 1);
     const auto wholeEnd = end & ~(page - 1);
-    if (wholeEnd > wholeBegin && madvise ((void*) wholeBegin, wholeEnd - wholeBegin, MADV_POPULATE_WRITE) == 0)
-    {
-        touchRange (data, reinterpret_cast<float*> (juce::jmin (wholeBegin, end)));
-        touchRange (reinterpret_cast<float*> (juce::jmax (wholeEnd, begin)), data + count);
-        return;
-    }
+    if (wholeEnd > wholeBegin)
+        madvise ((void*) wholeBegin, wholeEnd - wholeBegin, MADV_POPULATE_WRITE);
+#else
+    juce::ignoreUnused (begin, end);
 #endif
 
-    // Older systems, and ranges within one page: a write to each page.
+    // A write to each page all the same: a page the system mapped without
+    // writing it is not always backed yet. Under a hypervisor that backs its
+    // guest's memory lazily, the first touch of such a page stops for the
+    // host (microseconds a page, unseen by the guest's own fault count); the
+    // write takes that stop here rather than in a block.
     touchRange (data, data + count);
 }
 

@@ -40,10 +40,40 @@ private:
     size_t bytes = 0;
 };
 
-// Maps every page that [data, data + count) reaches, as a write to each
-// would, without changing what they hold: so that later writes from the
-// audio thread take no page faults. One call to the system where it can,
-// rather than a fault per page. Only for memory nobody else writes meanwhile.
+// Page memory that each preparation of its module gives a zeroed block anew.
+// For a module that is running, the new block can be made ready ahead, off
+// the audio thread, and mapped (stage): renew then swaps it in without a call
+// to the system, so that the preparation fits in the short step a block waits
+// for, and keeps the old block until releaseSpent, off the audio thread
+// again, gives it back.
+class RenewedPages
+{
+public:
+    float* data() const noexcept { return current.data(); }
+    size_t size() const noexcept { return current.size(); }
+    void touch() noexcept { current.touch(); }
+
+    // A zeroed, mapped block of floatCount floats for the next renew. Throws
+    // std::bad_alloc when the system refuses.
+    void stage (size_t floatCount);
+
+    // A zeroed block of floatCount floats in place of the current one: the
+    // staged block when it has that size, else a new one, the old one given
+    // back first.
+    void renew (size_t floatCount);
+
+    // Gives back the block that renew replaced by a staged one.
+    void releaseSpent() noexcept;
+
+private:
+    PageMemory current, staged, spent;
+};
+
+// Maps every page that [data, data + count) reaches and writes each once,
+// without changing what they hold: so that later reads and writes from the
+// audio thread take no page faults, the system's or a hypervisor's. The
+// mapping in one call to the system where it can, rather than a fault per
+// page. Only for memory nobody else writes meanwhile.
 void mapForWriting (float* data, size_t count) noexcept;
 
 // The size of a huge page where the system has them (x86-64, and the usual

@@ -320,6 +320,50 @@ void PatchGraph::prepareModules (double sampleRate, int blockSize)
             modules[i]->mapMemory();
 }
 
+void PatchGraph::renewModules (double sampleRate, int blockSize, bool restart)
+{
+    const juce::ScopedLock edit (editLock);
+
+    std::vector<Module*> running;
+    running.reserve (modules.size());
+    for (size_t i = 0; i < modules.size(); ++i)
+    {
+        auto& module = *modules[i];
+        if (i < active.size() && active[i] != 0)
+        {
+            running.push_back (&module);
+            continue;
+        }
+
+        // Not in any block's plan until a commit, which waits for editLock.
+        module.prepare (sampleRate, blockSize);
+        for (auto& input : module.inputs)
+            if (! input.patched)
+                readZeros (input);
+        if (restart)
+            module.restart();
+    }
+
+    for (auto* module : running)
+        module->stageMemory (sampleRate, blockSize);
+
+    {
+        const juce::SpinLock::ScopedLockType live (liveLock);
+        for (auto* module : running)
+        {
+            module->prepare (sampleRate, blockSize);
+            for (auto& input : module->inputs)
+                if (! input.patched)
+                    readZeros (input);
+            if (restart)
+                module->restart();
+        }
+    }
+
+    for (auto* module : running)
+        module->releaseSpentMemory();
+}
+
 void PatchGraph::commitCurrent()
 {
     commit (cables);

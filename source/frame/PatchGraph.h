@@ -59,8 +59,17 @@ public:
     void commit (std::vector<Cable> newCables);
 
     // Prepares every module, then maps the memory of the running ones
-    // (Module::mapMemory). The caller holds liveLock.
+    // (Module::mapMemory). The caller holds editLock, then liveLock: no
+    // block runs meanwhile.
     void prepareModules (double sampleRate, int blockSize);
+
+    // Prepares every module again, and with `restart` restarts it, while
+    // blocks run: a block waits only for one short step in which the running
+    // modules swap in the memory made ready for them before it
+    // (Module::stageMemory) and reset their state; the modules that do not
+    // run are prepared outside liveLock, as no block touches them. Takes
+    // editLock, so the set of running modules holds still throughout.
+    void renewModules (double sampleRate, int blockSize, bool restart);
 
     // Processing order for a cable list: every module after all its sources
     // where that is possible; modules in or fed from a cycle follow in
@@ -130,7 +139,7 @@ private:
     void applyFlagChanges (const Plan& newPlan) noexcept;
 
     // Lets an unpatched input read the shared zeros when they hold its block,
-    // else clears its own. Under liveLock.
+    // else clears its own. Under liveLock, or for a module no block runs.
     void readZeros (Port& input) noexcept;
     size_t longestInput() const noexcept;
 

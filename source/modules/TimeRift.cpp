@@ -463,14 +463,30 @@ void TimeRift::touchMemory() noexcept
     lineMemory.touch();
 }
 
+int32_t TimeRift::lineLength (double rate) noexcept
+{
+    return DelayLine::sizeFor ((int64_t) (3.0 * rate) + 8);
+}
+
+void TimeRift::stageMemory (double newSampleRate, int blockSize)
+{
+    Module::stageMemory (newSampleRate, blockSize);
+    lineMemory.stage (2 * (size_t) lineLength (newSampleRate));
+}
+
+void TimeRift::releaseSpentMemory() noexcept
+{
+    Module::releaseSpentMemory();
+    lineMemory.releaseSpent();
+}
+
 void TimeRift::prepare (double newSampleRate, int blockSize)
 {
     Module::prepare (newSampleRate, blockSize);
 
     // Both lines in one block, which at common rates is one huge page.
-    const auto size = DelayLine::sizeFor ((int64_t) (3.0 * sampleRate) + 8);
-    lineMemory = PageMemory();
-    lineMemory = PageMemory (2 * (size_t) size);
+    const auto size = lineLength (sampleRate);
+    lineMemory.renew (2 * (size_t) size);
     lineA.place (lineMemory.data(), size);
     lineB.place (lineMemory.data() + size, size);
 

@@ -21,6 +21,8 @@ public:
     TimeRift (juce::AudioProcessorValueTreeState& params, const juce::String& key);
 
     void prepare (double newSampleRate, int blockSize) override;
+    void stageMemory (double newSampleRate, int blockSize) override;
+    void releaseSpentMemory() noexcept override;
     void process (int numSamples) override;
     void touchMemory() noexcept override;
 
@@ -36,7 +38,7 @@ public:
     std::atomic<double> hostBpm { 0.0 };
     std::atomic<float> lamps[2] { { 0.0f }, { 0.0f } };
     DelayLine lineA, lineB;
-    PageMemory lineMemory; // both lines, one after the other
+    RenewedPages lineMemory; // both lines, one after the other
     // Glided line times in seconds, kept in double: a float glide stalls
     // short of its target (by up to ~0.5 ms at 2.6 s), which would leave a
     // synced delay off its tempo.
@@ -47,6 +49,9 @@ public:
     float lfoPhase = 0.0f;
 
 private:
+    // Samples in each line at a rate.
+    static int32_t lineLength (double rate) noexcept;
+
     VELUNK_WIDE_LOOPS void render (int numSamples);
     // The two lines' times before their inputs: the knobs' or the tempo's.
     void baseTimes (double (&baseTime)[2]) const noexcept;

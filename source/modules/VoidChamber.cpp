@@ -534,16 +534,42 @@ void VoidChamber::touchMemory() noexcept
         mapForWriting (diffuser.buffer.data(), diffuser.buffer.size());
 }
 
+int32_t VoidChamber::preDelayLength (double rate) noexcept
+{
+    return DelayLine::sizeFor ((int64_t) (0.3 * rate) + 8);
+}
+
+int32_t VoidChamber::lineLength (double rate) noexcept
+{
+    return DelayLine::sizeFor ((int64_t) (0.25 * rate) + 8);
+}
+
+size_t VoidChamber::lineFloats (double rate) noexcept
+{
+    return (size_t) preDelayLength (rate) + (size_t) numLines * (size_t) lineLength (rate);
+}
+
+void VoidChamber::stageMemory (double newSampleRate, int blockSize)
+{
+    Module::stageMemory (newSampleRate, blockSize);
+    lineMemory.stage (lineFloats (newSampleRate));
+}
+
+void VoidChamber::releaseSpentMemory() noexcept
+{
+    Module::releaseSpentMemory();
+    lineMemory.releaseSpent();
+}
+
 void VoidChamber::prepare (double newSampleRate, int blockSize)
 {
     Module::prepare (newSampleRate, blockSize);
 
     // All the lines in one block of untouched zero pages, so that the pool's
     // reverbs that never run cost no memory and no time to clear.
-    const auto preSize = DelayLine::sizeFor ((int64_t) (0.3 * sampleRate) + 8);
-    const auto lineSize = DelayLine::sizeFor ((int64_t) (0.25 * sampleRate) + 8);
-    lineMemory = PageMemory();
-    lineMemory = PageMemory ((size_t) preSize + (size_t) numLines * (size_t) lineSize);
+    const auto preSize = preDelayLength (sampleRate);
+    const auto lineSize = lineLength (sampleRate);
+    lineMemory.renew (lineFloats (sampleRate));
     preDelay.place (lineMemory.data(), preSize);
     for (size_t k = 0; k < lines.size(); ++k)
         lines[k].place (lineMemory.data() + preSize + k * (size_t) lineSize, lineSize);

@@ -5,6 +5,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <vector>
@@ -24,9 +25,17 @@ struct Allpass
 
     void resize (int32_t length)
     {
-        size = juce::jmax (1, length);
-        dsp::ZeroedBuffer().swap (buffer);
-        buffer.resize ((size_t) size);
+        const auto newSize = juce::jmax (1, length);
+        // The same length again (a preparation while blocks wait) is cleared
+        // where it is, without an allocation.
+        if (newSize == size && buffer.size() == (size_t) newSize)
+            std::fill (buffer.begin(), buffer.end(), 0.0f);
+        else
+        {
+            dsp::ZeroedBuffer().swap (buffer);
+            buffer.resize ((size_t) newSize);
+        }
+        size = newSize;
         index = 0;
     }
 
@@ -49,6 +58,8 @@ public:
     VoidChamber (juce::AudioProcessorValueTreeState& params, const juce::String& key);
 
     void prepare (double newSampleRate, int blockSize) override;
+    void stageMemory (double newSampleRate, int blockSize) override;
+    void releaseSpentMemory() noexcept override;
     void process (int numSamples) override;
     void touchMemory() noexcept override;
 
@@ -77,8 +88,11 @@ private:
     int chunkLimitFor (int32_t preTapBack, const double* baseDelay, const double* startDelay,
                        bool gliding) const noexcept;
 
-    // The samples of the pre-delay and the lines.
-    PageMemory lineMemory;
+    // The samples of the pre-delay and the lines, and their lengths at a rate.
+    RenewedPages lineMemory;
+    static int32_t preDelayLength (double rate) noexcept;
+    static int32_t lineLength (double rate) noexcept;
+    static size_t lineFloats (double rate) noexcept;
 
     // Per-block values kept with the inputs they were computed from.
     std::array<float, numLines> gains {};

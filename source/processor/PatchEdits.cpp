@@ -105,13 +105,7 @@ void VelunkProcessor::clearSystem()
 
     resetAllParameters();
 
-    const double rate = preparedSampleRate.load();
-    if (rate > 0.0)
-    {
-        const int block = preparedBlockSize.load();
-        const juce::SpinLock::ScopedLockType live (graph.liveLock);
-        graph.prepareModules (rate, block);
-    }
+    renewModules (false);
 
     writeCablesToState();
     ensureCabinetDefaults();

@@ -42,7 +42,7 @@ void VelunkProcessor::setStateInformation (const void* data, int sizeInBytes)
         // A host restores a session's state into an instance that may have
         // played for a while (its default patch, then idle blocks): the
         // session must sound the same however long that was.
-        restartModules();
+        renewModules (true);
 
         markOpenedBeforeEditor();
 

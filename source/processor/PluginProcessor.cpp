@@ -134,7 +134,10 @@ bool VelunkProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 void VelunkProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
     // The block size changes together with the buffers: a block never sees
-    // one without the other.
+    // one without the other. A host prepares while no block runs; editLock
+    // keeps a renewal of the modules (a restore on another thread) from
+    // preparing them at the same time.
+    const juce::ScopedLock edit (graph.editLock);
     const juce::SpinLock::ScopedLockType live (graph.liveLock);
 
     preparedSampleRate.store (sampleRate);
@@ -150,13 +153,21 @@ void VelunkProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
         module->restart();
 }
 
-void VelunkProcessor::restartModules()
+void VelunkProcessor::renewModules (bool restart)
 {
-    const juce::SpinLock::ScopedLockType live (graph.liveLock);
+    // The rate and size read under editLock, which prepareToPlay takes too.
+    const juce::ScopedLock edit (graph.editLock);
     if (const int block = preparedBlockSize.load(); block > 0)
-        graph.prepareModules (preparedSampleRate.load(), block);
-    for (auto& module : graph.modules)
-        module->restart();
+    {
+        graph.renewModules (preparedSampleRate.load(), block, restart);
+    }
+    else if (restart)
+    {
+        // Never prepared: the blocks are empty and there is nothing to prepare.
+        const juce::SpinLock::ScopedLockType live (graph.liveLock);
+        for (auto& module : graph.modules)
+            module->restart();
+    }
 }
 
 void VelunkProcessor::releaseResources() {}
@@ -296,8 +307,12 @@ void VelunkProcessor::removeListener (juce::AudioProcessorListener* listener)
 // which its editor had opened, and a first start there restores nothing.
 void VelunkProcessor::markOpenedBeforeEditor()
 {
-    if (wrapperType != wrapperType_Standalone && ! editorHasOpened.load())
-        parameters.state.setProperty (velunk::stateKeys::opened, true, nullptr);
+    if (wrapperType == wrapperType_Standalone || editorHasOpened.load())
+        return;
+    // A host's thread writes the tree only with the message thread held; a
+    // hold its caller took already is not taken again.
+    const velunk::MessageThreadHold hold;
+    parameters.state.setProperty (velunk::stateKeys::opened, true, nullptr);
 }
 
 // Positions within the block and MIDI channels are ignored; raw bytes are read

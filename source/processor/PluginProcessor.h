@@ -325,11 +325,15 @@ private:
     void reportRestoredDifferences() noexcept;
     void markOpenedBeforeEditor();
 
-    // Every module as a new processor's would be with this patch: prepared
-    // again (when a rate has been stored) and restarted. The host's state
-    // restore ends with it, so that what the blocks before it played (the
-    // patch it replaced, a host's idle blocks) is not heard after it.
-    void restartModules();
+    // Every module prepared again with the last prepareToPlay's rate and
+    // size (when there was one) and, with restart, restarted, as a new
+    // processor's would be with this patch. The blocks go on meanwhile and
+    // wait only for the short step in which the running modules take the
+    // memory made ready for them (PatchGraph::renewModules). The host's
+    // state restore ends with a restart, so that what the blocks before it
+    // played (the patch it replaced, a host's idle blocks) is not heard
+    // after it.
+    void renewModules (bool restart);
 
     // Creates every instance of one kind and adds it to the graph.
     void addKind (const velunk::ModuleKind& kind);

@@ -20,9 +20,13 @@ int VelunkProcessor::getCurrentProgram()
 void VelunkProcessor::setCurrentProgram (int index)
 {
     // Hosts re-send the current program freely; that must not undo the
-    // user's edits made since.
+    // user's edits made since. Before the first editor, though, it is the
+    // host's choice all the same (a fresh instance holds program 0).
     if (index == currentProgram)
+    {
+        markOpenedBeforeEditor();
         return;
+    }
     const velunk::MessageThreadHold hold;
     applyPreset (index);
     markOpenedBeforeEditor();

@@ -71,6 +71,50 @@ struct Recorder : velunk::Module
     int runs = 0;
 };
 
+// Keeps a running count in memory of its own that each preparation renews,
+// as the delay lines keep theirs, puts it on its output, and counts its
+// restarts.
+struct Keeper : velunk::Module
+{
+    static constexpr size_t floats = 4096;
+
+    Keeper() : Module ("keeper")
+    {
+        addInput ("in", Port::audio);
+        addOutput ("out", Port::audio);
+    }
+
+    void prepare (double newSampleRate, int blockSize) override
+    {
+        Module::prepare (newSampleRate, blockSize);
+        memory.renew (floats);
+    }
+    void stageMemory (double newSampleRate, int blockSize) override
+    {
+        Module::stageMemory (newSampleRate, blockSize);
+        memory.stage (floats);
+    }
+    void releaseSpentMemory() noexcept override
+    {
+        Module::releaseSpentMemory();
+        memory.releaseSpent();
+    }
+    void restart() noexcept override { ++restarts; }
+
+    void process (int numSamples) override
+    {
+        memory.data()[floats - 1] += 1.0f;
+        const int n = blockLength (numSamples);
+        for (int i = 0; i < n; ++i)
+            outputs[0].buffer[(size_t) i] = memory.data()[floats - 1] + inputs[0].buffer[(size_t) i];
+    }
+
+    float count() const { return memory.data()[floats - 1]; }
+
+    velunk::RenewedPages memory;
+    int restarts = 0;
+};
+
 template <typename ModuleType>
 ModuleType* add (PatchGraph& graph, std::unique_ptr<ModuleType> module, int blockSize = 8)
 {
@@ -299,6 +343,52 @@ TEST (PatchGraphProcess, RunsOnlyActiveModulesAndSilencesThoseThatStop)
     // A zero-sample block still runs every active module.
     g.process (0);
     EXPECT_EQ (idle->runs, 3);
+}
+
+// Renewing prepares every module again while the patch stays: each starts
+// over, running or not, and the cables go on as before.
+TEST (PatchGraphRenew, EveryModuleStartsOverAndTheCablesStay)
+{
+    PatchGraph g;
+    auto* src = addCounter (g);
+    auto* running = add (g, std::make_unique<Keeper>());
+    auto* idle = add (g, std::make_unique<Keeper>());
+    auto* sink = addRecorder (g);
+    ASSERT_TRUE (g.addCable ({ 0, 0, 1, 0 }));
+    ASSERT_TRUE (g.addCable ({ 1, 0, 3, 0 }));
+    g.setPlacedHints ({ 2 });
+    for (int b = 0; b < 3; ++b)
+        g.process (8);
+    g.setPlacedHints ({});
+    ASSERT_EQ (running->count(), 3.0f);
+    ASSERT_EQ (idle->count(), 3.0f);
+    const auto cables = g.copyCables();
+
+    g.renewModules (44100.0, 8, true);
+
+    for (const auto* keeper : { running, idle })
+    {
+        EXPECT_EQ (keeper->restarts, 1);
+        EXPECT_EQ (keeper->sampleRate, 44100.0);
+        EXPECT_EQ (keeper->count(), 0.0f) << "its own memory was not renewed";
+        EXPECT_EQ (samples (keeper->outputs[0].buffer), constant (8, 0.0f));
+    }
+    EXPECT_EQ (samples (src->outputs[0].buffer), constant (8, 0.0f));
+    EXPECT_EQ (g.copyCables(), cables);
+    EXPECT_TRUE (invariantsHold (g));
+
+    // The source's own count runs on (a restart it does not take); the
+    // keeper counts from 1 again, and the sink's unpatched input reads 0.
+    g.process (8);
+    EXPECT_EQ (samples (running->outputs[0].buffer), constant (8, 1.0f + 4.0f));
+    EXPECT_EQ (sink->seen[0], constant (8, 5.0f));
+    EXPECT_EQ (sink->seen[1], constant (8, 0.0f));
+    EXPECT_EQ (idle->count(), 0.0f);
+
+    // Without a restart the modules are prepared alone.
+    g.renewModules (44100.0, 8, false);
+    EXPECT_EQ (running->restarts, 1);
+    EXPECT_EQ (running->count(), 0.0f);
 }
 
 // The graph tells each jack whether a cable joins it, so a module can skip
@@ -645,6 +735,59 @@ TEST (PatchGraphMeters, SlotsFollowListPositionsUpToTheLimit)
 }
 
 //==============================================================================
+// Blocks of 64 samples on a thread of their own, paced like a device's
+// callback, so that on a single core it does not starve the thread that edits.
+class BlockThread
+{
+public:
+    explicit BlockThread (PatchGraph& g)
+        : thread (
+            [this, &g]
+            {
+                while (! stopping.load())
+                {
+                    g.process (64);
+                    blocks.fetch_add (1);
+                    std::this_thread::sleep_for (std::chrono::microseconds (20));
+                }
+            })
+    {
+    }
+
+    ~BlockThread() { stop(); }
+
+    int count() const { return blocks.load(); }
+
+    // Waits until a block after the first `seen` has finished. The clock only
+    // bounds a hang: a stuck audio thread fails the test instead of stalling
+    // the run.
+    bool waitForBlockAfter (int seen) const
+    {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes (2);
+        while (blocks.load() <= seen)
+        {
+            if (std::chrono::steady_clock::now() > giveUp)
+                return false;
+            // A short sleep rather than a yield: on a single core a yield may
+            // hand the time straight back to this thread.
+            std::this_thread::sleep_for (std::chrono::microseconds (50));
+        }
+        return true;
+    }
+
+    void stop()
+    {
+        stopping.store (true);
+        if (thread.joinable())
+            thread.join();
+    }
+
+private:
+    std::atomic<bool> stopping { false };
+    std::atomic<int> blocks { 0 };
+    std::thread thread;
+};
+
 // Edits on this thread while another runs blocks; TSan runs this suite too.
 // The work is counted, not timed: a fixed number of edits, and every so many
 // of them the edit thread waits until the audio thread has finished another
@@ -659,46 +802,16 @@ TEST (PatchGraphConcurrency, EditsWhileBlocksRun)
         addRecorder (g, { Port::audio, Port::cv, Port::pulse }, i % 2 == 0 ? Port::audio : Port::pulse, 64);
     g.setAlwaysOn (sources + sinks - 1);
 
-    std::atomic<bool> stop { false };
-    std::atomic<int> blocks { 0 };
-    std::thread audio (
-        [&]
-        {
-            // Paced like a device's callback, so that on a single core this thread
-            // does not starve the one that edits.
-            while (! stop.load())
-            {
-                g.process (64);
-                blocks.fetch_add (1);
-                std::this_thread::sleep_for (std::chrono::microseconds (20));
-            }
-        });
-
-    // The clock only bounds a hang: a stuck audio thread fails the test
-    // instead of stalling the run.
-    const auto waitForBlockAfter = [&blocks] (int seen)
-    {
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes (2);
-        while (blocks.load() <= seen)
-        {
-            if (std::chrono::steady_clock::now() > giveUp)
-                return false;
-            // A short sleep rather than a yield: on a single core a yield may
-            // hand the time straight back to this thread.
-            std::this_thread::sleep_for (std::chrono::microseconds (50));
-        }
-        return true;
-    };
-    ASSERT_TRUE (waitForBlockAfter (0));
+    BlockThread audio (g);
+    ASSERT_TRUE (audio.waitForBlockAfter (0));
 
     constexpr int edits = 3000, editsPerBlock = 10;
     juce::Random rng (1234);
     for (int edit = 0; edit < edits; ++edit)
     {
-        if (edit % editsPerBlock == 0 && ! waitForBlockAfter (blocks.load()))
+        if (edit % editsPerBlock == 0 && ! audio.waitForBlockAfter (audio.count()))
         {
-            stop.store (true);
-            audio.join();
+            audio.stop();
             FAIL() << "the audio thread made no progress by edit " << edit;
         }
 
@@ -736,11 +849,48 @@ TEST (PatchGraphConcurrency, EditsWhileBlocksRun)
     }
 
     // The last edits are heard too.
-    const int blocksDuringEdits = blocks.load();
-    const bool audioCarriedOn = waitForBlockAfter (blocksDuringEdits);
-    stop.store (true);
-    audio.join();
+    const int blocksDuringEdits = audio.count();
+    const bool audioCarriedOn = audio.waitForBlockAfter (blocksDuringEdits);
+    audio.stop();
     EXPECT_TRUE (audioCarriedOn);
     EXPECT_GE (blocksDuringEdits, edits / editsPerBlock);
     EXPECT_TRUE (invariantsHold (g));
+}
+
+// Renewing the modules on this thread while another runs blocks; TSan runs
+// this suite too. Counted like the edits above: the renewals interleave with
+// blocks however busy the machine is.
+TEST (PatchGraphConcurrency, RenewalsWhileBlocksRun)
+{
+    PatchGraph g;
+    constexpr int keepers = 6;
+    std::vector<Keeper*> all;
+    for (int i = 0; i < keepers; ++i)
+        all.push_back (add (g, std::make_unique<Keeper>(), 64));
+    for (int i = 0; i + 1 < keepers; ++i)
+        ASSERT_TRUE (g.addCable ({ i, 0, i + 1, 0 }));
+    g.setPlacedHints ({ keepers - 1 });
+
+    BlockThread audio (g);
+
+    constexpr int renewals = 200;
+    juce::Random rng (99);
+    bool carriedOn = true;
+    for (int r = 0; r < renewals && carriedOn; ++r)
+    {
+        carriedOn = audio.waitForBlockAfter (audio.count());
+        // The running set changes between renewals: a cable out and back in.
+        const int k = rng.nextInt (keepers - 1);
+        g.removeCable ({ k, 0, k + 1, 0 });
+        g.renewModules (48000.0, 64, true);
+        g.addCable ({ k, 0, k + 1, 0 });
+        g.renewModules (48000.0, 64, r % 2 == 0);
+    }
+
+    const bool lastHeard = carriedOn && audio.waitForBlockAfter (audio.count());
+    audio.stop();
+    EXPECT_TRUE (lastHeard) << "the audio thread made no progress";
+    EXPECT_TRUE (invariantsHold (g));
+    for (const auto* keeper : all)
+        EXPECT_EQ (keeper->restarts, renewals + renewals / 2);
 }

@@ -21,6 +21,8 @@ thread_local bool watching = false;
 thread_local std::size_t allocationCount = 0;
 thread_local std::size_t freeCount = 0;
 thread_local std::size_t firstSize = 0;
+thread_local std::size_t heldCount = 0;
+thread_local bool (*heldProbe)() noexcept = nullptr;
 } // namespace
 
 namespace velunk::testing
@@ -31,17 +33,27 @@ bool allocationCountingAvailable() noexcept
     return VELUNK_COUNT_ALLOCATIONS != 0;
 }
 
-AllocationWatch::AllocationWatch() noexcept
+AllocationWatch::AllocationWatch() noexcept : AllocationWatch (nullptr) {}
+
+AllocationWatch::AllocationWatch (bool (*held)() noexcept) noexcept
 {
     allocationCount = 0;
     freeCount = 0;
     firstSize = 0;
+    heldCount = 0;
+    heldProbe = held;
     watching = true;
 }
 
 AllocationWatch::~AllocationWatch()
 {
     watching = false;
+    heldProbe = nullptr;
+}
+
+size_t AllocationWatch::allocationsWhileHeld() const noexcept
+{
+    return heldCount;
 }
 
 size_t AllocationWatch::allocations() const noexcept
@@ -61,6 +73,8 @@ __attribute__ ((noinline)) void allocationSeen (std::size_t size) noexcept
 {
     if (allocationCount++ == 0)
         firstSize = size;
+    if (heldProbe != nullptr && heldProbe())
+        ++heldCount;
     asm volatile("" ::: "memory"); // keeps the call for a breakpoint
 }
 

@@ -18,12 +18,18 @@ class AllocationWatch
 {
 public:
     AllocationWatch() noexcept;
+    // Each allocation seen also asks `held` and is counted apart when it
+    // answers true: what a thread allocates while it holds a lock, say.
+    // `held` must not allocate.
+    explicit AllocationWatch (bool (*held)() noexcept) noexcept;
     ~AllocationWatch();
 
     size_t allocations() const noexcept;
     size_t frees() const noexcept;
     // Size of the first allocation seen, 0 if none.
     size_t firstAllocationSize() const noexcept;
+    // Those allocations during which `held` answered true.
+    size_t allocationsWhileHeld() const noexcept;
 
     AllocationWatch (const AllocationWatch&) = delete;
     AllocationWatch& operator= (const AllocationWatch&) = delete;

@@ -10,11 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <functional>
 #include <map>
 #include <mutex>
-#include <thread>
 
 namespace
 {
@@ -37,19 +34,7 @@ struct ReportedValues : juce::AudioProcessorListener
     }
 };
 
-// The call on a thread of its own while this (message) thread dispatches.
-void onHostThread (const std::function<void()>& call)
-{
-    std::atomic<bool> done { false };
-    std::thread host (
-        [&]
-        {
-            call();
-            done.store (true);
-        });
-    ASSERT_TRUE (velunk::rig::dispatchUntil ([&done] { return done.load(); }));
-    host.join();
-}
+using velunk::rig::callOnHostThread;
 
 void runBlock (VelunkProcessor& p)
 {
@@ -81,7 +66,7 @@ TEST (HostRestore, TheBlockAfterAStateRestoredOverAHostThreadsProgramReportsTheS
     ReportedValues reported;
     p.addListener (&reported);
 
-    onHostThread ([&] { p.setCurrentProgram (program); });
+    callOnHostThread ([&] { p.setCurrentProgram (program); });
     auto* fine = p.parameters.getParameter (fineId);
     const int fineIndex = fine->getParameterIndex();
     ASSERT_NE (fine->getValue(), savedFine);
@@ -90,7 +75,7 @@ TEST (HostRestore, TheBlockAfterAStateRestoredOverAHostThreadsProgramReportsTheS
     ASSERT_EQ (held.count (fineIndex), 1u) << "the program's values are reported";
 
     // The wrappers take no report while the state is restored.
-    onHostThread ([&] { p.setStateInformation (saved.getData(), (int) saved.getSize()); });
+    callOnHostThread ([&] { p.setStateInformation (saved.getData(), (int) saved.getSize()); });
     reported.take();
     EXPECT_EQ (fine->getValue(), savedFine);
     EXPECT_EQ (p.getCurrentProgram(), program);
@@ -115,13 +100,13 @@ TEST (HostRestore, TheBlockAfterAStateRestoredOverAHostThreadsProgramReportsTheS
     // Once: later blocks report nothing more; a re-sent current program is no change.
     runBlock (p);
     EXPECT_TRUE (reported.take().empty());
-    onHostThread ([&] { p.setCurrentProgram (program); });
+    callOnHostThread ([&] { p.setCurrentProgram (program); });
     runBlock (p);
     EXPECT_TRUE (reported.take().empty());
     EXPECT_EQ (fine->getValue(), savedFine);
 
     // A restore with no program from a host thread before it reports nothing either.
-    onHostThread ([&] { p.setStateInformation (saved.getData(), (int) saved.getSize()); });
+    callOnHostThread ([&] { p.setStateInformation (saved.getData(), (int) saved.getSize()); });
     reported.take();
     runBlock (p);
     EXPECT_TRUE (reported.take().empty());

@@ -11,10 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <functional>
 #include <memory>
-#include <thread>
 
 namespace
 {
@@ -42,27 +40,7 @@ struct OffThreadChanges : juce::ValueTree::Listener
     void valueTreeRedirected (juce::ValueTree&) override { note(); }
 };
 
-// Runs the call on a thread of its own while this thread, the message thread,
-// goes on dispatching its messages (the timers fire meanwhile), until the call
-// has returned. The clock only bounds a hang: a call that never returns ends
-// the run with a message instead of stalling it.
-void callFromHostThread (const std::function<void()>& call)
-{
-    std::atomic<bool> done { false };
-    std::thread host (
-        [&]
-        {
-            call();
-            done.store (true);
-        });
-
-    if (! velunk::rig::dispatchUntil ([&done] { return done.load(); }))
-    {
-        ADD_FAILURE() << "a host call made on another thread never returned";
-        std::abort(); // the thread holds references into this frame
-    }
-    host.join();
-}
+using velunk::rig::callOnHostThread;
 } // namespace
 
 TEST (HostThread, StateAndProgramCallsChangeTheStateTreeOnlyWhileHoldingTheMessageThread)
@@ -96,7 +74,7 @@ TEST (HostThread, StateAndProgramCallsChangeTheStateTreeOnlyWhileHoldingTheMessa
     {
         OffThreadChanges seen;
         p.parameters.state.addListener (&seen);
-        callFromHostThread (c.call);
+        callOnHostThread (c.call);
         p.parameters.state.removeListener (&seen);
 
         // The call does change the tree (so the check below checks something).
@@ -110,14 +88,14 @@ TEST (HostThread, AProcessorIsBuiltAndDeletedOnAHostThreadWhileTheMessageThreadR
     for (int round = 0; round < 2; ++round)
     {
         std::unique_ptr<VelunkProcessor> p;
-        callFromHostThread ([&] { p = std::make_unique<VelunkProcessor>(); });
+        callOnHostThread ([&] { p = std::make_unique<VelunkProcessor>(); });
         ASSERT_NE (p, nullptr);
 
         // New values for the parameter tree's timer to write on the message
         // thread while the processor is being deleted.
         p->applyPreset (round + 1);
 
-        callFromHostThread ([&] { p.reset(); });
+        callOnHostThread ([&] { p.reset(); });
         EXPECT_EQ (p, nullptr);
     }
 }

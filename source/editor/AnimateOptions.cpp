@@ -1,6 +1,6 @@
 #include "editor/AnimateOptions.h"
 
-#include "generation/KnobSets.h"
+#include "frame/KnobSets.h"
 #include "look/Palette.h"
 
 namespace options = velunk::options;
@@ -10,8 +10,10 @@ namespace optionText = velunk::optionText;
 namespace velunk
 {
 
-AnimationKnobSelection::AnimationKnobSelection (juce::AudioProcessorValueTreeState& p, std::function<void()> change)
+AnimationKnobSelection::AnimationKnobSelection (juce::AudioProcessorValueTreeState& p, KnobSets& sets,
+                                                std::function<void()> change)
     : parameters (p),
+      knobSets (sets),
       onChange (std::move (change))
 {
     const auto mode = readText (parameters.state, options::animKnobMode);
@@ -67,7 +69,7 @@ void AnimationKnobSelection::select (const char* mode)
         for (auto* parameter : parameters.processor.getParameters())
             if (auto* knob = dynamic_cast<juce::AudioParameterFloat*> (parameter))
                 floatKnobs.add (knob->paramID);
-        auto& optOut = knobSetsOf (parameters).optOut;
+        auto& optOut = knobSets.optOut;
         optOut.setAll (chosen == options::animKnobModes::all, floatKnobs);
         state.setProperty (stateKeys::knobHeld, optOut.toStorage(), nullptr);
     }
@@ -79,12 +81,13 @@ void AnimationKnobSelection::select (const char* mode)
 } // namespace velunk
 
 //==============================================================================
-AnimateOptions::AnimateOptions (juce::AudioProcessorValueTreeState& p, std::function<void()> rebuildCallback,
-                                std::function<void()> speedCallback, std::function<void()> selectionCallback)
+AnimateOptions::AnimateOptions (juce::AudioProcessorValueTreeState& p, velunk::KnobSets& sets,
+                                std::function<void()> rebuildCallback, std::function<void()> speedCallback,
+                                std::function<void()> selectionCallback)
     : parameters (p),
       onRebuild (std::move (rebuildCallback)),
       onSpeed (std::move (speedCallback)),
-      selection (p, std::move (selectionCallback))
+      selection (p, sets, std::move (selectionCallback))
 {
     addAndMakeVisible (selection);
     bindings.bind ({ { speed, options::animSpeed, 0.0 } },

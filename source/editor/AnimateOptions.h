@@ -9,13 +9,16 @@
 namespace velunk
 {
 
+struct KnobSets;
+
 // Which knobs the animator moves: all, none, or the user's own choice made by
 // right-clicking knobs. All and none rewrite the knob opt-out set (and its
 // stored form "knobHeld"); custom keeps the set as the user left it.
 class AnimationKnobSelection : public juce::Component
 {
 public:
-    AnimationKnobSelection (juce::AudioProcessorValueTreeState& parameters, std::function<void()> onChange);
+    AnimationKnobSelection (juce::AudioProcessorValueTreeState& parameters, KnobSets& knobSets,
+                            std::function<void()> onChange);
     ~AnimationKnobSelection() override;
 
     void resized() override;
@@ -24,6 +27,7 @@ public:
     void select (const char* mode);
 
     juce::AudioProcessorValueTreeState& parameters;
+    KnobSets& knobSets;
     std::function<void()> onChange;
     juce::ToggleButton allKnobs { "All knobs" };
     juce::ToggleButton noKnobs { "No knobs" };
@@ -42,8 +46,8 @@ private:
 class AnimateOptions : public juce::Component
 {
 public:
-    AnimateOptions (juce::AudioProcessorValueTreeState& parameters, std::function<void()> onRebuild,
-                    std::function<void()> onSpeed, std::function<void()> onSelection);
+    AnimateOptions (juce::AudioProcessorValueTreeState& parameters, velunk::KnobSets& knobSets,
+                    std::function<void()> onRebuild, std::function<void()> onSpeed, std::function<void()> onSelection);
     ~AnimateOptions() override;
 
     void paint (juce::Graphics& g) override;

@@ -1,9 +1,10 @@
 #include "editor/PluginEditor.h"
 
 #include "editor/AppSettings.h"
+#include "editor/RepaintGate.h"
 #include "look/Palette.h"
 #include "frame/StateKeys.h"
-#include "generation/KnobSets.h"
+#include "frame/KnobSets.h"
 #include "paint/PixelCache.h"
 
 // The editor's construction: the steps the constructor takes, and the top

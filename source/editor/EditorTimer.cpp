@@ -1,6 +1,7 @@
 #include "editor/PluginEditor.h"
 
 #include "editor/DisplayTick.h"
+#include "editor/RepaintGate.h"
 #include "look/Palette.h"
 #include "panels/PanelRegistry.h"
 #include "processor/Morpher.h"

@@ -403,5 +403,7 @@ void VelunkEditor::showAnimateOptions()
         editor->refreshAnimationBadges();
         editor->content.repaint();
     };
-    launchCallOut (std::make_unique<AnimateOptions> (processor.parameters, rebuild, speed, selection), animateButton);
+    launchCallOut (std::make_unique<AnimateOptions> (processor.parameters, processor.knobSets, rebuild, speed,
+                                                     selection),
+                   animateButton);
 }

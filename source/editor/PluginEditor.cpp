@@ -4,7 +4,7 @@
 #include "look/Palette.h"
 #include "look/UiHelpers.h"
 #include "frame/StateKeys.h"
-#include "generation/KnobSets.h"
+#include "frame/KnobSets.h"
 #include "panels/PanelRegistry.h"
 #include "processor/Animator.h"
 #include "processor/Morpher.h"

@@ -56,7 +56,8 @@ struct Design;
 // any component), WaitingXEvents (input the X loop read but left unanswered),
 // NoticeLine (the line that tells of a settings file moved aside),
 // FrameClock (the display tick's clock, riding the window's frames) and
-// WindowSight (whether the window can be seen at all).
+// WindowSight (whether the window can be seen at all) and RepaintGate (the
+// repaints held back while it cannot).
 // Panels come from panels/PanelRegistry, one factory per module kind.
 class VelunkEditor : public juce::AudioProcessorEditor, public velunk::CableHost
 {
@@ -115,6 +116,7 @@ public:
     void jackDragMove (juce::Point<int> screenPos) override;
     void jackDragEnd (juce::Point<int> screenPos) override;
     void jackRightClicked (velunk::Jack* jack) override;
+    velunk::KnobSets& knobSets() override { return processor.knobSets; }
 
     // The display tick, in this order: history buttons, the quick-save
     // button's text, live values, the Flight Computer column's slot, the
@@ -125,7 +127,6 @@ public:
     // The tick's clock (displayClock below) runs from construction; stopped,
     // the tick runs only when called (tests count ticks so).
     void stopDisplayClock() { displayClock.stop(); }
-    bool isDisplayClockRunning() const noexcept { return displayClock.isRunning(); }
     void revertQuickSaveText();
     // Step 3 of the tick: each shown panel's feed carries its module's values.
     void pushLiveValues();
@@ -399,7 +400,7 @@ public:
     int contentH = 0;
     double zoom = 1.0;
     juce::Viewport viewport;
-    // Holds the case surface, which is drawn through the zoom (EditorZoom.cpp).
+    // Holds the case surface, which is drawn through the zoom (CasePicture.cpp).
     class CaseHolder : public juce::Component
     {
     public:
@@ -408,7 +409,7 @@ public:
         void paint (juce::Graphics& g) override;
     };
     CaseHolder zoomHolder;
-    // The holder's pixels kept as a picture, all but the cables' flow (EditorZoom.cpp).
+    // The holder's pixels kept as a picture, all but the cables' flow (CasePicture.cpp).
     class CasePicture;
     void keepCaseAsPicture();
     // Pixels of the case's picture drawn anew, for counting.

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <utility>
 #include <vector>
 
 namespace velunk
@@ -286,15 +285,6 @@ void WindowSight::take (State fresh)
     seen = nowSeen;
     if (onChange)
         onChange();
-}
-
-void RepaintGate::setOpen (bool shouldBeOpen)
-{
-    if (open == shouldBeOpen)
-        return;
-    open = shouldBeOpen;
-    if (open && ! kept.isEmpty())
-        component.repaint (std::exchange (kept, {}));
 }
 
 } // namespace velunk

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KnobSets.h"
+#include "frame/KnobSets.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

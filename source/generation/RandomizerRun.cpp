@@ -114,7 +114,7 @@ void Run::takeLocks()
     if (repatch)
         locks = velunk::KnobLocks (state(), flag (velunk::options::rpUseAnimLocks));
     else
-        locks.ids = velunk::knobSetsOf (host.parameterTree()).optOut.excluded;
+        locks.ids = host.knobSets().optOut.excluded;
 }
 
 void Run::removeCables()

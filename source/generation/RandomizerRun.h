@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KnobSets.h"
+#include "frame/KnobSets.h"
 #include "PatchHost.h"
 #include "Randomizer.h"
 #include "frame/ModuleKinds.h"

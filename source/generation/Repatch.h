@@ -1,6 +1,6 @@
 #pragma once
 
-#include "generation/KnobSets.h"
+#include "frame/KnobSets.h"
 #include "frame/PatchGraph.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

@@ -2,7 +2,7 @@
 
 #include "look/Palette.h"
 #include "look/UiHelpers.h"
-#include "generation/KnobSets.h"
+#include "frame/KnobSets.h"
 #include "frame/StateKeys.h"
 
 #include <cmath>
@@ -176,9 +176,10 @@ juce::String RClickSlider::getTextFromValue (double value)
 }
 
 //==============================================================================
-bool showsOptOutRing (const juce::AudioProcessorValueTreeState& apvts, const juce::String& paramId)
+bool showsOptOutRing (const juce::AudioProcessorValueTreeState& apvts, const KnobSets& sets,
+                      const juce::String& paramId)
 {
-    return readFlag (apvts.state, options::animOn) && ! knobSetsOf (apvts).optOut.isOn (paramId);
+    return readFlag (apvts.state, options::animOn) && ! sets.optOut.isOn (paramId);
 }
 
 std::vector<ScaleMark> knobScaleMarks (juce::Rectangle<float> sliderBounds, int knobWidth)
@@ -204,13 +205,13 @@ std::vector<ScaleMark> knobScaleMarks (juce::Rectangle<float> sliderBounds, int 
 }
 
 //==============================================================================
-LabeledKnob::LabeledKnob (juce::AudioProcessorValueTreeState& tree, const juce::String& id, const juce::String& legend,
-                          int capRole)
+LabeledKnob::LabeledKnob (juce::AudioProcessorValueTreeState& tree, KnobSets& sets, const juce::String& id,
+                          const juce::String& legend, int capRole)
     : paramId (id),
       apvts (tree),
       param (tree.getParameter (id))
 {
-    setUpSlider (slider, param, knobSetsOf (tree), capRole);
+    setUpSlider (slider, param, sets, capRole);
     addAndMakeVisible (slider);
 
     label.setText (legend, juce::dontSendNotification);
@@ -254,7 +255,7 @@ void LabeledKnob::paint (juce::Graphics& g)
 
     const auto r = slider.getBounds().toFloat();
 
-    if (showsOptOutRing (apvts, paramId))
+    if (showsOptOutRing (apvts, *slider.sets, paramId))
     {
         g.setColour (optOutRingColour);
         g.drawEllipse (r.getX() - 3.0f, r.getY() - 3.0f, juce::jmax (0.0f, r.getWidth() + 6.0f),
@@ -301,13 +302,13 @@ juce::String LabeledKnob::formatValue (float v)
 }
 
 //==============================================================================
-MiniKnob::MiniKnob (juce::AudioProcessorValueTreeState& tree, const juce::String& id, int capRole)
+MiniKnob::MiniKnob (juce::AudioProcessorValueTreeState& tree, KnobSets& sets, const juce::String& id, int capRole)
     : paramId (id),
       apvts (tree)
 {
     auto* param = tree.getParameter (id);
 
-    setUpSlider (slider, param, knobSetsOf (tree), capRole);
+    setUpSlider (slider, param, sets, capRole);
     addAndMakeVisible (slider);
 
     attachment = attach (apvts, paramId, slider, param);
@@ -324,7 +325,7 @@ void MiniKnob::resized()
 
 void MiniKnob::paintOverChildren (juce::Graphics& g)
 {
-    if (! showsOptOutRing (apvts, paramId))
+    if (! showsOptOutRing (apvts, *slider.sets, paramId))
         return;
 
     const auto b = getLocalBounds().toFloat();

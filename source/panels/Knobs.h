@@ -10,8 +10,9 @@
 #include <vector>
 
 // The rotary controls of the module panels. They reach their parameter only
-// through the parameter tree and touch the knob sets of the tree's instance
-// (the opt-out set by ID, the touch set by parameter). Message thread only.
+// through the parameter tree and touch the knob sets of their instance, handed
+// to them at construction (the opt-out set by ID, the touch set by parameter).
+// Message thread only.
 namespace velunk
 {
 
@@ -66,7 +67,8 @@ private:
 
 // The slider's opt-out mark: drawn while animation is on and the knob is out
 // of it.
-bool showsOptOutRing (const juce::AudioProcessorValueTreeState& apvts, const juce::String& paramId);
+bool showsOptOutRing (const juce::AudioProcessorValueTreeState& apvts, const KnobSets& sets,
+                      const juce::String& paramId);
 
 // One number of a knob's scale: where it sits in the knob component and the
 // knob travel (0..1) whose value it shows.
@@ -87,8 +89,8 @@ std::vector<ScaleMark> knobScaleMarks (juce::Rectangle<float> sliderBounds, int 
 class LabeledKnob : public juce::Component
 {
 public:
-    LabeledKnob (juce::AudioProcessorValueTreeState& apvts, const juce::String& paramId, const juce::String& label,
-                 int capRole = capRoleDefault);
+    LabeledKnob (juce::AudioProcessorValueTreeState& apvts, KnobSets& sets, const juce::String& paramId,
+                 const juce::String& label, int capRole = capRoleDefault);
     ~LabeledKnob() override;
 
     // Presses outside the slider (the label lets them through): a popup press
@@ -116,7 +118,8 @@ private:
 class MiniKnob : public juce::Component
 {
 public:
-    MiniKnob (juce::AudioProcessorValueTreeState& apvts, const juce::String& paramId, int capRole = capRoleDefault);
+    MiniKnob (juce::AudioProcessorValueTreeState& apvts, KnobSets& sets, const juce::String& paramId,
+              int capRole = capRoleDefault);
     ~MiniKnob() override;
 
     void paintOverChildren (juce::Graphics& g) override;

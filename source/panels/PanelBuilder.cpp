@@ -75,6 +75,33 @@ void PanelBuilder::add (const PanelPiece* table, size_t count, const std::vector
         }
 }
 
+juce::Component* PanelBuilder::makeJack (const PanelPiece& piece, int channel, const PanelRepeat& repeat)
+{
+    const int stride = piece.dir == Jack::input ? repeat.inputStride : repeat.outputStride;
+    const int port = piece.index + channel * stride;
+    const auto kindPorts = ports::portsOf (kindCode);
+    const auto& list = piece.dir == Jack::input ? kindPorts.inputs : kindPorts.outputs;
+    jassert (port >= 0 && port < list.size); // a table names a port its kind lacks
+    const auto kind = port >= 0 && port < list.size ? list[port].kind : Port::cv;
+    auto jack = std::make_unique<Jack> (host, graphIndex, port, piece.dir, kind, withChannel (piece.text, channel));
+    jacks.push_back (jack.get());
+    owned.push_back (std::move (jack));
+    return owned.back().get();
+}
+
+juce::Component* PanelBuilder::makeModeBox (const PanelPiece& piece, const juce::String& id)
+{
+    auto items = juce::StringArray::fromTokens (piece.text, "|", "");
+    if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (parameters->getParameter (id)))
+    {
+        if (items.isEmpty())
+            items = choice->choices;
+        jassert (choice->choices.size() == items.size()); // the box must list every choice
+    }
+    owned.push_back (std::make_unique<ModeBox> (*parameters, id, items));
+    return owned.back().get();
+}
+
 juce::Component* PanelBuilder::make (const PanelPiece& piece, const std::vector<Led*>& lamps, int channel,
                                      const PanelRepeat& repeat)
 {
@@ -88,24 +115,12 @@ juce::Component* PanelBuilder::make (const PanelPiece& piece, const std::vector<
     switch (piece.type)
     {
         case PanelPiece::knob:
-            owned.push_back (
-                std::make_unique<LabeledKnob> (*parameters, id, withChannel (piece.text, channel), piece.capRole));
+            owned.push_back (std::make_unique<LabeledKnob> (*parameters, host.knobSets(), id,
+                                                            withChannel (piece.text, channel), piece.capRole));
             return owned.back().get();
 
         case PanelPiece::jack:
-        {
-            const int stride = piece.dir == Jack::input ? repeat.inputStride : repeat.outputStride;
-            const int port = piece.index + channel * stride;
-            const auto kindPorts = ports::portsOf (kindCode);
-            const auto& list = piece.dir == Jack::input ? kindPorts.inputs : kindPorts.outputs;
-            jassert (port >= 0 && port < list.size); // a table names a port its kind lacks
-            const auto kind = port >= 0 && port < list.size ? list[port].kind : Port::cv;
-            auto jack = std::make_unique<Jack> (host, graphIndex, port, piece.dir, kind,
-                                                withChannel (piece.text, channel));
-            jacks.push_back (jack.get());
-            owned.push_back (std::move (jack));
-            return owned.back().get();
-        }
+            return makeJack (piece, channel, repeat);
 
         case PanelPiece::lamp:
         {
@@ -115,17 +130,7 @@ juce::Component* PanelBuilder::make (const PanelPiece& piece, const std::vector<
         }
 
         case PanelPiece::modeBox:
-        {
-            auto items = juce::StringArray::fromTokens (piece.text, "|", "");
-            if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (parameters->getParameter (id)))
-            {
-                if (items.isEmpty())
-                    items = choice->choices;
-                jassert (choice->choices.size() == items.size()); // the box must list every choice
-            }
-            owned.push_back (std::make_unique<ModeBox> (*parameters, id, items));
-            return owned.back().get();
-        }
+            return makeModeBox (piece, id);
 
         case PanelPiece::stepper:
             owned.push_back (std::make_unique<SemitoneStepper> (*parameters, id));
@@ -148,7 +153,7 @@ juce::Component* PanelBuilder::make (const PanelPiece& piece, const std::vector<
         }
 
         case PanelPiece::miniKnob:
-            owned.push_back (std::make_unique<MiniKnob> (*parameters, id, piece.capRole));
+            owned.push_back (std::make_unique<MiniKnob> (*parameters, host.knobSets(), id, piece.capRole));
             return owned.back().get();
 
         case PanelPiece::fader:

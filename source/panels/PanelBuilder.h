@@ -219,6 +219,8 @@ public:
 private:
     juce::Component* make (const PanelPiece& piece, const std::vector<Led*>& lamps, int channel,
                            const PanelRepeat& repeat);
+    juce::Component* makeJack (const PanelPiece& piece, int channel, const PanelRepeat& repeat);
+    juce::Component* makeModeBox (const PanelPiece& piece, const juce::String& id);
 
     PanelBase& panel;
     juce::AudioProcessorValueTreeState* const parameters;

@@ -2,7 +2,7 @@
 #include "frame/KnobWrites.h"
 
 #include "frame/StateKeys.h"
-#include "generation/KnobSets.h"
+#include "frame/KnobSets.h"
 #include "generation/KnobVariation.h"
 #include "modules/ModuleDsp.h"
 
@@ -38,6 +38,62 @@ void VelunkProcessor::Animator::applySpeed()
         lane.rateScaled = lane.rate * factor;
 }
 
+namespace
+{
+using Lane = VelunkProcessor::Animator::Lane;
+
+// How far, how unevenly and how fast one run swings the knobs. Amount and
+// variance are each the option's value or, where the option asks for it, a
+// roll: amount first, then variance, so a generation always draws the same.
+struct Swing
+{
+    float amount, variance, speed;
+    bool melodic;
+};
+
+Swing readSwing (const juce::ValueTree& state, juce::Random& random)
+{
+    namespace options = velunk::options;
+    using velunk::dsp::clampSafe;
+
+    Swing swing {};
+    swing.amount = velunk::readFlag (state, options::animAmountRandom)
+                     ? 0.15f + 0.75f * random.nextFloat()
+                     : clampSafe (velunk::readOption (state, options::animAmount), 0.0f, 1.0f);
+    swing.variance = velunk::readFlag (state, options::animVarianceRandom)
+                       ? random.nextFloat()
+                       : clampSafe (velunk::readOption (state, options::animVariance), 0.0f, 1.0f);
+    swing.melodic = velunk::readFlag (state, options::animMelodic);
+    swing.speed = VelunkProcessor::Animator::speedFactor (velunk::readOption (state, options::animSpeed));
+    return swing;
+}
+
+// A lane drawn anew for a knob now at cur. A knob the user has not moved since
+// the last run (unmovedOld) keeps its anchor and where it was in its swing.
+Lane freshLane (juce::AudioParameterFloat& knob, float cur, const Lane* unmovedOld, float moduleRate,
+                const Swing& swing, juce::Random& random)
+{
+    const auto& id = knob.getParameterID();
+
+    Lane lane;
+    lane.param = &knob;
+    lane.lastWritten = cur;
+    lane.anchor = unmovedOld != nullptr ? unmovedOld->anchor : cur;
+    lane.rate = moduleRate * (0.6f + 0.8f * (swing.variance + 0.2f) * random.nextFloat());
+    lane.rateScaled = lane.rate * swing.speed;
+    lane.depth = swing.amount * 0.3f;
+    lane.quantise = swing.melodic && id.endsWith (".transpose");
+
+    const auto range = velunk::knobRangeFor (id);
+    lane.lo = juce::jmin (range.low, lane.anchor);
+    lane.hi = juce::jmax (range.high, lane.anchor);
+    lane.phase = lane.anchor >= lane.hi - 0.0001f ? juce::MathConstants<float>::pi : 0.0f;
+    if (unmovedOld != nullptr)
+        lane.phase = unmovedOld->phase;
+    return lane;
+}
+} // namespace
+
 void VelunkProcessor::Animator::rebuild (bool keep)
 {
     std::map<juce::RangedAudioParameter*, Lane> previous;
@@ -51,27 +107,14 @@ void VelunkProcessor::Animator::rebuild (bool keep)
         generation = 1;
 
     juce::Random random ((int64_t) (uint32_t) ((uint32_t) generation * 2654435761u));
-
-    const auto& state = processor->parameters.state;
-    const float amount = velunk::readFlag (state, velunk::options::animAmountRandom)
-                           ? 0.15f + 0.75f * random.nextFloat()
-                           : velunk::dsp::clampSafe (velunk::readOption (state, velunk::options::animAmount), 0.0f,
-                                                     1.0f);
-    const float variance = velunk::readFlag (state, velunk::options::animVarianceRandom)
-                             ? random.nextFloat()
-                             : velunk::dsp::clampSafe (velunk::readOption (state, velunk::options::animVariance), 0.0f,
-                                                       1.0f);
-    const bool melodic = velunk::readFlag (state, velunk::options::animMelodic);
-    const float speed = speedFactor (velunk::readOption (state, velunk::options::animSpeed));
+    const auto swing = readSwing (processor->parameters.state, random);
 
     std::map<juce::String, float> moduleRates;
     for (auto& placement : processor->getPlacements())
     {
-        const float rate = 0.03f + 0.12f * (variance + 0.25f) * random.nextFloat();
+        const float rate = 0.03f + 0.12f * (swing.variance + 0.25f) * random.nextFloat();
         moduleRates[placement.first] = rate; // a key listed twice keeps its last draw
     }
-
-    const float depth = amount * 0.3f;
 
     for (auto* p : processor->getParameters())
     {
@@ -104,23 +147,7 @@ void VelunkProcessor::Animator::rebuild (bool keep)
             continue;
         }
 
-        Lane lane;
-        lane.param = knob;
-        lane.lastWritten = cur;
-        lane.anchor = unmoved ? old->second.anchor : cur;
-        lane.rate = found->second * (0.6f + 0.8f * (variance + 0.2f) * random.nextFloat());
-        lane.rateScaled = lane.rate * speed;
-        lane.depth = depth;
-        lane.quantise = melodic && id.endsWith (".transpose");
-
-        const auto range = velunk::knobRangeFor (id);
-        lane.lo = juce::jmin (range.low, lane.anchor);
-        lane.hi = juce::jmax (range.high, lane.anchor);
-        lane.phase = lane.anchor >= lane.hi - 0.0001f ? juce::MathConstants<float>::pi : 0.0f;
-        if (unmoved)
-            lane.phase = old->second.phase;
-
-        lanes.push_back (lane);
+        lanes.push_back (freshLane (*knob, cur, unmoved ? &old->second : nullptr, found->second, swing, random));
     }
 }
 

@@ -170,6 +170,37 @@ juce::String VelunkProcessor::Morpher::pickReference (int slot, int numFactory)
     return "l:" + files.getReference (k - numFactory).getFullPathName();
 }
 
+bool VelunkProcessor::Morpher::loadReference (int clamped, const juce::String& ref, int numFactory)
+{
+    if (! ref.startsWith ("l:"))
+    {
+        processor->applyPreset (factoryIndexOf (ref, numFactory));
+        return true;
+    }
+
+    const auto xml = readLibraryReference (ref.substring (2));
+    if (xml == nullptr)
+    {
+        processor->setSlotRef (clamped, {});
+        return false;
+    }
+
+    processor->loadStateFromXml (*xml);
+
+    // The file brings its own slot references; the one just followed stays,
+    // so the slot finds the same patch on its next visit.
+    processor->setSlotRef (clamped, ref);
+    return true;
+}
+
+double VelunkProcessor::Morpher::morphSeconds() const
+{
+    // The first Flight Computer's morph time.
+    const auto firstComputer = velunk::kinds::moduleKey (velunk::kinds::get ("prg"), 0);
+    auto* morph = processor->parameters.getParameter (firstComputer + ".morph");
+    return morph != nullptr ? (double) morph->convertFrom0to1 (morph->getValue()) : 0.0;
+}
+
 void VelunkProcessor::Morpher::begin (int slot)
 {
     // A morph under way ends here; a new one starts from the knobs as they are.
@@ -204,25 +235,8 @@ void VelunkProcessor::Morpher::begin (int slot)
             before.emplace_back (knob, p->getValue());
     }
 
-    if (ref.startsWith ("l:"))
-    {
-        const auto xml = readLibraryReference (ref.substring (2));
-        if (xml == nullptr)
-        {
-            processor->setSlotRef (clamped, {});
-            return;
-        }
-
-        processor->loadStateFromXml (*xml);
-
-        // The file brings its own slot references; the one just followed stays,
-        // so the slot finds the same patch on its next visit.
-        processor->setSlotRef (clamped, ref);
-    }
-    else
-    {
-        processor->applyPreset (factoryIndexOf (ref, numFactory));
-    }
+    if (! loadReference (clamped, ref, numFactory))
+        return;
 
     for (const auto& [param, value] : keep)
         if (param->getValue() != value)
@@ -236,11 +250,7 @@ void VelunkProcessor::Morpher::begin (int slot)
     from = std::move (before);
     to = std::move (after);
 
-    // The first Flight Computer's morph time.
-    const auto firstComputer = velunk::kinds::moduleKey (velunk::kinds::get ("prg"), 0);
-    auto* morph = processor->parameters.getParameter (firstComputer + ".morph");
-    const auto seconds = morph != nullptr ? (double) morph->convertFrom0to1 (morph->getValue()) : 0.0;
-
+    const auto seconds = morphSeconds();
     if (seconds > shortestMorph)
     {
         for (const auto& [param, value] : from)

@@ -48,6 +48,10 @@ public:
 private:
     juce::String pickReference (int slot, int numFactory);
     void retellMovedKnobs();
+    // Loads the slot's patch by its reference; false when a library file is
+    // gone (the slot then forgets it).
+    bool loadReference (int slot, const juce::String& ref, int numFactory);
+    double morphSeconds() const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Morpher)
 };

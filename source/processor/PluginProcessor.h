@@ -3,7 +3,7 @@
 #include "frame/ModuleFrame.h"
 #include "frame/ModuleKinds.h"
 #include "frame/PatchGraph.h"
-#include "generation/KnobSets.h"
+#include "frame/KnobSets.h"
 #include "frame/PatchHistory.h"
 #include "processor/MessageThreadHold.h"
 
@@ -49,8 +49,9 @@
 // thread never sees the pool change. The per-kind index tables and module
 // lists below are public: the editor, the patch generator and the morpher read
 // them (the editor's display timer takes lamp levels and step positions from
-// the module objects). It holds its own knob sets (velunk::KnobSetsOwner).
-class VelunkProcessor : public juce::AudioProcessor, public velunk::KnobSetsOwner, private juce::AsyncUpdater
+// the module objects). It holds its own knob sets, which the editor hands to its
+// knobs and pop-ups and the generators reach through their PatchHost.
+class VelunkProcessor : public juce::AudioProcessor, private juce::AsyncUpdater
 {
 public:
     class Morpher;
@@ -227,6 +228,7 @@ public:
     std::function<void()> onPatchChanged;
 
     juce::AudioProcessorValueTreeState parameters;
+    velunk::KnobSets knobSets;
     velunk::PatchGraph graph;
 
     int32_t midiIndex = 0;

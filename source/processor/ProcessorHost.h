@@ -12,6 +12,7 @@ public:
 
     juce::AudioProcessorValueTreeState& parameterTree() override { return processor.parameters; }
     velunk::PatchGraph& patchGraph() override { return processor.graph; }
+    velunk::KnobSets& knobSets() override { return processor.knobSets; }
 
     int getCaseSize() override { return processor.getCaseSize(); }
     void setCaseSize (int size) override { processor.setCaseSize (size); }

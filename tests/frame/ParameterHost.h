@@ -4,7 +4,7 @@
 // for tests and benchmarks that need the tree without the whole processor.
 
 #include <frame/ParameterLayout.h>
-#include <generation/KnobSets.h>
+#include <frame/KnobSets.h>
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -13,7 +13,7 @@
 namespace velunk::test
 {
 
-struct ParameterHost : juce::AudioProcessor, KnobSetsOwner
+struct ParameterHost : juce::AudioProcessor
 {
     ParameterHost() : juce::AudioProcessor (BusesProperties()) {}
 
@@ -36,6 +36,7 @@ struct ParameterHost : juce::AudioProcessor, KnobSetsOwner
     void setStateInformation (const void*, int) override {}
 
     juce::AudioProcessorValueTreeState params { *this, nullptr, "PARAMS", createParameterLayout() };
+    KnobSets knobSets;
 
     // Sets a parameter by ID to a plain value, through its range (clamped, snapped).
     void set (const juce::String& id, float plainValue)

@@ -8,7 +8,7 @@
 #include <look/Palette.h>
 #include <editor/PluginEditor.h>
 #include <processor/Animator.h>
-#include <generation/KnobSets.h>
+#include <frame/KnobSets.h>
 #include <panels/Knobs.h>
 #include <processor/PluginProcessor.h>
 

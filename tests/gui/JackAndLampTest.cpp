@@ -4,6 +4,7 @@
 
 #include "look/PaletteGuard.h"
 
+#include <frame/KnobSets.h>
 #include <look/Palette.h>
 #include <panels/Jack.h>
 #include <panels/Led.h>
@@ -30,8 +31,11 @@ struct RecordingHost : CableHost
         last = j;
     }
 
+    KnobSets& knobSets() override { return sets; }
+
     juce::StringArray calls;
     Jack* last = nullptr;
+    KnobSets sets;
 };
 
 juce::Image paintJack (Port::Kind kind, Jack::Dir dir)

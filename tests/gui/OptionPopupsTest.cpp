@@ -9,7 +9,7 @@
 #include <editor/AnimateOptions.h>
 #include <editor/OptionPopups.h>
 #include <editor/PluginEditor.h>
-#include <generation/KnobSets.h>
+#include <frame/KnobSets.h>
 #include <look/Palette.h>
 #include <processor/Animator.h>
 #include <processor/PluginProcessor.h>
@@ -24,7 +24,7 @@ using velunk::rig::GuiTest;
 namespace
 {
 
-using Factory = std::function<std::unique_ptr<juce::Component> (juce::AudioProcessorValueTreeState&)>;
+using Factory = std::function<std::unique_ptr<juce::Component> (VelunkProcessor&)>;
 
 // One option of a pop-up: its key, the default the pop-up must show on a
 // state without the key, and a value of its own to store (flags as 0 and 1).
@@ -56,24 +56,25 @@ const std::vector<PopupCase>& popupCases()
 {
     static const std::vector<PopupCase> cases {
         { "RANDOM",
-          [] (auto& p) { return velunk::createRandomOptions (p); },
+          [] (auto& p) { return velunk::createRandomOptions (p.parameters); },
           { number ("randPatchMin", 0.12, 0.3), number ("randPatchMax", 1.0, 0.8), number ("randCaseMin", 0.55, 0.4),
             number ("randCaseMax", 1.0, 0.9), number ("randKnobVar", 0.3, 0.7), number ("randStack", 0.2, 0.5),
             flag ("randCaseSize", false), flag ("randCaseVary", false), flag ("randTheme", false),
             flag ("randCableWay", false), flag ("randomMidi", true), flag ("randReverb", true),
             flag ("randDelay", true) } },
         { "REPATCH",
-          [] (auto& p) { return std::make_unique<velunk::RepatchOptions> (p); },
+          [] (auto& p) { return std::make_unique<velunk::RepatchOptions> (p.parameters); },
           { number ("rpDensity", 0.6, 0.2), number ("rpMelodic", 0.7, 0.1), number ("rpKnobVar", 0.25, 0.9),
             number ("rpStack", 0.45, 0.0), flag ("rpAllModules", false), flag ("rpAllOsc", false),
             flag ("rpReverb", true), flag ("rpDelay", true), flag ("rpMidi", true), flag ("rpReorder", false),
             flag ("rpFlowOrder", false), flag ("rpDensityRandom", false), flag ("rpMelodicRandom", false),
             flag ("rpUseAnimLocks", false) } },
         { "REKNOB",
-          [] (auto& p) { return std::make_unique<velunk::ReknobOptions> (p); },
+          [] (auto& p) { return std::make_unique<velunk::ReknobOptions> (p.parameters); },
           { number ("rkAmount", 0.45, 0.8), flag ("rkMelodic", true), flag ("rkUseAnimLocks", false) } },
         { "ANIMATE",
-          [] (auto& p) { return std::make_unique<AnimateOptions> (p, nullptr, nullptr, nullptr); },
+          [] (auto& p)
+          { return std::make_unique<AnimateOptions> (p.parameters, p.knobSets, nullptr, nullptr, nullptr); },
           { number ("animSpeed", 0.5, 0.9), number ("animAmount", 0.35, 0.6), flag ("animAmountRandom", false),
             number ("animVariance", 0.5, 0.2), flag ("animVarianceRandom", false), flag ("animMelodic", true) } },
     };
@@ -150,7 +151,7 @@ TEST_F (PopupFixture, EachPopupShowsTheDefaultsWithoutKeysAndTheStoredValuesWith
         SCOPED_TRACE (c.name);
         removeKeysOf (c);
         {
-            auto popup = c.make (processor.parameters);
+            auto popup = c.make (processor);
             for (const auto& row : c.rows)
                 EXPECT_NEAR (valueShown (*popup, row.key), row.byDefault, 1e-9) << row.key;
         }
@@ -161,7 +162,7 @@ TEST_F (PopupFixture, EachPopupShowsTheDefaultsWithoutKeysAndTheStoredValuesWith
             for (const auto& row : c.rows)
                 state().setProperty (row.key, storedValue (row, asText), nullptr);
 
-            auto popup = c.make (processor.parameters);
+            auto popup = c.make (processor);
             for (const auto& row : c.rows)
                 EXPECT_NEAR (valueShown (*popup, row.key), row.stored, 1e-9) << row.key;
         }
@@ -170,7 +171,7 @@ TEST_F (PopupFixture, EachPopupShowsTheDefaultsWithoutKeysAndTheStoredValuesWith
         for (const auto& row : c.rows)
             if (! row.isFlag)
                 state().setProperty (row.key, "nan", nullptr);
-        auto popup = c.make (processor.parameters);
+        auto popup = c.make (processor);
         for (const auto& row : c.rows)
         {
             if (! row.isFlag)
@@ -188,7 +189,7 @@ TEST_F (PopupFixture, EveryEnabledControlWritesItsKeyAtOnce)
         SCOPED_TRACE (c.name);
         removeKeysOf (c);
 
-        auto popup = c.make (processor.parameters);
+        auto popup = c.make (processor);
         showOnDesktop (*popup);
         auto mouse = mouseOn (*popup);
 
@@ -246,7 +247,7 @@ TEST_F (PopupFixture, ResetRemovesExactlyThePopupsKeysAndShowsTheDefaults)
         for (int i = 0; i < state().getNumProperties(); ++i)
             before.insert (state().getPropertyName (i).toString());
 
-        auto popup = c.make (processor.parameters);
+        auto popup = c.make (processor);
         showOnDesktop (*popup);
         auto& reset = resetButtonOf (*popup);
         mouseOn (*popup).click (reset.getBounds().getCentre().toFloat());
@@ -271,7 +272,7 @@ TEST_F (PopupFixture, EachPopupPaintsItsTitleInTheAccentOnItsDarkGround)
     for (const auto& c : popupCases())
     {
         SCOPED_TRACE (c.name);
-        auto popup = c.make (processor.parameters);
+        auto popup = c.make (processor);
         const auto image = rig::paintToImage (*popup);
         rig::saveForInspection (image, juce::String ("options-") + c.name);
 
@@ -459,7 +460,7 @@ TEST_F (PopupFixture, OptionsSetThroughTheRandomPopupChangeTheNextSeededRollLike
 TEST_F (PopupFixture, AnimateKnobChoiceRewritesTheOptOutSetAndKnobHeld)
 {
     int selections = 0;
-    AnimateOptions popup (processor.parameters, nullptr, nullptr, [&] { ++selections; });
+    AnimateOptions popup (processor.parameters, processor.knobSets, nullptr, nullptr, [&] { ++selections; });
     showOnDesktop (popup);
     auto& choice = popup.selection;
     EXPECT_TRUE (choice.customKnobs.getToggleState());
@@ -501,7 +502,7 @@ TEST_F (PopupFixture, AnimateKnobChoiceRewritesTheOptOutSetAndKnobHeld)
            std::tuple { "sideways", false, false } })
     {
         state().setProperty ("animKnobMode", stored, nullptr);
-        velunk::AnimationKnobSelection reopened (processor.parameters, nullptr);
+        velunk::AnimationKnobSelection reopened (processor.parameters, processor.knobSets, nullptr);
         EXPECT_EQ (reopened.allKnobs.getToggleState(), expectAll) << stored;
         EXPECT_EQ (reopened.noKnobs.getToggleState(), expectNone) << stored;
         EXPECT_EQ (reopened.customKnobs.getToggleState(), ! expectAll && ! expectNone) << stored;
@@ -512,7 +513,7 @@ TEST_F (PopupFixture, AnimateRollTogglesDisableTheirSlidersAndResetKeepsTheKnobC
 {
     int rebuilds = 0;
     AnimateOptions popup (
-        processor.parameters, [&] { ++rebuilds; }, nullptr, nullptr);
+        processor.parameters, processor.knobSets, [&] { ++rebuilds; }, nullptr, nullptr);
     showOnDesktop (popup);
     auto mouse = mouseOn (popup);
     auto click = [&] (juce::Component& c) { mouse.click (c.getBounds().getCentre().toFloat()); };

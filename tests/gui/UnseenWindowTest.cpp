@@ -14,6 +14,7 @@
 #include "look/PaletteGuard.h"
 
 #include <editor/PluginEditor.h>
+#include <editor/RepaintGate.h>
 #include <editor/WindowSight.h>
 #include <frame/StateKeys.h>
 #include <processor/PluginProcessor.h>

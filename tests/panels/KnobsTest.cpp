@@ -3,7 +3,7 @@
 #include "../frame/ParameterHost.h"
 #include "HandlerMouse.h"
 #include "look/UiHelpers.h"
-#include "generation/KnobSets.h"
+#include "frame/KnobSets.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +27,7 @@ protected:
     // A labelled knob laid out at 80 x 93: the slider at (9, 9, 62, 62).
     std::unique_ptr<LabeledKnob> makeKnob (const juce::String& id = timbre)
     {
-        auto knob = std::make_unique<LabeledKnob> (host.params, id, "TIMBRE", capRoleDefault);
+        auto knob = std::make_unique<LabeledKnob> (host.params, host.knobSets, id, "TIMBRE", capRoleDefault);
         knob->setBounds (0, 0, 80, 93);
         hostBubble (knob->slider);
         return knob;
@@ -158,7 +158,7 @@ TEST_F (KnobTest, IsARotaryWithoutTextBoxBoundToItsParameter)
     host.set (timbre, 7.0f);
     EXPECT_DOUBLE_EQ (s.getValue(), 7.0);
 
-    LabeledKnob red (host.params, "prgA.morph", "MORPH", capRoleRed);
+    LabeledKnob red (host.params, host.knobSets, "prgA.morph", "MORPH", capRoleRed);
     EXPECT_EQ ((int) red.slider.getProperties()[capRoleProperty], (int) capRoleRed);
 }
 
@@ -231,7 +231,7 @@ TEST_F (KnobTest, OptOutAndTouchAreIndependent)
 TEST_F (KnobTest, DestroyingAHeldKnobLeavesNoTouchEntry)
 {
     auto knob = makeKnob();
-    auto mini = std::make_unique<MiniKnob> (host.params, "seqA.s1");
+    auto mini = std::make_unique<MiniKnob> (host.params, host.knobSets, "seqA.s1");
     mini->setBounds (0, 0, 24, 24);
     hostBubble (mini->slider);
 
@@ -284,7 +284,7 @@ TEST_F (KnobTest, DoubleClickAndAltClickReturnToTheDefault)
 
     // A skewed parameter returns to its plain default (3 ms), not to the value
     // at the middle of its travel (50 ms).
-    LabeledKnob attack (host.params, "envA1.attack", "ATTACK", capRoleDefault);
+    LabeledKnob attack (host.params, host.knobSets, "envA1.attack", "ATTACK", capRoleDefault);
     attack.setBounds (0, 0, 80, 93);
     hostBubble (attack.slider);
     host.set ("envA1.attack", 4.0f);
@@ -310,7 +310,7 @@ TEST_F (KnobTest, AKnobThatNamesNoParameterIsInert)
     EXPECT_EQ (knob->slider.getValue(), turned);
     EXPECT_NE (turned, before);
 
-    MiniKnob mini (host.params, "osc99.nothing");
+    MiniKnob mini (host.params, host.knobSets, "osc99.nothing");
     EXPECT_EQ (mini.attachment, nullptr);
     EXPECT_EQ (mini.slider.touchParam, nullptr);
 }
@@ -318,7 +318,7 @@ TEST_F (KnobTest, AKnobThatNamesNoParameterIsInert)
 TEST_F (KnobTest, MiniKnobTogglesAndTurnsLikeTheLabelledOne)
 {
     const juce::String stage = "seqA.s3";
-    MiniKnob mini (host.params, stage);
+    MiniKnob mini (host.params, host.knobSets, stage);
     mini.setBounds (0, 0, 24, 24);
     hostBubble (mini.slider);
     EXPECT_EQ (mini.slider.getBounds(), mini.getLocalBounds());
@@ -356,7 +356,7 @@ bool isRingRed (juce::Colour c)
 TEST_F (KnobTest, OptOutRingShowsOnlyWhileAnimatingAnOptedOutKnob)
 {
     auto knob = makeKnob();
-    MiniKnob mini (host.params, "seqA.s1");
+    MiniKnob mini (host.params, host.knobSets, "seqA.s1");
     mini.setBounds (0, 0, 30, 30);
 
     // On the labelled knob's ring (radius 34 around (40, 40)) at its left,

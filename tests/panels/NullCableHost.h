@@ -1,5 +1,6 @@
 #pragma once
 
+#include <frame/KnobSets.h>
 #include <panels/CableHost.h>
 
 namespace velunk::test
@@ -13,6 +14,9 @@ struct NullCableHost : CableHost
     void jackDragMove (juce::Point<int>) override {}
     void jackDragEnd (juce::Point<int>) override {}
     void jackRightClicked (Jack*) override {}
+    KnobSets& knobSets() override { return sets; }
+
+    KnobSets sets;
 };
 
 } // namespace velunk::test

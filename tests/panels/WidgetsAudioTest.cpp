@@ -72,21 +72,21 @@ protected:
 };
 
 // Makes a knob of one kind on the level of the gate and hands out its slider.
-using MakeKnob = std::unique_ptr<juce::Component> (*) (juce::AudioProcessorValueTreeState&, RClickSlider*&);
+using MakeKnob = std::unique_ptr<juce::Component> (*) (VelunkProcessor&, RClickSlider*&);
 
 const juce::String gateLevel = "lpgA1.level"; // 0..10, default 0
 
-std::unique_ptr<juce::Component> labelledKnob (juce::AudioProcessorValueTreeState& tree, RClickSlider*& slider)
+std::unique_ptr<juce::Component> labelledKnob (VelunkProcessor& owner, RClickSlider*& slider)
 {
-    auto knob = std::make_unique<LabeledKnob> (tree, gateLevel, "LEVEL", capRoleDefault);
+    auto knob = std::make_unique<LabeledKnob> (owner.parameters, owner.knobSets, gateLevel, "LEVEL", capRoleDefault);
     knob->setBounds (0, 0, 80, 93);
     slider = &knob->slider;
     return knob;
 }
 
-std::unique_ptr<juce::Component> miniKnob (juce::AudioProcessorValueTreeState& tree, RClickSlider*& slider)
+std::unique_ptr<juce::Component> miniKnob (VelunkProcessor& owner, RClickSlider*& slider)
 {
-    auto knob = std::make_unique<MiniKnob> (tree, gateLevel, capRoleDefault);
+    auto knob = std::make_unique<MiniKnob> (owner.parameters, owner.knobSets, gateLevel, capRoleDefault);
     knob->setBounds (0, 0, 24, 24);
     slider = &knob->slider;
     return knob;
@@ -103,7 +103,7 @@ TEST_P (KnobsAudio, KnobOpensTheGate)
     EXPECT_LT (peak (play (4)), 1e-6f);
 
     RClickSlider* slider = nullptr;
-    auto knob = GetParam() (processor.parameters, slider);
+    auto knob = GetParam() (processor, slider);
     bubbles.take (*slider);
 
     HandlerMouse mouse (*slider);

@@ -29,7 +29,8 @@ public:
 };
 
 // What one instance's knobs tell its animator and generators. Each instance
-// keeps its own, so that two instances in one host never steer each other.
+// keeps its own, so that two instances in one host never steer each other;
+// the processor owns them and hands them to whatever needs them.
 struct KnobSets
 {
     KnobOptOut optOut;
@@ -38,19 +39,6 @@ struct KnobSets
     // follows these instead of moving them.
     std::set<const juce::RangedAudioParameter*> touched;
 };
-
-// Mixed into a processor whose parameter tree knobs are built on: the knobs,
-// the editor's pop-ups and the generators know only the tree and find the
-// instance's sets through it (knobSetsOf).
-struct KnobSetsOwner
-{
-    virtual ~KnobSetsOwner() = default;
-
-    KnobSets knobSets;
-};
-
-// The sets of the processor that owns the tree, which must be a KnobSetsOwner.
-KnobSets& knobSetsOf (const juce::AudioProcessorValueTreeState& tree);
 
 // The knobs one generator run must leave alone, read from "knobHeld" when the
 // run's option asks for it.

@@ -1,4 +1,4 @@
-#include "KnobSets.h"
+#include "frame/KnobSets.h"
 
 #include "frame/StateKeys.h"
 
@@ -56,11 +56,6 @@ std::set<juce::String> KnobOptOut::parse (const juce::String& text)
 void KnobOptOut::fromStorage (const juce::String& text)
 {
     excluded = parse (text);
-}
-
-KnobSets& knobSetsOf (const juce::AudioProcessorValueTreeState& tree)
-{
-    return dynamic_cast<KnobSetsOwner&> (tree.processor).knobSets;
 }
 
 KnobLocks::KnobLocks (const juce::ValueTree& state, bool use)

@@ -1,4 +1,4 @@
-#include <generation/KnobSets.h>
+#include <frame/KnobSets.h>
 #include <generation/PatchNames.h>
 
 #include <gtest/gtest.h>

@@ -11,7 +11,9 @@
 // each with FLOW off and on. The image has no alpha, as on a screen of
 // 24-bit pixels; the `_Argb` cases paint as the Linux window does where the
 // X server takes 32-bit pixels: onto an image with alpha, each area cleared
-// before it is painted.
+// before it is painted. The `_Animate` cases have ANIMATE on (FLOW off): the
+// knob animator ticks 20 times in the second, each before a display tick,
+// and its moves are painted with what that tick asked for.
 
 #include "FullCaseRoll.h"
 #include "gui/FittedZoom.h"
@@ -19,6 +21,7 @@
 
 #include <editor/PluginEditor.h>
 #include <frame/StateKeys.h>
+#include <processor/Animator.h>
 #include <processor/PluginProcessor.h>
 
 #include <benchmark/benchmark.h>
@@ -51,7 +54,7 @@ enum class Patch
 
 struct PaintedEditor
 {
-    PaintedEditor (Patch patch, bool flow, bool argb) : withAlpha (argb)
+    PaintedEditor (Patch patch, bool flow, bool argb, bool animate = false) : withAlpha (argb)
     {
         auto& state = processor.parameters.state;
         state.setProperty (velunk::stateKeys::opened, true, nullptr);
@@ -62,6 +65,9 @@ struct PaintedEditor
             velunk::rig::rollFullCase (processor, patch == Patch::firstOpen ? 1 : 19);
         else
             processor.applyPreset (patch == Patch::program0 ? 0 : 50);
+        // The editor starts the animator as it opens; its timer never runs
+        // here (no message loop), so the ticks below drive it.
+        state.setProperty (velunk::options::animOn.key, animate, nullptr);
 
         editor = std::make_unique<VelunkEditor> (processor);
         editor->stopDisplayClock();
@@ -98,6 +104,12 @@ struct PaintedEditor
     double tickAndPaint()
     {
         recorder->areas.clear();
+        // 20 animator ticks in 30 display ticks, spread evenly.
+        const int animatorTicks = VelunkProcessor::Animator::ticksPerSecond;
+        if (processor.animator != nullptr
+            && (ticks + 1) * animatorTicks / ticksPerSecond != ticks * animatorTicks / ticksPerSecond)
+            processor.animator->timerCallback();
+        ++ticks;
         editor->timerCallback();
 
         juce::RectangleList<int> dirty;
@@ -127,12 +139,13 @@ struct PaintedEditor
     juce::AudioBuffer<float> buffer { 2, block };
     juce::MidiBuffer midi;
     int samplesOwed = 0;
+    int ticks = 0;
 };
 
-void paintASecond (benchmark::State& state, Patch patch, bool flow, bool argb = false)
+void paintASecond (benchmark::State& state, Patch patch, bool flow, bool argb = false, bool animate = false)
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    PaintedEditor open (patch, flow, argb);
+    PaintedEditor open (patch, flow, argb, animate);
 
     double pixels = 0.0;
     for (auto _ : state)
@@ -153,6 +166,8 @@ void paintASecond (benchmark::State& state, Patch patch, bool flow, bool argb = 
     state.counters["modules"] = (double) open.processor.getPlacedModules().size();
     state.counters["cables"] = (double) open.editor->overlay.drawn.size();
     state.counters["painted_share"] = pixels / (double) state.iterations() / (ticksPerSecond * area);
+    if (open.processor.animator != nullptr)
+        state.counters["knobs_animated"] = (double) open.processor.animator->lanes.size();
 }
 
 void BM_EditorPaintSecond_FirstOpen24_FlowOff (benchmark::State& s)
@@ -191,6 +206,14 @@ void BM_EditorPaintSecond_HeavyRoll24_FlowOn_Argb (benchmark::State& s)
 {
     paintASecond (s, Patch::heavyRoll, true, true);
 }
+void BM_EditorPaintSecond_HeavyRoll24_Animate (benchmark::State& s)
+{
+    paintASecond (s, Patch::heavyRoll, false, false, true);
+}
+void BM_EditorPaintSecond_Program50_Animate (benchmark::State& s)
+{
+    paintASecond (s, Patch::program50, false, false, true);
+}
 
 BENCHMARK (BM_EditorPaintSecond_FirstOpen24_FlowOff)->UseManualTime()->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_EditorPaintSecond_FirstOpen24_FlowOn)->UseManualTime()->Unit (benchmark::kMillisecond);
@@ -201,4 +224,6 @@ BENCHMARK (BM_EditorPaintSecond_Program50_FlowOn)->UseManualTime()->Unit (benchm
 BENCHMARK (BM_EditorPaintSecond_FirstOpen24_FlowOn_Argb)->UseManualTime()->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_EditorPaintSecond_Program50_FlowOn_Argb)->UseManualTime()->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_EditorPaintSecond_HeavyRoll24_FlowOn_Argb)->UseManualTime()->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_EditorPaintSecond_HeavyRoll24_Animate)->UseManualTime()->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_EditorPaintSecond_Program50_Animate)->UseManualTime()->Unit (benchmark::kMillisecond);
 } // namespace

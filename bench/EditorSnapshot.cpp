@@ -16,8 +16,11 @@
 //     the image it lands, and a panel's picture draws the panel at its own
 //     corner where painting whole draws it at the editor's, so antialiased
 //     pixels along the edges of shapes may be a few dozen levels apart (the
-//     bound PanelPicturesTest holds). The animations move by display ticks
-//     and audio blocks alone, so two builds shot alike show the same moment.
+//     bound PanelPicturesTest holds). Programs 50 and p24 are shot again
+//     with ANIMATE on (pN-zZ-anim-*.png), the knob animator ticked 20 times
+//     in the second between the display's ticks. The animations move by
+//     display ticks, animator ticks and audio blocks alone, so two builds
+//     shot alike show the same moment.
 //   velunk_editor_snapshot compare A.png B.png
 //     Prints how many pixels differ, by how much at most, and where.
 
@@ -29,6 +32,7 @@
 
 #include <editor/PluginEditor.h>
 #include <frame/StateKeys.h>
+#include <processor/Animator.h>
 #include <processor/PluginProcessor.h>
 
 #include <iostream>
@@ -45,7 +49,7 @@ void writePng (const juce::Image& image, const juce::File& file)
     juce::PNGImageFormat().writeImageToStream (image, out);
 }
 
-void shoot (const juce::File& dir, int program, bool fitted)
+void shoot (const juce::File& dir, int program, bool fitted, bool animate)
 {
     VelunkProcessor processor;
     auto& state = processor.parameters.state;
@@ -56,6 +60,7 @@ void shoot (const juce::File& dir, int program, bool fitted)
         velunk::rig::rollFullCase (processor);
     else
         processor.applyPreset (program);
+    state.setProperty (velunk::options::animOn.key, animate, nullptr);
 
     VelunkEditor editor (processor);
     editor.stopDisplayClock();
@@ -76,6 +81,8 @@ void shoot (const juce::File& dir, int program, bool fitted)
             processor.processBlock (buffer, midi);
         }
         recorder.areas.clear();
+        if (processor.animator != nullptr && (t + 1) * 2 / 3 != t * 2 / 3)
+            processor.animator->timerCallback();
         editor.timerCallback();
         velunk::rig::paintOver (ticked, editor, recorder.areas, editor.getLocalBounds());
     }
@@ -94,7 +101,7 @@ void shoot (const juce::File& dir, int program, bool fitted)
         editor.paintEntireComponent (g, true);
     }
 
-    const auto name = "p" + juce::String (program) + (fitted ? "-zfit" : "-z1");
+    const auto name = "p" + juce::String (program) + (fitted ? "-zfit" : "-z1") + (animate ? "-anim" : "");
     writePng (full, dir.getChildFile (name + "-full.png"));
     writePng (ticked, dir.getChildFile (name + "-ticked.png"));
     writePng (plain, dir.getChildFile (name + "-plain.png"));
@@ -159,7 +166,9 @@ int main (int argc, char** argv)
         dir.createDirectory();
         for (int program : { 0, 50, 24 })
             for (bool fitted : { false, true })
-                shoot (dir, program, fitted);
+                for (bool animate : { false, true })
+                    if (program != 0 || ! animate)
+                        shoot (dir, program, fitted, animate);
         return 0;
     }
     if (mode == "compare" && argc == 4)

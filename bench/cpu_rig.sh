@@ -86,14 +86,21 @@ rig_home()
   export JACK_DEFAULT_SERVER=velunk$display
 }
 
-# The case's patch, FLOW on or off as its name ends, saved where the app
-# reads it: p0-*, p50-* (factory program 0 or 50), first-* (the random
-# patch of a first start, a new roll each time) or roll-* (the same
-# 24-slot roll every time). Extra arguments go to the driver.
+# The case's patch, FLOW on or off as its name ends (before an -anim, which
+# saves it with ANIMATE on), saved where the app reads it: p0-*, p50-*
+# (factory program 0 or 50), first-* (the random patch of a first start, a
+# new roll each time) or roll-* (the same 24-slot roll every time). Extra
+# arguments go to the driver.
 rig_seed()
 {
-  local case=$1 flow=${1#*-}
+  local case=$1 animate=()
   shift
+  if [ "${case%-anim}" != "$case" ]; then
+    case=${case%-anim}
+    animate=(--animate on)
+  fi
+  local flow=${case#*-}
+  set -- "${animate[@]}" "$@"
   case $case in
     p0-*) "$driver" seed --preset 0 --flow "$flow" "$@" ;;
     p50-*) "$driver" seed --preset 50 --flow "$flow" "$@" ;;

@@ -11,7 +11,9 @@
 # each run) or roll-off, roll-on (a random patch of 24 slots that is the same
 # on every run, for two builds side by side: seed the old build's app with
 # this build's driver; --roll-from R takes the first such roll from seed
-# R on, for another one); any case with -min after it (p50-on-min) has its
+# R on, for another one); a case with -anim after it (roll-off-anim) opens
+# with ANIMATE on, every knob of the placed modules swinging; any case with
+# -min after it (p50-on-min, p50-off-anim-min) has its
 # window minimised as a window manager does it (WM_STATE iconic, then
 # unmapped) before the measurement. Each case
 # gets a fresh home whose .asoundrc makes the ALSA default device the JACK

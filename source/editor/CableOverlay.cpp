@@ -163,25 +163,26 @@ bool CableOverlay::flowShows (const DrawnCable& d)
     return level >= 0.02f;
 }
 
-bool CableOverlay::crosses (juce::Graphics& g, size_t i, float pixelScale) const
+bool CableOverlay::crosses (const ClipMeets& meets, size_t i, float pixelScale) const
 {
     // The box first; then the strips along the curve, which hold the
     // cable, its shadow, its plugs and its flow display, where a box holds
     // mostly empty space.
     const auto& o = outlinesOf (pixelScale, i);
-    if (! g.clipRegionIntersects (o.flowReach))
+    if (! meets (o.flowReach))
         return false;
     for (const auto& strip : o.strips)
-        if (g.clipRegionIntersects (strip))
+        if (meets (strip))
             return true;
     return false;
 }
 
 std::vector<bool> CableOverlay::shownIn (juce::Graphics& g, float pixelScale) const
 {
+    const ClipMeets meets (g);
     std::vector<bool> shown (drawn.size());
     for (size_t i = 0; i < drawn.size(); ++i)
-        shown[i] = crosses (g, i, pixelScale);
+        shown[i] = crosses (meets, i, pixelScale);
     return shown;
 }
 
@@ -669,11 +670,19 @@ bool CableOverlay::copyStill (juce::Graphics& g, const std::vector<bool>& shown)
     juce::Graphics::ScopedSaveState saved (g);
     g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
     g.setColour (juce::Colours::black);
+
+    // Straight onto the renderer's image, only tiles that hold ink, piece by
+    // piece of the area repainted.
+    if (blendTilesOnto (g, stillPicture, reached, juce::AffineTransform::translation (-offset).scaled (1.0f / scale),
+                        stillTile, [this] (int tx, int ty) { return tileInk[(size_t) (ty * tilesAcross + tx)] != 0; }))
+        return true;
+
+    // Else through the renderer, run by run.
+    const ClipMeets meets (g);
     const auto copy = [&] (juce::Rectangle<int> run)
     {
         const auto part = run.getIntersection (reached);
-        if (part.isEmpty()
-            || ! g.clipRegionIntersects (((part.toFloat() - offset) / scale).getSmallestIntegerContainer()))
+        if (part.isEmpty() || ! meets (((part.toFloat() - offset) / scale).getSmallestIntegerContainer()))
             return;
         blendOnto (g, stillPicture, part,
                    juce::AffineTransform::translation (part.getPosition().toFloat() - offset).scaled (1.0f / scale));

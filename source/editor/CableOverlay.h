@@ -13,6 +13,7 @@
 
 namespace velunk
 {
+class ClipMeets;
 
 // The transparent layer over the whole case that draws the patch cables, the
 // cable being dragged with its target marks and suggestions, the live signal
@@ -221,7 +222,7 @@ private:
     int tilesAcross = 0;
 
     // Whether anything drawn for the cable may fall in the area repainted.
-    bool crosses (juce::Graphics& g, size_t i, float pixelScale) const;
+    bool crosses (const ClipMeets& meets, size_t i, float pixelScale) const;
     // For each cable, whether it crosses the area repainted.
     std::vector<bool> shownIn (juce::Graphics& g, float pixelScale) const;
 

@@ -26,6 +26,8 @@ juce::Colour capColourFor (const juce::var& role)
     }
 }
 
+KnobInParts::~KnobInParts() = default;
+
 juce::Colour knobPointerColour (juce::Colour cap)
 {
     return cap.getPerceivedBrightness() > 0.75f ? juce::Colour (0xFF17171A) : juce::Colours::white;
@@ -65,22 +67,10 @@ juce::Rectangle<float> circle (float cx, float cy, float radius)
 {
     return { cx - radius, cy - radius, 2.0f * radius, 2.0f * radius };
 }
-} // namespace
 
-void VelunkLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
-                                          float startAngle, float endAngle, juce::Slider& slider)
+// The knob without its pointer, around (cx, cy) with the scale at radius r.
+void drawKnobStill (juce::Graphics& g, float cx, float cy, float r, float startAngle, float span, juce::Colour cap)
 {
-    const float bw = (float) juce::jmax (0, width - 4);
-    const float bh = (float) juce::jmax (0, height - 4);
-    const float r = juce::jmin (bw, bh) / 2.0f;
-
-    // Nothing to draw, and the gradients below would have no length.
-    if (r <= 0.0f)
-        return;
-
-    const float cx = (float) x + 2.0f + bw / 2.0f;
-    const float cy = (float) y + 2.0f + bh / 2.0f;
-    const float span = endAngle - startAngle;
     const float rb = 0.8f * r;
     const float rc = 0.46f * r;
 
@@ -91,8 +81,6 @@ void VelunkLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int w
         const bool major = (k % 5) == 0;
         g.drawLine ({ onRadius (cx, cy, 0.93f * r, a), onRadius (cx, cy, r, a) }, major ? 1.4f : 1.0f);
     }
-
-    const juce::Colour cap = capColourFor (slider.getProperties()[capRoleProperty]);
 
     // Soft shadow: the layers share their top, so it grows down and sideways.
     g.setColour (juce::Colours::black.withAlpha (0.07f));
@@ -123,10 +111,40 @@ void VelunkLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int w
     g.fillEllipse (circle (cx, cy, rc));
     g.setColour (cap.darker (0.7f));
     g.drawEllipse (circle (cx, cy, rc), 1.0f);
+}
+} // namespace
 
-    const float angle = startAngle + sliderPos * span;
-    g.setColour (knobPointerColour (cap));
-    g.drawLine ({ onRadius (cx, cy, 0.15f * rc, angle), onRadius (cx, cy, 0.95f * rb, angle) }, 2.4f);
+void VelunkLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
+                                          float startAngle, float endAngle, juce::Slider& slider)
+{
+    const float bw = (float) juce::jmax (0, width - 4);
+    const float bh = (float) juce::jmax (0, height - 4);
+    const float r = juce::jmin (bw, bh) / 2.0f;
+
+    // Nothing to draw, and the gradients below would have no length.
+    if (r <= 0.0f)
+        return;
+
+    const float cx = (float) x + 2.0f + bw / 2.0f;
+    const float cy = (float) y + 2.0f + bh / 2.0f;
+    const float span = endAngle - startAngle;
+    const float rb = 0.8f * r;
+    const float rc = 0.46f * r;
+
+    static const juce::Identifier capRole (capRoleProperty); // looked up by name once, not on every paint
+    const juce::Colour cap = capColourFor (slider.getProperties()[capRole]);
+    const auto* inParts = dynamic_cast<const KnobInParts*> (&slider);
+    const auto part = inParts != nullptr ? inParts->knobPart : KnobPart::whole;
+
+    if (part != KnobPart::pointer)
+        drawKnobStill (g, cx, cy, r, startAngle, span, cap);
+
+    if (part != KnobPart::still)
+    {
+        const float angle = startAngle + sliderPos * span;
+        g.setColour (knobPointerColour (cap));
+        g.drawLine ({ onRadius (cx, cy, 0.15f * rc, angle), onRadius (cx, cy, 0.95f * rb, angle) }, 2.4f);
+    }
 }
 
 juce::Colour VelunkLookAndFeel::menuBackground()

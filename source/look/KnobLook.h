@@ -18,6 +18,28 @@ enum CapRole
     capRoleOrange = 4 // jackOrange
 };
 
+// The parts of a knob: what stays while its value moves (the scale, the
+// shadows, the body, the gloss and the cap) and the pointer drawn over it.
+// A picture may keep the first and draw only the pointer as the value moves;
+// drawn whole, the knob is the first and then the second, as drawn in parts.
+enum class KnobPart
+{
+    whole,
+    still,
+    pointer
+};
+
+// A slider that can ask the look for one part of its knob at a time (the
+// look draws any other slider whole).
+class KnobInParts
+{
+public:
+    virtual ~KnobInParts();
+
+    // The part the slider's paint asks for now.
+    KnobPart knobPart = KnobPart::whole;
+};
+
 // The cap colour of a role as read from the slider's properties (a void var
 // when the property is absent); anything that is not a known role gets the
 // default cap.
@@ -40,7 +62,8 @@ class VelunkLookAndFeel : public juce::LookAndFeel_V4
 {
 public:
     // Reads the palette, gGloss and the slider's cap role on every call, so a
-    // finish change shows at the knob's next repaint.
+    // finish change shows at the knob's next repaint. Draws the part a
+    // KnobInParts slider asks for.
     void drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos, float startAngle,
                            float endAngle, juce::Slider& slider) override;
 

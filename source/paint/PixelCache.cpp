@@ -98,53 +98,97 @@ void PixelCache::paintNeighboursBefore (juce::Graphics& g, juce::Component* unde
 
 DrawnAlone::~DrawnAlone() = default;
 
+HoldsDrawnAlone::~HoldsDrawnAlone() = default;
+
 bool PixelCache::Alone::sameAs (const Alone& other) const
 {
     return child.getComponent() == other.child.getComponent() && bounds == other.bounds && area == other.area;
 }
 
-// A child is drawn alone when every later sibling that shares a picture
-// pixel with it is drawn alone too: those are then painted after it, in
-// order, on what lies beneath them all.
+// Within is set while the children lie within the bounds of every component
+// between them and this one: then the framework's clips to those bounds cut
+// nothing off them, and drawn alone, each is clipped to its own.
+void PixelCache::listPainted (juce::Component& parent, juce::Point<int> origin, bool within,
+                              std::vector<Painted>& painted) const
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (! child->isVisible())
+            continue;
+        const bool plain = ! child->isTransformed();
+        const bool inside = within && (&parent == &owner || parent.getLocalBounds().contains (child->getBounds()));
+        const auto bounds = child->getBoundsInParent() + origin;
+        painted.push_back ({ child, bounds, plain && inside && dynamic_cast<DrawnAlone*> (child) != nullptr });
+        if (plain && child->getAlpha() == 1.0f && dynamic_cast<HoldsDrawnAlone*> (child) != nullptr)
+        {
+            painted.back().mayBeAlone = false;
+            listPainted (*child, bounds.getPosition(), inside, painted);
+        }
+    }
+}
+
+bool PixelCache::isShownIn (juce::Component& child) const
+{
+    for (auto* c = &child; c != &owner; c = c->getParentComponent())
+        if (c == nullptr || ! c->isVisible())
+            return false;
+    return true;
+}
+
+// A child is drawn alone when everything painted after it that shares a
+// picture pixel with it is drawn alone too: those are then painted after
+// it, in order, on what lies beneath them all.
 void PixelCache::findDrawnAlone()
 {
     // Children move, show or hide only with a repaint that is not theirs
     // alone, which asks for this again.
-    const auto gone = [this] (const Alone& a) { return a.child == nullptr || a.child->getParentComponent() != &owner; };
+    const auto gone = [this] (const Alone& a) { return a.child == nullptr || ! owner.isParentOf (a.child); };
     if (aloneFound && std::none_of (alone.begin(), alone.end(), gone))
         return;
     aloneFound = true;
 
-    std::vector<Alone> found;
-    const int n = owner.getNumChildComponents();
-    std::vector<juce::Rectangle<int>> areas ((size_t) n);
-    std::vector<bool> drawnAlone ((size_t) n, false);
+    std::vector<Painted> painted;
+    listPainted (owner, {}, true, painted);
+    const auto n = painted.size();
+    std::vector<juce::Rectangle<int>> areas (n);
+    std::vector<bool> drawnAlone (n, false);
 
-    for (int i = n; --i >= 0;)
+    // The pixels each paints: the framework clips a component to the whole
+    // pixels its bounds reach (with a hair more against rounding).
+    std::vector<juce::Rectangle<int>> reach (n);
+    for (size_t i = 0; i < n; ++i)
+        reach[i] = (painted[i].bounds.toFloat() * placed.scale + placed.offset)
+                       .expanded (0.01f)
+                       .getSmallestIntegerContainer()
+                       .getIntersection (picture.getBounds());
+
+    // What a later child drawn alone keeps beneath itself lies over this one.
+    std::vector<bool> keepsBeneath (n, false);
+    for (size_t i = 0; i < n; ++i)
+        if (auto* drawn = dynamic_cast<DrawnAlone*> (painted[i].component))
+            keepsBeneath[i] = drawn->paintsWhileLeftOut();
+
+    for (size_t i = n; i-- > 0;)
     {
-        auto* child = owner.getChildComponent (i);
-        if (! child->isVisible())
-            continue;
-        areas[(size_t) i] = inPicture (child->getBounds());
-
-        auto* drawn = dynamic_cast<DrawnAlone*> (child);
-        bool isAlone = drawn != nullptr && ! child->isTransformed();
-        for (int j = i + 1; isAlone && j < n; ++j)
-            if (! drawnAlone[(size_t) j] && areas[(size_t) j].intersects (areas[(size_t) i]))
+        areas[i] = inPicture (painted[i].bounds);
+        bool isAlone = painted[i].mayBeAlone;
+        for (size_t j = i + 1; isAlone && j < n; ++j)
+            if ((! drawnAlone[j] || keepsBeneath[j]) && reach[j].intersects (reach[i]))
                 isAlone = false;
-        drawnAlone[(size_t) i] = isAlone;
+        drawnAlone[i] = isAlone;
     }
 
-    for (int i = 0; i < n; ++i)
+    std::vector<Alone> found;
+    for (size_t i = 0; i < n; ++i)
     {
-        if (! drawnAlone[(size_t) i] || areas[(size_t) i].isEmpty())
+        if (! drawnAlone[i] || areas[i].isEmpty())
             continue;
-        auto* child = owner.getChildComponent (i);
         Alone a;
-        a.child = child;
-        a.drawn = dynamic_cast<DrawnAlone*> (child);
-        a.bounds = child->getBounds();
-        a.area = areas[(size_t) i];
+        a.child = painted[i].component;
+        a.drawn = dynamic_cast<DrawnAlone*> (painted[i].component);
+        a.bounds = painted[i].bounds;
+        a.area = areas[i];
+        a.reach = reach[i];
         found.push_back (std::move (a));
     }
 
@@ -202,24 +246,37 @@ void PixelCache::drawAnew (const juce::RectangleList<int>& region)
 }
 
 // The children drawn alone, in order, on what lies beneath them, as the
-// framework paints a child: clipped to its bounds, from its own corner.
+// framework paints a child: clipped to its bounds, from its own corner, and
+// a child's child through its parent's corner first (the same steps give the
+// same transform, to the last bit).
 void PixelCache::drawAloneOnes (const juce::RectangleList<int>& region)
 {
     juce::Graphics pg (picture);
     pg.addTransform (clipToOwner (pg, region));
 
+    std::vector<juce::Component*> steps;
     for (auto& a : alone)
     {
-        if (! region.intersects (a.area) || ! a.child->isVisible())
+        if (! region.intersects (a.reach) || ! isShownIn (*a.child))
             continue;
         juce::Graphics::ScopedSaveState one (pg);
-        if (! pg.reduceClipRegion (a.bounds))
+        steps.clear();
+        for (auto* c = a.child.getComponent(); c != &owner; c = c->getParentComponent())
+            steps.push_back (c);
+        bool shown = true;
+        for (auto step = steps.rbegin(); shown && step != steps.rend(); ++step)
+        {
+            shown = pg.reduceClipRegion ((*step)->getBounds());
+            pg.setOrigin ((*step)->getPosition());
+        }
+        if (! shown)
             continue;
-        pg.setOrigin (a.bounds.getPosition());
+        a.drawn->overKept = true;
         if (auto* image = a.child->getCachedComponentImage())
             image->paint (pg);
         else
             a.child->paintEntireComponent (pg, false);
+        a.drawn->overKept = false;
     }
 }
 
@@ -263,7 +320,7 @@ void PixelCache::paint (juce::Graphics& g)
         if (picture.getWidth() != w || picture.getHeight() != h || picture.getFormat() != format)
             picture = juce::Image (place.under != nullptr ? juce::Image::RGB : juce::Image::ARGB, juce::jmax (1, w),
                                    juce::jmax (1, h), true);
-        valid.clear();
+        stale = picture.getBounds();
         alone.clear();
         aloneFound = false;
     }
@@ -272,10 +329,10 @@ void PixelCache::paint (juce::Graphics& g)
     // copy, with no list of what is missing made.
     const auto shown = inPicture (g.getClipBounds());
     juce::RectangleList<int> missing;
-    if (! valid.containsRectangle (shown))
+    if (stale.intersectsRectangle (shown))
     {
-        missing.add (shown);
-        missing.subtract (valid);
+        missing = stale;
+        missing.clipTo (shown);
     }
     if (! missing.isEmpty())
     {
@@ -292,10 +349,10 @@ void PixelCache::paint (juce::Graphics& g)
         // nothing kept shares those pixels: that is drawn anew whole.
         juce::RectangleList<int> copied;
         for (const auto& a : alone)
-            if (a.kept)
+            if (a.kept && missing.intersects (a.area))
                 copied.add (a.area);
         for (const auto& a : alone)
-            if (! a.kept)
+            if (! a.kept && copied.intersects (a.area))
                 copied.subtract (a.area);
         juce::RectangleList<int> anew (missing);
         anew.subtract (copied);
@@ -328,8 +385,7 @@ void PixelCache::paint (juce::Graphics& g)
         }
 
         drawAloneOnes (missing);
-        valid.add (missing);
-        valid.consolidate();
+        stale.subtract (missing);
     }
 
     copyOnto (g, picture, placed.scale, placed.offset, owner.getAlpha());
@@ -337,7 +393,7 @@ void PixelCache::paint (juce::Graphics& g)
 
 bool PixelCache::invalidateAll()
 {
-    valid.clear();
+    stale = picture.getBounds();
     aloneFound = false;
     for (auto& a : alone)
         a.kept = false;
@@ -349,26 +405,29 @@ bool PixelCache::invalidate (const juce::Rectangle<int>& area)
     if (! picture.isValid())
         return true;
 
-    const auto inPic = inPicture (area);
-    valid.subtract (inPic);
-
     // A child drawn alone repainting itself leaves what lies beneath as it
-    // was; anything else there changes it.
-    const bool aloneOne = std::any_of (alone.begin(), alone.end(), [&] (const Alone& a) { return a.bounds == area; });
-    if (! aloneOne)
+    // was, and changes only the pixels it paints; anything else there
+    // changes what lies beneath.
+    const auto aloneOne = std::find_if (alone.begin(), alone.end(), [&] (const Alone& a) { return a.bounds == area; });
+    if (aloneOne != alone.end())
     {
-        aloneFound = false;
-        for (auto& a : alone)
-            if (a.area.intersects (inPic))
-                a.kept = false;
+        stale.add (aloneOne->reach);
+        return true;
     }
+
+    const auto inPic = inPicture (area);
+    stale.add (inPic);
+    aloneFound = false;
+    for (auto& a : alone)
+        if (a.area.intersects (inPic))
+            a.kept = false;
     return true;
 }
 
 void PixelCache::releaseResources()
 {
     picture = {};
-    valid.clear();
+    stale.clear();
     alone.clear();
     aloneFound = false;
 }

@@ -7,20 +7,41 @@
 namespace velunk
 {
 
-// A child that changes often and by itself, such as a lamp. The picture of
-// its parent keeps what lies beneath it, drawn without it, so that its own
-// repaint is a copy of that and its own paint on top, never the parent's
-// plate. It must draw only inside its bounds and nothing else in the
-// picture may depend on what it shows. Where a later sibling that is not
-// drawn so overlaps it, it is drawn in order like any other child.
+// A child that changes often and by itself, such as a lamp or a knob. The
+// picture of its parent keeps what lies beneath it, drawn without it, so
+// that its own repaint is a copy of that and its own paint on top, never the
+// parent's plate. It must draw only inside its bounds and nothing else in
+// the picture may depend on what it shows. Where a later sibling that is not
+// drawn so overlaps it, it is drawn in order like any other child. It may
+// also be a child's child, where the child between holds children drawn
+// alone (HoldsDrawnAlone) and it lies within that child's bounds.
 class DrawnAlone
 {
 public:
     virtual ~DrawnAlone();
 
-    // While set the component paints nothing: the picture is drawing what
-    // lies beneath it.
+    // While set the picture is drawing what lies beneath the component, to
+    // keep: the component paints only what its own repaint never changes
+    // (for a lamp nothing, for a knob all but its pointer).
     bool leftOut = false;
+
+    // While set the picture is drawing the component over what it keeps
+    // beneath: the component paints what it left out.
+    bool overKept = false;
+
+    // Whether it paints anything while left out. What it paints so is kept
+    // with what lies beneath it, so a child drawn alone before it that shares
+    // a pixel with it is drawn in order instead.
+    virtual bool paintsWhileLeftOut() const { return false; }
+};
+
+// A component whose children drawn alone are served by the picture above it,
+// as its own children would be: it paints nothing over its children and is
+// drawn at full opacity. Its own paint is part of what its picture keeps.
+class HoldsDrawnAlone
+{
+public:
+    virtual ~HoldsDrawnAlone();
 };
 
 // Keeps a component, its children included, as a picture at the pixels of
@@ -103,8 +124,9 @@ private:
     {
         juce::Component::SafePointer<juce::Component> child;
         DrawnAlone* drawn = nullptr; // the child, while it lives
-        juce::Rectangle<int> bounds; // in the component
-        juce::Rectangle<int> area;   // in the picture
+        juce::Rectangle<int> bounds; // in the component (a child's child in its child's place)
+        juce::Rectangle<int> area;   // in the picture, with a pixel of room around
+        juce::Rectangle<int> reach;  // the picture pixels it paints
         juce::Image beneath;
         bool kept = false;
 
@@ -119,6 +141,17 @@ private:
     // component covers; gives the component's transform onto the picture.
     juce::AffineTransform clipToOwner (juce::Graphics& pg, const juce::RectangleList<int>& region) const;
     juce::Rectangle<int> inPicture (juce::Rectangle<int> area) const;
+    // What the component's paint draws, in order: each visible child, and
+    // where a child holds children drawn alone its own paint, then theirs.
+    struct Painted
+    {
+        juce::Component* component;
+        juce::Rectangle<int> bounds; // in the component
+        bool mayBeAlone;
+    };
+    void listPainted (juce::Component& parent, juce::Point<int> origin, bool within,
+                      std::vector<Painted>& painted) const;
+    bool isShownIn (juce::Component& child) const;
     void findDrawnAlone();
     void drawAnew (const juce::RectangleList<int>& region);
     void drawAloneOnes (const juce::RectangleList<int>& region);
@@ -127,7 +160,7 @@ private:
     const LookIdentity lookIdentity;
     juce::Image picture;
     Placement placed;
-    juce::RectangleList<int> valid; // picture pixels that show the component as it is
+    juce::RectangleList<int> stale; // picture pixels that may not show the component as it is
     std::vector<Alone> alone;       // in the order the children are painted
     bool aloneFound = false;        // `alone` holds the children as they are
     mutable bool served = false;    // the last paint could use the picture

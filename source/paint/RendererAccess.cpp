@@ -71,6 +71,14 @@ bool canShuffleBytes()
 }
 #endif
 
+// Whether the colour bytes of a three-byte pixel lie in the order of a
+// four-byte one's, alpha last (the top byte of a little-endian word).
+constexpr bool rgbBytesInArgbOrder = sizeof (juce::PixelRGB) == 3 && sizeof (juce::PixelARGB) == 4
+                                  && (int) juce::PixelRGB::indexR == (int) juce::PixelARGB::indexR
+                                  && (int) juce::PixelRGB::indexG == (int) juce::PixelARGB::indexG
+                                  && (int) juce::PixelRGB::indexB == (int) juce::PixelARGB::indexB
+                                  && (int) juce::PixelARGB::indexA == 3;
+
 // Opaque pixels of three bytes to the window's four, as PixelARGB::set
 // makes them. Where the colour bytes lie in the same order in both, with
 // alpha last, in a little-endian word, that is the three bytes and an opaque
@@ -81,12 +89,7 @@ void widenRow (juce::PixelARGB* dest, const juce::PixelRGB* source, int count)
 {
     int i = 0;
 #if JUCE_LITTLE_ENDIAN
-    constexpr bool bytesAndAlpha = sizeof (juce::PixelRGB) == 3 && sizeof (juce::PixelARGB) == 4
-                                && (int) juce::PixelRGB::indexR == (int) juce::PixelARGB::indexR
-                                && (int) juce::PixelRGB::indexG == (int) juce::PixelARGB::indexG
-                                && (int) juce::PixelRGB::indexB == (int) juce::PixelARGB::indexB
-                                && (int) juce::PixelARGB::indexA == 3;
-    if constexpr (bytesAndAlpha)
+    if constexpr (rgbBytesInArgbOrder)
     {
         const auto* in = reinterpret_cast<const juce::uint8*> (source);
         auto* out = reinterpret_cast<juce::uint8*> (dest);
@@ -220,6 +223,20 @@ void blendRow (Target* dest, const juce::PixelARGB* source, int count)
 // The same on four pixels at a time, where the target has alpha too and
 // alpha is each pixel's last byte: the sums are worked in 16-bit lanes and
 // packed back with saturation, which is the framework's clamp.
+inline __m128i blendFour (__m128i s, __m128i d)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i full = _mm_set1_epi16 (256);
+    const __m128i sLow = _mm_unpacklo_epi8 (s, zero), sHigh = _mm_unpackhi_epi8 (s, zero);
+    const __m128i keepLow = _mm_sub_epi16 (full, _mm_shufflehi_epi16 (_mm_shufflelo_epi16 (sLow, 0xff), 0xff));
+    const __m128i keepHigh = _mm_sub_epi16 (full, _mm_shufflehi_epi16 (_mm_shufflelo_epi16 (sHigh, 0xff), 0xff));
+    const __m128i low = _mm_add_epi16 (sLow,
+                                       _mm_srli_epi16 (_mm_mullo_epi16 (_mm_unpacklo_epi8 (d, zero), keepLow), 8));
+    const __m128i high = _mm_add_epi16 (sHigh,
+                                        _mm_srli_epi16 (_mm_mullo_epi16 (_mm_unpackhi_epi8 (d, zero), keepHigh), 8));
+    return _mm_packus_epi16 (low, high);
+}
+
 template <>
 void blendRow (juce::PixelARGB* dest, const juce::PixelARGB* source, int count)
 {
@@ -230,7 +247,6 @@ void blendRow (juce::PixelARGB* dest, const juce::PixelARGB* source, int count)
         return;
     }
     const __m128i zero = _mm_setzero_si128();
-    const __m128i full = _mm_set1_epi16 (256);
     int i = 0;
     for (; i + 4 <= count; i += 4)
     {
@@ -239,18 +255,55 @@ void blendRow (juce::PixelARGB* dest, const juce::PixelARGB* source, int count)
             continue;
         auto* at = reinterpret_cast<__m128i*> (dest + i);
         const __m128i d = _mm_loadu_si128 (at);
-        const __m128i sLow = _mm_unpacklo_epi8 (s, zero), sHigh = _mm_unpackhi_epi8 (s, zero);
-        const __m128i keepLow = _mm_sub_epi16 (full, _mm_shufflehi_epi16 (_mm_shufflelo_epi16 (sLow, 0xff), 0xff));
-        const __m128i keepHigh = _mm_sub_epi16 (full, _mm_shufflehi_epi16 (_mm_shufflelo_epi16 (sHigh, 0xff), 0xff));
-        const __m128i low = _mm_add_epi16 (sLow,
-                                           _mm_srli_epi16 (_mm_mullo_epi16 (_mm_unpacklo_epi8 (d, zero), keepLow), 8));
-        const __m128i high = _mm_add_epi16 (sHigh,
-                                            _mm_srli_epi16 (_mm_mullo_epi16 (_mm_unpackhi_epi8 (d, zero), keepHigh),
-                                                            8));
-        _mm_storeu_si128 (at, _mm_packus_epi16 (low, high));
+        _mm_storeu_si128 (at, blendFour (s, d));
     }
     for (; i < count; ++i)
         dest[i].blend (source[i]);
+}
+#endif
+
+#ifdef VELUNK_SHUFFLED_ROWS
+// The same onto pixels of three bytes, four at a time: their twelve bytes
+// spread into sixteen with a byte shuffle, blended as above (the fourth
+// byte's lane is worked and dropped), and gathered back. Gives how many
+// pixels it did; the caller does the rest.
+__attribute__ ((target ("ssse3"))) int blendFoursOntoThreeBytes (juce::uint8* dest, const juce::uint8* source,
+                                                                 int count)
+{
+    const __m128i spread = _mm_setr_epi8 (0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m128i gather = _mm_setr_epi8 (0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    const __m128i zero = _mm_setzero_si128();
+    int i = 0;
+    for (; i + 4 <= count; i += 4)
+    {
+        const __m128i s = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (source + 4 * i));
+        if (_mm_movemask_epi8 (_mm_cmpeq_epi32 (s, zero)) == 0xffff)
+            continue;
+        __m128i packed = zero;
+        std::memcpy (&packed, dest + 3 * i, 12);
+        const __m128i d = _mm_shuffle_epi8 (packed, spread);
+        const __m128i blended = _mm_shuffle_epi8 (blendFour (s, d), gather);
+        std::memcpy (dest + 3 * i, &blended, 12);
+    }
+    return i;
+}
+
+// Where the colour bytes of both lie in the same order, alpha last in the
+// source's word, and the processor can shuffle bytes: four at a time, then
+// the rest as any target.
+template <>
+void blendRow (juce::PixelRGB* dest, const juce::PixelARGB* source, int count)
+{
+    int i = 0;
+#if JUCE_LITTLE_ENDIAN
+    if constexpr (rgbBytesInArgbOrder)
+        if (canShuffleBytes())
+            i = blendFoursOntoThreeBytes (reinterpret_cast<juce::uint8*> (dest),
+                                          reinterpret_cast<const juce::uint8*> (source), count);
+#endif
+    for (; i < count; ++i)
+        if (source[i].getNativeARGB() != 0)
+            dest[i].blend (source[i]);
 }
 #endif
 
@@ -330,6 +383,18 @@ bool copyOnto (juce::Graphics& g, const juce::Image& picture, float scale, juce:
     return false;
 }
 
+ClipMeets::ClipMeets (juce::Graphics& graphics) : g (graphics)
+{
+    if (auto* state = renderer::stateOf (g);
+        state != nullptr && state->clip != nullptr && ! state->transform.isOnlyTranslated)
+        bounds = g.getClipBounds();
+}
+
+bool ClipMeets::operator() (juce::Rectangle<int> area) const
+{
+    return bounds.has_value() ? bounds->intersects (area) : g.clipRegionIntersects (area);
+}
+
 bool clipPieces (juce::Graphics& g, std::vector<juce::Rectangle<int>>& pieces)
 {
     pieces.clear();
@@ -347,6 +412,65 @@ bool clipPieces (juce::Graphics& g, std::vector<juce::Rectangle<int>>& pieces)
     return true;
 }
 
+namespace
+{
+enum class Blend
+{
+    byRenderer,
+    nothingShown,
+    straight
+};
+
+// Whether a picture with alpha drawn through `placed` in g's opaque colour
+// can be blended straight onto the renderer's image (a clip of whole-pixel
+// rectangles, a placement on whole pixels at g's resampling quality), and
+// then the clip and where the picture's corner lands.
+Blend straightBlend (juce::Graphics& g, const juce::Image& picture, const juce::AffineTransform& placed,
+                     renderer::State*& state, RectangleListClip*& clip, juce::Point<int>& corner)
+{
+    state = renderer::stateOf (g);
+    if (state == nullptr || ! state->fillType.isColour() || state->fillType.colour.getAlpha() != 255
+        || picture.getFormat() != juce::Image::ARGB)
+        return Blend::byRenderer;
+    if (state->clip == nullptr)
+        return Blend::nothingShown;
+    clip = dynamic_cast<RectangleListClip*> (state->clip.get());
+    if (clip == nullptr)
+        return Blend::byRenderer;
+
+    // Placed as the renderer places it at g's own resampling quality.
+    const auto at = renderer::wholePixelCorner (*state, placed, state->interpolationQuality);
+    if (! at.has_value())
+        return Blend::byRenderer;
+    corner = *at;
+
+    const auto format = state->image.getFormat();
+    return format == juce::Image::RGB || format == juce::Image::ARGB ? Blend::straight : Blend::byRenderer;
+}
+
+bool blendsStraight (const juce::Image::BitmapData& from, const juce::Image::BitmapData& to, bool rgb)
+{
+    return from.pixelStride == (int) sizeof (juce::PixelARGB)
+        && to.pixelStride == (rgb ? (int) sizeof (juce::PixelRGB) : (int) sizeof (juce::PixelARGB));
+}
+
+// The rows of `onTarget`, from the picture pixels `corner` before them.
+void blendRows (const juce::Image::BitmapData& from, juce::Image::BitmapData& to, bool rgb,
+                juce::Rectangle<int> onTarget, juce::Point<int> corner)
+{
+    for (int row = onTarget.getY(); row < onTarget.getBottom(); ++row)
+    {
+        const auto* source = reinterpret_cast<const juce::PixelARGB*> (
+            from.getPixelPointer (onTarget.getX() - corner.x, row - corner.y));
+        auto* line = to.getPixelPointer (onTarget.getX(), row);
+        if (rgb)
+            blendRow (reinterpret_cast<juce::PixelRGB*> (line), source, onTarget.getWidth());
+        else
+            blendRow (reinterpret_cast<juce::PixelARGB*> (line), source, onTarget.getWidth());
+    }
+}
+} // namespace
+
 bool blendOnto (juce::Graphics& g, const juce::Image& picture, juce::Rectangle<int> part,
                 const juce::AffineTransform& placed)
 {
@@ -358,51 +482,84 @@ bool blendOnto (juce::Graphics& g, const juce::Image& picture, juce::Rectangle<i
     part = part.getIntersection (picture.getBounds());
     if (part.isEmpty())
         return false;
-    auto* state = renderer::stateOf (g);
-    if (state == nullptr || ! state->fillType.isColour() || state->fillType.colour.getAlpha() != 255
-        || picture.getFormat() != juce::Image::ARGB)
-        return byRenderer();
-    if (state->clip == nullptr)
-        return true; // nothing is shown
-    auto* clip = dynamic_cast<RectangleListClip*> (state->clip.get());
-    if (clip == nullptr)
-        return byRenderer();
 
-    // Placed as the renderer places it at g's own resampling quality.
-    const auto corner = renderer::wholePixelCorner (*state, placed, state->interpolationQuality);
-    if (! corner.has_value())
-        return byRenderer();
-    const int x = corner->x;
-    const int y = corner->y;
+    renderer::State* state = nullptr;
+    RectangleListClip* clip = nullptr;
+    juce::Point<int> corner;
+    switch (straightBlend (g, picture, placed, state, clip, corner))
+    {
+        case Blend::byRenderer:
+            return byRenderer();
+        case Blend::nothingShown:
+            return true;
+        case Blend::straight:
+            break;
+    }
 
     auto& target = state->image;
-    const auto format = target.getFormat();
-    if (format != juce::Image::RGB && format != juce::Image::ARGB)
-        return byRenderer();
-    const auto area =
-        juce::Rectangle<int> (x, y, part.getWidth(), part.getHeight()).getIntersection (target.getBounds());
+    const bool rgb = target.getFormat() == juce::Image::RGB;
+    const auto area = juce::Rectangle<int> (corner.x, corner.y, part.getWidth(), part.getHeight())
+                          .getIntersection (target.getBounds());
     if (area.isEmpty() || ! clip->clip.intersectsRectangle (area))
         return true;
 
     const juce::Image::BitmapData from (picture, juce::Image::BitmapData::readOnly);
     juce::Image::BitmapData to (target, juce::Image::BitmapData::readWrite);
-    if (from.pixelStride != (int) sizeof (juce::PixelARGB)
-        || to.pixelStride
-               != (format == juce::Image::RGB ? (int) sizeof (juce::PixelRGB) : (int) sizeof (juce::PixelARGB)))
+    if (! blendsStraight (from, to, rgb))
         return byRenderer();
 
     for (const auto& r : clip->clip)
+        blendRows (from, to, rgb, r.getIntersection (area), corner - part.getPosition());
+    return true;
+}
+
+bool blendTilesOnto (juce::Graphics& g, const juce::Image& picture, juce::Rectangle<int> within,
+                     const juce::AffineTransform& placed, int tile, const std::function<bool (int, int)>& inked)
+{
+    renderer::State* state = nullptr;
+    RectangleListClip* clip = nullptr;
+    juce::Point<int> corner;
+    switch (straightBlend (g, picture, placed, state, clip, corner))
     {
-        const auto rows = r.getIntersection (area);
-        for (int row = rows.getY(); row < rows.getBottom(); ++row)
+        case Blend::byRenderer:
+            return false;
+        case Blend::nothingShown:
+            return true;
+        case Blend::straight:
+            break;
+    }
+
+    auto& target = state->image;
+    const bool rgb = target.getFormat() == juce::Image::RGB;
+    const juce::Image::BitmapData from (picture, juce::Image::BitmapData::readOnly);
+    juce::Image::BitmapData to (target, juce::Image::BitmapData::readWrite);
+    if (! blendsStraight (from, to, rgb))
+        return false;
+
+    const auto reach = (within.getIntersection (picture.getBounds()) + corner).getIntersection (target.getBounds());
+    for (const auto& r : clip->clip)
+    {
+        // The piece in the picture's pixels, and the tiles it meets, row by
+        // row; inked tiles side by side are blended as one span.
+        const auto p = r.getIntersection (reach) - corner;
+        if (p.isEmpty())
+            continue;
+        const int firstColumn = p.getX() / tile, lastColumn = (p.getRight() - 1) / tile;
+        for (int ty = p.getY() / tile; ty * tile < p.getBottom(); ++ty)
         {
-            const auto* source = reinterpret_cast<const juce::PixelARGB*> (
-                from.getPixelPointer (part.getX() + rows.getX() - x, part.getY() + row - y));
-            auto* line = to.getPixelPointer (rows.getX(), row);
-            if (format == juce::Image::RGB)
-                blendRow (reinterpret_cast<juce::PixelRGB*> (line), source, rows.getWidth());
-            else
-                blendRow (reinterpret_cast<juce::PixelARGB*> (line), source, rows.getWidth());
+            const int top = juce::jmax (p.getY(), ty * tile), bottom = juce::jmin (p.getBottom(), (ty + 1) * tile);
+            for (int tx = firstColumn; tx <= lastColumn; ++tx)
+            {
+                if (! inked (tx, ty))
+                    continue;
+                int end = tx + 1;
+                while (end <= lastColumn && inked (end, ty))
+                    ++end;
+                const int left = juce::jmax (p.getX(), tx * tile), right = juce::jmin (p.getRight(), end * tile);
+                blendRows (from, to, rgb, juce::Rectangle<int>::leftTopRightBottom (left, top, right, bottom) + corner,
+                           corner);
+                tx = end;
+            }
         }
     }
     return true;

@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -18,6 +19,21 @@ namespace velunk
 // renderer's image, each as the smallest box in g's own coordinates that
 // holds it. False for any other clip or renderer.
 bool clipPieces (juce::Graphics& g, std::vector<juce::Rectangle<int>>& pieces);
+
+// g.clipRegionIntersects for many areas in a row of one paint, with the
+// same answers. Through a transform beyond a move the renderer answers from
+// the bounds of its clip, which it works out anew on each call, over every
+// piece of a clip in many pieces; here they are worked out once.
+class ClipMeets
+{
+public:
+    explicit ClipMeets (juce::Graphics& g);
+    bool operator() (juce::Rectangle<int> area) const;
+
+private:
+    juce::Graphics& g;
+    std::optional<juce::Rectangle<int>> bounds; // where the renderer answers from its bounds
+};
 
 // Copies an opaque picture made on a component's pixel grid (see
 // PixelCache::pixelGrid) onto g, pixel for pixel, as g draws it at low
@@ -36,6 +52,15 @@ bool copyOnto (juce::Graphics& g, const juce::Image& picture, float scale, juce:
 // renderer draws it. True when blended straight.
 bool blendOnto (juce::Graphics& g, const juce::Image& picture, juce::Rectangle<int> part,
                 const juce::AffineTransform& placed);
+
+// Blends the tiles of a picture with alpha that `inked` marks (square tiles
+// of `tile` pixels, by column and row), within `within` (picture pixels),
+// onto g through `placed`, which puts the picture's corner where it goes, as
+// blendOnto blends each: one piece of g's clip at a time, so that a clip of
+// many small pieces costs what its pieces cover. False, with nothing drawn,
+// where blendOnto would leave the picture to the renderer.
+bool blendTilesOnto (juce::Graphics& g, const juce::Image& picture, juce::Rectangle<int> within,
+                     const juce::AffineTransform& placed, int tile, const std::function<bool (int, int)>& inked);
 
 // What the paint code reads of the software renderer, for its own fills.
 namespace renderer

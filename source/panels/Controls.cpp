@@ -129,6 +129,12 @@ Fader::Fader (juce::AudioProcessorValueTreeState& apvts, const juce::String& id)
 
 Fader::~Fader() = default;
 
+void Fader::paint (juce::Graphics& g)
+{
+    if (! leftOut)
+        juce::Slider::paint (g);
+}
+
 void Fader::mouseDown (const juce::MouseEvent& e)
 {
     keepBubbleInsideEditor (*this);

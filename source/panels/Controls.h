@@ -1,5 +1,7 @@
 #pragma once
 
+#include "paint/PixelCache.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -98,12 +100,15 @@ private:
 // A plain vertical slider bound to a parameter (the band levels of a filter
 // bank): a value bubble while dragged, a double-click back to the default, and
 // no part in knob animation. A fader whose ID names no parameter is unbound.
-class Fader : public juce::Slider
+// Its panel's picture keeps what lies beneath it, so a move redraws the fader
+// alone.
+class Fader : public juce::Slider, public DrawnAlone
 {
 public:
     Fader (juce::AudioProcessorValueTreeState& apvts, const juce::String& paramId);
     ~Fader() override;
 
+    void paint (juce::Graphics& g) override;
     void mouseDown (const juce::MouseEvent& e) override;
     juce::String getTextFromValue (double value) override;
 

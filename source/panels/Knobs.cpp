@@ -72,6 +72,29 @@ void runRightClick (const std::function<void()>& onRightClick)
     callback();
 }
 
+// The value a slider keeps, telling its listeners of a change at once. The
+// framework's own tells them through a message posted for each change; its
+// one listener, the slider, then finds the value it already shows. A knob
+// the animator turns would post one for every move.
+class ValueToldAtOnce : public juce::Value::ValueSource
+{
+public:
+    explicit ValueToldAtOnce (const juce::var& initial) : value (initial) {}
+
+    juce::var getValue() const override { return value; }
+
+    void setValue (const juce::var& newValue) override
+    {
+        if (newValue.equalsWithSameType (value))
+            return;
+        value = newValue;
+        sendChangeMessage (true);
+    }
+
+private:
+    juce::var value;
+};
+
 juce::String withoutTrailingPointZero (const juce::String& text)
 {
     return text.endsWith (".0") ? text.dropLastCharacters (2) : text;
@@ -111,13 +134,34 @@ void keepBubbleInsideEditor (juce::Slider& slider)
 }
 
 //==============================================================================
-RClickSlider::RClickSlider() = default;
+RClickSlider::RClickSlider()
+{
+    getValueObject().referTo (juce::Value (new ValueToldAtOnce (getValue())));
+}
 
 RClickSlider::~RClickSlider()
 {
     // A knob destroyed while held must not leave its parameter frozen for the
     // animator.
     release();
+}
+
+void RClickSlider::paint (juce::Graphics& g)
+{
+    // Only the knob look draws a part of the knob; under another the knob is
+    // drawn whole over what lies beneath it, as a lamp is.
+    const bool inParts = dynamic_cast<VelunkLookAndFeel*> (&getLookAndFeel()) != nullptr;
+    if (leftOut && ! inParts)
+        return;
+    knobPart = ! inParts ? KnobPart::whole : leftOut ? KnobPart::still : overKept ? KnobPart::pointer : KnobPart::whole;
+    juce::Slider::paint (g);
+    knobPart = KnobPart::whole;
+}
+
+void RClickSlider::paintOverChildren (juce::Graphics& g)
+{
+    if (! leftOut && paintOverKnob)
+        paintOverKnob (g);
 }
 
 void RClickSlider::mouseDown (const juce::MouseEvent& e)
@@ -179,7 +223,9 @@ juce::String RClickSlider::getTextFromValue (double value)
 bool showsOptOutRing (const juce::AudioProcessorValueTreeState& apvts, const KnobSets& sets,
                       const juce::String& paramId)
 {
-    return readFlag (apvts.state, options::animOn) && ! sets.optOut.isOn (paramId);
+    // The set first: most knobs are in animation, and the state's flag is
+    // looked up by name.
+    return ! sets.optOut.isOn (paramId) && readFlag (apvts.state, options::animOn);
 }
 
 std::vector<ScaleMark> knobScaleMarks (juce::Rectangle<float> sliderBounds, int knobWidth)
@@ -309,6 +355,7 @@ MiniKnob::MiniKnob (juce::AudioProcessorValueTreeState& tree, KnobSets& sets, co
     auto* param = tree.getParameter (id);
 
     setUpSlider (slider, param, sets, capRole);
+    slider.paintOverKnob = [this] (juce::Graphics& g) { paintRing (g); };
     addAndMakeVisible (slider);
 
     attachment = attach (apvts, paramId, slider, param);
@@ -323,12 +370,12 @@ void MiniKnob::resized()
     slider.setBounds (getLocalBounds());
 }
 
-void MiniKnob::paintOverChildren (juce::Graphics& g)
+void MiniKnob::paintRing (juce::Graphics& g)
 {
     if (! showsOptOutRing (apvts, *slider.sets, paramId))
         return;
 
-    const auto b = getLocalBounds().toFloat();
+    const auto b = slider.getLocalBounds().toFloat();
     g.setColour (optOutRingColour);
     g.drawEllipse (b.getX() + 1.5f, b.getY() + 1.5f, juce::jmax (0.0f, b.getWidth() - 3.0f),
                    juce::jmax (0.0f, b.getHeight() - 3.0f), optOutRingThickness);

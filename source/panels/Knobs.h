@@ -1,6 +1,7 @@
 #pragma once
 
 #include "look/KnobLook.h"
+#include "paint/PixelCache.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -32,12 +33,22 @@ void keepBubbleInsideEditor (juce::Slider& slider);
 // A slider that hands a right-click (or control-click) to a callback instead
 // of dragging, marks its parameter as held in the touch set while the user
 // has it under the mouse, and keeps the framework's drag, value bubble and
-// double-click return for every other press.
-class RClickSlider : public juce::Slider
+// double-click return for every other press. Its panel's picture keeps the
+// knob but its pointer (under the knob look; under another, nothing of it),
+// so a move of the value draws the pointer alone.
+class RClickSlider : public juce::Slider, public DrawnAlone, public KnobInParts
 {
 public:
     RClickSlider();
     ~RClickSlider() override;
+
+    void paint (juce::Graphics& g) override;
+    void paintOverChildren (juce::Graphics& g) override;
+    bool paintsWhileLeftOut() const override { return true; }
+
+    // Drawn over the knob, pointer and all, as part of what moves with it:
+    // the opt-out mark of a knob with no room around it.
+    std::function<void (juce::Graphics&)> paintOverKnob;
 
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseDrag (const juce::MouseEvent& e) override;
@@ -86,7 +97,7 @@ std::vector<ScaleMark> knobScaleMarks (juce::Rectangle<float> sliderBounds, int 
 // The standard panel knob: a slider bound to one parameter, its legend
 // underneath, a ring of scale numbers, and a red ring while the knob is out of
 // animation. A knob whose ID names no parameter is built unbound and inert.
-class LabeledKnob : public juce::Component
+class LabeledKnob : public juce::Component, public HoldsDrawnAlone
 {
 public:
     LabeledKnob (juce::AudioProcessorValueTreeState& apvts, KnobSets& sets, const juce::String& paramId,
@@ -114,15 +125,15 @@ private:
 };
 
 // The small unlabelled knob of the sequencer stages: the same binding and
-// opt-out ring as the labelled knob, the slider filling the component.
-class MiniKnob : public juce::Component
+// opt-out ring as the labelled knob, the slider filling the component and
+// the ring drawn over it.
+class MiniKnob : public juce::Component, public HoldsDrawnAlone
 {
 public:
     MiniKnob (juce::AudioProcessorValueTreeState& apvts, KnobSets& sets, const juce::String& paramId,
               int capRole = capRoleDefault);
     ~MiniKnob() override;
 
-    void paintOverChildren (juce::Graphics& g) override;
     void resized() override;
 
     RClickSlider slider;
@@ -131,6 +142,9 @@ public:
     juce::AudioProcessorValueTreeState& apvts;
 
 private:
+    // Drawn by the slider, which fills the knob, after its own paint.
+    void paintRing (juce::Graphics& g);
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MiniKnob)
 };
 

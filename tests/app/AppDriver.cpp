@@ -6,12 +6,13 @@
 //   velunk_app_driver settings-path
 //       The host's settings file under the current HOME.
 //   velunk_app_driver seed [--preset N] [--patch-name NAME] [--window-x X] [--window-y Y]
-//                          [--zoom Z | --fit] [--flow on|off] [--first-open]
+//                          [--zoom Z | --fit] [--flow on|off] [--animate on|off] [--first-open]
 //                          [--default-case] [--roll-24 [--roll-from S]] [--reference FILE]
 //       Writes a fresh settings file: the window position and, as the last
 //       plug-in state, factory patch N with "opened" true and a zoom of Z (1
 //       unless given; with --fit no zoom, so the editor fits the screen).
-//       --flow sets FLOW; --first-open leaves "opened" out, so the editor
+//       --flow sets FLOW, --animate ANIMATE (the editor starts the knobs
+//       swinging as it opens); --first-open leaves "opened" out, so the editor
 //       rolls a random patch as on a first start. With --default-case, the
 //       patch has the default case (its list in a case of 24) and no cables.
 //       With --roll-24, the patch is the random patch of the first seed whose
@@ -136,6 +137,8 @@ int seed (const juce::StringArray& args)
         state.setProperty (zoomKey, zoom, nullptr);
     if (const auto flow = optionValue (args, "--flow", {}); flow.isNotEmpty())
         state.setProperty (velunk::options::flow.key, flow == "on", nullptr);
+    if (const auto animate = optionValue (args, "--animate", {}); animate.isNotEmpty())
+        state.setProperty (velunk::options::animOn.key, animate == "on", nullptr);
     if (patchName.isNotEmpty())
         state.setProperty (patchNameKey, patchName, nullptr);
     if (args.contains ("--default-case"))

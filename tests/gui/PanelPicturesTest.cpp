@@ -2,7 +2,8 @@
 // before panels kept pictures, every component drawing itself over what lies
 // beneath: at zoom 1 and at the zoom that fits a 1920 x 1200 screen, for a
 // voice, a running sequencer and a case of 24 slots, after a second of
-// display ticks whose repaints redrew parts of the pictures.
+// display ticks whose repaints redrew parts of the pictures; and with ANIMATE
+// on, every knob swinging, drawn over what its panel's picture keeps beneath.
 //
 // The two agree but for the framework's own rounding: a path drawn at another
 // pixel of the image (a picture starts at the panel's corner, not the
@@ -21,6 +22,7 @@
 
 #include <editor/PluginEditor.h>
 #include <frame/StateKeys.h>
+#include <processor/Animator.h>
 #include <processor/PluginProcessor.h>
 
 namespace rig = velunk::rig;
@@ -32,12 +34,13 @@ struct PictureCase
 {
     int program; // a factory program, or -1: the first random patch that fills a case of 24 slots
     bool fitted;
+    bool animate = false;
 };
 
 void PrintTo (const PictureCase& c, std::ostream* os)
 {
     *os << (c.program >= 0 ? "program " + std::to_string (c.program) : std::string ("24 slots"))
-        << (c.fitted ? ", fitted" : ", zoom 1");
+        << (c.fitted ? ", fitted" : ", zoom 1") << (c.animate ? ", ANIMATE" : "");
 }
 
 struct PanelPictures : rig::GuiTest, ::testing::WithParamInterface<PictureCase>
@@ -72,6 +75,7 @@ TEST_P (PanelPictures, ShowWhatThePanelsDrawnThemselvesShow)
                 break;
         }
     ASSERT_TRUE (GetParam().program >= 0 || processor.getCaseSize() == 24);
+    state.setProperty (velunk::options::animOn.key, GetParam().animate, nullptr);
 
     editor = std::make_unique<VelunkEditor> (processor);
     editor->stopDisplayClock();
@@ -95,6 +99,9 @@ TEST_P (PanelPictures, ShowWhatThePanelsDrawnThemselvesShow)
             processor.processBlock (buffer, midi);
         }
         recorder.areas.clear();
+        // The animator's 20 ticks a second between the display's 30.
+        if (processor.animator != nullptr && (tick + 1) * 2 / 3 != tick * 2 / 3)
+            processor.animator->timerCallback();
         editor->timerCallback();
         juce::RectangleList<int> dirty;
         for (const auto& area : recorder.areas)
@@ -148,14 +155,16 @@ TEST_P (PanelPictures, ShowWhatThePanelsDrawnThemselvesShow)
         // One pixel in a thousand.
         EXPECT_LE (offAStep, drawn.getWidth() * drawn.getHeight() / 1000) << which;
     }
-    rig::saveForInspection (pictures,
-                            "pictures-" + juce::String (GetParam().program) + (GetParam().fitted ? "-fit" : "-1"));
-    rig::saveForInspection (drawn, "drawn-" + juce::String (GetParam().program) + (GetParam().fitted ? "-fit" : "-1"));
+    const auto name = juce::String (GetParam().program) + (GetParam().fitted ? "-fit" : "-1")
+                    + (GetParam().animate ? "-anim" : "");
+    rig::saveForInspection (pictures, "pictures-" + name);
+    rig::saveForInspection (drawn, "drawn-" + name);
 }
 
 INSTANTIATE_TEST_SUITE_P (Cases, PanelPictures,
                           ::testing::Values (PictureCase { 0, false }, PictureCase { 0, true },
                                              PictureCase { 50, true }, PictureCase { -1, false },
-                                             PictureCase { -1, true }));
+                                             PictureCase { -1, true }, PictureCase { 50, true, true },
+                                             PictureCase { -1, false, true }, PictureCase { -1, true, true }));
 
 } // namespace

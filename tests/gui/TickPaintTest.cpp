@@ -4,6 +4,7 @@
 // zoom that fits the case on a 1920 x 1200 screen. And that the picture the
 // ticks build up is the picture a whole paint gives.
 
+#include "FullCaseRoll.h"
 #include "gui/FittedZoom.h"
 #include "gui/GuiRig.h"
 #include "gui/RepaintRecorder.h"
@@ -12,10 +13,14 @@
 
 #include <editor/DisplayTick.h>
 #include <editor/PluginEditor.h>
+#include <frame/KnobWrites.h>
 #include <frame/StateKeys.h>
+#include <panels/Controls.h>
+#include <panels/Knobs.h>
 #include <panels/Led.h>
 #include <panels/PanelBase.h>
 #include <paint/PixelCache.h>
+#include <processor/Animator.h>
 #include <processor/PluginProcessor.h>
 
 #include <map>
@@ -64,14 +69,34 @@ struct TickPaint : rig::GuiTest, ::testing::WithParamInterface<int>
     juce::Image screen;
     std::vector<Painted> painted;
 
-    void open (int program, bool flow)
+    // A factory program; with program heavyRoll the 24-slot roll of seed 19
+    // (23 modules, 70 cables), with withFaders the first factory program
+    // that places a Spectra; with animate, ANIMATE on as the editor opens.
+    static constexpr int heavyRoll = -1, withFaders = -2;
+    void open (int program, bool flow, bool animate = false)
     {
         velunk::applyTheme (0);
         auto& state = processor.parameters.state;
         state.setProperty (velunk::stateKeys::opened, true, nullptr);
         state.setProperty (velunk::options::flow.key, flow, nullptr);
         processor.prepareToPlay (rig::TickAudio::sampleRate, rig::TickAudio::blockSize);
-        processor.applyPreset (program);
+        if (program == heavyRoll)
+            ASSERT_EQ (velunk::rig::rollFullCase (processor, 19), 19);
+        else if (program == withFaders)
+        {
+            const auto placesFaders = [this]
+            {
+                const auto placed = processor.getPlacedModules();
+                return std::any_of (placed.begin(), placed.end(),
+                                    [] (const auto& key) { return key.startsWith ("spc"); });
+            };
+            for (int i = 0; i < processor.getNumPrograms() && ! placesFaders(); ++i)
+                processor.applyPreset (i);
+            ASSERT_TRUE (placesFaders());
+        }
+        else
+            processor.applyPreset (program);
+        state.setProperty (velunk::options::animOn.key, animate, nullptr);
 
         editor = std::make_unique<VelunkEditor> (processor);
         editor->stopDisplayClock();
@@ -95,19 +120,50 @@ struct TickPaint : rig::GuiTest, ::testing::WithParamInterface<int>
     }
 
     // One tick's worth of audio and the tick; the areas it asked to repaint
-    // are in the recorder.
+    // are in the recorder. With ANIMATE on, the animator's ticks come
+    // between the display's, 20 to its 30 a second.
     void tick()
     {
         audio.play();
         recorder->areas.clear();
+        if (processor.animator != nullptr && (ticks + 1) * 2 / 3 != ticks * 2 / 3)
+            processor.animator->timerCallback();
+        ++ticks;
         editor->timerCallback();
     }
+    int ticks = 0;
 
     // A tick, then what it asked for painted.
     void tickAndPaint()
     {
         tick();
         rig::paintOver (screen, *editor, recorder->areas, editor->getLocalBounds());
+    }
+
+    // How many pixels of the screen the ticks built up differ by more than
+    // `tolerance` levels from the whole editor painted afresh, every picture
+    // drawn anew (kept in `wholePaint`).
+    juce::Image wholePaint;
+    int differingFromAWholePaint (int tolerance)
+    {
+        std::function<void (juce::Component&)> forget = [&] (juce::Component& c)
+        {
+            for (auto* child : c.getChildren())
+            {
+                if (auto* picture = dynamic_cast<velunk::PixelCache*> (child->getCachedComponentImage()))
+                    picture->releaseResources();
+                forget (*child);
+            }
+        };
+        forget (editor->content);
+        wholePaint = rig::paintWhole (*editor);
+
+        int differing = 0;
+        for (int y = 0; y < wholePaint.getHeight(); ++y)
+            for (int x = 0; x < wholePaint.getWidth(); ++x)
+                if (! rig::coloursNear (wholePaint.getPixelAt (x, y), screen.getPixelAt (x, y), tolerance))
+                    ++differing;
+        return differing;
     }
 
     // Every component under the case that has no picture of its own gets a spy.
@@ -334,6 +390,153 @@ TEST_F (TickPaint, WithFlowOnCablesRepaintOnlyAlongThemselves)
     EXPECT_LE (editor->casePixelsDrawn - caseDrawn, lampPixels);
 }
 
+// Every slider under the case (the knobs, the sequencers' stage knobs, the
+// faders), in the order they are painted, with the value it shows.
+std::vector<std::pair<juce::Slider*, double>> sliderValues (juce::Component& root)
+{
+    std::vector<std::pair<juce::Slider*, double>> all;
+    std::function<void (juce::Component&)> walk = [&] (juce::Component& c)
+    {
+        for (auto* child : c.getChildren())
+        {
+            if (auto* slider = dynamic_cast<juce::Slider*> (child))
+                all.emplace_back (slider, slider->getValue());
+            walk (*child);
+        }
+    };
+    walk (root);
+    return all;
+}
+
+// The panels' pictures and how often the panels' own paint has run in them.
+juce::int64 panelPaints (juce::Component& root)
+{
+    juce::int64 n = 0;
+    std::function<void (juce::Component&)> walk = [&] (juce::Component& c)
+    {
+        for (auto* child : c.getChildren())
+        {
+            if (auto* picture = dynamic_cast<velunk::PixelCache*> (child->getCachedComponentImage()))
+                n += picture->ownerPaints;
+            walk (*child);
+        }
+    };
+    walk (root);
+    return n;
+}
+
+// ANIMATE on, counted: a knob that moves repaints its own rectangle and is
+// drawn there alone, from what its panel's picture keeps beneath it; no
+// panel's own paint runs, and no knob that stood still is drawn. First one
+// knob turned as the animator turns it, then whole frames of the animator,
+// over the heavy 24-slot roll (knobs and sequencer stage knobs) and over a
+// factory patch with a filter bank's faders. No audio plays: the lamps
+// stand still.
+struct AnimatedFrame : TickPaint
+{
+};
+
+TEST_P (AnimatedFrame, DrawsTheKnobsThatMovedAndNothingElse)
+{
+    ASSERT_NO_FATAL_FAILURE (open (GetParam(), false, true));
+    ASSERT_NE (processor.animator, nullptr);
+    spyOnEverything (editor->content);
+    screen = rig::paintWhole (*editor); // the spies' own repaints
+    for (int i = 0; i < 3; ++i)
+        tickAndPaint(); // lamps settle without audio
+    const auto paintsBefore = panelPaints (editor->content);
+
+    // What a frame repainted and drew, against the knobs that moved.
+    const auto checkFrame = [&] (const std::vector<std::pair<juce::Slider*, double>>& before, const char* what)
+    {
+        // Hidden knobs (a Time Rift's free times while it syncs) move unseen.
+        const auto onEditor = [this] (juce::Component* c)
+        {
+            for (; c != editor.get(); c = c->getParentComponent())
+                if (! c->isVisible())
+                    return false;
+            return true;
+        };
+        std::set<juce::Component*> moved;
+        for (const auto& [slider, value] : before)
+            if (slider->getValue() != value && onEditor (slider))
+                moved.insert (slider);
+
+        for (const auto& area : recorder->areas)
+            EXPECT_TRUE (std::any_of (moved.begin(), moved.end(),
+                                      [&] (juce::Component* knob)
+                                      { return inEditor (*knob).expanded (2).contains (area); }))
+                << what << ": " << area.toString() << " is no moved knob's";
+
+        painted.clear();
+        rig::paintOver (screen, *editor, recorder->areas, editor->getLocalBounds());
+        std::set<juce::Component*> drawn;
+        for (const auto& p : painted)
+        {
+            if (p.component == &editor->overlay)
+                continue; // the cables over the knobs, copied from their picture
+            const auto where = editor->getLocalArea (p.component, p.area);
+            // A lamp that shares an edge pixel with a moved fader is drawn
+            // again in that pixel, over it in turn.
+            const bool sharedPixels = dynamic_cast<velunk::Led*> (p.component) != nullptr
+                                   && std::any_of (moved.begin(), moved.end(),
+                                                   [&] (juce::Component* knob)
+                                                   { return inEditor (*knob).expanded (2).contains (where); });
+            EXPECT_TRUE (moved.count (p.component) == 1 || sharedPixels)
+                << what << ": " << typeid (*p.component).name() << " painted " << where.toString();
+            if (moved.count (p.component) == 1)
+                drawn.insert (p.component);
+        }
+        EXPECT_EQ (drawn.size(), moved.size()) << what << ": every knob that moved is drawn";
+        return moved.size();
+    };
+
+    // One knob of the case, turned as the animator turns one.
+    auto sliders = sliderValues (editor->content);
+    velunk::RClickSlider* one = nullptr;
+    for (const auto& [slider, value] : sliders)
+        if (auto* knob = dynamic_cast<velunk::RClickSlider*> (slider);
+            one == nullptr && knob != nullptr && knob->touchParam != nullptr && knob->isVisible())
+            one = knob;
+    ASSERT_NE (one, nullptr);
+    recorder->areas.clear();
+    velunk::setNotifyingHost (*one->touchParam, one->touchParam->getValue() > 0.5f ? 0.25f : 0.75f);
+    EXPECT_EQ (checkFrame (sliders, "one knob"), 1u);
+
+    // Frames of the animator.
+    size_t movedInAll = 0, fadersMoved = 0;
+    for (int frame = 0; frame < 6; ++frame)
+    {
+        sliders = sliderValues (editor->content);
+        recorder->areas.clear();
+        processor.animator->timerCallback();
+        movedInAll += checkFrame (sliders, ("frame " + std::to_string (frame)).c_str());
+        for (const auto& [slider, value] : sliders)
+            fadersMoved += dynamic_cast<velunk::Fader*> (slider) != nullptr && slider->getValue() != value ? 1u : 0u;
+    }
+    EXPECT_GT (movedInAll, 6u * 20u) << "the knobs swing";
+    if (GetParam() == withFaders)
+    {
+        EXPECT_GT (fadersMoved, 6u) << "the faders swing";
+    }
+    EXPECT_EQ (panelPaints (editor->content), paintsBefore) << "a panel's own paint ran for a knob";
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, AnimatedFrame, ::testing::Values (TickPaint::heavyRoll, TickPaint::withFaders));
+
+// With ANIMATE on as well, what the ticks' and the animator's repaints built
+// up on the screen is the whole editor painted afresh, to the last level: a
+// moving knob's pointer is drawn over what was kept beneath it exactly as a
+// whole paint draws it.
+TEST_F (TickPaint, AnimatedTicksAddUpToAWholePaint)
+{
+    ASSERT_NO_FATAL_FAILURE (open (heavyRoll, true, true));
+    ASSERT_NE (processor.animator, nullptr);
+    for (int i = 0; i < 30; ++i)
+        tickAndPaint();
+    EXPECT_EQ (differingFromAWholePaint (0), 0);
+}
+
 // The window beneath the editor paints only where the zoomed case leaves
 // part of a pixel uncovered, along its right and bottom edges; a tick inside
 // the case does not reach it. What the window shows is what it showed when
@@ -431,29 +634,12 @@ TEST_P (TickPaint, TickedPaintsAddUpToAWholePaint)
     for (int i = 0; i < 30; ++i)
         tickAndPaint();
 
-    std::function<void (juce::Component&)> forget = [&] (juce::Component& c)
-    {
-        for (auto* child : c.getChildren())
-        {
-            if (auto* picture = dynamic_cast<velunk::PixelCache*> (child->getCachedComponentImage()))
-                picture->releaseResources();
-            forget (*child);
-        }
-    };
-    forget (editor->content);
-    const auto whole = rig::paintWhole (*editor);
-
     // A repaint area shown through the zoom is rounded to whole pixels by
     // the framework, so the outermost pixels of a lamp's glow may keep a
     // level a few steps off; nothing more.
-    int differing = 0;
-    for (int y = 0; y < whole.getHeight(); ++y)
-        for (int x = 0; x < whole.getWidth(); ++x)
-            if (! rig::coloursNear (whole.getPixelAt (x, y), screen.getPixelAt (x, y), 6))
-                ++differing;
-    EXPECT_EQ (differing, 0);
+    EXPECT_EQ (differingFromAWholePaint (6), 0);
     rig::saveForInspection (screen, "ticked-" + juce::String (GetParam()));
-    rig::saveForInspection (whole, "whole-" + juce::String (GetParam()));
+    rig::saveForInspection (wholePaint, "whole-" + juce::String (GetParam()));
 }
 
 INSTANTIATE_TEST_SUITE_P (Programs, TickPaint, ::testing::Values (0, 50));

@@ -1,7 +1,9 @@
 // A panel's picture serves a lamp's change by copying back what lies beneath
-// the lamp and painting the lamp alone. Whatever the lamps do, the picture
-// shown must be the one a fresh paint gives, pixel for pixel; a lamp that a
-// later widget overlaps is drawn in order like any widget.
+// the lamp and painting the lamp alone, and a dial's (a knob's) by copying
+// back what lies beneath it with its face and painting its hand. Whatever the
+// lamps and dials do, the picture shown must be the one a fresh paint gives,
+// pixel for pixel; one that a later widget overlaps is drawn in order like
+// any widget.
 
 #include <look/Palette.h>
 #include <panels/Led.h>
@@ -173,5 +175,109 @@ TEST_P (PixelCacheLamps, HiddenMovedAndRemovedLampsLeaveNoTrace)
 }
 
 INSTANTIATE_TEST_SUITE_P (Zooms, PixelCacheLamps, ::testing::Values (1.0f, 0.637158f));
+
+// A dial in a holder, as a knob sits in its widget: a face that stays while
+// the value moves, and a hand that follows it. The picture keeps the face
+// with what lies beneath; the dial's repaint draws the hand alone.
+struct Dial : juce::Component, velunk::DrawnAlone
+{
+    void paint (juce::Graphics& g) override
+    {
+        const auto b = getLocalBounds().toFloat().reduced (2.0f);
+        if (! overKept)
+        {
+            g.setColour (juce::Colours::orange);
+            g.fillEllipse (b);
+        }
+        if (! leftOut)
+        {
+            g.setColour (juce::Colours::white);
+            g.drawLine ({ b.getCentre(), b.getCentre().getPointOnCircumference (b.getWidth() / 2.0f, angle) }, 2.4f);
+        }
+    }
+
+    void turn (float a)
+    {
+        angle = a;
+        repaint();
+    }
+
+    float angle = 0.0f;
+};
+
+struct DialHolder : juce::Component, velunk::HoldsDrawnAlone
+{
+    DialHolder()
+    {
+        addAndMakeVisible (dial);
+        addAndMakeVisible (legend);
+    }
+
+    void paint (juce::Graphics& g) override
+    {
+        g.setColour (ring);
+        g.drawEllipse (dial.getBounds().toFloat().expanded (3.0f), 1.6f);
+    }
+
+    Dial dial;
+    Cover legend; // later than the dial: where it shares the dial's pixels, the dial is drawn in order
+    juce::Colour ring { juce::Colours::red };
+};
+
+struct PixelCacheDials : ::testing::TestWithParam<float>
+{
+};
+
+TEST_P (PixelCacheDials, TurnedDialsShowWhatAFreshPaintShows)
+{
+    Case c (GetParam());
+    std::array<DialHolder, 2> holders;
+    holders[0].setBounds (30, 140, 80, 100);
+    holders[1].setBounds (130, 140, 80, 100);
+    for (auto& h : holders)
+    {
+        h.dial.setBounds (20, 10, 40, 40);
+        c.panel.addAndMakeVisible (h);
+    }
+    holders[0].legend.setBounds (10, 70, 60, 20);
+    holders[1].legend.setBounds (30, 40, 40, 30); // over the dial's corner
+    c.paintWhole();
+    // The first turn keeps what lies beneath the free dial.
+    holders[0].dial.turn (0.1f);
+    c.paintWhole();
+
+    for (int step = 0; step < 8; ++step)
+    {
+        for (auto& h : holders)
+            h.dial.turn (0.4f * (float) step);
+        const auto ownerPaints = c.picture().ownerPaints;
+        const auto shown = c.paintWhole();
+        // The free dial is drawn alone; the covered one with its holder.
+        EXPECT_EQ (c.picture().ownerPaints, ownerPaints + 1) << "step " << step;
+        EXPECT_EQ (differingPixels (shown, c.paintFresh(), 2), 0) << "step " << step;
+    }
+
+    // Hidden, the holder's place is the panel's own redraw, whose one-pixel
+    // rim the renderer may round a level or two off a whole paint.
+    holders[1].setVisible (false);
+    EXPECT_EQ (differingPixels (c.paintWhole(), c.paintFresh(), 2), 0) << "hidden";
+    for (int step = 0; step < 4; ++step)
+    {
+        holders[0].dial.turn (1.0f + 0.3f * (float) step);
+        const auto ownerPaints = c.picture().ownerPaints;
+        const auto shown = c.paintWhole();
+        EXPECT_EQ (c.picture().ownerPaints, ownerPaints) << "step " << step;
+        EXPECT_EQ (differingPixels (shown, c.paintFresh()), 0) << "step " << step;
+    }
+
+    // The holder's own paint changes: what lies beneath the dial is drawn anew.
+    holders[0].ring = juce::Colours::green;
+    holders[0].repaint();
+    EXPECT_EQ (differingPixels (c.paintWhole(), c.paintFresh(), 2), 0);
+    holders[0].dial.turn (2.5f);
+    EXPECT_EQ (differingPixels (c.paintWhole(), c.paintFresh()), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P (Zooms, PixelCacheDials, ::testing::Values (1.0f, 0.637158f));
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 namespace
 {
@@ -42,6 +43,23 @@ void drawThroughRenderer (juce::Graphics& g, const juce::Image& picture, float s
     g.drawImageTransformed (
         picture.getClippedImage (reached),
         juce::AffineTransform::translation (reached.getPosition().toFloat() - offset).scaled (1.0f / scale));
+}
+
+// A window through c's clip and placement, its colour opaque black and, for
+// a picture blended straight, low resampling quality (as the cables' picture
+// is drawn), with `draw` drawn on it.
+juce::Image blendedOnWindow (const Through& c, bool straight, const juce::RectangleList<int>& pieces,
+                             const std::function<void (juce::Graphics&)>& draw)
+{
+    juce::Image window (c.window, 260, 160, true);
+    juce::Graphics g (window);
+    fillAndClip (g, window.getBounds(), c.clip, pieces);
+    g.addTransform (juce::AffineTransform::scale (c.scale).translated (c.fraction));
+    g.setColour (juce::Colours::black);
+    if (straight)
+        g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+    draw (g);
+    return window;
 }
 
 // A picture copied onto the window's image row by row gives the pixels the
@@ -191,24 +209,20 @@ TEST (RendererAccessBlend, RowsBlendedAreTheBytesTheRendererDraws)
         for (const auto& part : parts)
         {
             SCOPED_TRACE (c.name() + " " + part.toString());
+            // On whole pixels of the window, but for the last case's fraction.
+            const auto corner = part.getPosition().toFloat() + juce::Point<float> (5.0f, 2.0f)
+                              - (c.straight ? c.fraction : juce::Point<float>());
+            const auto placed = juce::AffineTransform::translation (corner).scaled (1.0f / c.scale);
             const auto paint = [&] (bool byRenderer, bool& straight)
             {
-                juce::Image window (c.window, 260, 160, true);
-                juce::Graphics g (window);
-                fillAndClip (g, window.getBounds(), c.clip, pieces);
-                g.addTransform (juce::AffineTransform::scale (c.scale).translated (c.fraction));
-                g.setColour (juce::Colours::black);
-                if (c.straight)
-                    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
-                // On whole pixels of the window, but for the last case's fraction.
-                const auto corner = part.getPosition().toFloat() + juce::Point<float> (5.0f, 2.0f)
-                                  - (c.straight ? c.fraction : juce::Point<float>());
-                const auto placed = juce::AffineTransform::translation (corner).scaled (1.0f / c.scale);
-                if (byRenderer)
-                    g.drawImageTransformed (picture.getClippedImage (part), placed);
-                else
-                    straight = velunk::blendOnto (g, picture, part, placed);
-                return window;
+                return blendedOnWindow (c, c.straight, pieces,
+                                        [&] (juce::Graphics& g)
+                                        {
+                                            if (byRenderer)
+                                                g.drawImageTransformed (picture.getClippedImage (part), placed);
+                                            else
+                                                straight = velunk::blendOnto (g, picture, part, placed);
+                                        });
             };
 
             bool straight = false, unused = false;
@@ -216,6 +230,100 @@ TEST (RendererAccessBlend, RowsBlendedAreTheBytesTheRendererDraws)
             const auto drawn = paint (true, unused);
             EXPECT_EQ (straight, c.straight);
             EXPECT_EQ (velunk::rig::rowsDiffering (blended, drawn), 0);
+        }
+}
+
+// The inked tiles of a picture blended piece by piece of a clip of many
+// small pieces (the knobs of a case repainted at once) give the bytes the
+// renderer gives drawing the whole picture, its other tiles being clear; a
+// clip with soft edges and a picture that lands between pixels are left to
+// the renderer, with nothing drawn.
+TEST (RendererAccessBlend, InkedTilesBlendedPieceByPieceAreTheBytesTheRendererDraws)
+{
+    constexpr int tile = 8;
+    juce::Image picture (juce::Image::ARGB, 203, 149, true);
+    std::vector<bool> inked;
+    const int across = (picture.getWidth() + tile - 1) / tile, down = (picture.getHeight() + tile - 1) / tile;
+    {
+        const juce::Image::BitmapData pixels (picture, juce::Image::BitmapData::writeOnly);
+        juce::Random random (29);
+        for (int ty = 0; ty < down; ++ty)
+            for (int tx = 0; tx < across; ++tx)
+            {
+                // Clear tiles, tiles of strokes between clear runs, full tiles.
+                const int kind = random.nextInt (3);
+                inked.push_back (kind != 0);
+                for (int y = ty * tile; y < juce::jmin (picture.getHeight(), (ty + 1) * tile); ++y)
+                    for (int x = tx * tile; x < juce::jmin (picture.getWidth(), (tx + 1) * tile); ++x)
+                    {
+                        const auto alpha = (juce::uint8) (
+                            kind == 0 || (kind == 1 && (x + y) % 5 != 0) ? 0 : random.nextInt (256));
+                        const auto part = [&] { return (juce::uint8) (alpha == 0 ? 0 : random.nextInt (alpha + 1)); };
+                        reinterpret_cast<juce::PixelARGB*> (pixels.getPixelPointer (x, y))
+                            ->setARGB (alpha, part(), part(), part());
+                    }
+            }
+    }
+    const auto isInked = [&] (int tx, int ty) { return inked[(size_t) (ty * across + tx)]; };
+
+    // Many small pieces, some a pixel wide, some across tile edges.
+    juce::RectangleList<int> pieces;
+    for (int i = 0; i < 60; ++i)
+        pieces.add ({ 3 + (i % 10) * 25, 2 + (i / 10) * 26, 1 + (i * 7) % 19, 1 + (i * 5) % 17 });
+
+    struct TileCase : Through
+    {
+        bool straight;
+    };
+    const TileCase cases[] = {
+        { { juce::Image::ARGB, 1.0f, {}, Clip::pieces }, true },
+        { { juce::Image::RGB, 0.637158f, { 0.37f, 0.61f }, Clip::pieces }, true },
+        { { juce::Image::ARGB, 0.637158f, { 0.37f, 0.61f }, Clip::whole }, true },
+        { { juce::Image::RGB, 0.637158f, { 0.1f, 0.9f }, Clip::softEdged }, false },
+        { { juce::Image::RGB, 1.0f, { 0.3f, 0.0f }, Clip::pieces }, false },
+    };
+    const juce::Rectangle<int> withins[] = { { 0, 0, 203, 149 }, { 11, 5, 130, 97 } };
+
+    for (const auto& c : cases)
+        for (const auto& within : withins)
+        {
+            SCOPED_TRACE (c.name() + " " + within.toString());
+            const auto corner = juce::Point<float> (4.0f, 3.0f) - (c.straight ? c.fraction : juce::Point<float>());
+            const auto paint = [&] (bool byRenderer, bool& straight)
+            {
+                return blendedOnWindow (c, c.straight, pieces,
+                                        [&] (juce::Graphics& g)
+                                        {
+                                            if (byRenderer)
+                                                g.drawImageTransformed (picture.getClippedImage (within),
+                                                                        juce::AffineTransform::translation (
+                                                                            corner + within.getPosition().toFloat())
+                                                                            .scaled (1.0f / c.scale));
+                                            else
+                                                straight = velunk::blendTilesOnto (
+                                                    g, picture, within,
+                                                    juce::AffineTransform::translation (corner).scaled (1.0f / c.scale),
+                                                    tile, isInked);
+                                        });
+            };
+
+            bool straight = false, unused = false;
+            const auto blended = paint (false, straight);
+            EXPECT_EQ (straight, c.straight);
+            juce::Image untouched (c.window, 260, 160, true);
+            {
+                juce::Graphics g (untouched);
+                fillAndClip (g, untouched.getBounds(), c.clip, pieces);
+            }
+            if (straight)
+            {
+                EXPECT_EQ (velunk::rig::rowsDiffering (blended, paint (true, unused)), 0);
+                EXPECT_GT (velunk::rig::rowsDiffering (blended, untouched), 0);
+            }
+            else
+            {
+                EXPECT_EQ (velunk::rig::rowsDiffering (blended, untouched), 0);
+            }
         }
 }
 

@@ -1,6 +1,7 @@
 #include "editor/PluginEditor.h"
 
 #include "editor/CaseGeometry.h"
+#include "look/KnobLook.h"
 #include "look/Palette.h"
 #include "look/UiHelpers.h"
 #include "frame/ModuleKinds.h"
@@ -42,8 +43,8 @@ void VelunkEditor::Content::paint (juce::Graphics& g)
     namespace colours = velunk::colours;
     const int w = getWidth(), h = getHeight();
 
-    g.setGradientFill (juce::ColourGradient (colours::cabinet.brighter (0.08f), 0.0f, 0.0f,
-                                             colours::cabinet.darker (0.25f), 0.0f, (float) h, false));
+    const auto top = colours::cabinet.brighter (0.08f);
+    g.setGradientFill (juce::ColourGradient (top, 0.0f, 0.0f, colours::cabinet.darker (0.25f), 0.0f, (float) h, false));
     g.fillAll();
 
     // Seams between the rows, just above each row's plates.
@@ -59,7 +60,9 @@ void VelunkEditor::Content::paint (juce::Graphics& g)
     if (drawerWidth == geometry::drawerWidthClosed)
     {
         juce::Graphics::ScopedSaveState saved (g);
-        g.setColour (colours::headerLight.withAlpha (0.5f));
+        // Soft, but readable on the drawer's shade near the top of the case.
+        const auto drawer = top.overlaidWith (juce::Colours::black.withAlpha (0.3f));
+        g.setColour (velunk::readableOn (drawer.overlaidWith (colours::headerLight.withAlpha (0.5f)), drawer));
         g.setFont (velunk::uiFont (8.5f, juce::Font::plain, 0.2f));
         g.addTransform (
             juce::AffineTransform::rotation (-juce::MathConstants<float>::halfPi, (float) drawerWidth * 0.5f, 200.0f));
@@ -73,7 +76,8 @@ void VelunkEditor::Content::paint (juce::Graphics& g)
 
     if (const auto area = usageLineArea(); ! area.isEmpty())
     {
-        g.setColour (colours::headerLight.withAlpha (0.65f));
+        // Soft, but readable on the case.
+        g.setColour (velunk::readableOn (top.overlaidWith (colours::headerLight.withAlpha (0.65f)), top));
         g.setFont (velunk::uiFont (10.0f));
         g.drawText (usageLine, area, juce::Justification::centredRight, true);
     }

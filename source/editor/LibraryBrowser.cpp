@@ -169,7 +169,7 @@ void LibraryBrowser::paint (juce::Graphics& g)
 
     for (int c = 0; c < categories.size() && c < (int) files.size(); ++c)
     {
-        g.setColour (colours::accent);
+        g.setColour (popupLook::accentText());
         g.setFont (uiFont (11.0f, juce::Font::bold));
         g.drawText (categories[c], columnWidth * c + 12, 40, 158, 18, juce::Justification::centredLeft, true);
 
@@ -197,7 +197,7 @@ void LibraryBrowser::paint (juce::Graphics& g)
             {
                 g.setColour (colours::accent);
                 g.fillRoundedRectangle (badgeArea (c, r).toFloat(), 3.0f);
-                g.setColour (juce::Colours::white);
+                g.setColour (popupLook::textOnAccent (colours::accent));
                 g.setFont (uiFont (9.0f, juce::Font::bold));
                 g.drawText ("LOAD", badgeArea (c, r), juce::Justification::centred, true);
                 g.setFont (uiFont (11.0f));

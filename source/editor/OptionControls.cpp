@@ -15,7 +15,7 @@ namespace velunk
 void optionLook::paintFrame (juce::Graphics& g, const juce::String& title)
 {
     g.fillAll (popupLook::background);
-    g.setColour (colours::accent);
+    g.setColour (popupLook::accentText());
     g.setFont (uiFont (12.0f, juce::Font::bold));
     g.drawText (title, 16, 10, 200, 18, juce::Justification::centredLeft, true);
 }

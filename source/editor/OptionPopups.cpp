@@ -154,6 +154,8 @@ void RepatchOptions::updateAndRepaint()
     density.setEnabled (! readFlag (state, options::rpDensityRandom));
     melodic.setEnabled (! readFlag (state, options::rpMelodicRandom));
     flowOrder.setEnabled (readFlag (state, options::rpReorder));
+    flowOrder.setColour (juce::ToggleButton::textColourId,
+                         flowOrder.isEnabled() ? popupLook::text : popupLook::dimText);
     repaint();
 }
 

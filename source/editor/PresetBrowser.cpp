@@ -84,7 +84,7 @@ void PresetBrowser::paint (juce::Graphics& g)
     for (size_t c = 0; c < cats.size(); ++c)
     {
         const int column = (int) c;
-        g.setColour (colours::accent);
+        g.setColour (popupLook::accentText());
         g.setFont (uiFont (11.0f, juce::Font::bold));
         g.drawText (cats[c].name, columnWidth * column + 12, 5, 140, 16, juce::Justification::centredLeft, true);
 
@@ -94,17 +94,17 @@ void PresetBrowser::paint (juce::Graphics& g)
             const auto& item = cats[c].items[r];
             const int row = (int) r;
             const bool isCurrent = item.index == current;
+            auto ground = popupLook::background;
             if (isCurrent)
-            {
-                g.setColour (colours::accent.withAlpha (0.85f));
-                g.fillRect (rowArea (column, row));
-            }
+                ground = ground.overlaidWith (colours::accent.withAlpha (0.85f));
             if (rowHit (column, row, hover))
+                ground = ground.overlaidWith (juce::Colours::white.withAlpha (0.08f));
+            if (ground != popupLook::background)
             {
-                g.setColour (juce::Colours::white.withAlpha (0.08f));
+                g.setColour (ground);
                 g.fillRect (rowArea (column, row));
             }
-            g.setColour (isCurrent ? juce::Colours::white : popupLook::text);
+            g.setColour (isCurrent ? popupLook::textOnAccent (ground) : popupLook::text);
             g.drawText (item.name, textArea (column, row), juce::Justification::centredLeft, true);
         }
     }

@@ -55,6 +55,18 @@ juce::Colour clearestOn (juce::Colour background)
              : juce::Colours::white;
 }
 
+juce::Colour readableOn (juce::Colour colour, juce::Colour ground)
+{
+    const auto towards = clearestOn (ground);
+    for (float step = 0.0f; step < 1.0f; step += 0.05f)
+    {
+        const auto moved = colour.interpolatedWith (towards, step);
+        if (contrastRatio (moved, ground) >= VelunkLookAndFeel::menuContrast + VelunkLookAndFeel::readableRoom)
+            return moved;
+    }
+    return towards;
+}
+
 namespace
 {
 // Angles run clockwise from straight up, as the slider passes them.
@@ -171,19 +183,25 @@ void VelunkLookAndFeel::applyPalette()
     setColour (juce::TextButton::buttonColourId, bg.darker (0.04f));
     setColour (juce::TextButton::buttonOnColourId, colours::jackOrange);
     setColour (juce::TextButton::textColourOffId, colours::text);
-    setColour (juce::TextButton::textColourOnId, colours::text);
+    // On the pressed colour only where it reads there: a light text on
+    // Neon's cyan or a dark one on Sunburst's red would not.
+    setColour (juce::TextButton::textColourOnId, readableOn (colours::text, colours::jackOrange));
     setColour (juce::Label::textColourId, colours::textDim);
     setColour (juce::Slider::textBoxTextColourId, colours::text);
-    setColour (juce::BubbleComponent::backgroundColourId, colours::panelLo.darker (0.35f));
+    const auto bubble = colours::panelLo.darker (0.35f);
+    setColour (juce::BubbleComponent::backgroundColourId, bubble);
     setColour (juce::BubbleComponent::outlineColourId, colours::accent);
+    // A knob's value bubble writes in the tooltip's colour, the framework's
+    // white, which a light finish's bubble is too light for.
+    setColour (juce::TooltipWindow::textColourId, readableOn (juce::Colours::white, bubble));
 }
 
-juce::Colour VelunkLookAndFeel::disabledMenuText (juce::Colour text, juce::Colour background)
+juce::Colour VelunkLookAndFeel::disabledText (juce::Colour text, juce::Colour background, double floor)
 {
     for (float fade = 0.5f; fade > 0.0f; fade -= 0.05f)
     {
         const auto faded = text.interpolatedWith (background, fade);
-        if (contrastRatio (faded, background) >= menuContrast)
+        if (contrastRatio (faded, background) >= floor)
             return faded;
     }
     return text;
@@ -207,9 +225,8 @@ void VelunkLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectan
         return;
     }
 
-    const auto dimmed = disabledMenuText (textColour != nullptr ? *textColour
-                                                                : findColour (juce::PopupMenu::textColourId),
-                                          findColour (juce::PopupMenu::backgroundColourId));
+    const auto dimmed = disabledText (textColour != nullptr ? *textColour : findColour (juce::PopupMenu::textColourId),
+                                      findColour (juce::PopupMenu::backgroundColourId));
     LookAndFeel_V4::drawPopupMenuItem (g, area, false, true, false, isTicked, hasSubMenu, text, shortcutKeyText, icon,
                                        &dimmed);
 }
@@ -228,14 +245,47 @@ void VelunkLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& but
 {
     const auto font = getTextButtonFont (button, button.getHeight());
     g.setFont (font);
-    g.setColour (
-        button
-            .findColour (button.getToggleState() ? juce::TextButton::textColourOnId : juce::TextButton::textColourOffId)
-            .withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f));
+    const bool on = button.getToggleState();
+    const auto text = button.findColour (on ? juce::TextButton::textColourOnId : juce::TextButton::textColourOffId);
+    const auto fill = button.findColour (on ? juce::TextButton::buttonOnColourId : juce::TextButton::buttonColourId);
+    g.setColour (button.isEnabled() ? text : disabledText (text, fill, menuContrast + readableRoom));
 
     const auto area = buttonTextArea (button, font);
     if (area.getWidth() > 0)
         g.drawFittedText (button.getButtonText(), area, juce::Justification::centred, 1, narrowestText);
+}
+
+void VelunkLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour& background,
+                                              bool highlighted, bool down)
+{
+    if (button.isEnabled())
+    {
+        LookAndFeel_V4::drawButtonBackground (g, button, background, highlighted, down);
+        return;
+    }
+
+    // As the framework draws an enabled one that nothing presses or points at.
+    constexpr float cornerSize = 6.0f;
+    const auto bounds = button.getLocalBounds().toFloat().reduced (0.5f, 0.5f);
+    g.setColour (background.withMultipliedSaturation (button.hasKeyboardFocus (true) ? 1.3f : 0.9f));
+    g.fillRoundedRectangle (bounds, cornerSize);
+    g.setColour (button.findColour (juce::ComboBox::outlineColourId));
+    g.drawRoundedRectangle (bounds, cornerSize, 1.0f);
+}
+
+void VelunkLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool highlighted, bool down)
+{
+    // The framework's own layout and tick box, without its dimming.
+    const float fontSize = juce::jmin (15.0f, (float) button.getHeight() * 0.75f);
+    const float tickWidth = fontSize * 1.1f;
+    drawTickBox (g, button, 4.0f, ((float) button.getHeight() - tickWidth) * 0.5f, tickWidth, tickWidth,
+                 button.getToggleState(), button.isEnabled(), highlighted, down);
+
+    g.setColour (button.findColour (juce::ToggleButton::textColourId));
+    g.setFont (fontSize);
+    g.drawFittedText (button.getButtonText(),
+                      button.getLocalBounds().withTrimmedLeft (juce::roundToInt (tickWidth) + 10).withTrimmedRight (2),
+                      juce::Justification::centredLeft, 10);
 }
 
 int VelunkLookAndFeel::comboArrowWidth (int boxWidth)

@@ -55,6 +55,14 @@ double contrastRatio (juce::Colour a, juce::Colour b);
 // Black or white, whichever stands further from the background.
 juce::Colour clearestOn (juce::Colour background);
 
+// The colour itself where it reads on the ground, with room to spare above
+// the menus' floor (VelunkLookAndFeel::menuContrast); otherwise moved
+// towards black or white, whichever the ground wants, only as far as it
+// takes. Texts drawn on a ground that moves with the finish or the live
+// display keep their hue where they can. The room is for what the ground
+// given leaves out: the plate's shade and texture, a hover's tint.
+juce::Colour readableOn (juce::Colour colour, juce::Colour ground);
+
 // The editor's look and feel: moulded knobs in the current finish, and the
 // framework's menus, boxes, buttons, labels and value bubbles in the palette's
 // colours. Everything else is the framework's own drawing.
@@ -75,8 +83,15 @@ public:
     // narrower, down to this share of their width, before they are cut.
     static constexpr float narrowestText = 0.55f;
 
-    // Button captions on one line, narrowed before they are cut.
+    // Button captions on one line, narrowed before they are cut; a disabled
+    // button's in disabledText rather than at half opacity.
     void drawButtonText (juce::Graphics& g, juce::TextButton& button, bool highlighted, bool down) override;
+
+    // The framework's button, except that a disabled one keeps its whole
+    // fill: at half opacity over the case its caption stood on a middling
+    // shade on which no colour reads. Its caption is dimmed instead.
+    void drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour& background,
+                               bool highlighted, bool down) override;
     // Where a button's caption goes, inside its rounded ends.
     static juce::Rectangle<int> buttonTextArea (const juce::TextButton& button, const juce::Font& font);
 
@@ -90,6 +105,11 @@ public:
     void positionComboBoxText (juce::ComboBox& box, juce::Label& label) override;
     static int comboArrowWidth (int boxWidth);
 
+    // Toggles with their text in the toggle's own text colour, enabled or
+    // not: the framework's half opacity would not read on the pop-ups'
+    // ground, so whoever disables a toggle gives it a dimmer colour that does.
+    void drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool highlighted, bool down) override;
+
     // Menus. Every text a menu draws stands at least this far from what it
     // is drawn on, in every finish: the ground, the highlight.
     static constexpr double menuContrast = 4.5;
@@ -97,15 +117,19 @@ public:
     // The menus' ground in the current finish.
     static juce::Colour menuBackground();
 
-    // A disabled item's text: the text faded towards the ground as far as it
-    // still reads.
-    static juce::Colour disabledMenuText (juce::Colour text, juce::Colour background);
+    // Room above the floor that a text keeps where its ground is only known
+    // roughly (readableOn, a disabled button's text).
+    static constexpr double readableRoom = 1.0;
+
+    // A disabled item's or button's text: the text faded towards the ground
+    // as far as it still reads at the floor given.
+    static juce::Colour disabledText (juce::Colour text, juce::Colour background, double floor = menuContrast);
 
     // A menu keeps the framework's size where the case is drawn smaller, so
     // it reads at any zoom; it grows with a zoom above 1.
     bool shouldPopupMenuScaleWithTargetComponent (const juce::PopupMenu::Options& options) override;
 
-    // Disabled items in disabledMenuText rather than at half opacity.
+    // Disabled items in disabledText rather than at half opacity.
     void drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator, bool isActive,
                             bool isHighlighted, bool isTicked, bool hasSubMenu, const juce::String& text,
                             const juce::String& shortcutKeyText, const juce::Drawable* icon,

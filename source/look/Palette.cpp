@@ -18,7 +18,7 @@ namespace colours
     juce::Colour panelEdge   { 0xFF8F8F8A };
     juce::Colour cabinet     { 0xFF2B2018 };
     juce::Colour text        { 0xFF17171A };
-    juce::Colour textDim     { 0xFF45454A };
+    juce::Colour textDim     { 0xFF36363A };
     juce::Colour boxLine     { 0xFF232326 };
     juce::Colour accent      { 0xFF3D72B4 };
     juce::Colour headerLight { 0xFFE9E7E1 };
@@ -43,13 +43,16 @@ int gSurface = surfaceBrushed;
 int gThemeGen = 0;
 float gAuroraPhase = 0.0f;
 
+// Every finish's secondary text reads at 4.5 : 1 on the dark end of its
+// plate, with its shade (Brass and Copper plates end lighter for it), and a
+// caption on Brass's pressed-button colour reads there too.
 const std::array<ThemeDef, numThemes>& themeDefs()
 {
     // clang-format off
     static const std::array<ThemeDef, numThemes> defs { {
         { "Classic Silver",
           { 0xFFDEDCD7, 0xFFC7C6C1, 0xFF8F8F8A, 0xFF2B2018, 0xFF17171A,
-            0xFF45454A, 0xFF232326, 0xFF3D72B4, 0xFFE9E7E1, 0xFF3D72B4,
+            0xFF36363A, 0xFF232326, 0xFF3D72B4, 0xFFE9E7E1, 0xFF3D72B4,
             0xFFD0802E, 0xFF3D72B4, 0xFFCF8A3B, 0xFF4A7FC1, 0xFFC14A42,
             0xFF5F9E6E, 0xFFD4C05A, 0xFF9A9AA2, 0xFFD08432, 0xFFBFE8FF },
           0.34f, 0 },
@@ -61,7 +64,7 @@ const std::array<ThemeDef, numThemes>& themeDefs()
           0.28f, 0 },
         { "Sunburst",
           { 0xFFE8DCC4, 0xFFD8C8A8, 0xFF9A8A6E, 0xFF3A2418, 0xFF2E2418,
-            0xFF6A5A44, 0xFF3A2E1E, 0xFFC05A28, 0xFFF0E6D2, 0xFFC05A28,
+            0xFF413729, 0xFF3A2E1E, 0xFFC05A28, 0xFFF0E6D2, 0xFFC05A28,
             0xFF8A3A2A, 0xFF8A6A3A, 0xFF8A3A2A, 0xFFC05A28, 0xFFD8A848,
             0xFF6A5A44, 0xFF9A7A4A, 0xFF4A3A28, 0xFF8A3A2A, 0xFFFFE8B0 },
           0.40f, 0 },
@@ -85,19 +88,19 @@ const std::array<ThemeDef, numThemes>& themeDefs()
           0.44f, 0 },
         { "Chrome",
           { 0xFFF2F4F7, 0xFFC2C8D2, 0xFF70767F, 0xFF1B1E22, 0xFF14161A,
-            0xFF53585F, 0xFF20242A, 0xFF2F6EA8, 0xFFF0F3F7, 0xFFB9C2CD,
+            0xFF35383D, 0xFF20242A, 0xFF2F6EA8, 0xFFF0F3F7, 0xFFB9C2CD,
             0xFF8894A2, 0xFF6F8296, 0xFF1F3A6B, 0xFF8C2732, 0xFF1F5C46,
             0xFF2B2F36, 0xFFC06A1A, 0xFF5C2F6B, 0xFF1F3A6B, 0xFFBFE8FF },
           1.00f, 0 },
         { "Brass",
-          { 0xFFF0DCA8, 0xFFC9A54E, 0xFF8A6A24, 0xFF2A1E10, 0xFF2A2008,
-            0xFF6D5A24, 0xFF3A2C10, 0xFFB8862C, 0xFFF4E6BC, 0xFFD8B258,
-            0xFF9A6A1E, 0xFF8F7028, 0xFF164A5E, 0xFF7A1F2C, 0xFF23303F,
+          { 0xFFF0DCA8, 0xFFD5B669, 0xFF8A6A24, 0xFF2A1E10, 0xFF2A2008,
+            0xFF392F13, 0xFF3A2C10, 0xFFB8862C, 0xFFF4E6BC, 0xFFD8B258,
+            0xFF8E621C, 0xFF8F7028, 0xFF164A5E, 0xFF7A1F2C, 0xFF23303F,
             0xFF2F6B52, 0xFFF2E6C8, 0xFF4A2360, 0xFF164A5E, 0xFFFFF2C8 },
           0.94f, 0 },
         { "Copper",
-          { 0xFFE8B898, 0xFFB4643C, 0xFF7D3E22, 0xFF251409, 0xFF2B1608,
-            0xFF6F4024, 0xFF35190C, 0xFFA8532A, 0xFFF2D2BA, 0xFFC07048,
+          { 0xFFE8B898, 0xFFD69B78, 0xFF7D3E22, 0xFF251409, 0xFF2B1608,
+            0xFF321C10, 0xFF35190C, 0xFFA8532A, 0xFFF2D2BA, 0xFFC07048,
             0xFF8A3C18, 0xFF8F5030, 0xFF12525E, 0xFF1D2F5C, 0xFFF0E2D2,
             0xFF2A2622, 0xFF2F6B45, 0xFF6B2246, 0xFF12525E, 0xFFFFDCC0 },
           0.86f, 0 },
@@ -109,7 +112,7 @@ const std::array<ThemeDef, numThemes>& themeDefs()
           0.62f, 0 },
         { "Sea Foam",
           { 0xFFDFF0E8, 0xFFB6D8C9, 0xFF6F9486, 0xFF14302A, 0xFF123028,
-            0xFF466A5E, 0xFF1E4038, 0xFF2F8F78, 0xFFE6F4EE, 0xFF2F8F78,
+            0xFF2B423A, 0xFF1E4038, 0xFF2F8F78, 0xFFE6F4EE, 0xFF2F8F78,
             0xFFCF7A4A, 0xFF4FA890, 0xFFC4502F, 0xFF1F3F6B, 0xFF6B2A5C,
             0xFFB8862C, 0xFF26302E, 0xFF186054, 0xFFC4502F, 0xFFE0FFF4 },
           0.38f, 0 },
@@ -121,13 +124,13 @@ const std::array<ThemeDef, numThemes>& themeDefs()
           0.50f, 0 },
         { "Saucer Chrome",
           { 0xFFE6ECF2, 0xFFB8C6D4, 0xFF7A8A9A, 0xFF12161C, 0xFF10161C,
-            0xFF3A4652, 0xFF1C2229, 0xFF36C8E0, 0xFFF0F6FC, 0xFF5A7F9E,
+            0xFF2A333C, 0xFF1C2229, 0xFF36C8E0, 0xFFF0F6FC, 0xFF5A7F9E,
             0xFF36C8E0, 0xFF7FA8C8, 0xFF36C8E0, 0xFFB44AE0, 0xFF7FE0C0,
             0xFFE0A83A, 0xFF6A7F9E, 0xFFE6ECF2, 0xFFB44AE0, 0xFF9FF0FF },
           0.95f, 2 },
         { "Hull Plating",
           { 0xFF33383D, 0xFF212529, 0xFF4D545C, 0xFF0E1013, 0xFFD8DEE4,
-            0xFF8B939C, 0xFFB4BCC4, 0xFFE08A2E, 0xFFD8DEE4, 0xFF566068,
+            0xFF9299A2, 0xFFB4BCC4, 0xFFE08A2E, 0xFFD8DEE4, 0xFF566068,
             0xFFE08A2E, 0xFF5F7A8C, 0xFFE08A2E, 0xFF5F7A8C, 0xFFA8503C,
             0xFF4F8A6A, 0xFFB4A04C, 0xFF7A828A, 0xFFE08A2E, 0xFFBFD8E8 },
           0.30f, 1 },

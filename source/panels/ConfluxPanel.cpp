@@ -15,7 +15,8 @@ namespace out = ports::mix::out;
 // Module-wide: the preamp works on channel 1 alone.
 const PanelPiece mainKnobs[] = {
     piece::knob (".gain", "PREAMP", 232, 48, 52, 60),
-    piece::knob (".master", "MASTER", 190, 370, 56, 60),
+    // Its scale starts below the MAIN OUT frame, not on it.
+    piece::knob (".master", "MASTER", 190, 374, 56, 56),
 };
 
 // Channel 1's row; the others follow it down. Input jacks carry the bare

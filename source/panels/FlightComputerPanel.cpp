@@ -111,11 +111,14 @@ void FlightComputerPanel::paintPanel (juce::Graphics& g)
     {
         const auto square = slotSquare (s);
         const bool lit = s == current;
-        g.setColour (lit ? colours::accent : colours::boxLine.withAlpha (0.45f));
+        const auto fill = lit ? colours::accent : colours::boxLine.withAlpha (0.45f);
+        g.setColour (fill);
         g.fillEllipse (square.toFloat());
         g.setColour (juce::Colours::black.withAlpha (0.55f));
         g.drawEllipse (square.toFloat(), 1.2f);
-        g.setColour (lit ? juce::Colours::black : colours::textDim);
+        // Its number reads on the slot however the finish colours it.
+        g.setColour (readableOn (lit ? juce::Colours::black : colours::textDim,
+                                 plateColourAt (square.getCentre().toFloat()).overlaidWith (fill)));
         g.drawText (juce::String (s + 1), square, juce::Justification::centred, true);
     }
 

@@ -2,6 +2,7 @@
 
 #include "frame/ModuleKinds.h"
 #include "frame/Ports.h"
+#include "look/KnobLook.h"
 #include "look/Palette.h"
 #include "look/UiHelpers.h"
 #include "panels/Controls.h"
@@ -41,7 +42,8 @@ const PanelSection sections[] = {
 };
 
 const PanelLegend legends[] = {
-    { "LOOP OUT / TRIGGERS", 180, 280, 200, 8, 7.5f, juce::Justification::centredLeft },
+    // Above the frame of IN / OUT, not across it.
+    { "LOOP OUT / TRIGGERS", 180, 270, 200, 8, 7.5f, juce::Justification::centredLeft },
 };
 
 // The take display and where its quarter marks stand.
@@ -85,7 +87,10 @@ void MemoryCorePanel::lookAndFeelChanged()
     TablePanel::lookAndFeelChanged();
     for (auto* child : getChildren())
         if (auto* rec = dynamic_cast<ToggleSwitch*> (child); rec != nullptr && rec->paramId.endsWith (".rec"))
+        {
             rec->setColour (juce::TextButton::buttonOnColourId, colours::capRed);
+            rec->setColour (juce::TextButton::textColourOnId, readableOn (colours::text, colours::capRed));
+        }
 }
 
 void MemoryCorePanel::resized()

@@ -180,6 +180,17 @@ juce::String PanelBase::fittedHeaderText (const juce::String& titleText, const j
     return full;
 }
 
+juce::Colour PanelBase::plateColourAt (juce::Point<float> p) const
+{
+    const float w = (float) getWidth(), h = (float) getHeight();
+    if (w <= 0.0f || h <= 0.0f)
+        return colours::panel;
+    const auto centre = juce::Point<float> (w, h) / 2.0f;
+    const float towardsCorner = juce::jlimit (0.0f, 1.0f, p.getDistanceFrom (centre) / centre.getDistanceFromOrigin());
+    return colours::panelHi.interpolatedWith (colours::panelLo, juce::jlimit (0.0f, 1.0f, p.y / h))
+        .overlaidWith (juce::Colours::black.withAlpha (shadeAtCorners * towardsCorner));
+}
+
 void PanelBase::drawScrew (juce::Graphics& g, float cx, float cy)
 {
     g.setColour (juce::Colour (0xFFC3C2BD));
@@ -256,7 +267,7 @@ void PanelBase::paint (juce::Graphics& g)
     g.drawImageAt (surfaceTexture(), 0, 0);
 
     g.setGradientFill (juce::ColourGradient (juce::Colours::transparentBlack, fw / 2.0f, fh / 2.0f,
-                                             juce::Colours::black.withAlpha (0.2f), 0.0f, fh, true));
+                                             juce::Colours::black.withAlpha (shadeAtCorners), 0.0f, fh, true));
     g.fillRoundedRectangle (b, 3.0f);
 
     g.setColour (colours::panelEdge);

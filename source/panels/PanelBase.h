@@ -23,6 +23,7 @@ class PanelBase : public juce::Component
 {
 public:
     static constexpr int headerHeight = 38;
+    static constexpr float shadeAtCorners = 0.2f; // the plate's darkening from its middle out
 
     PanelBase (juce::String title, juce::String subtitle, juce::String tag);
     ~PanelBase() override;
@@ -40,6 +41,11 @@ public:
     // Nothing is drawn over the widgets: the picture draws its lamps last,
     // on what lies beneath them.
     void paintOverChildren (juce::Graphics&) final {}
+
+    // The plate's colour at p, as its gradient and its shade towards the
+    // corners paint it: the ground a text drawn there stands on, less the
+    // finish's texture.
+    juce::Colour plateColourAt (juce::Point<float> p) const;
 
     // One screw head centred on (cx, cy).
     static void drawScrew (juce::Graphics& g, float cx, float cy);

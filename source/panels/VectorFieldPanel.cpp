@@ -2,6 +2,7 @@
 
 #include "frame/ModuleKinds.h"
 #include "frame/Ports.h"
+#include "look/KnobLook.h"
 #include "look/Palette.h"
 #include "look/UiHelpers.h"
 
@@ -100,6 +101,7 @@ void VectorFieldPanel::paintPanel (juce::Graphics& g)
     g.drawLine (461.0f, 60.0f, 461.0f, 270.0f, 0.6f);
     g.drawLine (350.0f, 165.0f, 572.0f, 165.0f, 0.6f);
 
+    g.setColour (colours::textDim);
     g.setFont (uiFont (6.5f));
     g.drawText ("FL", 352, 62, 20, 8, juce::Justification::left, true);
     g.drawText ("RL", 352, 260, 20, 8, juce::Justification::left, true);
@@ -115,10 +117,13 @@ void VectorFieldPanel::paintPanel (juce::Graphics& g)
         const float r = dotRadius (s);
         const juce::Rectangle<float> disc (c.x - r, c.y - r, 2.0f * r, 2.0f * r);
 
-        g.setColour (dot[i].withAlpha (0.25f + 0.7f * juce::jlimit (0.0f, 1.0f, s.level)));
+        const auto fill = dot[i].withAlpha (0.25f + 0.7f * juce::jlimit (0.0f, 1.0f, s.level));
+        g.setColour (fill);
         g.fillEllipse (disc);
         g.setColour (dot[i]);
         g.drawEllipse (disc, 1.2f);
+        // The number on its own disc reads at any level the disc shows.
+        g.setColour (readableOn (dot[i], plateColourAt (c).overlaidWith (fill)));
         g.drawText (juce::String (i + 1), (int) c.x - 6, (int) c.y - 4, 12, 8, juce::Justification::centred, true);
     }
 }

@@ -401,11 +401,7 @@ TEST_F (LookTest, TheValueBubbleShowsTheParametersTextOnTheEditor)
     ASSERT_NE (knob, nullptr);
 
     auto mouse = mouseOn (*knob);
-    const auto centre = knob->getLocalBounds().getCentre().toFloat();
-    mouse.press (centre);
-    mouse.drag (centre + juce::Point<float> (0.0f, -6.0f));
-    mouse.drag (centre + juce::Point<float> (0.0f, -12.0f));
-    dispatch();
+    const auto held = mouse.holdDraggedUp();
 
     std::vector<juce::BubbleComponent*> bubbles;
     collect (*editor, bubbles);
@@ -414,7 +410,7 @@ TEST_F (LookTest, TheValueBubbleShowsTheParametersTextOnTheEditor)
     EXPECT_FALSE (bubbles.front()->isOnDesktop());
     EXPECT_EQ (knob->getTextFromValue (knob->getValue()),
                velunk::valueBubbleText (*knob->touchParam, knob->getValue()));
-    mouse.release (centre + juce::Point<float> (0.0f, -12.0f));
+    mouse.release (held);
 }
 
 // Where a text is wider than its box at its font height, it is drawn

@@ -317,6 +317,18 @@ void SyntheticMouse::dragFromTo (juce::Point<float> from, juce::Point<float> to,
     release (to);
 }
 
+juce::Point<float> SyntheticMouse::holdDraggedUp()
+{
+    jassert (target != nullptr);
+    const auto centre = target->getLocalBounds().getCentre().toFloat();
+    press (centre);
+    drag (centre + juce::Point<float> (0.0f, -6.0f));
+    const auto at = centre + juce::Point<float> (0.0f, -12.0f);
+    drag (at);
+    rig::dispatch();
+    return at;
+}
+
 //==============================================================================
 void GuiTest::SetUp()
 {

@@ -180,6 +180,11 @@ public:
 
     bool isDown() const { return held.isAnyMouseButtonDown(); }
 
+    // Presses the middle of the mouse's component and drags up a little, in
+    // two steps, holding it there: how a knob is made to show its value
+    // bubble. Returns where the mouse is held, to release there.
+    juce::Point<float> holdDraggedUp();
+
 private:
     void send (juce::Point<float> p, Mods mods);
     juce::Point<float> toPeer (juce::Point<float> p) const;

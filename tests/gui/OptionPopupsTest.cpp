@@ -11,6 +11,7 @@
 #include <editor/PluginEditor.h>
 #include <frame/KnobSets.h>
 #include <look/Palette.h>
+#include <look/PopupLook.h>
 #include <processor/Animator.h>
 #include <processor/PluginProcessor.h>
 
@@ -279,7 +280,8 @@ TEST_F (PopupFixture, EachPopupPaintsItsTitleInTheAccentOnItsDarkGround)
         EXPECT_TRUE (rig::pixelNear (image, { 4, 4 }, juce::Colour (0xFF1A1A1F)));
         EXPECT_TRUE (
             rig::pixelNear (image, { popup->getWidth() - 4, popup->getHeight() / 2 }, juce::Colour (0xFF1A1A1F)));
-        const auto accent = velunk::colours::accent;
+        // The finish's accent, as light as the dark ground needs.
+        const auto accent = velunk::popupLook::accentText();
         const auto title = rig::boundsWhere (image,
                                              [accent] (juce::Colour p) { return rig::coloursNear (p, accent, 8); },
                                              { 0, 0, popup->getWidth(), 36 });

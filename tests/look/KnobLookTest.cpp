@@ -195,14 +195,14 @@ TEST (MenuLook, EveryMenuTextReadsInEveryFinish)
         const std::pair<const char*, double> contrasts[] = {
             { "header", contrastRatio (lf.findColour (juce::PopupMenu::headerTextColourId), ground) },
             { "item and tick", contrastRatio (text, ground) },
-            { "disabled item", contrastRatio (VelunkLookAndFeel::disabledMenuText (text, ground), ground) },
+            { "disabled item", contrastRatio (VelunkLookAndFeel::disabledText (text, ground), ground) },
             { "highlighted item", contrastRatio (lf.findColour (juce::PopupMenu::highlightedTextColourId), highlight) },
         };
         for (const auto& [what, ratio] : contrasts)
             EXPECT_GE (ratio, VelunkLookAndFeel::menuContrast) << what;
 
         // A disabled item still looks disabled.
-        EXPECT_NE (VelunkLookAndFeel::disabledMenuText (text, ground), text);
+        EXPECT_NE (VelunkLookAndFeel::disabledText (text, ground), text);
     }
 }
 

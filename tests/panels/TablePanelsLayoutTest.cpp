@@ -434,7 +434,7 @@ TEST_F (Panels, ClockBayAndMixerLamps)
     EXPECT_EQ (mixer.rightLamp.getBounds(), juce::Rectangle<int> (128, 388, 20, 20));
     // The preamp is module-wide although it serves channel 1 only.
     EXPECT_EQ (bound<LabeledKnob> (mixer, "mixX.gain").getBounds(), juce::Rectangle<int> (232, 48, 52, 60));
-    EXPECT_EQ (bound<LabeledKnob> (mixer, "mixX.master").getBounds(), juce::Rectangle<int> (190, 370, 56, 60));
+    EXPECT_EQ (bound<LabeledKnob> (mixer, "mixX.master").getBounds(), juce::Rectangle<int> (190, 374, 56, 56));
     EXPECT_EQ (bound<LabeledKnob> (mixer, "mixX6.pan").getBounds(), juce::Rectangle<int> (108, 308, 48, 52));
 }
 
@@ -564,7 +564,7 @@ TEST_F (Panels, BoundWidgetsStandAtTheirPlacesWithTheirLegends)
         { "mixA6.level", "LEVEL", 52, 306, 52, 56 },
         { "mixA6.pan", "PAN", 108, 308, 48, 52 },
         { "mixA.gain", "PREAMP", 232, 48, 52, 60 },
-        { "mixA.master", "MASTER", 190, 370, 56, 60 },
+        { "mixA.master", "MASTER", 190, 374, 56, 56 },
     };
     std::map<juce::String, PanelBase*> shown;
     for (const auto& place : places)

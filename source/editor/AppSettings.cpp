@@ -346,27 +346,40 @@ bool nothingFollowsTheEnd (const char* text, size_t n)
                         [] (char c) { return c == '\0' || c == ' ' || (c >= 9 && c <= 13); });
 }
 
-// The values of a file refused as a whole that can still be read. A text
-// that is a settings document once a byte-order mark is dropped or UTF-16 is
-// decoded is read as the framework would read it. Otherwise each "VALUE"
-// element is cut out of the text and read by the safe reader on its own, so
-// damage elsewhere (bytes that are not text, a document type, deep or wide
-// markup, padding the framework's reader never reads past, a broken tag, text
-// after the root) costs only the value it lies in. Markup that never ends is
-// stepped over; each byte is read a bounded number of times.
-Values salvage (const juce::MemoryBlock& data)
+// Cuts each "VALUE" element out of a text and reads it on its own with the
+// safe reader. Markup that never ends is stepped over; each byte is read a
+// bounded number of times.
+class ValueScan
 {
-    const auto text = textForSalvage (data);
-    const auto* t = text.data();
-    const auto n = text.size();
-    const auto tagLength = std::strlen (valueTag) + 1;
+public:
+    ValueScan (const char* text, size_t size) : t (text), n (size) {}
 
-    // Without a mark, the text is the file's, which the safe reader refused.
-    const bool marked = byteOrderMarkOf (data) != ByteOrderMark::none;
-    if (auto document = marked && nothingFollowsTheEnd (t, n) ? safeXml::parseWhole (t, n) : nullptr;
-        document != nullptr && document->hasTagName ("PROPERTIES"))
-        return valuesOf (*document);
+    Values readAll()
+    {
+        Values values;
+        for (size_t i = 0; i < n;)
+        {
+            const auto* next = static_cast<const char*> (std::memchr (t + i, '<', n - i));
+            if (next == nullptr)
+                break;
+            i = (size_t) (next - t);
 
+            size_t end = std::string::npos;
+            if (startsWith (t, n, i, "<!--"))
+                end = pastNext (comment, i + 4);
+            else if (startsWith (t, n, i, "<?"))
+                end = pastNext (instruction, i + 2);
+            else if (startsWith (t, n, i, "<![CDATA["))
+                end = pastNext (data, i + 9);
+            else
+                end = pastTag (i, values);
+            // Past what was read, or past the '<' alone when it began nothing whole.
+            i = end != std::string::npos && end > i ? end : i + 1;
+        }
+        return values;
+    }
+
+private:
     // The end of the construct at i that ends with terminator, npos when
     // none is left. A search that fails once finds none further on either,
     // so it is not made again.
@@ -377,8 +390,8 @@ Values salvage (const juce::MemoryBlock& data)
         bool left = true;
         size_t lastFrom = std::string::npos, lastFound = std::string::npos;
     };
-    Terminator comment { "-->" }, instruction { "?>" }, data_ { "]]>" }, closing { "</VALUE" }, opening { "<VALUE" };
-    const auto pastNext = [t, n] (Terminator& end, size_t from)
+
+    size_t pastNext (Terminator& end, size_t from) const
     {
         if (end.lastFound != std::string::npos && from >= end.lastFrom
             && from + std::strlen (end.text) <= end.lastFound)
@@ -388,54 +401,66 @@ Values salvage (const juce::MemoryBlock& data)
         end.lastFrom = from;
         end.lastFound = found;
         return found;
-    };
-
-    Values values;
-    for (size_t i = 0; i < n;)
-    {
-        const auto* next = static_cast<const char*> (std::memchr (t + i, '<', n - i));
-        if (next == nullptr)
-            break;
-        i = (size_t) (next - t);
-
-        size_t end = std::string::npos;
-        if (startsWith (t, n, i, "<!--"))
-            end = pastNext (comment, i + 4);
-        else if (startsWith (t, n, i, "<?"))
-            end = pastNext (instruction, i + 2);
-        else if (startsWith (t, n, i, "<![CDATA["))
-            end = pastNext (data_, i + 9);
-        else
-        {
-            end = endOfTag (t, n, i, true);
-            const bool whole = end != std::string::npos && t[end - 1] == '>' && end - i > tagLength;
-            const bool isValue = whole && startsWith (t, n, i + 1, valueTag) && t[i + tagLength] != 0
-                              && std::strchr (" \t\r\n/>", t[i + tagLength]) != nullptr;
-            // One whose end tag was lost would take in the values up to the
-            // next one's: it is left, and they are read on their own. So no
-            // byte is parsed twice.
-            auto valueEnd = end;
-            if (isValue && t[end - 2] != '/')
-            {
-                const auto close = pastNext (closing, end);
-                const auto nextValue = pastNext (opening, end);
-                const bool ownEnd = close != std::string::npos && (nextValue == std::string::npos || nextValue > close);
-                valueEnd = ownEnd ? endOfTag (t, n, close - tagLength - 1, true) : std::string::npos;
-            }
-            if (isValue && valueEnd != std::string::npos && t[valueEnd - 1] == '>')
-            {
-                auto value = safeXml::parseWhole (t + i, valueEnd - i);
-                if (value != nullptr && value->getChildByName (valueTag) == nullptr)
-                {
-                    values.push_back (valueOf (*value));
-                    end = valueEnd;
-                }
-            }
-        }
-        // Past what was read, or past the '<' alone when it began nothing whole.
-        i = end != std::string::npos && end > i ? end : i + 1;
     }
-    return lastOfEachName (std::move (values));
+
+    // The end of the tag at i, or of the whole "VALUE" element it opens when
+    // that reads on its own (added to values).
+    size_t pastTag (size_t i, Values& values)
+    {
+        const auto tagLength = std::strlen (valueTag) + 1;
+        const auto end = endOfTag (t, n, i, true);
+        const bool whole = end != std::string::npos && t[end - 1] == '>' && end - i > tagLength;
+        const bool isValue = whole && startsWith (t, n, i + 1, valueTag) && t[i + tagLength] != 0
+                          && std::strchr (" \t\r\n/>", t[i + tagLength]) != nullptr;
+        if (! isValue)
+            return end;
+
+        // One whose end tag was lost would take in the values up to the
+        // next one's: it is left, and they are read on their own. So no
+        // byte is parsed twice.
+        auto valueEnd = end;
+        if (t[end - 2] != '/')
+        {
+            const auto close = pastNext (closing, end);
+            const auto nextValue = pastNext (opening, end);
+            const bool ownEnd = close != std::string::npos && (nextValue == std::string::npos || nextValue > close);
+            valueEnd = ownEnd ? endOfTag (t, n, close - tagLength - 1, true) : std::string::npos;
+        }
+        if (valueEnd == std::string::npos || t[valueEnd - 1] != '>')
+            return end;
+
+        auto value = safeXml::parseWhole (t + i, valueEnd - i);
+        if (value == nullptr || value->getChildByName (valueTag) != nullptr)
+            return end;
+        values.push_back (valueOf (*value));
+        return valueEnd;
+    }
+
+    const char* const t;
+    const size_t n;
+    Terminator comment { "-->" }, instruction { "?>" }, data { "]]>" }, closing { "</VALUE" }, opening { "<VALUE" };
+};
+
+// The values of a file refused as a whole that can still be read. A text
+// that is a settings document once a byte-order mark is dropped or UTF-16 is
+// decoded is read as the framework would read it. Otherwise each "VALUE"
+// element is cut out of the text and read by the safe reader on its own, so
+// damage elsewhere (bytes that are not text, a document type, deep or wide
+// markup, padding the framework's reader never reads past, a broken tag, text
+// after the root) costs only the value it lies in.
+Values salvage (const juce::MemoryBlock& data)
+{
+    const auto text = textForSalvage (data);
+    const auto* t = text.data();
+    const auto n = text.size();
+
+    // Without a mark, the text is the file's, which the safe reader refused.
+    const bool marked = byteOrderMarkOf (data) != ByteOrderMark::none;
+    if (auto document = marked && nothingFollowsTheEnd (t, n) ? safeXml::parseWhole (t, n) : nullptr;
+        document != nullptr && document->hasTagName ("PROPERTIES"))
+        return valuesOf (*document);
+
+    return lastOfEachName (ValueScan (t, n).readAll());
 }
 
 bool markupIsSafe (const Value& value)

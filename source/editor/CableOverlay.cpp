@@ -678,6 +678,13 @@ bool CableOverlay::copyStill (juce::Graphics& g, const std::vector<bool>& shown)
         return true;
 
     // Else through the renderer, run by run.
+    blendStillByRuns (g, reached, scale, offset);
+    return true;
+}
+
+void CableOverlay::blendStillByRuns (juce::Graphics& g, juce::Rectangle<int> reached, float scale,
+                                     juce::Point<float> offset)
+{
     const ClipMeets meets (g);
     const auto copy = [&] (juce::Rectangle<int> run)
     {
@@ -725,7 +732,6 @@ bool CableOverlay::copyStill (juce::Graphics& g, const std::vector<bool>& shown)
     }
     for (const auto& run : open)
         copy (run);
-    return true;
 }
 
 void CableOverlay::paint (juce::Graphics& g)

@@ -213,6 +213,9 @@ private:
     void markTilesShown (juce::Graphics& g, juce::Rectangle<int> reached, juce::Rectangle<int> span, float scale,
                          juce::Point<float> offset);
     bool copyStill (juce::Graphics& g, const std::vector<bool>& shown);
+    // The still picture's inked tiles the repaint meets, blended through the
+    // renderer a run of tiles at a time.
+    void blendStillByRuns (juce::Graphics& g, juce::Rectangle<int> reached, float scale, juce::Point<float> offset);
     Still pictured; // what the picture shows
     juce::Image stillPicture;
     juce::RectangleList<int> stillValid;           // picture pixels drawn

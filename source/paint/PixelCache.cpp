@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace velunk
 {
@@ -294,98 +295,108 @@ void copyPixels (const juce::Image& from, juce::Point<int> fromCorner, juce::Ima
 }
 } // namespace
 
+void PixelCache::paintUnserved (juce::Graphics& g, const Placement& place)
+{
+    if (place.under != nullptr && owner.isOpaque())
+    {
+        juce::Graphics::ScopedSaveState beneath (g);
+        g.setOrigin (-place.position);
+        place.under->paint (g);
+        paintNeighboursBefore (g, place.under);
+    }
+    owner.paintEntireComponent (g, false);
+}
+
+void PixelCache::fitPictureTo (const Placement& place)
+{
+    const int w = (int) std::ceil (place.offset.x + (float) owner.getWidth() * place.scale) + 1;
+    const int h = (int) std::ceil (place.offset.y + (float) owner.getHeight() * place.scale) + 1;
+    const auto format = place.under != nullptr ? juce::Image::RGB : juce::Image::ARGB;
+    const bool sizeChanged = picture.getWidth() != w || picture.getHeight() != h || picture.getFormat() != format;
+    if (place.matches (placed) && ! sizeChanged)
+        return;
+
+    placed = place;
+    if (sizeChanged)
+        picture = juce::Image (format, juce::jmax (1, w), juce::jmax (1, h), true);
+    stale = picture.getBounds();
+    alone.clear();
+    aloneFound = false;
+}
+
+void PixelCache::redrawMissing (juce::RectangleList<int> missing)
+{
+    findDrawnAlone();
+
+    // Where a child drawn alone has nothing kept beneath it, all of it
+    // is drawn anew, so that what lies beneath can be kept.
+    for (const auto& a : alone)
+        if (! a.kept && missing.intersects (a.area))
+            missing.add (a.area);
+    missing.consolidate();
+
+    // What is kept beneath is copied back, except where a child with
+    // nothing kept shares those pixels: that is drawn anew whole.
+    juce::RectangleList<int> copied;
+    for (const auto& a : alone)
+        if (a.kept && missing.intersects (a.area))
+            copied.add (a.area);
+    for (const auto& a : alone)
+        if (! a.kept && copied.intersects (a.area))
+            copied.subtract (a.area);
+    juce::RectangleList<int> anew (missing);
+    anew.subtract (copied);
+
+    std::vector<bool> keptBefore;
+    for (const auto& a : alone)
+        keptBefore.push_back (a.kept);
+
+    if (! anew.isEmpty())
+        drawAnew (anew);
+
+    for (size_t i = 0; i < alone.size(); ++i)
+    {
+        auto& a = alone[i];
+        if (keptBefore[i])
+        {
+            juce::RectangleList<int> back (missing);
+            back.clipTo (a.area);
+            for (const auto& r : back)
+                copyPixels (a.beneath, a.area.getPosition(), picture, r);
+        }
+        else if (anew.containsRectangle (a.area))
+        {
+            if (! a.beneath.isValid() || a.beneath.getBounds() != a.area.withZeroOrigin()
+                || a.beneath.getFormat() != picture.getFormat())
+                a.beneath = juce::Image (picture.getFormat(), a.area.getWidth(), a.area.getHeight(), false);
+            copyPixels (picture, -a.area.getPosition(), a.beneath, a.area.withZeroOrigin());
+            a.kept = true;
+        }
+    }
+
+    drawAloneOnes (missing);
+    stale.subtract (missing);
+}
+
 void PixelCache::paint (juce::Graphics& g)
 {
     const auto place = placementFor (g);
     if (! served)
     {
-        if (place.under != nullptr && owner.isOpaque())
-        {
-            juce::Graphics::ScopedSaveState beneath (g);
-            g.setOrigin (-place.position);
-            place.under->paint (g);
-            paintNeighboursBefore (g, place.under);
-        }
-        owner.paintEntireComponent (g, false);
+        paintUnserved (g, place);
         return;
     }
-
-    const int w = (int) std::ceil (place.offset.x + (float) owner.getWidth() * place.scale) + 1;
-    const int h = (int) std::ceil (place.offset.y + (float) owner.getHeight() * place.scale) + 1;
-    const auto format = place.under != nullptr ? juce::Image::RGB : juce::Image::ARGB;
-    if (! place.matches (placed) || picture.getWidth() != w || picture.getHeight() != h
-        || picture.getFormat() != format)
-    {
-        placed = place;
-        if (picture.getWidth() != w || picture.getHeight() != h || picture.getFormat() != format)
-            picture = juce::Image (place.under != nullptr ? juce::Image::RGB : juce::Image::ARGB, juce::jmax (1, w),
-                                   juce::jmax (1, h), true);
-        stale = picture.getBounds();
-        alone.clear();
-        aloneFound = false;
-    }
+    fitPictureTo (place);
 
     // Mostly the part shown is in the picture as it is: then the paint is a
     // copy, with no list of what is missing made.
     const auto shown = inPicture (g.getClipBounds());
-    juce::RectangleList<int> missing;
     if (stale.intersectsRectangle (shown))
     {
-        missing = stale;
+        juce::RectangleList<int> missing (stale);
         missing.clipTo (shown);
-    }
-    if (! missing.isEmpty())
-    {
-        findDrawnAlone();
-
-        // Where a child drawn alone has nothing kept beneath it, all of it
-        // is drawn anew, so that what lies beneath can be kept.
-        for (const auto& a : alone)
-            if (! a.kept && missing.intersects (a.area))
-                missing.add (a.area);
-        missing.consolidate();
-
-        // What is kept beneath is copied back, except where a child with
-        // nothing kept shares those pixels: that is drawn anew whole.
-        juce::RectangleList<int> copied;
-        for (const auto& a : alone)
-            if (a.kept && missing.intersects (a.area))
-                copied.add (a.area);
-        for (const auto& a : alone)
-            if (! a.kept && copied.intersects (a.area))
-                copied.subtract (a.area);
-        juce::RectangleList<int> anew (missing);
-        anew.subtract (copied);
-
-        std::vector<bool> keptBefore;
-        for (const auto& a : alone)
-            keptBefore.push_back (a.kept);
-
-        if (! anew.isEmpty())
-            drawAnew (anew);
-
-        for (size_t i = 0; i < alone.size(); ++i)
-        {
-            auto& a = alone[i];
-            if (keptBefore[i])
-            {
-                juce::RectangleList<int> back (missing);
-                back.clipTo (a.area);
-                for (const auto& r : back)
-                    copyPixels (a.beneath, a.area.getPosition(), picture, r);
-            }
-            else if (anew.containsRectangle (a.area))
-            {
-                if (! a.beneath.isValid() || a.beneath.getBounds() != a.area.withZeroOrigin()
-                    || a.beneath.getFormat() != picture.getFormat())
-                    a.beneath = juce::Image (picture.getFormat(), a.area.getWidth(), a.area.getHeight(), false);
-                copyPixels (picture, -a.area.getPosition(), a.beneath, a.area.withZeroOrigin());
-                a.kept = true;
-            }
-        }
-
-        drawAloneOnes (missing);
-        stale.subtract (missing);
+        if (! missing.isEmpty())
+            redrawMissing (std::move (missing));
     }
 
     copyOnto (g, picture, placed.scale, placed.offset, owner.getAlpha());

@@ -155,6 +155,14 @@ private:
     void findDrawnAlone();
     void drawAnew (const juce::RectangleList<int>& region);
     void drawAloneOnes (const juce::RectangleList<int>& region);
+    // Without a picture (not served): the component's own paint, on what
+    // lies beneath it where it is opaque.
+    void paintUnserved (juce::Graphics& g, const Placement& place);
+    // A new placement or size starts the picture afresh.
+    void fitPictureTo (const Placement& place);
+    // Draws the stale pixels of the part shown, keeping what lies beneath
+    // the children drawn alone.
+    void redrawMissing (juce::RectangleList<int> missing);
 
     juce::Component& owner;
     const LookIdentity lookIdentity;

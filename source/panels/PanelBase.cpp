@@ -254,6 +254,31 @@ juce::Image& PanelBase::surfaceTexture()
     return surfaceCache;
 }
 
+void PanelBase::paintPresetChip (juce::Graphics& g)
+{
+    const auto chip = chipBounds();
+    const float cx = (float) chip.getX();
+    const int cw = chip.getWidth();
+
+    g.setColour (colours::boxLine.withAlpha (chipHover ? 0.2f : 0.1f));
+    g.fillRoundedRectangle (chip.toFloat(), 2.5f);
+    g.setColour (colours::boxLine.withAlpha (chipHover ? 0.85f : 0.55f));
+    g.drawRoundedRectangle (cx + 0.5f, 10.5f, (float) juce::jmax (0, cw - 1), 15.0f, 2.5f, 0.8f);
+
+    // Bold and in the text colour for "Custom" too: thinner or dimmer,
+    // the small name did not stand out from the chip in every finish.
+    g.setColour (colours::text);
+    g.setFont (uiFont (7.2f, juce::Font::bold, 0.05f));
+    g.drawText (presetName.toUpperCase(), chip.getX() + 6, 10, juce::jmax (cw, 19) - 19, 16,
+                juce::Justification::centredLeft, true);
+
+    const float tx = cx + (float) cw - 7.0f;
+    juce::Path mark;
+    mark.addTriangle (tx - 3.0f, 16.5f, tx + 3.0f, 16.5f, tx, 20.2f);
+    g.setColour (colours::textDim);
+    g.fillPath (mark);
+}
+
 void PanelBase::paint (juce::Graphics& g)
 {
     const int w = getWidth(), h = getHeight();
@@ -291,29 +316,7 @@ void PanelBase::paint (juce::Graphics& g)
                     juce::Justification::centredLeft, true);
 
         if (onPresetMenu)
-        {
-            const auto chip = chipBounds();
-            const float cx = (float) chip.getX();
-            const int cw = chip.getWidth();
-
-            g.setColour (colours::boxLine.withAlpha (chipHover ? 0.2f : 0.1f));
-            g.fillRoundedRectangle (chip.toFloat(), 2.5f);
-            g.setColour (colours::boxLine.withAlpha (chipHover ? 0.85f : 0.55f));
-            g.drawRoundedRectangle (cx + 0.5f, 10.5f, (float) juce::jmax (0, cw - 1), 15.0f, 2.5f, 0.8f);
-
-            // Bold and in the text colour for "Custom" too: thinner or dimmer,
-            // the small name did not stand out from the chip in every finish.
-            g.setColour (colours::text);
-            g.setFont (uiFont (7.2f, juce::Font::bold, 0.05f));
-            g.drawText (presetName.toUpperCase(), chip.getX() + 6, 10, juce::jmax (cw, 19) - 19, 16,
-                        juce::Justification::centredLeft, true);
-
-            const float tx = cx + (float) cw - 7.0f;
-            juce::Path mark;
-            mark.addTriangle (tx - 3.0f, 16.5f, tx + 3.0f, 16.5f, tx, 20.2f);
-            g.setColour (colours::textDim);
-            g.fillPath (mark);
-        }
+            paintPresetChip (g);
 
         if (showBrand)
         {

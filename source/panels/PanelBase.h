@@ -98,6 +98,8 @@ public:
     bool animSelected = false;
 
 private:
+    // The header's module preset chip: the preset's name and the menu mark.
+    void paintPresetChip (juce::Graphics& g);
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PanelBase)
 };
 

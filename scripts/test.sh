@@ -172,23 +172,30 @@ finish_step "configure main tree"
 [ "$asan" = 0 ] || finish_step "configure AddressSanitizer tree"
 [ "$tsan" = 0 ] || finish_step "configure ThreadSanitizer tree"
 
+# A sanitizer tree's LV2 bundle saved again and again by a lilv host while its
+# audio thread sets parameters: a count of iterations, each a fresh instance
+# saved six times, in an empty home so that no plug-in installed in ~/.lv2
+# stands in. A report fails the step (the sanitizer's exit code).
+lv2_save_loop()
+{
+  local tree=$1 loops=$2 home
+  home=$(mktemp -d)
+  HOME=$home XDG_DATA_HOME=$home/.local/share VELUNK_LV2_SAVE_LOOPS=$loops \
+    "./$tree/tests/host/velunk_lv2_save_loop_tests"
+  rm -rf "$home"
+}
+
 # Building, running and destroying processors (timers firing in between),
 # loading hostile states, patch text and other outside text, and every
 # in-process GUI test (windows, editors and panels built and torn down), under
 # AddressSanitizer in a build of its own. Only the engine and those suites are
 # compiled (velunk_state_tests, velunk_gui_tests), and the LV2 bundle with the
-# sanitizer, saved again and again by a lilv host while its audio thread sets
-# parameters (a count of iterations), in an empty home so that no plug-in
-# installed in ~/.lv2 stands in. VELUNK_ASAN=0 skips it.
+# sanitizer for its save loop. VELUNK_ASAN=0 skips it.
 asan_tests()
 {
   ./build-asan/tests/velunk_state_tests
   ./build-asan/tests/velunk_gui_tests
-  local home
-  home=$(mktemp -d)
-  HOME=$home XDG_DATA_HOME=$home/.local/share VELUNK_LV2_SAVE_LOOPS=24 \
-    ./build-asan/tests/host/velunk_lv2_save_loop_tests
-  rm -rf "$home"
+  lv2_save_loop build-asan 24
 }
 if [ "$asan" != 0 ]; then
   run_step "AddressSanitizer build" \
@@ -213,14 +220,7 @@ tsan_tests()
 tsan_lv2()
 {
   cmake --build build-tsan --parallel "$jobs" --target velunk_lv2_save_loop_tests
-  # A count of iterations, each a fresh instance saved six times; an empty
-  # home, so that no plug-in installed in ~/.lv2 stands in. A report fails the
-  # step (the sanitizer's exit code).
-  local home
-  home=$(mktemp -d)
-  HOME=$home XDG_DATA_HOME=$home/.local/share VELUNK_LV2_SAVE_LOOPS=16 \
-    ./build-tsan/tests/host/velunk_lv2_save_loop_tests
-  rm -rf "$home"
+  lv2_save_loop build-tsan 16
 }
 if [ "$tsan" != 0 ]; then
   run_step "ThreadSanitizer build" \

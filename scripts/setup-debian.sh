@@ -13,7 +13,7 @@ packages=(
   libx11-dev libxcomposite-dev libxcursor-dev libxext-dev libxinerama-dev
   libxrandr-dev libxrender-dev libglu1-mesa-dev mesa-common-dev libcurl4-openssl-dev
   lilv-utils liblilv-dev jalv jackd2
-  libasound2-plugins python3
+  libasound2-plugins python3 procps
 )
 
 missing=()

@@ -70,16 +70,20 @@ struct LookTest : EditorMenuFixture
         open();
     }
 
-    // One panel of every kind the case can hold, made and laid out.
+    // One panel of every kind the case can hold, made and laid out side by
+    // side as a case holds them: stacked on one another, every panel's
+    // picture would paint all the panels beneath it again at each finish.
     void makeEveryKindOfPanel()
     {
         juce::StringArray kinds;
+        int x = 0;
         for (auto& entry : editor->pool)
             if (! kinds.contains (entry.kindCode))
             {
                 kinds.add (entry.kindCode);
                 auto& panel = panelOf (entry.key);
-                panel.setBounds (0, 40, entry.width * 300, 432);
+                panel.setBounds (x, 40, entry.width * 300, 432);
+                x += entry.width * 300;
             }
     }
 

@@ -209,9 +209,10 @@ fi
 # compiled, once for both (velunk_graph_tests, velunk_take_tests); neither
 # opens a window. VELUNK_TSAN=0 skips it. VELUNK_TSAN_LV2=1 adds the LV2
 # plug-in saved by a lilv host while its audio thread sets parameters: it
-# needs the whole engine and the bundle built with the sanitizer (about 12
-# minutes more on two cores with a cold cache, which the default run's budget
-# has no room for; it runs under AddressSanitizer above in every run).
+# needs the whole engine and the bundle built with the sanitizer (nearly as
+# long again as the AddressSanitizer build, on two cores with a cold cache,
+# which the default run's budget has no room for; it runs under
+# AddressSanitizer above in every run).
 tsan_tests()
 {
   ./build-tsan/tests/velunk_graph_tests

@@ -12,7 +12,8 @@
 #include <panels/Knobs.h>
 #include <processor/PluginProcessor.h>
 
-#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace rig = velunk::rig;
@@ -404,24 +405,45 @@ TEST_F (GuiTest, TwoInstancesKeepTheirOwnHeldKnobsAndHooks)
 
 // Editors built and destroyed while another thread keeps announcing patch and
 // case changes: the asynchronous update must never reach a deleted editor.
-// Also run under AddressSanitizer by the test script.
+// The announcements are counted out to the other thread as each editor is
+// built and as it goes, so they arrive while it is, and the work does not
+// grow with how fast that thread runs beside this one. Also run under
+// AddressSanitizer by the test script.
 TEST_F (GuiTest, TwentyEditorsComeAndGoWhileChangesArrive)
 {
     velunk::test::PaletteGuard palette;
     VelunkProcessor processor;
     processor.prepareToPlay (48000.0, 256);
 
-    std::atomic<bool> running { true };
-    std::atomic<int> announced { 0 };
+    std::mutex mutex;
+    std::condition_variable wake;
+    int owed = 0, granted = 0, announced = 0;
+    bool finished = false;
+    const auto grant = [&]
+    {
+        constexpr int announcementsAtOnce = 25;
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            owed += announcementsAtOnce;
+            granted += announcementsAtOnce;
+        }
+        wake.notify_one();
+    };
     std::thread announcer (
         [&]
         {
-            while (running)
+            for (;;)
             {
+                {
+                    std::unique_lock<std::mutex> lock (mutex);
+                    wake.wait (lock, [&] { return owed > 0 || finished; });
+                    if (owed == 0)
+                        return;
+                    --owed;
+                    ++announced;
+                }
                 processor.notifyPatchChanged();
                 processor.notifyCabinetChanged();
-                ++announced;
-                std::this_thread::yield();
             }
         });
 
@@ -431,25 +453,32 @@ TEST_F (GuiTest, TwentyEditorsComeAndGoWhileChangesArrive)
         if (round % 2 == 0)
             processor.parameters.state.removeProperty ("opened", nullptr);
 
+        grant();
         auto editor = std::make_unique<VelunkEditor> (processor);
         {
             rig::OnDesktop onDesktop (*editor);
             dispatch();
+            grant();
             editor->timerCallback();
             if (round % 5 == 0)
                 mouseOn (editor->randomButton).click (editor->randomButton.getLocalBounds().getCentre().toFloat());
             dispatch();
         }
+        grant();
         processor.editorBeingDeleted (editor.get());
         editor.reset();
         EXPECT_FALSE (processor.onPatchChanged);
         dispatch();
     }
 
-    running = false;
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        finished = true;
+    }
+    wake.notify_one();
     announcer.join();
     dispatch();
-    EXPECT_GT (announced.load(), 0);
+    EXPECT_EQ (announced, granted);
 }
 
 } // namespace

@@ -417,14 +417,13 @@ TEST_F (GuiTest, TwentyEditorsComeAndGoWhileChangesArrive)
 
     std::mutex mutex;
     std::condition_variable wake;
-    int owed = 0, granted = 0, announced = 0;
+    int granted = 0, announced = 0;
     bool finished = false;
     const auto grant = [&]
     {
         constexpr int announcementsAtOnce = 25;
         {
             const std::lock_guard<std::mutex> lock (mutex);
-            owed += announcementsAtOnce;
             granted += announcementsAtOnce;
         }
         wake.notify_one();
@@ -436,10 +435,9 @@ TEST_F (GuiTest, TwentyEditorsComeAndGoWhileChangesArrive)
             {
                 {
                     std::unique_lock<std::mutex> lock (mutex);
-                    wake.wait (lock, [&] { return owed > 0 || finished; });
-                    if (owed == 0)
+                    wake.wait (lock, [&] { return announced < granted || finished; });
+                    if (announced == granted)
                         return;
-                    --owed;
                     ++announced;
                 }
                 processor.notifyPatchChanged();

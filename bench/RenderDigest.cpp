@@ -114,13 +114,14 @@ float inputAt (Port::Kind kind, int port, int64_t t)
     }
 }
 
-// The module's knobs: the parameters whose IDs begin with its key and a dot.
+// The module's knobs: the parameters its key owns, its channels' and lanes'
+// included (envA1.attack, seqA.s1), as the pool's keys say.
 std::vector<juce::RangedAudioParameter*> knobsOf (VelunkProcessor& processor, const juce::String& key)
 {
     std::vector<juce::RangedAudioParameter*> knobs;
     for (auto* p : processor.getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
-            if (ranged->getParameterID().startsWith (key + "."))
+            if (velunk::kinds::ownerOfParameter (ranged->getParameterID()) == key)
                 knobs.push_back (ranged);
     return knobs;
 }

@@ -10,14 +10,19 @@
 // lasts 0.3 s, walks a fixed melody over two octaves at varied velocities).
 // The patches leave many of a module's settings and paths unplayed, so each
 // kind also plays alone (its first instance): every input fed a signal of its
-// port's kind, and every quarter second its knobs set anew and its jacks
-// patched or not, from a seeded draw. One line per patch and per kind (its
-// digest, and its peak so that a silent one shows), then the digest of all.
+// port's kind, the same notes played into it where it hears notes (the
+// Translator takes them as from MIDI, the Contact Plate as touches on its
+// pads), and every quarter second its knobs set anew and its jacks patched or
+// not, from a seeded draw. One line per patch and per kind (its digest, and
+// its peak so that a silent one shows), then the digest of all.
 //
 //     velunk_render_digest [--seconds S]
 
 #include <frame/ModuleKinds.h>
 #include <modules/Bridge.h>
+#include <modules/ContactPlate.h>
+#include <modules/Translator.h>
+#include <panels/ContactPlatePanel.h>
 #include <processor/PluginProcessor.h>
 #include <presets/Presets.h>
 
@@ -43,9 +48,11 @@ constexpr int rollSeeds[] = { 1, 2, 3, 42, 2024, -77 };
 constexpr int moduleSeed = 90210;
 constexpr int blocksPerDraw = 24; // a quarter second
 
+constexpr int lowestNote = 48;
+
 int noteAt (int k)
 {
-    return 48 + (k * 7) % 24;
+    return lowestNote + (k * 7) % 24;
 }
 
 juce::uint8 velocityAt (int k)
@@ -107,13 +114,14 @@ float inputAt (Port::Kind kind, int port, int64_t t)
     }
 }
 
-// The module's knobs: the parameters whose IDs begin with its key and a dot.
+// The module's knobs: the parameters its key owns, its channels' and lanes'
+// included (envA1.attack, seqA.s1), as the pool's keys say.
 std::vector<juce::RangedAudioParameter*> knobsOf (VelunkProcessor& processor, const juce::String& key)
 {
     std::vector<juce::RangedAudioParameter*> knobs;
     for (auto* p : processor.getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
-            if (ranged->getParameterID().startsWith (key + "."))
+            if (velunk::kinds::ownerOfParameter (ranged->getParameterID()) == key)
                 knobs.push_back (ranged);
     return knobs;
 }
@@ -132,6 +140,35 @@ void drawSettings (Module& module, const std::vector<juce::RangedAudioParameter*
     }
     for (auto& port : module.outputs)
         port.patched = random.nextInt (5) != 0;
+}
+
+// Plays the score's notes that fall into a block into a module that hears
+// notes, all before the block, as the processor applies a block's MIDI: the
+// Translator as note-ons and note-offs, the Contact Plate as a touch on a pad
+// (the note's place above the lowest, wrapped into the pads) pressed as hard
+// as the note is struck. Other kinds hear none.
+void playNotes (Module& module, int64_t start, int count)
+{
+    auto* translator = dynamic_cast<velunk::Translator*> (&module);
+    auto* plate = dynamic_cast<velunk::ContactPlate*> (&module);
+    if (translator == nullptr && plate == nullptr)
+        return;
+
+    juce::MidiBuffer midi;
+    score.addEvents (midi, start, count);
+    for (const auto event : midi)
+    {
+        const auto message = event.getMessage();
+        const auto velocity = (float) message.getVelocity() / 127.0f;
+        if (translator != nullptr && message.isNoteOn())
+            translator->noteOn (message.getNoteNumber(), velocity);
+        else if (translator != nullptr && message.isNoteOff())
+            translator->noteOff (message.getNoteNumber());
+        else if (message.isNoteOn())
+            plate->press ((message.getNoteNumber() - lowestNote) % velunk::ContactPlatePanel::numPads, velocity);
+        else if (message.isNoteOff())
+            plate->release();
+    }
 }
 
 // Plays one module alone and digests its patched outputs, bit for bit.
@@ -159,6 +196,7 @@ Render playAlone (VelunkProcessor& processor, Module& module, const juce::String
                     input.buffer[(size_t) i] = inputAt (input.kind, (int) port, done + i);
         }
 
+        playNotes (module, done, n);
         module.process (n);
 
         for (const auto& output : module.outputs)

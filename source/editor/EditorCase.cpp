@@ -1,7 +1,7 @@
 #include "editor/PluginEditor.h"
 
 #include "editor/CaseGeometry.h"
-#include "look/KnobLook.h"
+#include "look/Contrast.h"
 #include "look/Palette.h"
 #include "look/UiHelpers.h"
 #include "frame/ModuleKinds.h"

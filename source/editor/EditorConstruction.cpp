@@ -321,7 +321,9 @@ void VelunkEditor::startShowing()
 {
     setResizable (true, true);
     // Repaints reach the window through a gate, shut while it is unseen.
-    setCachedComponentImage (new velunk::RepaintGate (*this));
+    auto* gate = new velunk::RepaintGate (*this);
+    setCachedComponentImage (gate);
+    repaintGate = gate;
     sight.onChange = [this] { followSight(); };
     followSight();
 

@@ -227,7 +227,7 @@ void VelunkEditor::followSight()
 {
     const bool seen = sight.isSeen();
     // A test's recorder may stand in the gate's place; it passes everything.
-    if (auto* gate = dynamic_cast<velunk::RepaintGate*> (getCachedComponentImage()))
+    if (auto* gate = repaintGate.get())
         gate->setOpen (seen);
 
     followWaitingX();

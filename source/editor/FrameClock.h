@@ -23,7 +23,6 @@ public:
 
     void start();
     void stop();
-    bool isRunning() const noexcept { return running; }
 
     // Whether the ticks ride the window's frames now (rather than the timer),
     // and a call after each change of it.

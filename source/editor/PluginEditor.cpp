@@ -133,11 +133,6 @@ void VelunkEditor::refreshAnimationBadges()
 }
 
 //==============================================================================
-bool VelunkEditor::inResizableWindow() const
-{
-    return dynamic_cast<juce::ResizableWindow*> (getTopLevelComponent()) != nullptr;
-}
-
 void VelunkEditor::updateFullButton()
 {
     auto* window = dynamic_cast<juce::ResizableWindow*> (getTopLevelComponent());

@@ -4,15 +4,16 @@
 #include "editor/FrameClock.h"
 #include "editor/ModuleSettings.h"
 #include "editor/NoticeLine.h"
+#include "editor/RepaintGate.h"
 #include "look/KnobLook.h"
 #include "editor/ShelfTile.h"
 #include "editor/WaitingXEvents.h"
 #include "editor/WindowSight.h"
 #include "panels/BlankPanel.h"
-#include "panels/CableHost.h"
 #include "panels/FlightComputerPanel.h"
 #include "panels/Jack.h"
 #include "panels/PanelBase.h"
+#include "panels/PanelHost.h"
 #include "processor/PluginProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -32,7 +33,8 @@ struct Design;
 // The editor window: the zoomable case with the module panels, the drawer,
 // the Flight Computer column, the cable overlay and the top bar. It installs
 // the processor's change callbacks and the knob opt-out hook, runs the 30 Hz
-// display timer and serves the jacks as their cable host.
+// display timer and serves the panels' widgets as their host (PanelHost: the
+// jacks' gestures, the knobs' sets).
 //
 // Its operations live in one file per concern:
 //   EditorConstruction.cpp
@@ -59,7 +61,7 @@ struct Design;
 // WindowSight (whether the window can be seen at all) and RepaintGate (the
 // repaints held back while it cannot).
 // Panels come from panels/PanelRegistry, one factory per module kind.
-class VelunkEditor : public juce::AudioProcessorEditor, public velunk::CableHost
+class VelunkEditor : public juce::AudioProcessorEditor, public velunk::PanelHost
 {
 public:
     // One module instance the editor can show; the entry owns its panel once made.
@@ -204,10 +206,9 @@ public:
     void recallHistory (int direction);
     void restoreAnimationState();
     void refreshAnimationBadges();
-    void rollRandomPatch();         // the RANDOM roll, run inside performPatchChange
-    void toggleFullScreen();        // FULL and the keyboard shortcut
-    void updateFullButton();        // FULL or WINDOW, enabled only in a resizable window
-    bool inResizableWindow() const; // the top-level component is a juce::ResizableWindow
+    void rollRandomPatch();  // the RANDOM roll, run inside performPatchChange
+    void toggleFullScreen(); // FULL and the keyboard shortcut
+    void updateFullButton(); // FULL or WINDOW, enabled only in a resizable window
     static bool isFullScreenShortcut (const juce::KeyPress& key);
 
     // The finish: after any applyTheme, the look and feel takes the palette's
@@ -448,6 +449,11 @@ public:
 
     // Whether the window can be seen; first to go, as it calls back.
     velunk::WindowSight sight { *this };
+
+    // The gate the window's repaints pass (startShowing), shut while it cannot
+    // be seen: the editor's cached image, which the editor owns. Null before it
+    // is made, and once a test's recorder stands in its place.
+    juce::WeakReference<velunk::RepaintGate> repaintGate;
 
     // The display tick's clock: the window's frames while it has them.
     velunk::FrameClock displayClock { *this, displayTickHz, [this] { clockTick(); } };

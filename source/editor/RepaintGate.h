@@ -36,6 +36,9 @@ private:
     juce::Component& component;
     juce::Rectangle<int> kept;
     bool open = true;
+
+    // Its component owns it and deletes it when another image takes its place.
+    JUCE_DECLARE_WEAK_REFERENCEABLE (RepaintGate)
 };
 
 } // namespace velunk

@@ -265,17 +265,6 @@ void WindowSight::follow (juce::ComponentPeer* peer)
     native->watch ((juce::pointer_sized_uint) peer->getNativeHandle());
 }
 
-void WindowSight::recheck()
-{
-#if JUCE_LINUX || JUCE_BSD
-    if (native != nullptr && native->display != nullptr && native->window != 0)
-    {
-        native->readNotices();
-        take (native->look());
-    }
-#endif
-}
-
 void WindowSight::take (State fresh)
 {
     known = fresh;

@@ -30,10 +30,6 @@ public:
     // Called on the message thread after isSeen() changed.
     std::function<void()> onChange;
 
-    // Asks the window system again at once, rather than waiting for its next
-    // notice (the notices still come): for a caller that changed the window.
-    void recheck();
-
     // What was last learnt, for tests: the window is viewable, minimised,
     // fully covered.
     struct State

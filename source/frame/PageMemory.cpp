@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <utility>
 
@@ -38,9 +39,8 @@ size_t pageSize() noexcept
 // by one: the pool gives every module a block, and a mapping and an unmapping
 // each cost a call to the system (an unmapping also a flush of the address
 // cache), hundreds of times per processor. A block given back is handed out
-// again only after the system has dropped its pages, so that every block
-// still reads as zero and takes no memory until written; a mapping goes back
-// to the system once none of its blocks is in use.
+// again only once it reads as zero (zeroAgain); a mapping goes back to the
+// system once none of its blocks is in use.
 class PageArena
 {
 public:
@@ -65,7 +65,7 @@ public:
                 continue;
             spare[i] = spare.back();
             spare.pop_back();
-            if (madvise (block.start, bytes, MADV_DONTNEED) != 0)
+            if (! zeroAgain (block.start, bytes))
                 break; // not reused: it stays given back until its mapping goes
             ++regionOf (block.start)->live;
             return block.start;
@@ -163,6 +163,22 @@ private:
         char* start;
         size_t bytes;
     };
+
+    // Makes a block given back read as zero again, as a block never handed
+    // out does. Linux guarantees it for private anonymous memory: once its
+    // pages are dropped (MADV_DONTNEED) the next read of each maps a fresh
+    // zero page, so the block also takes no memory again until written.
+    // Elsewhere (macOS, the BSDs) that call may keep what the pages hold, so
+    // the block is cleared by hand. False when the system refuses.
+    static bool zeroAgain (char* start, size_t bytes) noexcept
+    {
+#if defined(__linux__)
+        return madvise (start, bytes, MADV_DONTNEED) == 0;
+#else
+        std::memset (start, 0, bytes);
+        return true;
+#endif
+    }
 
     Region* regionOf (const char* start) noexcept
     {

@@ -9,9 +9,12 @@ namespace velunk
 // large mappings that all blocks share: they read as zero and take no
 // physical memory until first written. The pool holds many modules that
 // never run, and their buffers then cost neither memory nor the time to clear
-// it. A block of whole huge pages (2 MB on x86-64) starts on one, and the
-// system may map it a huge page at a time. Move-only; an empty one holds
-// nothing. Not for the audio thread: taking and giving back a block locks.
+// it. A block handed out again after another was given back reads as zero
+// too; only on Linux does it also take no memory until written, elsewhere it
+// is cleared by hand. A block of whole huge pages (2 MB on x86-64) starts on
+// one, and the system may map it a huge page at a time. Move-only; an empty
+// one holds nothing. Not for the audio thread: taking and giving back a block
+// locks.
 class PageMemory
 {
 public:

@@ -3,6 +3,9 @@
 #include "look/Palette.h"
 #include "look/UiHelpers.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace velunk
 {
 
@@ -26,45 +29,38 @@ juce::Colour capColourFor (const juce::var& role)
     }
 }
 
-KnobInParts::~KnobInParts() = default;
+namespace
+{
+// The knob looks alive, on the message thread: an editor holds one.
+std::vector<VelunkLookAndFeel*>& knobLooks()
+{
+    static std::vector<VelunkLookAndFeel*> looks;
+    return looks;
+}
+} // namespace
+
+VelunkLookAndFeel::VelunkLookAndFeel()
+{
+    knobLooks().push_back (this);
+}
+
+VelunkLookAndFeel::~VelunkLookAndFeel()
+{
+    auto& looks = knobLooks();
+    looks.erase (std::remove (looks.begin(), looks.end(), this), looks.end());
+}
+
+VelunkLookAndFeel* VelunkLookAndFeel::knobLookOf (juce::LookAndFeel& look) noexcept
+{
+    for (auto* knobLook : knobLooks())
+        if (knobLook == &look)
+            return knobLook;
+    return nullptr;
+}
 
 juce::Colour knobPointerColour (juce::Colour cap)
 {
     return cap.getPerceivedBrightness() > 0.75f ? juce::Colour (0xFF17171A) : juce::Colours::white;
-}
-
-double contrastRatio (juce::Colour a, juce::Colour b)
-{
-    auto luminance = [] (juce::Colour c)
-    {
-        auto channel = [] (juce::uint8 v)
-        {
-            const double s = v / 255.0;
-            return s <= 0.03928 ? s / 12.92 : std::pow ((s + 0.055) / 1.055, 2.4);
-        };
-        return 0.2126 * channel (c.getRed()) + 0.7152 * channel (c.getGreen()) + 0.0722 * channel (c.getBlue());
-    };
-    const double la = luminance (a), lb = luminance (b);
-    return (juce::jmax (la, lb) + 0.05) / (juce::jmin (la, lb) + 0.05);
-}
-
-juce::Colour clearestOn (juce::Colour background)
-{
-    return contrastRatio (juce::Colours::black, background) > contrastRatio (juce::Colours::white, background)
-             ? juce::Colours::black
-             : juce::Colours::white;
-}
-
-juce::Colour readableOn (juce::Colour colour, juce::Colour ground)
-{
-    const auto towards = clearestOn (ground);
-    for (float step = 0.0f; step < 1.0f; step += 0.05f)
-    {
-        const auto moved = colour.interpolatedWith (towards, step);
-        if (contrastRatio (moved, ground) >= VelunkLookAndFeel::menuContrast + VelunkLookAndFeel::readableRoom)
-            return moved;
-    }
-    return towards;
 }
 
 namespace
@@ -145,8 +141,7 @@ void VelunkLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int w
 
     static const juce::Identifier capRole (capRoleProperty); // looked up by name once, not on every paint
     const juce::Colour cap = capColourFor (slider.getProperties()[capRole]);
-    const auto* inParts = dynamic_cast<const KnobInParts*> (&slider);
-    const auto part = inParts != nullptr ? inParts->knobPart : KnobPart::whole;
+    const auto part = knobPart;
 
     if (part != KnobPart::pointer)
         drawKnobStill (g, cx, cy, r, startAngle, span, cap);

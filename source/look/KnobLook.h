@@ -1,5 +1,7 @@
 #pragma once
 
+#include "look/Contrast.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace velunk
@@ -29,17 +31,6 @@ enum class KnobPart
     pointer
 };
 
-// A slider that can ask the look for one part of its knob at a time (the
-// look draws any other slider whole).
-class KnobInParts
-{
-public:
-    virtual ~KnobInParts();
-
-    // The part the slider's paint asks for now.
-    KnobPart knobPart = KnobPart::whole;
-};
-
 // The cap colour of a role as read from the slider's properties (a void var
 // when the property is absent); anything that is not a known role gets the
 // default cap.
@@ -48,30 +39,27 @@ juce::Colour capColourFor (const juce::var& role);
 // Dark on light caps, white on the rest.
 juce::Colour knobPointerColour (juce::Colour cap);
 
-// How much two colours stand apart as the common readability rule counts it,
-// from relative luminance: 1 for equal colours up to 21 for black on white.
-double contrastRatio (juce::Colour a, juce::Colour b);
-
-// Black or white, whichever stands further from the background.
-juce::Colour clearestOn (juce::Colour background);
-
-// The colour itself where it reads on the ground, with room to spare above
-// the menus' floor (VelunkLookAndFeel::menuContrast); otherwise moved
-// towards black or white, whichever the ground wants, only as far as it
-// takes. Texts drawn on a ground that moves with the finish or the live
-// display keep their hue where they can. The room is for what the ground
-// given leaves out: the plate's shade and texture, a hover's tint.
-juce::Colour readableOn (juce::Colour colour, juce::Colour ground);
-
 // The editor's look and feel: moulded knobs in the current finish, and the
 // framework's menus, boxes, buttons, labels and value bubbles in the palette's
 // colours. Everything else is the framework's own drawing.
 class VelunkLookAndFeel : public juce::LookAndFeel_V4
 {
 public:
+    VelunkLookAndFeel();
+    ~VelunkLookAndFeel() override;
+
+    // The knob look that `look` is, or null where it is another look, which
+    // draws a knob whole. A knob asks at every paint: the answer is the
+    // address looked up among the knob looks alive. Message thread.
+    static VelunkLookAndFeel* knobLookOf (juce::LookAndFeel& look) noexcept;
+
+    // The part of a knob drawRotarySlider draws: a knob under this look sets
+    // it around its own paint and puts `whole` back after, so any other
+    // slider is drawn whole.
+    KnobPart knobPart = KnobPart::whole;
+
     // Reads the palette, gGloss and the slider's cap role on every call, so a
-    // finish change shows at the knob's next repaint. Draws the part a
-    // KnobInParts slider asks for.
+    // finish change shows at the knob's next repaint. Draws knobPart.
     void drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos, float startAngle,
                            float endAngle, juce::Slider& slider) override;
 
@@ -110,16 +98,9 @@ public:
     // ground, so whoever disables a toggle gives it a dimmer colour that does.
     void drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool highlighted, bool down) override;
 
-    // Menus. Every text a menu draws stands at least this far from what it
-    // is drawn on, in every finish: the ground, the highlight.
-    static constexpr double menuContrast = 4.5;
-
-    // The menus' ground in the current finish.
+    // The menus' ground in the current finish. Every text a menu draws
+    // reads on it and on the highlight at the menus' floor (menuContrast).
     static juce::Colour menuBackground();
-
-    // Room above the floor that a text keeps where its ground is only known
-    // roughly (readableOn, a disabled button's text).
-    static constexpr double readableRoom = 1.0;
 
     // A disabled item's or button's text: the text faded towards the ground
     // as far as it still reads at the floor given.

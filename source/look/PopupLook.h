@@ -1,6 +1,6 @@
 #pragma once
 
-#include "look/KnobLook.h"
+#include "look/Contrast.h"
 #include "look/Palette.h"
 
 #include <juce_graphics/juce_graphics.h>

@@ -36,7 +36,7 @@ const PanelLegend legends[] = {
 };
 } // namespace
 
-BridgePanel::BridgePanel (juce::AudioProcessorValueTreeState& state, CableHost& host, int moduleIndex)
+BridgePanel::BridgePanel (juce::AudioProcessorValueTreeState& state, PanelHost& host, int moduleIndex)
     : TablePanel (bridge, {}, state, host, moduleIndex, kinds::moduleKey (bridge, 0))
 {
     showBrand = false;

@@ -11,7 +11,7 @@ namespace velunk
 class BridgePanel : public TablePanel
 {
 public:
-    BridgePanel (juce::AudioProcessorValueTreeState& state, CableHost& host, int moduleIndex);
+    BridgePanel (juce::AudioProcessorValueTreeState& state, PanelHost& host, int moduleIndex);
     ~BridgePanel() override;
 
     static std::unique_ptr<PanelBase> create (const PanelArgs& args);

@@ -34,7 +34,7 @@ const PanelSection sections[] = {
 };
 } // namespace
 
-BulkheadPanel::BulkheadPanel (juce::AudioProcessorValueTreeState& state, CableHost& host, int moduleIndex,
+BulkheadPanel::BulkheadPanel (juce::AudioProcessorValueTreeState& state, PanelHost& host, int moduleIndex,
                               const juce::String& key, const juce::String& headerTag)
     : TablePanel (bulkhead, headerTag, state, host, moduleIndex, key)
 {

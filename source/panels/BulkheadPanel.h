@@ -14,7 +14,7 @@ namespace velunk
 class BulkheadPanel : public TablePanel
 {
 public:
-    BulkheadPanel (juce::AudioProcessorValueTreeState& state, CableHost& host, int moduleIndex, const juce::String& key,
+    BulkheadPanel (juce::AudioProcessorValueTreeState& state, PanelHost& host, int moduleIndex, const juce::String& key,
                    const juce::String& headerTag);
     ~BulkheadPanel() override;
 

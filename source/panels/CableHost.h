@@ -6,7 +6,6 @@ namespace velunk
 {
 
 class Jack;
-struct KnobSets;
 
 // What a jack reports its mouse gestures to. The editor implements it; a
 // panel only passes it on to its jacks, so panels never see the editor.
@@ -23,10 +22,6 @@ public:
     virtual void jackDragEnd (juce::Point<int> screenPos) = 0;
     // A popup press (right button, or the control key held) on the jack.
     virtual void jackRightClicked (Jack* jack) = 0;
-
-    // The knob sets of the instance the panels show, handed on to every knob
-    // a panel builds; they outlive the panels.
-    virtual KnobSets& knobSets() = 0;
 };
 
 } // namespace velunk

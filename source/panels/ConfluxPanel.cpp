@@ -48,7 +48,7 @@ const PanelLegend legends[] = {
 };
 } // namespace
 
-ConfluxPanel::ConfluxPanel (juce::AudioProcessorValueTreeState& state, CableHost& host, int moduleIndex,
+ConfluxPanel::ConfluxPanel (juce::AudioProcessorValueTreeState& state, PanelHost& host, int moduleIndex,
                             const juce::String& key, const juce::String& headerTag)
     : TablePanel (conflux, headerTag, state, host, moduleIndex, key)
 {

@@ -13,7 +13,7 @@ namespace velunk
 class ConfluxPanel : public TablePanel
 {
 public:
-    ConfluxPanel (juce::AudioProcessorValueTreeState& state, CableHost& host, int moduleIndex, const juce::String& key,
+    ConfluxPanel (juce::AudioProcessorValueTreeState& state, PanelHost& host, int moduleIndex, const juce::String& key,
                   const juce::String& headerTag);
     ~ConfluxPanel() override;
 

@@ -68,7 +68,7 @@ juce::String ContactPlatePanel::padName (int k)
     return noteNames[((k % names) + names) % names];
 }
 
-ContactPlatePanel::ContactPlatePanel (juce::AudioProcessorValueTreeState& parameters, CableHost& host, int graphIndex,
+ContactPlatePanel::ContactPlatePanel (juce::AudioProcessorValueTreeState& parameters, PanelHost& host, int graphIndex,
                                       const juce::String& key, const juce::String& headerTag, ContactPlate& module)
     : TablePanel (plate, headerTag, parameters, host, graphIndex, key),
       contactPlate (module)

@@ -17,7 +17,7 @@ class ContactPlatePanel : public TablePanel
 public:
     static constexpr int numPads = 15;
 
-    ContactPlatePanel (juce::AudioProcessorValueTreeState& parameters, CableHost& host, int graphIndex,
+    ContactPlatePanel (juce::AudioProcessorValueTreeState& parameters, PanelHost& host, int graphIndex,
                        const juce::String& key, const juce::String& headerTag, ContactPlate& module);
     // A pad still held is let go, so the module never keeps a note without its panel.
     ~ContactPlatePanel() override;

@@ -85,7 +85,7 @@ std::unique_ptr<juce::ParameterAttachment> watch (juce::RangedAudioParameter* p,
 } // namespace
 
 //==============================================================================
-TimeRiftPanel::TimeRiftPanel (juce::AudioProcessorValueTreeState& state, CableHost& host, int moduleIndex,
+TimeRiftPanel::TimeRiftPanel (juce::AudioProcessorValueTreeState& state, PanelHost& host, int moduleIndex,
                               const juce::String& moduleKey, const juce::String& headerTag)
     : TablePanel (rift, headerTag, state, host, moduleIndex, moduleKey),
       syncParam (state.getParameter (moduleKey + ".sync")),
@@ -149,7 +149,7 @@ void TimeRiftPanel::feed (PanelBase& panel, const Module& module)
 }
 
 //==============================================================================
-VoidChamberPanel::VoidChamberPanel (juce::AudioProcessorValueTreeState& state, CableHost& host, int moduleIndex,
+VoidChamberPanel::VoidChamberPanel (juce::AudioProcessorValueTreeState& state, PanelHost& host, int moduleIndex,
                                     const juce::String& key, const juce::String& headerTag)
     : TablePanel (chamber, headerTag, state, host, moduleIndex, key)
 {

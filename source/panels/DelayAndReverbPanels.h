@@ -20,7 +20,7 @@ class LabeledKnob;
 class TimeRiftPanel : public TablePanel
 {
 public:
-    TimeRiftPanel (juce::AudioProcessorValueTreeState& state, CableHost& host, int moduleIndex, const juce::String& key,
+    TimeRiftPanel (juce::AudioProcessorValueTreeState& state, PanelHost& host, int moduleIndex, const juce::String& key,
                    const juce::String& headerTag);
     ~TimeRiftPanel() override;
 
@@ -58,7 +58,7 @@ private:
 class VoidChamberPanel : public TablePanel
 {
 public:
-    VoidChamberPanel (juce::AudioProcessorValueTreeState& state, CableHost& host, int moduleIndex,
+    VoidChamberPanel (juce::AudioProcessorValueTreeState& state, PanelHost& host, int moduleIndex,
                       const juce::String& key, const juce::String& headerTag);
     ~VoidChamberPanel() override;
 

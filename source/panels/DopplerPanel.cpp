@@ -32,7 +32,7 @@ const PanelSection sections[] = {
 const PanelLegend legends[] = { { "SSB OUT", 124, 360, 130, 9, 7.5f, juce::Justification::centredLeft } };
 } // namespace
 
-DopplerPanel::DopplerPanel (juce::AudioProcessorValueTreeState& state, CableHost& host, int moduleIndex,
+DopplerPanel::DopplerPanel (juce::AudioProcessorValueTreeState& state, PanelHost& host, int moduleIndex,
                             const juce::String& key, const juce::String& headerTag)
     : TablePanel (doppler, headerTag, state, host, moduleIndex, key)
 {

@@ -11,7 +11,7 @@ namespace velunk
 class DopplerPanel : public TablePanel
 {
 public:
-    DopplerPanel (juce::AudioProcessorValueTreeState& state, CableHost& host, int moduleIndex, const juce::String& key,
+    DopplerPanel (juce::AudioProcessorValueTreeState& state, PanelHost& host, int moduleIndex, const juce::String& key,
                   const juce::String& headerTag);
     ~DopplerPanel() override;
 

@@ -37,7 +37,7 @@ const PanelPiece irisStrip[] = {
 } // namespace
 
 //==============================================================================
-ThrusterArrayPanel::ThrusterArrayPanel (juce::AudioProcessorValueTreeState& state, CableHost& host, int moduleIndex,
+ThrusterArrayPanel::ThrusterArrayPanel (juce::AudioProcessorValueTreeState& state, PanelHost& host, int moduleIndex,
                                         const juce::String& key, ThrusterArray& module, const juce::String& headerTag)
     : TablePanel (thruster, headerTag, state, host, moduleIndex, key)
 {
@@ -74,7 +74,7 @@ void ThrusterArrayPanel::feed (PanelBase& panel, const Module& module)
 }
 
 //==============================================================================
-IrisGatePanel::IrisGatePanel (juce::AudioProcessorValueTreeState& state, CableHost& host, int moduleIndex,
+IrisGatePanel::IrisGatePanel (juce::AudioProcessorValueTreeState& state, PanelHost& host, int moduleIndex,
                               const juce::String& key, const juce::String& headerTag)
     : TablePanel (iris, headerTag, state, host, moduleIndex, key)
 {

@@ -16,7 +16,7 @@ namespace velunk
 class ThrusterArrayPanel : public TablePanel
 {
 public:
-    ThrusterArrayPanel (juce::AudioProcessorValueTreeState& state, CableHost& host, int moduleIndex,
+    ThrusterArrayPanel (juce::AudioProcessorValueTreeState& state, PanelHost& host, int moduleIndex,
                         const juce::String& key, ThrusterArray& module, const juce::String& headerTag);
     ~ThrusterArrayPanel() override;
 
@@ -34,7 +34,7 @@ private:
 class IrisGatePanel : public TablePanel
 {
 public:
-    IrisGatePanel (juce::AudioProcessorValueTreeState& state, CableHost& host, int moduleIndex, const juce::String& key,
+    IrisGatePanel (juce::AudioProcessorValueTreeState& state, PanelHost& host, int moduleIndex, const juce::String& key,
                    const juce::String& headerTag);
     ~IrisGatePanel() override;
 

@@ -2,6 +2,7 @@
 
 #include "frame/ModuleKinds.h"
 #include "frame/Ports.h"
+#include "look/Contrast.h"
 #include "look/KnobLook.h"
 #include "look/Palette.h"
 #include "look/UiHelpers.h"
@@ -52,7 +53,7 @@ int FlightComputerPanel::slotAt (juce::Point<float> p)
     return -1;
 }
 
-FlightComputerPanel::FlightComputerPanel (juce::AudioProcessorValueTreeState& parameters, CableHost& host,
+FlightComputerPanel::FlightComputerPanel (juce::AudioProcessorValueTreeState& parameters, PanelHost& host,
                                           int graphIndex, const juce::String& key, FlightComputer* module,
                                           const juce::String& headerTag)
     : TablePanel (computer, headerTag, parameters, host, graphIndex, key),

@@ -18,7 +18,7 @@ class FlightComputerPanel : public TablePanel
 public:
     static constexpr int numSlots = 8;
 
-    FlightComputerPanel (juce::AudioProcessorValueTreeState& parameters, CableHost& host, int graphIndex,
+    FlightComputerPanel (juce::AudioProcessorValueTreeState& parameters, PanelHost& host, int graphIndex,
                          const juce::String& key, FlightComputer* module, const juce::String& headerTag);
     ~FlightComputerPanel() override;
 

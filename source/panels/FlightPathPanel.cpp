@@ -77,7 +77,7 @@ juce::String FlightPathPanel::laneOf (int row)
     return juce::String::charToString ((juce::juce_wchar) ('A' + row));
 }
 
-FlightPathPanel::FlightPathPanel (juce::AudioProcessorValueTreeState& parameters, CableHost& host, int graphIndex,
+FlightPathPanel::FlightPathPanel (juce::AudioProcessorValueTreeState& parameters, PanelHost& host, int graphIndex,
                                   const juce::String& key, const juce::String& headerTag)
     : PanelBase (flightPath.title, flightPath.subtitle, headerTag),
       laneA (*this, parameters, host, graphIndex, flightPath.code, key + laneOf (0)),

@@ -21,7 +21,7 @@ public:
     static constexpr int numRows = 2;
     static constexpr int rowPitch = 192;
 
-    FlightPathPanel (juce::AudioProcessorValueTreeState& parameters, CableHost& host, int graphIndex,
+    FlightPathPanel (juce::AudioProcessorValueTreeState& parameters, PanelHost& host, int graphIndex,
                      const juce::String& key, const juce::String& headerTag);
     ~FlightPathPanel() override;
 

@@ -150,12 +150,16 @@ void RClickSlider::paint (juce::Graphics& g)
 {
     // Only the knob look draws a part of the knob; under another the knob is
     // drawn whole over what lies beneath it, as a lamp is.
-    const bool inParts = dynamic_cast<VelunkLookAndFeel*> (&getLookAndFeel()) != nullptr;
-    if (leftOut && ! inParts)
+    auto* knobLook = VelunkLookAndFeel::knobLookOf (getLookAndFeel());
+    if (knobLook == nullptr)
+    {
+        if (! leftOut)
+            juce::Slider::paint (g);
         return;
-    knobPart = ! inParts ? KnobPart::whole : leftOut ? KnobPart::still : overKept ? KnobPart::pointer : KnobPart::whole;
+    }
+    knobLook->knobPart = leftOut ? KnobPart::still : overKept ? KnobPart::pointer : KnobPart::whole;
     juce::Slider::paint (g);
-    knobPart = KnobPart::whole;
+    knobLook->knobPart = KnobPart::whole;
 }
 
 void RClickSlider::paintOverChildren (juce::Graphics& g)

@@ -36,7 +36,7 @@ void keepBubbleInsideEditor (juce::Slider& slider);
 // double-click return for every other press. Its panel's picture keeps the
 // knob but its pointer (under the knob look; under another, nothing of it),
 // so a move of the value draws the pointer alone.
-class RClickSlider : public juce::Slider, public DrawnAlone, public KnobInParts
+class RClickSlider : public juce::Slider, public DrawnAlone
 {
 public:
     RClickSlider();

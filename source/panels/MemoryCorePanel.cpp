@@ -2,7 +2,7 @@
 
 #include "frame/ModuleKinds.h"
 #include "frame/Ports.h"
-#include "look/KnobLook.h"
+#include "look/Contrast.h"
 #include "look/Palette.h"
 #include "look/UiHelpers.h"
 #include "panels/Controls.h"
@@ -62,7 +62,7 @@ juce::String MemoryCorePanel::takeText (int notes)
     return notes != 0 ? juce::String (notes) + " notes recorded" : juce::String ("empty  -  arm REC and play");
 }
 
-MemoryCorePanel::MemoryCorePanel (juce::AudioProcessorValueTreeState& parameters, CableHost& host, int graphIndex,
+MemoryCorePanel::MemoryCorePanel (juce::AudioProcessorValueTreeState& parameters, PanelHost& host, int graphIndex,
                                   const juce::String& key, const juce::String& headerTag, MemoryCore& module)
     : TablePanel (memory, headerTag, parameters, host, graphIndex, key),
       memoryCore (module)

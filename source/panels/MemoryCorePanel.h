@@ -13,7 +13,7 @@ namespace velunk
 class MemoryCorePanel : public TablePanel
 {
 public:
-    MemoryCorePanel (juce::AudioProcessorValueTreeState& parameters, CableHost& host, int graphIndex,
+    MemoryCorePanel (juce::AudioProcessorValueTreeState& parameters, PanelHost& host, int graphIndex,
                      const juce::String& key, const juce::String& headerTag, MemoryCore& module);
     ~MemoryCorePanel() override;
 

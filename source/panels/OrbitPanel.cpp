@@ -62,7 +62,7 @@ juce::Rectangle<int> OrbitPanel::stageNumberBounds (int n)
     return { p.x - 8, p.y - 4, 16, 8 };
 }
 
-OrbitPanel::OrbitPanel (juce::AudioProcessorValueTreeState& parameters, CableHost& host, int graphIndex,
+OrbitPanel::OrbitPanel (juce::AudioProcessorValueTreeState& parameters, PanelHost& host, int graphIndex,
                         const juce::String& key, const juce::String& headerTag)
     : TablePanel (orbit, headerTag, parameters, host, graphIndex, key)
 {

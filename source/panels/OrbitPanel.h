@@ -17,7 +17,7 @@ class OrbitPanel : public TablePanel
 public:
     static constexpr int numStages = Orbit::numStages;
 
-    OrbitPanel (juce::AudioProcessorValueTreeState& parameters, CableHost& host, int graphIndex,
+    OrbitPanel (juce::AudioProcessorValueTreeState& parameters, PanelHost& host, int graphIndex,
                 const juce::String& key, const juce::String& headerTag);
     ~OrbitPanel() override;
 

@@ -81,7 +81,7 @@ const PanelLegend legends[] = {
 } // namespace warp
 } // namespace
 
-WaveformReactorPanel::WaveformReactorPanel (juce::AudioProcessorValueTreeState& state, CableHost& host, int moduleIndex,
+WaveformReactorPanel::WaveformReactorPanel (juce::AudioProcessorValueTreeState& state, PanelHost& host, int moduleIndex,
                                             const juce::String& key, const juce::String& headerTag)
     : TablePanel (reactor::kind, headerTag, state, host, moduleIndex, key)
 {
@@ -100,7 +100,7 @@ void WaveformReactorPanel::feed (PanelBase& panel, const Module& module)
                                                    { p.led.setLevel (m.lamp.load()); });
 }
 
-WarpCorePanel::WarpCorePanel (juce::AudioProcessorValueTreeState& state, CableHost& host, int moduleIndex,
+WarpCorePanel::WarpCorePanel (juce::AudioProcessorValueTreeState& state, PanelHost& host, int moduleIndex,
                               const juce::String& key, const juce::String& headerTag)
     : TablePanel (warp::kind, headerTag, state, host, moduleIndex, key)
 {

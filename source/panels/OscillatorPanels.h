@@ -13,7 +13,7 @@ namespace velunk
 class WaveformReactorPanel : public TablePanel
 {
 public:
-    WaveformReactorPanel (juce::AudioProcessorValueTreeState& state, CableHost& host, int moduleIndex,
+    WaveformReactorPanel (juce::AudioProcessorValueTreeState& state, PanelHost& host, int moduleIndex,
                           const juce::String& key, const juce::String& headerTag);
     ~WaveformReactorPanel() override;
 
@@ -28,7 +28,7 @@ private:
 class WarpCorePanel : public TablePanel
 {
 public:
-    WarpCorePanel (juce::AudioProcessorValueTreeState& state, CableHost& host, int moduleIndex, const juce::String& key,
+    WarpCorePanel (juce::AudioProcessorValueTreeState& state, PanelHost& host, int moduleIndex, const juce::String& key,
                    const juce::String& headerTag);
     ~WarpCorePanel() override;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "panels/CableHost.h"
+#include "panels/PanelHost.h"
 #include "panels/PanelBase.h"
 #include "frame/ModuleFrame.h"
 
@@ -12,13 +12,15 @@ namespace velunk
 {
 
 // What the editor hands every panel it makes: the parameter tree the knobs
-// bind to, the cable host the jacks report to, and which module instance the
-// panel shows. Panels that hold their module (the Thruster Array, the Memory
-// Core, the Contact Plate and the Flight Computer) take it from `module`.
+// bind to, the host its widgets reach outside the panel through (the jacks
+// report their gestures to it, the knobs take the instance's knob sets from
+// it), and which module instance the panel shows. Panels that hold their
+// module (the Thruster Array, the Memory Core, the Contact Plate and the
+// Flight Computer) take it from `module`.
 struct PanelArgs
 {
     juce::AudioProcessorValueTreeState& parameters;
-    CableHost& host;
+    PanelHost& host;
     juce::String kindCode;
     int graphIndex;
     juce::String key; // module key, the prefix of every parameter ID the panel binds

@@ -37,21 +37,21 @@ void paintLegends (juce::Graphics& g, const PanelLegend* legends, size_t count, 
         }
 }
 
-PanelBuilder::PanelBuilder (PanelBase& p, juce::AudioProcessorValueTreeState& tree, CableHost& cableHost, int index,
+PanelBuilder::PanelBuilder (PanelBase& p, juce::AudioProcessorValueTreeState& tree, PanelHost& panelHost, int index,
                             const char* code, juce::String parameterPrefix)
     : panel (p),
       parameters (&tree),
-      host (cableHost),
+      host (panelHost),
       graphIndex (index),
       kindCode (code),
       prefix (std::move (parameterPrefix))
 {
 }
 
-PanelBuilder::PanelBuilder (PanelBase& p, CableHost& cableHost, int index, const char* code)
+PanelBuilder::PanelBuilder (PanelBase& p, PanelHost& panelHost, int index, const char* code)
     : panel (p),
       parameters (nullptr),
-      host (cableHost),
+      host (panelHost),
       graphIndex (index),
       kindCode (code)
 {
@@ -164,14 +164,14 @@ juce::Component* PanelBuilder::make (const PanelPiece& piece, const std::vector<
 }
 
 TablePanel::TablePanel (const ModuleKind& kind, const juce::String& headerTag,
-                        juce::AudioProcessorValueTreeState& parameters, CableHost& host, int graphIndex,
+                        juce::AudioProcessorValueTreeState& parameters, PanelHost& host, int graphIndex,
                         const juce::String& parameterPrefix)
     : PanelBase (kind.title, kind.subtitle, headerTag),
       builder (*this, parameters, host, graphIndex, kind.code, parameterPrefix)
 {
 }
 
-TablePanel::TablePanel (const ModuleKind& kind, const juce::String& headerTag, CableHost& host, int graphIndex)
+TablePanel::TablePanel (const ModuleKind& kind, const juce::String& headerTag, PanelHost& host, int graphIndex)
     : PanelBase (kind.title, kind.subtitle, headerTag),
       builder (*this, host, graphIndex, kind.code)
 {

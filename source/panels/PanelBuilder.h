@@ -1,10 +1,10 @@
 #pragma once
 
-#include "panels/CableHost.h"
 #include "panels/Jack.h"
 #include "panels/Led.h"
 #include "panels/PanelArgs.h"
 #include "panels/PanelBase.h"
+#include "panels/PanelHost.h"
 #include "frame/ModuleFrame.h"
 #include "frame/ModuleKinds.h"
 
@@ -167,11 +167,11 @@ void paintLegends (juce::Graphics& g, const PanelLegend (&legends)[N], PanelRepe
 class PanelBuilder
 {
 public:
-    PanelBuilder (PanelBase& panel, juce::AudioProcessorValueTreeState& parameters, CableHost& host, int graphIndex,
+    PanelBuilder (PanelBase& panel, juce::AudioProcessorValueTreeState& parameters, PanelHost& host, int graphIndex,
                   const char* kindCode, juce::String parameterPrefix);
 
     // For a panel that binds no parameter: its tables hold jacks and lamps only.
-    PanelBuilder (PanelBase& panel, CableHost& host, int graphIndex, const char* kindCode);
+    PanelBuilder (PanelBase& panel, PanelHost& host, int graphIndex, const char* kindCode);
     ~PanelBuilder();
 
     // Makes the table's widgets in order, channel by channel, adding each to
@@ -224,7 +224,7 @@ private:
 
     PanelBase& panel;
     juce::AudioProcessorValueTreeState* const parameters;
-    CableHost& host;
+    PanelHost& host;
     const int graphIndex;
     const char* const kindCode;
     const juce::String prefix;
@@ -241,10 +241,10 @@ class TablePanel : public PanelBase
 {
 public:
     TablePanel (const ModuleKind& kind, const juce::String& tag, juce::AudioProcessorValueTreeState& parameters,
-                CableHost& host, int graphIndex, const juce::String& parameterPrefix);
+                PanelHost& host, int graphIndex, const juce::String& parameterPrefix);
 
     // For a panel that binds no parameter.
-    TablePanel (const ModuleKind& kind, const juce::String& tag, CableHost& host, int graphIndex);
+    TablePanel (const ModuleKind& kind, const juce::String& tag, PanelHost& host, int graphIndex);
     ~TablePanel() override;
 
     void resized() override;
@@ -280,7 +280,7 @@ private:
 };
 
 // The factory of a panel class made from the standard arguments: the
-// parameter tree, the cable host, the graph index, the module key and the tag.
+// parameter tree, the panel host, the graph index, the module key and the tag.
 template <typename PanelClass>
 std::unique_ptr<PanelBase> makePanel (const PanelArgs& args)
 {

@@ -26,7 +26,7 @@ const PanelSection sections[] = { { 8, 46, 284, 120, "CH #" } };
 const PanelLegend legends[] = { { "LP - BP - HP", 190, 134, 60, 8, 7.0f, juce::Justification::centred } };
 } // namespace
 
-PrismPanel::PrismPanel (juce::AudioProcessorValueTreeState& state, CableHost& host, int moduleIndex,
+PrismPanel::PrismPanel (juce::AudioProcessorValueTreeState& state, PanelHost& host, int moduleIndex,
                         const juce::String& key, const juce::String& headerTag)
     : TablePanel (prism, headerTag, state, host, moduleIndex, key)
 {

@@ -13,7 +13,7 @@ namespace velunk
 class PrismPanel : public TablePanel
 {
 public:
-    PrismPanel (juce::AudioProcessorValueTreeState& state, CableHost& host, int moduleIndex, const juce::String& key,
+    PrismPanel (juce::AudioProcessorValueTreeState& state, PanelHost& host, int moduleIndex, const juce::String& key,
                 const juce::String& headerTag);
     ~PrismPanel() override;
 

@@ -47,7 +47,7 @@ const PanelLegend legends[] = {
 };
 } // namespace
 
-PulsarPanel::PulsarPanel (juce::AudioProcessorValueTreeState& state, CableHost& host, int moduleIndex,
+PulsarPanel::PulsarPanel (juce::AudioProcessorValueTreeState& state, PanelHost& host, int moduleIndex,
                           const juce::String& key, const juce::String& headerTag)
     : TablePanel (pulsar, headerTag, state, host, moduleIndex, key)
 {

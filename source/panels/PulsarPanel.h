@@ -13,7 +13,7 @@ namespace velunk
 class PulsarPanel : public TablePanel
 {
 public:
-    PulsarPanel (juce::AudioProcessorValueTreeState& state, CableHost& host, int moduleIndex, const juce::String& key,
+    PulsarPanel (juce::AudioProcessorValueTreeState& state, PanelHost& host, int moduleIndex, const juce::String& key,
                  const juce::String& headerTag);
     ~PulsarPanel() override;
 

@@ -59,7 +59,7 @@ juce::String SpectraPanel::bandLegend (float f)
     return juce::String (tenths / 10) + "." + juce::String (tenths % 10) + "k";
 }
 
-SpectraPanel::SpectraPanel (juce::AudioProcessorValueTreeState& parameters, CableHost& host, int graphIndex,
+SpectraPanel::SpectraPanel (juce::AudioProcessorValueTreeState& parameters, PanelHost& host, int graphIndex,
                             const juce::String& key, const juce::String& headerTag)
     : TablePanel (spectra, headerTag, parameters, host, graphIndex, key)
 {

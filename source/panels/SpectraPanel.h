@@ -17,7 +17,7 @@ class SpectraPanel : public TablePanel
 public:
     static constexpr int numBands = Spectra::numBands;
 
-    SpectraPanel (juce::AudioProcessorValueTreeState& parameters, CableHost& host, int graphIndex,
+    SpectraPanel (juce::AudioProcessorValueTreeState& parameters, PanelHost& host, int graphIndex,
                   const juce::String& key, const juce::String& headerTag);
     ~SpectraPanel() override;
 

@@ -23,7 +23,7 @@ const PanelSection sections[] = { { 8, 46, 284, 250, "MIDI - CV" } };
 const PanelLegend legends[] = { { "GATE", 84, 68, 30, 9, 7.5f, juce::Justification::centred } };
 } // namespace
 
-TranslatorPanel::TranslatorPanel (CableHost& host, int moduleIndex)
+TranslatorPanel::TranslatorPanel (PanelHost& host, int moduleIndex)
     : TablePanel (kinds::get ("midi"), {}, host, moduleIndex)
 {
     builder.add (controls, { &gateLed });

@@ -11,7 +11,7 @@ namespace velunk
 class TranslatorPanel : public TablePanel
 {
 public:
-    TranslatorPanel (CableHost& host, int moduleIndex);
+    TranslatorPanel (PanelHost& host, int moduleIndex);
     ~TranslatorPanel() override;
 
     void paintPanel (juce::Graphics& g) override;

@@ -49,7 +49,7 @@ const PanelSection sections[] = {
 const PanelLegend legends[] = { { "2^N STATES", 152, 296, 66, 9, 7.5f, juce::Justification::centredLeft } };
 } // namespace
 
-UncertaintyDrivePanel::UncertaintyDrivePanel (juce::AudioProcessorValueTreeState& state, CableHost& host,
+UncertaintyDrivePanel::UncertaintyDrivePanel (juce::AudioProcessorValueTreeState& state, PanelHost& host,
                                               int moduleIndex, const juce::String& key, const juce::String& headerTag)
     : TablePanel (drive, headerTag, state, host, moduleIndex, key)
 {

@@ -12,7 +12,7 @@ namespace velunk
 class UncertaintyDrivePanel : public TablePanel
 {
 public:
-    UncertaintyDrivePanel (juce::AudioProcessorValueTreeState& state, CableHost& host, int moduleIndex,
+    UncertaintyDrivePanel (juce::AudioProcessorValueTreeState& state, PanelHost& host, int moduleIndex,
                            const juce::String& key, const juce::String& headerTag);
     ~UncertaintyDrivePanel() override;
 

@@ -2,7 +2,7 @@
 
 #include "frame/ModuleKinds.h"
 #include "frame/Ports.h"
-#include "look/KnobLook.h"
+#include "look/Contrast.h"
 #include "look/Palette.h"
 #include "look/UiHelpers.h"
 
@@ -80,7 +80,7 @@ const std::array<juce::Colour, VectorFieldPanel::numSources>& VectorFieldPanel::
     return dot;
 }
 
-VectorFieldPanel::VectorFieldPanel (juce::AudioProcessorValueTreeState& parameters, CableHost& host, int graphIndex,
+VectorFieldPanel::VectorFieldPanel (juce::AudioProcessorValueTreeState& parameters, PanelHost& host, int graphIndex,
                                     const juce::String& key, const juce::String& headerTag)
     : TablePanel (vectorField, headerTag, parameters, host, graphIndex, key)
 {

@@ -27,7 +27,7 @@ public:
         float y = 0.0f;     // +1 front … -1 rear
     };
 
-    VectorFieldPanel (juce::AudioProcessorValueTreeState& parameters, CableHost& host, int graphIndex,
+    VectorFieldPanel (juce::AudioProcessorValueTreeState& parameters, PanelHost& host, int graphIndex,
                       const juce::String& key, const juce::String& headerTag);
     ~VectorFieldPanel() override;
 

@@ -8,6 +8,7 @@
 
 #include <editor/EditorMenus.h>
 #include <editor/LibraryBrowser.h>
+#include <look/Contrast.h>
 #include <look/Palette.h>
 #include <panels/Controls.h>
 #include <panels/Jack.h>
@@ -22,23 +23,6 @@ using velunk::test::pick;
 
 namespace
 {
-// The contrast ratio of two colours as the web's readability rule counts it:
-// 1 for equal colours up to 21 for black on white.
-double contrast (juce::Colour a, juce::Colour b)
-{
-    auto luminance = [] (juce::Colour c)
-    {
-        auto channel = [] (juce::uint8 v)
-        {
-            const double s = v / 255.0;
-            return s <= 0.03928 ? s / 12.92 : std::pow ((s + 0.055) / 1.055, 2.4);
-        };
-        return 0.2126 * channel (c.getRed()) + 0.7152 * channel (c.getGreen()) + 0.0722 * channel (c.getBlue());
-    };
-    const double la = luminance (a), lb = luminance (b);
-    return (juce::jmax (la, lb) + 0.05) / (juce::jmin (la, lb) + 0.05);
-}
-
 // A selected choice reads when its text stands out from its box at least this
 // much (the rule's floor for large text; the boxes' text is bold enough).
 constexpr double readableContrast = 3.0;
@@ -127,7 +111,7 @@ TEST_F (LookTest, EveryFinishInTurnReachesEveryModeBoxReadably)
         dispatch();
         const auto text = velunk::colours::text;
         const auto background = velunk::colours::panelHi.brighter (0.1f);
-        EXPECT_GE (contrast (text, background), readableContrast) << "finish " << finish;
+        EXPECT_GE (velunk::contrastRatio (text, background), readableContrast) << "finish " << finish;
 
         for (auto* modeBox : boxes)
         {

@@ -4,7 +4,6 @@
 
 #include "look/PaletteGuard.h"
 
-#include <frame/KnobSets.h>
 #include <look/Palette.h>
 #include <panels/Jack.h>
 #include <panels/Led.h>
@@ -31,11 +30,8 @@ struct RecordingHost : CableHost
         last = j;
     }
 
-    KnobSets& knobSets() override { return sets; }
-
     juce::StringArray calls;
     Jack* last = nullptr;
-    KnobSets sets;
 };
 
 juce::Image paintJack (Port::Kind kind, Jack::Dir dir)

@@ -5,7 +5,7 @@
 
 #include "look/PaletteGuard.h"
 
-#include <look/KnobLook.h>
+#include <look/Contrast.h>
 #include <look/Palette.h>
 #include <panels/BlankPanel.h>
 #include <panels/PanelBase.h>
@@ -310,13 +310,12 @@ TEST_F (GuiTest, ThePresetChipReadsInEveryFinish)
                 for (int y = from.y; y < to.y; ++y)
                     for (int x = from.x; x < to.x; ++x)
                         strongest = juce::jmax (strongest, contrastRatio (image.getPixelAt (x, y), ground));
-                EXPECT_GE (contrastRatio (colours::text, ground), VelunkLookAndFeel::menuContrast)
+                EXPECT_GE (contrastRatio (colours::text, ground), menuContrast)
                     << "ground " << ground.toDisplayString (false);
                 // Drawn at full size, its strokes reach that colour.
                 if (scale == 1.0f)
                 {
-                    EXPECT_GE (strongest, VelunkLookAndFeel::menuContrast)
-                        << "ground " << ground.toDisplayString (false);
+                    EXPECT_GE (strongest, menuContrast) << "ground " << ground.toDisplayString (false);
                 }
             }
     }

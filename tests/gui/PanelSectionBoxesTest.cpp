@@ -4,7 +4,8 @@
 #include "gui/GuiRig.h"
 
 #include "look/PaletteGuard.h"
-#include "panels/NullCableHost.h"
+#include "panels/NullPanelHost.h"
+#include "panels/PanelArgsFor.h"
 
 #include <frame/ModuleKinds.h>
 #include <look/Palette.h>
@@ -92,13 +93,9 @@ const juce::Colour darkLens { 0xFF33100C };
 const juce::Colour litLens { 0xFFD8402E };
 
 // The panel of a module key on its plate, as the editor makes it.
-std::unique_ptr<PanelBase> plateOf (VelunkProcessor& processor, CableHost& host, const juce::String& key)
+std::unique_ptr<PanelBase> plateOf (VelunkProcessor& processor, PanelHost& host, const juce::String& key)
 {
-    const int index = processor.indexForKey (key);
-    PanelArgs args {
-        processor.parameters, host, kinds::codeOfKey (key), index, key, "A", *processor.graph.modules[(size_t) index]
-    };
-    auto panel = createPanel (args);
+    auto panel = createPanel (test::panelArgsFor (processor, host, key));
     panel->setSize (300, 432);
     return panel;
 }
@@ -109,7 +106,7 @@ TEST_F (GuiTest, SectionFramesStandAtTheirPlacesOnEachPlate)
     colours::boxLine = frameColour;
 
     VelunkProcessor processor;
-    test::NullCableHost host;
+    test::NullPanelHost host;
 
     for (const auto& plate : plates)
     {
@@ -202,7 +199,7 @@ TEST_F (GuiTest, LegendsAndTheBrandLineStandWhereThePlatesPutThem)
     { return c.getRed() > c.getGreen() + 80 && c.getBlue() > c.getGreen() + 80; };
 
     VelunkProcessor processor;
-    test::NullCableHost host;
+    test::NullPanelHost host;
 
     for (const auto& plate : legendPlates)
     {
@@ -247,11 +244,9 @@ TEST_F (GuiTest, GateLampLightsOnThePaintedPlateWhileANoteIsHeld)
 {
     VelunkProcessor processor;
     processor.prepareToPlay (48000.0, 512);
-    test::NullCableHost host;
-    const int index = processor.indexForKey ("midi");
-    auto& module = *processor.graph.modules[(size_t) index];
-    PanelArgs args { processor.parameters, host, "midi", index, "midi", "", module };
-    auto panel = createPanel (args);
+    test::NullPanelHost host;
+    auto& module = *processor.graph.modules[(size_t) processor.indexForKey ("midi")];
+    auto panel = createPanel (test::panelArgsFor (processor, host, "midi", ""));
     panel->setSize (300, 432);
 
     const auto playAndShow = [&] (const juce::MidiMessage& message)

@@ -6,7 +6,7 @@
 #include "gui/GuiRig.h"
 
 #include "frame/ParameterHost.h"
-#include "panels/NullCableHost.h"
+#include "panels/NullPanelHost.h"
 #include "look/PaletteGuard.h"
 
 #include <look/Palette.h>
@@ -28,7 +28,7 @@ using namespace velunk;
 namespace
 {
 
-using NoCables = test::NullCableHost;
+using NoCables = test::NullPanelHost;
 
 // Frames in pure green, the accent magenta, legends blue and the red of
 // the finish pure red, on the usual grey plate with the brushed surface.

@@ -6,7 +6,7 @@
 #include "gui/MenuRig.h"
 
 #include "frame/ParameterHost.h"
-#include "panels/NullCableHost.h"
+#include "panels/NullPanelHost.h"
 #include "look/PaletteGuard.h"
 #include "panels/HandlerMouse.h"
 
@@ -32,7 +32,7 @@ using velunk::test::EditorMenuFixture;
 namespace
 {
 
-using NoCables = test::NullCableHost;
+using NoCables = test::NullPanelHost;
 
 // A Contact Plate on a parameter tree, its panel in a window.
 struct PlateRig : GuiTest

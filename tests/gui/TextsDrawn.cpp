@@ -2,7 +2,7 @@
 
 #include "gui/WithoutPictures.h"
 
-#include <look/KnobLook.h>
+#include <look/Contrast.h>
 
 #include <array>
 #include <functional>

@@ -6,12 +6,13 @@
 #include "gui/MenuRig.h"
 #include "gui/TextsDrawn.h"
 
-#include "panels/NullCableHost.h"
+#include "panels/NullPanelHost.h"
+#include "panels/PanelArgsFor.h"
 
 #include <editor/NoticeLine.h>
 #include <frame/ModuleKinds.h>
 #include <frame/StateKeys.h>
-#include <look/KnobLook.h>
+#include <look/Contrast.h>
 #include <look/Palette.h>
 #include <panels/Knobs.h>
 #include <panels/PanelRegistry.h>
@@ -30,7 +31,7 @@ namespace
 // it, dressed in the editor's look.
 struct TextsRead : EditorMenuFixture
 {
-    velunk::test::NullCableHost host;
+    velunk::test::NullPanelHost host;
     std::vector<std::unique_ptr<velunk::PanelBase>> ownPanels;
     struct Shown
     {
@@ -58,11 +59,7 @@ struct TextsRead : EditorMenuFixture
         {
             if (kind.drawerPosition < 0)
                 continue;
-            const auto key = velunk::kinds::moduleKey (kind, 0);
-            const int index = processor.indexForKey (key);
-            velunk::PanelArgs args {
-                processor.parameters, host, kind.code, index, key, "A", *processor.graph.modules[(size_t) index]
-            };
+            const auto args = velunk::test::panelArgsFor (processor, host, velunk::kinds::moduleKey (kind, 0));
             auto panel = velunk::createPanel (args);
             ASSERT_NE (panel, nullptr) << kind.code;
             panel->setLookAndFeel (&editor->lookAndFeel);
@@ -208,7 +205,7 @@ TEST_F (TextsRead, EveryTextStandsOutFromItsGroundInEveryFinish)
             const auto texts = scene.texts();
             EXPECT_FALSE (texts.empty());
             for (const auto& text : texts)
-                EXPECT_GE (text.contrast, velunk::VelunkLookAndFeel::menuContrast) << text.describe();
+                EXPECT_GE (text.contrast, velunk::menuContrast) << text.describe();
         }
     }
 }

@@ -3,7 +3,7 @@
 
 #include "gui/GuiRig.h"
 
-#include "panels/NullCableHost.h"
+#include "panels/NullPanelHost.h"
 
 #include <panels/DelayAndReverbPanels.h>
 #include <panels/Knobs.h>
@@ -20,7 +20,7 @@ namespace
 TEST_F (GuiTest, TimeRiftKnobsFollowASyncSwitchedFromAnotherThread)
 {
     VelunkProcessor processor;
-    test::NullCableHost host;
+    test::NullPanelHost host;
     const int index = processor.indexForKey ("dlyC");
     TimeRiftPanel panel (processor.parameters, host, index, "dlyC", "C");
     panel.setSize (300, 432);

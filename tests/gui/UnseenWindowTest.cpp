@@ -153,7 +153,7 @@ TEST_P (UnseenWindow, TicksPaintNothingAndTheFirstSeenFrameIsTheContinuousOne)
     // What the window showed when it went.
     auto screen = rig::paintWhole (*watched);
 
-    auto* gate = dynamic_cast<velunk::RepaintGate*> (watched->getCachedComponentImage());
+    auto* gate = watched->repaintGate.get();
     ASSERT_NE (gate, nullptr);
     for (int i = 0; i < unseenTicks; ++i)
     {

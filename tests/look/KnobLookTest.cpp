@@ -1,3 +1,4 @@
+#include "look/Contrast.h"
 #include "look/KnobLook.h"
 #include "look/Palette.h"
 #include "look/PaletteGuard.h"
@@ -199,7 +200,7 @@ TEST (MenuLook, EveryMenuTextReadsInEveryFinish)
             { "highlighted item", contrastRatio (lf.findColour (juce::PopupMenu::highlightedTextColourId), highlight) },
         };
         for (const auto& [what, ratio] : contrasts)
-            EXPECT_GE (ratio, VelunkLookAndFeel::menuContrast) << what;
+            EXPECT_GE (ratio, menuContrast) << what;
 
         // A disabled item still looks disabled.
         EXPECT_NE (VelunkLookAndFeel::disabledText (text, ground), text);
@@ -237,14 +238,14 @@ TEST (MenuLook, HeadersAndDisabledItemsArePaintedInTheirReadableColours)
                        [&] (juce::Graphics& g) {
                            lf.drawPopupMenuSectionHeaderWithOptions (g, { 0, 0, 200, 24 }, "PANEL FINISH", options);
                        }),
-                   VelunkLookAndFeel::menuContrast);
+                   menuContrast);
         EXPECT_GE (darkestOn (
                        [&] (juce::Graphics& g)
                        {
                            lf.drawPopupMenuItem (g, { 0, 0, 200, 24 }, false, false, false, false, false,
                                                  "Paste settings", {}, nullptr, nullptr);
                        }),
-                   VelunkLookAndFeel::menuContrast);
+                   menuContrast);
     }
 }
 } // namespace

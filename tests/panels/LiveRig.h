@@ -4,7 +4,8 @@
 // the panels of its modules, for tests of the live display: a module placed
 // in the case runs, its panel's feed carries what it published.
 
-#include "NullCableHost.h"
+#include "NullPanelHost.h"
+#include "PanelArgsFor.h"
 
 #include <frame/ModuleKinds.h>
 #include <gtest/gtest.h>
@@ -80,15 +81,14 @@ struct LiveRig
     template <typename P>
     std::unique_ptr<P> panel (const juce::String& key)
     {
-        const auto code = kinds::codeOfKey (key);
-        PanelArgs args { processor.parameters, host, code, processor.indexForKey (key), key, "A", module (key) };
+        const auto args = test::panelArgsFor (processor, host, key);
         std::unique_ptr<PanelBase> made = createPanel (args);
         auto* typed = dynamic_cast<P*> (made.get());
         if (typed == nullptr)
             return nullptr;
         made.release();
         std::unique_ptr<P> result (typed);
-        result->setSize (kinds::find (code)->width * 300, 432);
+        result->setSize (kinds::find (args.kindCode)->width * 300, 432);
         return result;
     }
 
@@ -99,7 +99,7 @@ struct LiveRig
     }
 
     VelunkProcessor processor;
-    NullCableHost host;
+    NullPanelHost host;
 };
 
 } // namespace velunk::test

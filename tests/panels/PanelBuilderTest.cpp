@@ -7,7 +7,7 @@
 #include "panels/PanelBuilder.h"
 #include "processor/PluginProcessor.h"
 
-#include "NullCableHost.h"
+#include "NullPanelHost.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +26,7 @@ struct Plate : PanelBase
 TEST (PanelBuilder, StampsATableChannelByChannelInTableOrder)
 {
     VelunkProcessor processor;
-    test::NullCableHost host;
+    test::NullPanelHost host;
     Plate plate;
     const int index = processor.indexForKey ("fltB");
 
@@ -74,7 +74,7 @@ TEST (PanelBuilder, StampsATableChannelByChannelInTableOrder)
 TEST (PanelBuilder, BindsBoxesAndSteppersAndLeavesJacksTheirOwnSize)
 {
     VelunkProcessor processor;
-    test::NullCableHost host;
+    test::NullPanelHost host;
     PanelBase plate ("WAVEFORM REACTOR", "", "");
 
     static const PanelPiece table[] = {
@@ -106,7 +106,7 @@ TEST (PanelBuilder, BindsBoxesAndSteppersAndLeavesJacksTheirOwnSize)
 TEST (PanelBuilder, SwitchesStageKnobsAndFadersBindAndBoxesMayListTheParametersOwnChoices)
 {
     VelunkProcessor processor;
-    test::NullCableHost host;
+    test::NullPanelHost host;
     PanelBase plate ("ORBIT", "", "");
 
     static const PanelPiece table[] = {
@@ -168,7 +168,7 @@ TEST (PanelBuilder, ChannelMarkReadsAsTheChannelNumber)
 TEST (PanelBuilder, MakesSwitchesAndHoldButtonsAndStridesThroughPortLists)
 {
     VelunkProcessor processor;
-    test::NullCableHost host;
+    test::NullPanelHost host;
     PanelBase plate ("UTILITY BAY", "", "");
 
     static const PanelPiece table[] = {

@@ -33,7 +33,8 @@
 #include "panels/UncertaintyDrivePanel.h"
 #include "processor/PluginProcessor.h"
 
-#include "NullCableHost.h"
+#include "NullPanelHost.h"
+#include "PanelArgsFor.h"
 
 #include <gtest/gtest.h>
 
@@ -54,8 +55,7 @@ struct Shown
     explicit Shown (const juce::String& moduleKey) : key (moduleKey)
     {
         processor.prepareToPlay (rate, blockSize);
-        args = std::make_unique<PanelArgs> (
-            PanelArgs { processor.parameters, host, kinds::codeOfKey (key), index(), key, "A", module() });
+        args = std::make_unique<PanelArgs> (test::panelArgsFor (processor, host, key));
         panel = createPanel (*args);
         panel->setSize (300, 432);
     }
@@ -86,7 +86,7 @@ struct Shown
     }
 
     VelunkProcessor processor;
-    test::NullCableHost host;
+    test::NullPanelHost host;
     juce::String key;
     std::unique_ptr<PanelArgs> args;
     std::unique_ptr<PanelBase> panel;

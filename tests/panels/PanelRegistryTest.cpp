@@ -1,4 +1,5 @@
-#include "NullCableHost.h"
+#include "NullPanelHost.h"
+#include "PanelArgsFor.h"
 #include "frame/ModuleKinds.h"
 #include "panels/Controls.h"
 #include "panels/Jack.h"
@@ -15,7 +16,7 @@ using namespace velunk;
 namespace
 {
 
-using NullHost = velunk::test::NullCableHost;
+using NullHost = velunk::test::NullPanelHost;
 
 // The parameter a bound widget turns, or nothing for other components.
 std::optional<juce::String> boundParameter (juce::Component& c)
@@ -61,13 +62,12 @@ TEST (PanelRegistry, EveryPanelsJacksAndKnobsBelongToItsOwnModule)
     {
         for (const int instance : { 0, kind.instances - 1 })
         {
-            const juce::String code (kind.code);
             const auto key = kinds::moduleKey (kind, instance);
             SCOPED_TRACE (key);
-            const int index = processor.indexForKey (key);
-            ASSERT_GE (index, 0);
-            auto& module = *processor.graph.modules[(size_t) index];
-            PanelArgs args { processor.parameters, host, code, index, key, "A", module };
+            ASSERT_GE (processor.indexForKey (key), 0);
+            const auto args = test::panelArgsFor (processor, host, key);
+            const int index = args.graphIndex;
+            auto& module = args.module;
             auto panel = createPanel (args);
             ASSERT_NE (panel, nullptr);
             EXPECT_EQ (panel->title, kind.title);
@@ -109,7 +109,9 @@ TEST (PanelRegistry, EveryPanelsJacksAndKnobsBelongToItsOwnModule)
         }
     }
 
-    PanelArgs unknown { processor.parameters, host, "nope", 0, "nope", "A", *processor.graph.modules[0] };
+    // A kind no panel is registered for.
+    auto unknown = test::panelArgsFor (processor, host, kinds::keyAt (0));
+    unknown.kindCode = unknown.key = "nope";
     EXPECT_EQ (createPanel (unknown), nullptr);
 }
 
@@ -125,13 +127,10 @@ TEST (PanelRegistry, NoTwoControlsOfAPanelOverlap)
 
     for (const auto& kind : kinds::table)
     {
-        const juce::String code (kind.code);
         const auto key = kinds::moduleKey (kind, 0);
         SCOPED_TRACE (key);
-        const int index = processor.indexForKey (key);
-        ASSERT_GE (index, 0);
-        PanelArgs args { processor.parameters, host, code, index, key, "A", *processor.graph.modules[(size_t) index] };
-        auto panel = createPanel (args);
+        ASSERT_GE (processor.indexForKey (key), 0);
+        auto panel = createPanel (test::panelArgsFor (processor, host, key));
         ASSERT_NE (panel, nullptr);
         panel->setSize (kind.width * 300, 432);
 

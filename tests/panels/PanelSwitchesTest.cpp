@@ -10,7 +10,8 @@
 #include "panels/PanelRegistry.h"
 #include "processor/PluginProcessor.h"
 
-#include "NullCableHost.h"
+#include "NullPanelHost.h"
+#include "PanelArgsFor.h"
 #include "HandlerMouse.h"
 
 #include <gtest/gtest.h>
@@ -28,15 +29,7 @@ struct PanelSwitches : ::testing::Test
 {
     std::unique_ptr<PanelBase> show (const juce::String& key)
     {
-        const int index = processor.indexForKey (key);
-        PanelArgs args { processor.parameters,
-                         host,
-                         kinds::codeOfKey (key),
-                         index,
-                         key,
-                         "X",
-                         *processor.graph.modules[(size_t) index] };
-        auto panel = createPanel (args);
+        auto panel = createPanel (test::panelArgsFor (processor, host, key, "X"));
         panel->setSize (300, 432);
         return panel;
     }
@@ -60,7 +53,7 @@ struct PanelSwitches : ::testing::Test
     float plainValue (const juce::String& id) { return processor.parameters.getRawParameterValue (id)->load(); }
 
     VelunkProcessor processor;
-    test::NullCableHost host;
+    test::NullPanelHost host;
 };
 
 TEST_F (PanelSwitches, PulseHoldsOnlyItsOwnChannelsGateWhileDown)

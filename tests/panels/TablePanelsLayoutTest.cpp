@@ -19,7 +19,8 @@
 #include "panels/UncertaintyDrivePanel.h"
 #include "processor/PluginProcessor.h"
 
-#include "NullCableHost.h"
+#include "NullPanelHost.h"
+#include "PanelArgsFor.h"
 
 #include <gtest/gtest.h>
 
@@ -38,15 +39,7 @@ struct Panels : ::testing::Test
     // The panel of a module key, laid out on its plate as the editor does.
     PanelBase& show (const juce::String& key)
     {
-        const int index = processor.indexForKey (key);
-        PanelArgs args { processor.parameters,
-                         host,
-                         kinds::codeOfKey (key),
-                         index,
-                         key,
-                         "C",
-                         *processor.graph.modules[(size_t) index] };
-        panels.push_back (createPanel (args));
+        panels.push_back (createPanel (test::panelArgsFor (processor, host, key, "C")));
         panels.back()->setSize (300, 432);
         return *panels.back();
     }
@@ -72,7 +65,7 @@ struct Panels : ::testing::Test
     }
 
     VelunkProcessor processor;
-    test::NullCableHost host;
+    test::NullPanelHost host;
     std::vector<std::unique_ptr<PanelBase>> panels;
 };
 

@@ -4,7 +4,7 @@
 // module, the panel and what they stand on.
 
 #include "../frame/ParameterHost.h"
-#include "NullCableHost.h"
+#include "NullPanelHost.h"
 
 #include <frame/Ports.h>
 #include <modules/MemoryCore.h>
@@ -49,7 +49,7 @@ TEST (MemoryCoreClear, ClearWhileAnotherThreadPlaysTheTakeSilencesItsNote)
     MemoryCore core (host.params, "loopA");
     core.prepare (48000.0, block);
 
-    test::NullCableHost cables;
+    test::NullPanelHost cables;
     MemoryCorePanel panel (host.params, cables, 0, "loopA", "A", core);
 
     // One block's outcome per entry, written by the player before it bumps `finished`.

@@ -1,14 +1,14 @@
 #pragma once
 
 #include <frame/KnobSets.h>
-#include <panels/CableHost.h>
+#include <panels/PanelHost.h>
 
 namespace velunk::test
 {
 
-// A cable host that ignores every gesture: for panels that a test only builds,
-// lays out, paints or feeds.
-struct NullCableHost : CableHost
+// A panel host that ignores every gesture and keeps knob sets of its own: for
+// panels that a test only builds, lays out, paints or feeds.
+struct NullPanelHost : PanelHost
 {
     void jackDragStart (Jack*) override {}
     void jackDragMove (juce::Point<int>) override {}

@@ -2,19 +2,19 @@
 // the running engine: whether any of them holds a block up.
 //
 // The processor, built as a plug-in's wrapper builds it, plays a heavy
-// 24-slot roll at 48 kHz. A thread renders its
-// blocks as a sound card asks for them: block k is due at t0 + k periods and
-// late when it is finished after t0 + (k + 1) periods; a block whose whole
-// period went by before the thread was free again is never rendered (a card
-// plays silence for it). Before each block the thread takes and lets go the
-// graph's live lock, so that the wait for it is told apart from the block's
-// own work. For each action the program plays a quiet phase (the message loop
-// runs, nothing is done to the engine), then a phase of the same length with
-// the action every 250 ms, and prints one line: the action, the block size,
-// how many times it ran, the late and the never-rendered blocks and the
-// longest block of the quiet phase → those of the acting phase, the longest
-// wait for the lock, the median of the first blocks started after each action
-// had returned beside the quiet phase's median block, and the longest action.
+// 24-slot roll at 48 kHz. A thread renders its blocks as a sound card asks
+// for them: block k is due at t0 + k periods and late when it is finished
+// after t0 + (k + 1) periods; a block whose whole period went by before the
+// thread was free again is never rendered (a card plays silence for it).
+// Before each block the thread takes and lets go the graph's live lock, so
+// that the wait for it is told apart from the block's own work. For each
+// action the program plays a quiet phase (the message loop runs, nothing is
+// done to the engine), then a phase of the same length with the action every
+// 250 ms, and prints one line: the action, the block size, how many times it
+// ran, the late and the never-rendered blocks and the longest block of the
+// quiet phase → those of the acting phase, the longest wait for the lock, the
+// median of the first blocks started after each action had returned beside
+// the quiet phase's median block, and the longest action.
 //
 //     velunk_realtime_actions [--block N] [--seconds S] [--every MS] [--roll-from R] [action ...]
 //

@@ -1,26 +1,29 @@
 // An audio thread at real-time pace beside the message thread's actions on
 // the running engine: whether any of them holds a block up.
 //
-// The processor plays a heavy 24-slot roll at 48 kHz. A thread renders its
-// blocks as a sound card asks for them: block k is due at t0 + k periods and
-// late when it is finished after t0 + (k + 1) periods; a block whose whole
-// period went by before the thread was free again is never rendered (a card
-// plays silence for it). Before each block the thread takes and lets go the
-// graph's live lock, so that the wait for it is told apart from the block's
-// own work. For each action the program plays a quiet phase (the message loop
-// runs, nothing is done to the engine), then a phase of the same length with
-// the action every 250 ms, and prints one line: the action, the block size,
-// how many times it ran, the late and the never-rendered blocks and the
-// longest block of the quiet phase → those of the acting phase, the longest
-// wait for the lock, the median of the first blocks started after each action
-// had returned beside the quiet phase's median block, and the longest action.
+// The processor, built as a plug-in's wrapper builds it, plays a heavy
+// 24-slot roll at 48 kHz. A thread renders its blocks as a sound card asks
+// for them: block k is due at t0 + k periods and late when it is finished
+// after t0 + (k + 1) periods; a block whose whole period went by before the
+// thread was free again is never rendered (a card plays silence for it).
+// Before each block the thread takes and lets go the graph's live lock, so
+// that the wait for it is told apart from the block's own work. For each
+// action the program plays a quiet phase (the message loop runs, nothing is
+// done to the engine), then a phase of the same length with the action every
+// 250 ms, and prints one line: the action, the block size, how many times it
+// ran, the late and the never-rendered blocks and the longest block of the
+// quiet phase → those of the acting phase, the longest wait for the lock, the
+// median of the first blocks started after each action had returned beside
+// the quiet phase's median block, and the longest action.
 //
 //     velunk_realtime_actions [--block N] [--seconds S] [--every MS] [--roll-from R] [action ...]
 //
 // Actions (all when none is named): restore, restore-ab, restore-host, load,
 // history, random, repatch, reknob, morph, case-size, place, preset,
-// program-app, program-host, clear. Built from the public processor alone, so
-// the same file builds against an older tree for a side-by-side run
+// program-app, program-host, clear, editor. The editor action opens the
+// editor in a window of its own as a host does (it needs a display), lets it
+// live until the next action, and deletes it. Built from the public processor
+// alone, so the same file builds against an older tree for a side-by-side run
 // (bench/realtime_actions.sh). The audio thread asks for SCHED_FIFO and says
 // at the end whether it got it.
 
@@ -43,6 +46,9 @@
 #include <thread>
 #include <vector>
 
+// Last: its macros would clash with the framework's names.
+#include <X11/Xlib.h>
+
 namespace
 {
 using Clock = std::chrono::steady_clock;
@@ -51,6 +57,13 @@ constexpr double rate = 48000.0;
 double msBetween (Clock::time_point a, Clock::time_point b)
 {
     return std::chrono::duration<double, std::milli> (b - a).count();
+}
+
+// A host's toolkit takes the X errors of a plug-in's windows; without a
+// handler Xlib ends the program at the first.
+int ignoreXError (Display*, XErrorEvent*)
+{
+    return 0;
 }
 
 // Runs the message loop (timers, asynchronous updates) until `until`.
@@ -243,6 +256,7 @@ struct Bench
     int counter = 0;
     int seed = 1000;
     std::vector<std::pair<juce::String, int>> placements;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
 
     // Each action, its n-th time.
     std::function<void()> action (const std::string& name)
@@ -311,13 +325,30 @@ struct Bench
                 else
                     restore (p, roll);
             };
+        if (name == "editor")
+            return [this]
+            {
+                // Opened as a host opens it into its window, shown until the
+                // next action, then closed as a host closes it.
+                if (editor != nullptr)
+                {
+                    editor.reset();
+                    return;
+                }
+                editor.reset (p.createEditorIfNeeded());
+                if (editor == nullptr)
+                    return;
+                editor->setTopLeftPosition (0, 0);
+                editor->addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
+                editor->setVisible (true);
+            };
         return {};
     }
 };
 
-const char* const allActions[] = { "restore", "restore-ab", "restore-host", "load",         "history",
-                                   "random",  "repatch",    "reknob",       "morph",        "case-size",
-                                   "place",   "preset",     "program-app",  "program-host", "clear" };
+const char* const allActions[] = { "restore",     "restore-ab",   "restore-host", "load",      "history", "random",
+                                   "repatch",     "reknob",       "morph",        "case-size", "place",   "preset",
+                                   "program-app", "program-host", "clear",        "editor" };
 
 } // namespace
 
@@ -346,10 +377,16 @@ int main (int argc, char** argv)
         actions.assign (std::begin (allActions), std::end (allActions));
 
     juce::ScopedJuceInitialiser_GUI juce;
+    if (std::getenv ("DISPLAY") != nullptr)
+        XSetErrorHandler (ignoreXError);
+    // Built as a plug-in's wrapper builds it, so that it does what it does in
+    // a host.
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_VST3);
     VelunkProcessor p;
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
     p.prepareToPlay (rate, blockSize);
 
-    Bench bench { p, {}, {}, {}, {}, 0, 1000, {} };
+    Bench bench { p, {}, {}, {}, {}, 0, 1000, {}, {} };
     p.applyPreset (50);
     bench.program50 = stateOf (p);
     const int rollSeed = velunk::rig::rollFullCase (p, rollFrom);
@@ -371,6 +408,11 @@ int main (int argc, char** argv)
         if (! act)
         {
             std::printf ("no action named %s\n", name.c_str());
+            continue;
+        }
+        if (name == "editor" && std::getenv ("DISPLAY") == nullptr)
+        {
+            std::printf ("editor needs a display: set DISPLAY\n");
             continue;
         }
 
@@ -405,6 +447,7 @@ int main (int argc, char** argv)
             runMessagesUntil (next);
         }
         log = player.endPhase (dropped);
+        bench.editor.reset();
         const auto busy = summarise (log, dropped);
 
         // Quiet phase, then acting phase, side by side.

@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-// Loading a whole state: from the host's block, a patch file, a history step
+// Loading a whole state: for the host's block, a patch file, a history step
 // or a morph target.
 
 namespace
@@ -32,33 +32,6 @@ void dropNonFiniteParameterValues (juce::ValueTree& tree)
             child.removeProperty (valueId, nullptr);
 }
 } // namespace
-
-void VelunkProcessor::setStateInformation (const void* data, int sizeInBytes)
-{
-    if (auto xml = velunk::safeXml::parseStateBlock (data, sizeInBytes))
-    {
-        const velunk::MessageThreadHold hold;
-        loadStateFromXml (*xml);
-        // A host restores a session's state into an instance that may have
-        // played for a while (its default patch, then idle blocks): the
-        // session must sound the same however long that was.
-        renewModules (true);
-
-        markOpenedBeforeEditor();
-
-        // A host may set its program, then the values it saved, then restore
-        // the state (as a session reopens). The wrapper would then report the
-        // program's values, held since, with the next block, and the host
-        // would set them back over the restored ones: so the next block
-        // reports the restored values where they differ from those. The
-        // wrapper takes no report while a state is being restored, and only
-        // one made off the message thread replaces what it holds; the next
-        // block is the one such place that always comes before the wrapper
-        // passes its values on (at the end of that same block).
-        if (hostThreadProgram.exchange (false))
-            listRestoredDifferences();
-    }
-}
 
 void VelunkProcessor::loadStateFromXml (const juce::XmlElement& xml)
 {

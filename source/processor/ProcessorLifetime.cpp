@@ -24,6 +24,31 @@ void addInstances (velunk::PatchGraph& graph, juce::AudioProcessorValueTreeState
         jassert (indices[i] == velunk::kinds::firstIndex (kind) + (int) i);
     }
 }
+
+// The framework makes its desktop object for the first window of a process.
+// On Linux, where the X server publishes no theme name (a bare X server, a
+// window manager without a settings daemon), the desktop then asks gsettings
+// for it: a fork, which write-protects every page of the process, the host's
+// included, until the child has started the program. An audio thread that
+// writes its memory meanwhile first waits for the fork to copy the memory map,
+// then copies each page it writes: a block of tens of milliseconds, when a
+// plug-in's first editor opens in a process while it plays. So a plug-in's
+// processor has the desktop made while it is built, before its blocks run.
+// The app makes its window before its audio starts; tests and tools (no
+// plug-in wrapper) open windows as they need them.
+void makeDesktopBeforeBlocks ([[maybe_unused]] juce::AudioProcessor::WrapperType wrapper)
+{
+#if JUCE_LINUX || JUCE_BSD
+    if (wrapper == juce::AudioProcessor::wrapperType_Undefined
+        || wrapper == juce::AudioProcessor::wrapperType_Standalone)
+        return;
+    // Without a message loop or an X display no editor opens here.
+    if (juce::MessageManager::getInstanceWithoutCreating() == nullptr
+        || juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        return;
+    juce::Desktop::getInstance();
+#endif
+}
 } // namespace
 
 //==============================================================================
@@ -32,6 +57,8 @@ VelunkProcessor::VelunkProcessor()
       lifetimeHold (std::in_place),
       parameters (*this, nullptr, velunk::stateKeys::patchRoot, createLayout())
 {
+    makeDesktopBeforeBlocks (wrapperType);
+
     // The pool, in the kind table's order: a module's graph index is its place here.
     for (const auto& kind : velunk::kinds::table)
         addKind (kind);

@@ -17,30 +17,6 @@ int VelunkProcessor::getCurrentProgram()
     return currentProgram;
 }
 
-void VelunkProcessor::setCurrentProgram (int index)
-{
-    // Hosts re-send the current program freely; that must not undo the
-    // user's edits made since. Before the first editor, though, it is the
-    // host's choice all the same (a fresh instance holds program 0).
-    if (index == currentProgram)
-    {
-        markOpenedBeforeEditor();
-        return;
-    }
-    const velunk::MessageThreadHold hold;
-    applyPreset (index);
-    markOpenedBeforeEditor();
-
-    // Off the message thread the wrapper keeps the values just set, to tell
-    // the host with a later block; a state restored before then must not be
-    // undone by that report.
-    if (! juce::MessageManager::existsAndIsCurrentThread())
-    {
-        holdWrapperValues();
-        hostThreadProgram.store (true);
-    }
-}
-
 const juce::String VelunkProcessor::getProgramName (int index)
 {
     const auto& table = presets::factory();

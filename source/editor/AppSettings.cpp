@@ -277,8 +277,44 @@ WrittenBack writtenBack (const Values& values, bool onlyToRead)
     return written;
 }
 
+// Whether the framework's reader takes values of these names at once: it
+// looks each one up among those it read before, comparing their names.
+bool fitsTheReader (int values, int64_t nameBytes)
+{
+    return values <= maxReadValues && nameBytes <= maxReadNameBytes;
+}
+
+bool fitsTheReader (const Values& values)
+{
+    int64_t nameBytes = 0;
+    for (const auto& value : values)
+        nameBytes += (int64_t) value.name.getNumBytesAsUTF8();
+    return values.size() <= (size_t) maxReadValues && nameBytes <= maxReadNameBytes;
+}
+
+// The same for a document, every value it holds with a name counted, as the
+// framework's reader looks up each of them, those of one name again.
+bool fitsTheReader (const juce::XmlElement& document)
+{
+    int values = 0;
+    int64_t nameBytes = 0;
+    for (auto* element : document.getChildWithTagNameIterator (valueTag))
+    {
+        const auto name = element->getStringAttribute ("name");
+        if (name.isEmpty())
+            continue;
+        ++values;
+        nameBytes += (int64_t) name.getNumBytesAsUTF8();
+        if (! fitsTheReader (values, nameBytes))
+            return false;
+    }
+    return true;
+}
+
 bool passesAsWritten (const Values& values, int64_t maxBytes)
 {
+    if (! fitsTheReader (values))
+        return false;
     const auto written = writtenBack (values, true);
     return written.bytes <= maxBytes && safeXml::takesWhole (written.text.getData(), written.text.getSize());
 }
@@ -470,17 +506,47 @@ bool markupIsSafe (const Value& value)
 
 // What the framework would read from a file, checked. The file passes whole
 // when the safe reader takes it whole as settings, the framework's reader
-// would see it, and what the framework writes back of its values passes
-// again. Otherwise what takes its place: the values of the file's document,
-// or those that salvage finds, without any whose markup the safe reader
-// refuses, as much of them as fits when written back (see keepWhatFits).
+// would see it and take its values at once, each restored value present is
+// readable, and what the framework writes back of its values passes again.
+// Otherwise what takes its place: the values of the file's document, or
+// those that salvage finds, without any whose markup the safe reader refuses
+// or restored value that cannot be read, as much of them as fits when
+// written back (see keepWhatFits). Damaged when it fails for any other
+// reason than such a value; unreadable names how the user knows each one.
 struct Reading
 {
     bool whole = false;
+    bool damaged = true;
     Kept kept;
+    std::vector<const RestoredValue*> unreadable;
 };
 
-Reading readSettings (const juce::File& file, int64_t maxBytes)
+// Takes out the values of restored that are present but cannot be read, and
+// returns their entries, in restored's order.
+std::vector<const RestoredValue*> takeOutUnreadable (Values& values, const RestoredValues& restored)
+{
+    std::vector<const RestoredValue*> failed;
+    values.erase (std::remove_if (values.begin(), values.end(),
+                                  [&] (const Value& value)
+                                  {
+                                      for (const auto& r : restored)
+                                          if (value.name == r.name && value.text.isNotEmpty()
+                                              && ! (markupIsSafe (value) && r.readable (value.text)))
+                                          {
+                                              failed.push_back (&r);
+                                              return true;
+                                          }
+                                      return false;
+                                  }),
+                  values.end());
+    std::vector<const RestoredValue*> inOrder;
+    for (const auto& r : restored)
+        if (std::find (failed.begin(), failed.end(), &r) != failed.end())
+            inOrder.push_back (&r);
+    return inOrder;
+}
+
+Reading readSettings (const juce::File& file, int64_t maxBytes, const RestoredValues& restored)
 {
     juce::MemoryBlock data;
     if (! qorv::userFiles::readCapped (file, maxBytes, data))
@@ -497,7 +563,7 @@ Reading readSettings (const juce::File& file, int64_t maxBytes)
     if (auto xml = nothingFollowsTheEnd (text, data.getSize()) ? safeXml::parseWhole (text, data.getSize()) : nullptr;
         xml != nullptr && xml->hasTagName ("PROPERTIES"))
     {
-        reading.whole = endOfRootStartTag (text, data.getSize()) <= readerLookAhead;
+        reading.damaged = endOfRootStartTag (text, data.getSize()) > readerLookAhead || ! fitsTheReader (*xml);
         values = valuesOf (*xml);
     }
     else
@@ -505,13 +571,43 @@ Reading readSettings (const juce::File& file, int64_t maxBytes)
         values = salvage (data);
     }
 
+    reading.unreadable = takeOutUnreadable (values, restored);
     const auto count = values.size();
     values.erase (std::remove_if (values.begin(), values.end(), [] (const Value& v) { return ! markupIsSafe (v); }),
                   values.end());
-    reading.whole = reading.whole && values.size() == count;
+    reading.damaged = reading.damaged || values.size() != count;
     reading.kept = keepWhatFits (std::move (values), maxBytes);
-    reading.whole = reading.whole && reading.kept.leftOut.isEmpty();
+    reading.damaged = reading.damaged || ! reading.kept.leftOut.isEmpty();
+    reading.whole = ! reading.damaged && reading.unreadable.empty();
     return reading;
+}
+
+// Of restored values that could not be read: "The saved patch", "The saved
+// patch and the audio set-up" (each told once), and how the app starts
+// without them: "on a new patch", "without them, on a new patch", "without it".
+struct Unreadable
+{
+    juce::String what, startsWithout, it;
+};
+
+Unreadable describe (const std::vector<const RestoredValue*>& values)
+{
+    juce::StringArray told;
+    juce::String instead;
+    for (const auto* value : values)
+    {
+        told.addIfNotAlreadyThere (value->toldAs);
+        if (value->instead != nullptr && instead.isEmpty())
+            instead = value->instead;
+    }
+    Unreadable text;
+    for (int i = 0; i < told.size(); ++i)
+        text.what += (i == 0 ? "The " : i == told.size() - 1 ? " and the " : ", the ") + told[i];
+    text.it = told.size() == 1 ? "it" : "them";
+    text.startsWithout = instead.isEmpty() ? "without " + text.it
+                       : told.size() == 1  ? "on " + instead
+                                           : "without them, on " + instead;
+    return text;
 }
 
 // A sentence on values left out of a file's copy, naming a few of them.
@@ -597,17 +693,17 @@ void setLoadWithSavedLook (bool on)
     file.saveIfNeeded();
 }
 
-bool isReadableSettingsFile (const juce::File& file, int64_t maxBytes)
+bool isReadableSettingsFile (const juce::File& file, int64_t maxBytes, const RestoredValues& restored)
 {
-    return ! file.exists() || readSettings (file, maxBytes).whole;
+    return ! file.exists() || readSettings (file, maxBytes, restored).whole;
 }
 
-bool moveAsideUnlessReadable (const juce::File& file, int64_t maxBytes)
+bool moveAsideUnlessReadable (const juce::File& file, int64_t maxBytes, const RestoredValues& restored)
 {
     if (file == juce::File() || ! file.exists())
         return true;
 
-    const auto reading = readSettings (file, maxBytes);
+    const auto reading = readSettings (file, maxBytes, restored);
     if (reading.whole)
         return true;
 
@@ -623,12 +719,25 @@ bool moveAsideUnlessReadable (const juce::File& file, int64_t maxBytes)
     const auto copy = writtenBack (reading.kept.values, false).text;
     const bool copied = ! reading.kept.values.empty()
                      && qorv::userFiles::writeReplacing (file, copy.getData(), copy.getSize());
+
+    const auto keptAs = "\"" + aside.getFileName() + "\"";
+    const auto unreadable = describe (reading.unreadable);
+    if (! reading.damaged)
+    {
+        pendingNotices().add (unreadable.what + " in the settings file " + name
+                              + " could not be read, so the app starts " + unreadable.startsWithout
+                              + "; the file as it was, with " + unreadable.it + ", is kept as " + keptAs + ".");
+        return true;
+    }
     pendingNotices().add (
-        copied ? "The settings file " + name
-                     + " was damaged: what could be read from it is in use, and the file as it was is kept as \""
-                     + aside.getFileName() + "\"." + leftOutSentence (reading.kept.leftOut)
-               : "The settings file " + name + " could not be read, so the defaults are in use; the file is kept as \""
-                     + aside.getFileName() + "\".");
+        (copied ? "The settings file " + name
+                      + " was damaged: what could be read from it is in use, and the file as it was is kept as "
+                      + keptAs + "." + leftOutSentence (reading.kept.leftOut)
+                : "The settings file " + name + " could not be read, so the defaults are in use; the file is kept as "
+                      + keptAs + ".")
+        + (reading.unreadable.empty() ? juce::String()
+                                      : " " + unreadable.what + " in it could not be read, so the app starts "
+                                            + unreadable.startsWithout + "."));
     return true;
 }
 

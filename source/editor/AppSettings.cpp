@@ -327,8 +327,9 @@ constexpr const char* valuesInUse[] = { "filterState",     "audioSetup",    "win
 // What of the values goes into a settings file that the framework may then
 // read, and write back, and that still passes the check: all of them when
 // written back they fit; else all but those that alone would not fit; else,
-// when they are still more than a file can hold, those the app and its host
-// read. The values kept, and the names of those left out.
+// when they are still more than a file can hold (or more values than the
+// framework's reader takes at once), those the app and its host read. The
+// values kept, and the names of those left out.
 struct Kept
 {
     Values values;
@@ -344,15 +345,22 @@ Kept keepWhatFits (Values values, int64_t maxBytes)
         return kept;
     }
 
-    for (auto& value : values)
+    // Values beyond what the framework's reader takes at once cannot all stay
+    // whatever else is left out: none is weighed on its own then.
+    if (values.size() > (size_t) maxReadValues)
+        kept.values = std::move (values);
+    else
     {
-        if (passesAsWritten ({ value }, maxBytes))
-            kept.values.push_back (std::move (value));
-        else
-            kept.leftOut.add (value.name);
+        for (auto& value : values)
+        {
+            if (passesAsWritten ({ value }, maxBytes))
+                kept.values.push_back (std::move (value));
+            else
+                kept.leftOut.add (value.name);
+        }
+        if (passesAsWritten (kept.values, maxBytes))
+            return kept;
     }
-    if (passesAsWritten (kept.values, maxBytes))
-        return kept;
 
     Values inUse;
     for (const auto* name : valuesInUse)

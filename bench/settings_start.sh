@@ -20,6 +20,7 @@ new="$here/build/Velunk_artefacts/Release/Standalone/VELUNK"
 old=""
 display=""
 counts=()
+# shellcheck disable=SC2034 # new is read by name, as ${!build}
 while [ $# -gt 0 ]; do
   case "$1" in
     --old) old=$2; shift 2 ;;

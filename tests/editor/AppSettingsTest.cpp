@@ -31,6 +31,16 @@ protected:
         return home.getChildFile (".config/VELUNK/VELUNK.settings");
 #endif
     }
+
+    // The stand-alone host's settings file, and the name it is moved aside under first.
+    juce::File hostFile() const
+    {
+        return home.getChildFile (".config/QORV Z-90.settings");
+    }
+    juce::File hostAside() const
+    {
+        return hostFile().getSiblingFile (hostFile().getFileName() + settings::refusedSuffix);
+    }
 };
 } // namespace
 
@@ -99,9 +109,8 @@ TEST_F (AppSettingsTest, APipeInPlaceOfTheFileIsMovedAsideUnread)
 // the rest stays in use.
 TEST_F (AppSettingsTest, HostileSettingsFilesAreMovedAsideBeforeTheFrameworkReadsThem)
 {
-    const auto file = home.getChildFile (".config/QORV Z-90.settings");
+    const auto file = hostFile(), aside = hostAside();
     ASSERT_EQ (settings::hostSettingsOptions().getDefaultFile(), file);
-    const auto aside = file.getSiblingFile (file.getFileName() + settings::refusedSuffix);
     const auto path = file.getFullPathName().toStdString();
     const auto limit = settings::maxHostSettingsBytes;
 
@@ -241,8 +250,7 @@ TEST_F (AppSettingsTest, HostileSettingsFilesAreMovedAsideBeforeTheFrameworkRead
 // patch and nothing else.
 TEST_F (AppSettingsTest, DamagedHostSettingsKeepThePatchWhereItsValueIsIntactAndTellTheUser)
 {
-    const auto file = home.getChildFile (".config/QORV Z-90.settings");
-    const auto aside = file.getSiblingFile (file.getFileName() + settings::refusedSuffix);
+    const auto file = hostFile(), aside = hostAside();
     const auto path = file.getFullPathName().toStdString();
     const auto limit = settings::maxHostSettingsBytes;
     const auto& restored = settings::hostRestoredValues();
@@ -474,8 +482,7 @@ TEST_F (AppSettingsTest, DamagedHostSettingsKeepThePatchWhereItsValueIsIntactAnd
 // is clean. A state that loads, repaired or not, stays where it is, untold.
 TEST_F (AppSettingsTest, ASavedValueTheAppCannotReadIsKeptAsItWasAndTold)
 {
-    const auto file = home.getChildFile (".config/QORV Z-90.settings");
-    const auto aside = file.getSiblingFile (file.getFileName() + settings::refusedSuffix);
+    const auto file = hostFile(), aside = hostAside();
     const auto path = file.getFullPathName().toStdString();
     const auto limit = settings::maxHostSettingsBytes;
     const auto& restored = settings::hostRestoredValues();
@@ -692,7 +699,7 @@ TEST_F (AppSettingsTest, ASavedValueTheAppCannotReadIsKeptAsItWasAndTold)
 // writes back; the patch is kept wherever its value is intact.
 TEST_F (AppSettingsTest, RandomlyDamagedSettingsFilesLoseNothingTheFrameworkWouldReadNorTheIntactPatch)
 {
-    const auto file = home.getChildFile (".config/QORV Z-90.settings");
+    const auto file = hostFile();
     ASSERT_TRUE (file.getParentDirectory().createDirectory().wasOk());
 
     ASSERT_TRUE (velunk::test::writeHostSettings (file));

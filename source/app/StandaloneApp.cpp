@@ -35,10 +35,11 @@ public:
         // are kept in memory only. A saved patch the processor's state reader
         // would refuse fails too: the holder would pass it over and the
         // first editor would roll a new patch, which the holder writes over
-        // it at quit; left out of what takes the file's place, the host
-        // restores nothing and the roll comes as on a first start, the
-        // patch kept in the file moved aside. The app's own settings are checked now as
-        // well, so the first editor can tell the user about either file.
+        // it at quit. Left out of what takes the file's place, the holder
+        // restores nothing and the roll comes as on a first start, the patch
+        // kept in the file moved aside. The app's own settings are checked
+        // now as well, so the first editor can tell the user about either
+        // file.
         settings::appSettings();
         const auto file = settings::hostSettingsOptions().getDefaultFile();
         juce::PropertySet* hostSettings = nullptr;

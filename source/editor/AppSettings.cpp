@@ -289,7 +289,7 @@ bool fitsTheReader (const Values& values)
     int64_t nameBytes = 0;
     for (const auto& value : values)
         nameBytes += (int64_t) value.name.getNumBytesAsUTF8();
-    return values.size() <= (size_t) maxReadValues && nameBytes <= maxReadNameBytes;
+    return values.size() <= (size_t) maxReadValues && fitsTheReader ((int) values.size(), nameBytes);
 }
 
 // The same for a document, every value it holds with a name counted, as the
@@ -321,8 +321,14 @@ bool passesAsWritten (const Values& values, int64_t maxBytes)
 
 // The values the app and the framework's stand-alone host read from their
 // settings files, as they name them, the patch first.
-constexpr const char* valuesInUse[] = { "filterState",     "audioSetup",    "windowX",           "windowY",
-                                        "shouldMuteInput", "lastStateFile", loadWithSavedLookKey };
+std::vector<const char*> valuesInUse()
+{
+    std::vector<const char*> names;
+    for (const auto& value : hostRestoredValues())
+        names.push_back (value.name);
+    names.push_back (loadWithSavedLookKey);
+    return names;
+}
 
 // What of the values goes into a settings file that the framework may then
 // read, and write back, and that still passes the check: all of them when
@@ -363,7 +369,7 @@ Kept keepWhatFits (Values values, int64_t maxBytes)
     }
 
     Values inUse;
-    for (const auto* name : valuesInUse)
+    for (const auto* name : valuesInUse())
     {
         const auto value = std::find_if (kept.values.begin(), kept.values.end(),
                                          [name] (const Value& v) { return v.name == name; });

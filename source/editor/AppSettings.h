@@ -68,8 +68,8 @@ constexpr const char* refusedSuffix = ".refused";
 // name, the one the framework's reader keeps is kept: the last. When the
 // values are more than one file can hold written back, only those the app
 // and its host read are kept. A restored value that cannot be read is left
-// out of the copy, so nothing is written over it but in the file moved
-// aside. True when the file may now be read: it passed, was replaced by such
+// out of the copy, so its only copy is the file moved aside, which nothing
+// writes over. True when the file may now be read: it passed, was replaced by such
 // a copy, or is gone. Each file moved aside leaves a notice for the user
 // (takeNotice), which names what was left out for want of room and what
 // could not be read.

@@ -27,6 +27,12 @@ bool isAbsolutePath (const juce::String& text)
 {
     return juce::File::isAbsolutePath (text);
 }
+
+// The host reads its input mute as a flag, and any text as one.
+bool anyText (const juce::String&)
+{
+    return true;
+}
 } // namespace
 
 bool isReadablePluginState (const juce::String& text)
@@ -53,6 +59,7 @@ const RestoredValues& hostRestoredValues()
         { "audioSetup", "audio set-up", isAudioSetup },
         { "windowX", "window position", startsWithNumber },
         { "windowY", "window position", startsWithNumber },
+        { "shouldMuteInput", "input mute", anyText },
         { "lastStateFile", "last state file's name", isAbsolutePath },
     };
     return values;

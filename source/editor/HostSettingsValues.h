@@ -29,9 +29,10 @@ using RestoredValues = std::vector<RestoredValue>;
 // block in the framework's base 64, read as the host decodes it and then by
 // the processor's own state reader; "audioSetup", which the host parses as
 // XML and its device manager takes only as a "DEVICESETUP" element; the
-// window position, a number at the start of each text; "lastStateFile",
-// which the framework takes only as an absolute path. An empty value counts
-// as not saved.
+// window position, a number at the start of each text; the input mute, any
+// text; "lastStateFile", which the framework takes only as an absolute path.
+// An empty value counts as not saved. These are the values the settings
+// salvage keeps first when a file holds more than it can keep.
 const RestoredValues& hostRestoredValues();
 
 // Whether the host's decoding of a saved plug-in state and the processor's

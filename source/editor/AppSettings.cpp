@@ -505,12 +505,20 @@ Values salvage (const juce::MemoryBlock& data)
     const auto n = text.size();
 
     // Without a mark, the text is the file's, which the safe reader refused.
-    const bool marked = byteOrderMarkOf (data) != ByteOrderMark::none;
-    if (auto document = marked && nothingFollowsTheEnd (t, n) ? safeXml::parseWhole (t, n) : nullptr;
+    const auto mark = byteOrderMarkOf (data);
+    if (auto document = mark != ByteOrderMark::none && nothingFollowsTheEnd (t, n) ? safeXml::parseWhole (t, n)
+                                                                                   : nullptr;
         document != nullptr && document->hasTagName ("PROPERTIES"))
         return valuesOf (*document);
 
-    return lastOfEachName (ValueScan (t, n).readAll());
+    auto values = lastOfEachName (ValueScan (t, n).readAll());
+    // A UTF-16 mark before bytes that are no UTF-16 (two bytes of damage at
+    // the start of a file the app wrote) would cost every value: the bytes
+    // after it are then read as they are.
+    if (values.empty() && (mark == ByteOrderMark::utf16LittleEndian || mark == ByteOrderMark::utf16BigEndian))
+        values = lastOfEachName (
+            ValueScan (static_cast<const char*> (data.getData()) + 2, data.getSize() - 2).readAll());
+    return values;
 }
 
 bool markupIsSafe (const Value& value)

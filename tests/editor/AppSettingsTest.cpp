@@ -332,6 +332,8 @@ TEST_F (AppSettingsTest, DamagedHostSettingsKeepThePatchWhereItsValueIsIntactAnd
         { "a zero byte between elements", insertedAt ("<VALUE name=\"filterState\"", std::string (1, '\0')) },
         { "the file as UTF-16, little-endian", utf16 (true) },
         { "the file as UTF-16, big-endian", utf16 (false) },
+        { "a UTF-16 mark before the file as it was", "\xff\xfe" + written },
+        { "the same, big-endian", "\xfe\xff" + written },
         { "a document type", insertedAt ("<PROPERTIES>", "<!DOCTYPE PROPERTIES>\n") },
         { "a child nested 300 deep", insertedAt ("<VALUE name=\"filterState\"", deep) },
         { "600 attributes on the root", replaced ("<PROPERTIES>", "<PROPERTIES" + wide + ">") },

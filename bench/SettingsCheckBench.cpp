@@ -11,6 +11,7 @@
 // salvage left passes.
 
 #include <editor/AppSettings.h>
+#include <processor/PluginProcessor.h>
 
 #include <benchmark/benchmark.h>
 
@@ -150,6 +151,32 @@ void BM_SettingsCheck_StartAfterSalvageOfManyValues (benchmark::State& state)
         state, f, [&] { f.file.replaceWithData (left.getData(), left.getSize()); }, true);
 }
 BENCHMARK (BM_SettingsCheck_StartAfterSalvageOfManyValues)->Apply (manyValueCounts);
+
+// The check as the app makes it at every start, on the file a quit leaves:
+// the saved patch (factory program arg) decoded and read by the state reader
+// to see that it can be read. "stateKB" is the state block's size.
+void BM_SettingsCheck_SavedPatchAsTheAppStarts (benchmark::State& state)
+{
+    Folder f;
+    juce::MemoryBlock block;
+    {
+        VelunkProcessor processor;
+        processor.setCurrentProgram ((int) state.range (0));
+        processor.getStateInformation (block);
+    }
+    {
+        juce::PropertiesFile host (f.file, settings::hostSettingsOptions());
+        host.setValue ("filterState", block.toBase64Encoding());
+        host.setValue ("windowX", 12);
+        host.save();
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize (
+            settings::moveAsideUnlessReadable (f.file, settings::maxHostSettingsBytes, settings::hostRestoredValues()));
+    state.counters["stateKB"] = (double) block.getSize() / 1024.0;
+    state.counters["passed"] = settings::takeNotice().isEmpty() ? 1 : 0;
+}
+BENCHMARK (BM_SettingsCheck_SavedPatchAsTheAppStarts)->Arg (0)->Arg (5)->Arg (50)->Unit (benchmark::kMillisecond);
 
 // A host's file of count more small values, well-formed: at the first start
 // the check and the framework's reader, then the next start on what that

@@ -3,12 +3,15 @@
 // its size is looked at), the largest file the app writes itself (read whole
 // once by the safe reader), the same behind a byte-order mark (refused whole,
 // then read value by value and written back), a file of the cap's size that
-// holds nothing readable, and files of many small values behind a byte-order
+// holds nothing readable, files of many small values behind a byte-order
 // mark (salvaged value by value), with the start after that: the check and
-// the framework's reader on what the salvage left. "bytesRead" counts what
-// the check read; "copyPasses" whether what the salvage left passes.
+// the framework's reader on what the salvage left, the same values
+// well-formed, started twice, and the slowest file the check passes whole.
+// "bytesRead" counts what the check read; "copyPasses" whether what the
+// salvage left passes.
 
 #include <editor/AppSettings.h>
+#include <processor/PluginProcessor.h>
 
 #include <benchmark/benchmark.h>
 
@@ -148,6 +151,105 @@ void BM_SettingsCheck_StartAfterSalvageOfManyValues (benchmark::State& state)
         state, f, [&] { f.file.replaceWithData (left.getData(), left.getSize()); }, true);
 }
 BENCHMARK (BM_SettingsCheck_StartAfterSalvageOfManyValues)->Apply (manyValueCounts);
+
+// The check as the app makes it at every start, on the file a quit leaves:
+// the saved patch (factory program arg) decoded and read by the state reader
+// to see that it can be read. "stateKB" is the state block's size.
+void BM_SettingsCheck_SavedPatchAsTheAppStarts (benchmark::State& state)
+{
+    Folder f;
+    juce::MemoryBlock block;
+    {
+        VelunkProcessor processor;
+        processor.setCurrentProgram ((int) state.range (0));
+        processor.getStateInformation (block);
+    }
+    {
+        juce::PropertiesFile host (f.file, settings::hostSettingsOptions());
+        host.setValue ("filterState", block.toBase64Encoding());
+        host.setValue ("windowX", 12);
+        host.save();
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize (
+            settings::moveAsideUnlessReadable (f.file, settings::maxHostSettingsBytes, settings::hostRestoredValues()));
+    state.counters["stateKB"] = (double) block.getSize() / 1024.0;
+    state.counters["passed"] = settings::takeNotice().isEmpty() ? 1 : 0;
+}
+BENCHMARK (BM_SettingsCheck_SavedPatchAsTheAppStarts)->Arg (0)->Arg (5)->Arg (50)->Unit (benchmark::kMillisecond);
+
+// A host's file of count more small values, well-formed: at the first start
+// the check and the framework's reader, then the next start on what that
+// left. "values" counts what the framework's reader was given at each.
+void BM_SettingsCheck_StartsOfManyWholeValues (benchmark::State& state)
+{
+    Folder f;
+    const auto text = manyValues (f.file, (int) state.range (0)).substr (3); // no byte-order mark
+    double first = 0.0, next = 0.0;
+    int firstValues = 0, nextValues = 0;
+    for (auto _ : state)
+    {
+        f.file.replaceWithData (text.data(), text.size());
+        for (auto* start : { &first, &next })
+        {
+            const auto began = juce::Time::getMillisecondCounterHiRes();
+            settings::moveAsideUnlessReadable (f.file, settings::maxHostSettingsBytes);
+            const auto values =
+                juce::PropertiesFile (f.file, settings::hostSettingsOptions()).getAllProperties().size();
+            *start += juce::Time::getMillisecondCounterHiRes() - began;
+            (start == &first ? firstValues : nextValues) = values;
+        }
+        state.PauseTiming();
+        for (auto& aside : f.folder.getFile().findChildFiles (juce::File::findFiles, false, "*.refused*"))
+            aside.deleteFile();
+        settings::takeNotice();
+        state.ResumeTiming();
+    }
+    state.counters["first_ms"] = first / (double) state.iterations();
+    state.counters["next_ms"] = next / (double) state.iterations();
+    state.counters["values"] = firstValues;
+    state.counters["nextValues"] = nextValues;
+}
+BENCHMARK (BM_SettingsCheck_StartsOfManyWholeValues)
+    ->Arg (0)
+    ->Arg (1000)
+    ->Arg (20000)
+    ->Arg (32760)
+    ->Unit (benchmark::kMillisecond)
+    ->Iterations (2);
+
+// The slowest file the check passes to the framework's reader: as many
+// values as it takes at once, their names as long in all as it takes, each
+// sharing all but its last characters with the others (the reader compares
+// each name with those before it), read as the app starts.
+void BM_SettingsCheck_StartAtTheReadersLimit (benchmark::State& state)
+{
+    Folder f;
+    const auto nameLength = (size_t) (settings::maxReadNameBytes / settings::maxReadValues);
+    std::string text = "<PROPERTIES>";
+    for (int i = 0; i < settings::maxReadValues; ++i)
+    {
+        const auto number = std::to_string (i);
+        text += "<VALUE name=\"" + std::string (nameLength - number.size(), 'n') + number + "\" val=\"1\"/>";
+    }
+    text += "</PROPERTIES>";
+    int values = 0;
+    bool passed = false;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        f.file.replaceWithData (text.data(), text.size());
+        state.ResumeTiming();
+        settings::moveAsideUnlessReadable (f.file, settings::maxHostSettingsBytes);
+        values = juce::PropertiesFile (f.file, settings::hostSettingsOptions()).getAllProperties().size();
+        state.PauseTiming();
+        passed = settings::takeNotice().isEmpty();
+        state.ResumeTiming();
+    }
+    state.counters["values"] = values;
+    state.counters["passed"] = passed ? 1 : 0;
+}
+BENCHMARK (BM_SettingsCheck_StartAtTheReadersLimit)->Unit (benchmark::kMillisecond);
 
 void BM_SettingsCheck_CapOfUnreadableText (benchmark::State& state)
 {

@@ -32,12 +32,18 @@ public:
         // A file that fails is moved aside and the host starts from what
         // could still be read from it (the defaults when nothing could); one
         // that cannot be moved is left alone, unread, and this run's settings
-        // are kept in memory only. The app's own settings are checked now as
-        // well, so the first editor can tell the user about either file.
+        // are kept in memory only. A saved patch the processor's state reader
+        // would refuse fails too: the holder would pass it over and the
+        // first editor would roll a new patch, which the holder writes over
+        // it at quit. Left out of what takes the file's place, the holder
+        // restores nothing and the roll comes as on a first start, the patch
+        // kept in the file moved aside. The app's own settings are checked
+        // now as well, so the first editor can tell the user about either
+        // file.
         settings::appSettings();
         const auto file = settings::hostSettingsOptions().getDefaultFile();
         juce::PropertySet* hostSettings = nullptr;
-        if (settings::moveAsideUnlessReadable (file, settings::maxHostSettingsBytes))
+        if (settings::moveAsideUnlessReadable (file, settings::maxHostSettingsBytes, settings::hostRestoredValues()))
             hostSettings = appProperties.getUserSettings();
         else
             hostSettings = (unreadSettings = std::make_unique<juce::PropertySet>()).get();

@@ -277,22 +277,65 @@ WrittenBack writtenBack (const Values& values, bool onlyToRead)
     return written;
 }
 
+// Whether the framework's reader takes values of these names at once: it
+// looks each one up among those it read before, comparing their names.
+bool fitsTheReader (int values, int64_t nameBytes)
+{
+    return values <= maxReadValues && nameBytes <= maxReadNameBytes;
+}
+
+bool fitsTheReader (const Values& values)
+{
+    int64_t nameBytes = 0;
+    for (const auto& value : values)
+        nameBytes += (int64_t) value.name.getNumBytesAsUTF8();
+    return values.size() <= (size_t) maxReadValues && fitsTheReader ((int) values.size(), nameBytes);
+}
+
+// The same for a document, every value it holds with a name counted, as the
+// framework's reader looks up each of them, those of one name again.
+bool fitsTheReader (const juce::XmlElement& document)
+{
+    int values = 0;
+    int64_t nameBytes = 0;
+    for (auto* element : document.getChildWithTagNameIterator (valueTag))
+    {
+        const auto name = element->getStringAttribute ("name");
+        if (name.isEmpty())
+            continue;
+        ++values;
+        nameBytes += (int64_t) name.getNumBytesAsUTF8();
+        if (! fitsTheReader (values, nameBytes))
+            return false;
+    }
+    return true;
+}
+
 bool passesAsWritten (const Values& values, int64_t maxBytes)
 {
+    if (! fitsTheReader (values))
+        return false;
     const auto written = writtenBack (values, true);
     return written.bytes <= maxBytes && safeXml::takesWhole (written.text.getData(), written.text.getSize());
 }
 
 // The values the app and the framework's stand-alone host read from their
 // settings files, as they name them, the patch first.
-constexpr const char* valuesInUse[] = { "filterState",     "audioSetup",    "windowX",           "windowY",
-                                        "shouldMuteInput", "lastStateFile", loadWithSavedLookKey };
+std::vector<const char*> valuesInUse()
+{
+    std::vector<const char*> names;
+    for (const auto& value : hostRestoredValues())
+        names.push_back (value.name);
+    names.push_back (loadWithSavedLookKey);
+    return names;
+}
 
 // What of the values goes into a settings file that the framework may then
 // read, and write back, and that still passes the check: all of them when
 // written back they fit; else all but those that alone would not fit; else,
-// when they are still more than a file can hold, those the app and its host
-// read. The values kept, and the names of those left out.
+// when they are still more than a file can hold (or more values than the
+// framework's reader takes at once), those the app and its host read. The
+// values kept, and the names of those left out.
 struct Kept
 {
     Values values;
@@ -308,18 +351,25 @@ Kept keepWhatFits (Values values, int64_t maxBytes)
         return kept;
     }
 
-    for (auto& value : values)
+    // Values beyond what the framework's reader takes at once cannot all stay
+    // whatever else is left out: none is weighed on its own then.
+    if (values.size() > (size_t) maxReadValues)
+        kept.values = std::move (values);
+    else
     {
-        if (passesAsWritten ({ value }, maxBytes))
-            kept.values.push_back (std::move (value));
-        else
-            kept.leftOut.add (value.name);
+        for (auto& value : values)
+        {
+            if (passesAsWritten ({ value }, maxBytes))
+                kept.values.push_back (std::move (value));
+            else
+                kept.leftOut.add (value.name);
+        }
+        if (passesAsWritten (kept.values, maxBytes))
+            return kept;
     }
-    if (passesAsWritten (kept.values, maxBytes))
-        return kept;
 
     Values inUse;
-    for (const auto* name : valuesInUse)
+    for (const auto* name : valuesInUse())
     {
         const auto value = std::find_if (kept.values.begin(), kept.values.end(),
                                          [name] (const Value& v) { return v.name == name; });
@@ -455,12 +505,20 @@ Values salvage (const juce::MemoryBlock& data)
     const auto n = text.size();
 
     // Without a mark, the text is the file's, which the safe reader refused.
-    const bool marked = byteOrderMarkOf (data) != ByteOrderMark::none;
-    if (auto document = marked && nothingFollowsTheEnd (t, n) ? safeXml::parseWhole (t, n) : nullptr;
+    const auto mark = byteOrderMarkOf (data);
+    if (auto document = mark != ByteOrderMark::none && nothingFollowsTheEnd (t, n) ? safeXml::parseWhole (t, n)
+                                                                                   : nullptr;
         document != nullptr && document->hasTagName ("PROPERTIES"))
         return valuesOf (*document);
 
-    return lastOfEachName (ValueScan (t, n).readAll());
+    auto values = lastOfEachName (ValueScan (t, n).readAll());
+    // A UTF-16 mark before bytes that are no UTF-16 (two bytes of damage at
+    // the start of a file the app wrote) would cost every value: the bytes
+    // after it are then read as they are.
+    if (values.empty() && (mark == ByteOrderMark::utf16LittleEndian || mark == ByteOrderMark::utf16BigEndian))
+        values = lastOfEachName (
+            ValueScan (static_cast<const char*> (data.getData()) + 2, data.getSize() - 2).readAll());
+    return values;
 }
 
 bool markupIsSafe (const Value& value)
@@ -470,17 +528,47 @@ bool markupIsSafe (const Value& value)
 
 // What the framework would read from a file, checked. The file passes whole
 // when the safe reader takes it whole as settings, the framework's reader
-// would see it, and what the framework writes back of its values passes
-// again. Otherwise what takes its place: the values of the file's document,
-// or those that salvage finds, without any whose markup the safe reader
-// refuses, as much of them as fits when written back (see keepWhatFits).
+// would see it and take its values at once, each restored value present is
+// readable, and what the framework writes back of its values passes again.
+// Otherwise what takes its place: the values of the file's document, or
+// those that salvage finds, without any whose markup the safe reader refuses
+// or restored value that cannot be read, as much of them as fits when
+// written back (see keepWhatFits). Damaged when it fails for any other
+// reason than such a value; unreadable names how the user knows each one.
 struct Reading
 {
     bool whole = false;
+    bool damaged = true;
     Kept kept;
+    std::vector<const RestoredValue*> unreadable;
 };
 
-Reading readSettings (const juce::File& file, int64_t maxBytes)
+// Takes out the values of restored that are present but cannot be read, and
+// returns their entries, in restored's order.
+std::vector<const RestoredValue*> takeOutUnreadable (Values& values, const RestoredValues& restored)
+{
+    std::vector<const RestoredValue*> failed;
+    values.erase (std::remove_if (values.begin(), values.end(),
+                                  [&] (const Value& value)
+                                  {
+                                      for (const auto& r : restored)
+                                          if (value.name == r.name && value.text.isNotEmpty()
+                                              && ! (markupIsSafe (value) && r.readable (value.text)))
+                                          {
+                                              failed.push_back (&r);
+                                              return true;
+                                          }
+                                      return false;
+                                  }),
+                  values.end());
+    std::vector<const RestoredValue*> inOrder;
+    for (const auto& r : restored)
+        if (std::find (failed.begin(), failed.end(), &r) != failed.end())
+            inOrder.push_back (&r);
+    return inOrder;
+}
+
+Reading readSettings (const juce::File& file, int64_t maxBytes, const RestoredValues& restored)
 {
     juce::MemoryBlock data;
     if (! qorv::userFiles::readCapped (file, maxBytes, data))
@@ -497,7 +585,7 @@ Reading readSettings (const juce::File& file, int64_t maxBytes)
     if (auto xml = nothingFollowsTheEnd (text, data.getSize()) ? safeXml::parseWhole (text, data.getSize()) : nullptr;
         xml != nullptr && xml->hasTagName ("PROPERTIES"))
     {
-        reading.whole = endOfRootStartTag (text, data.getSize()) <= readerLookAhead;
+        reading.damaged = endOfRootStartTag (text, data.getSize()) > readerLookAhead || ! fitsTheReader (*xml);
         values = valuesOf (*xml);
     }
     else
@@ -505,13 +593,43 @@ Reading readSettings (const juce::File& file, int64_t maxBytes)
         values = salvage (data);
     }
 
+    reading.unreadable = takeOutUnreadable (values, restored);
     const auto count = values.size();
     values.erase (std::remove_if (values.begin(), values.end(), [] (const Value& v) { return ! markupIsSafe (v); }),
                   values.end());
-    reading.whole = reading.whole && values.size() == count;
+    reading.damaged = reading.damaged || values.size() != count;
     reading.kept = keepWhatFits (std::move (values), maxBytes);
-    reading.whole = reading.whole && reading.kept.leftOut.isEmpty();
+    reading.damaged = reading.damaged || ! reading.kept.leftOut.isEmpty();
+    reading.whole = ! reading.damaged && reading.unreadable.empty();
     return reading;
+}
+
+// Of restored values that could not be read: "The saved patch", "The saved
+// patch and the audio set-up" (each told once), and how the app starts
+// without them: "on a new patch", "without them, on a new patch", "without it".
+struct Unreadable
+{
+    juce::String what, startsWithout, it;
+};
+
+Unreadable describe (const std::vector<const RestoredValue*>& values)
+{
+    juce::StringArray told;
+    juce::String instead;
+    for (const auto* value : values)
+    {
+        told.addIfNotAlreadyThere (value->toldAs);
+        if (value->instead != nullptr && instead.isEmpty())
+            instead = value->instead;
+    }
+    Unreadable text;
+    for (int i = 0; i < told.size(); ++i)
+        text.what += (i == 0 ? "The " : i == told.size() - 1 ? " and the " : ", the ") + told[i];
+    text.it = told.size() == 1 ? "it" : "them";
+    text.startsWithout = instead.isEmpty() ? "without " + text.it
+                       : told.size() == 1  ? "on " + instead
+                                           : "without them, on " + instead;
+    return text;
 }
 
 // A sentence on values left out of a file's copy, naming a few of them.
@@ -597,17 +715,17 @@ void setLoadWithSavedLook (bool on)
     file.saveIfNeeded();
 }
 
-bool isReadableSettingsFile (const juce::File& file, int64_t maxBytes)
+bool isReadableSettingsFile (const juce::File& file, int64_t maxBytes, const RestoredValues& restored)
 {
-    return ! file.exists() || readSettings (file, maxBytes).whole;
+    return ! file.exists() || readSettings (file, maxBytes, restored).whole;
 }
 
-bool moveAsideUnlessReadable (const juce::File& file, int64_t maxBytes)
+bool moveAsideUnlessReadable (const juce::File& file, int64_t maxBytes, const RestoredValues& restored)
 {
     if (file == juce::File() || ! file.exists())
         return true;
 
-    const auto reading = readSettings (file, maxBytes);
+    const auto reading = readSettings (file, maxBytes, restored);
     if (reading.whole)
         return true;
 
@@ -623,12 +741,25 @@ bool moveAsideUnlessReadable (const juce::File& file, int64_t maxBytes)
     const auto copy = writtenBack (reading.kept.values, false).text;
     const bool copied = ! reading.kept.values.empty()
                      && qorv::userFiles::writeReplacing (file, copy.getData(), copy.getSize());
+
+    const auto keptAs = "\"" + aside.getFileName() + "\"";
+    const auto unreadable = describe (reading.unreadable);
+    if (! reading.damaged)
+    {
+        pendingNotices().add (unreadable.what + " in the settings file " + name
+                              + " could not be read, so the app starts " + unreadable.startsWithout
+                              + "; the file as it was, with " + unreadable.it + ", is kept as " + keptAs + ".");
+        return true;
+    }
     pendingNotices().add (
-        copied ? "The settings file " + name
-                     + " was damaged: what could be read from it is in use, and the file as it was is kept as \""
-                     + aside.getFileName() + "\"." + leftOutSentence (reading.kept.leftOut)
-               : "The settings file " + name + " could not be read, so the defaults are in use; the file is kept as \""
-                     + aside.getFileName() + "\".");
+        (copied ? "The settings file " + name
+                      + " was damaged: what could be read from it is in use, and the file as it was is kept as "
+                      + keptAs + "." + leftOutSentence (reading.kept.leftOut)
+                : "The settings file " + name + " could not be read, so the defaults are in use; the file is kept as "
+                      + keptAs + ".")
+        + (reading.unreadable.empty() ? juce::String()
+                                      : " " + unreadable.what + " in it could not be read, so the app starts "
+                                            + unreadable.startsWithout + "."));
     return true;
 }
 

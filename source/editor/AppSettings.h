@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/HostSettingsValues.h"
+
 #include <juce_data_structures/juce_data_structures.h>
 
 // The application's own settings, apart from the patch: one properties file
@@ -38,8 +40,17 @@ void setLoadWithSavedLook (bool on);
 // first 8192 bytes (the framework's reader looks no further for the root,
 // and takes a file where it does not find it there as holding no settings),
 // and whose values, as the framework writes them back, make a file that
-// passes again.
-bool isReadableSettingsFile (const juce::File& file, int64_t maxBytes);
+// passes again. The framework's reader looks each value up among those read
+// before it, so a file passes only with as many values, and as many bytes of
+// their names, as it reads at once (far more than either file holds). With
+// restored, a value it names that is present (not empty) must be readable
+// as well.
+bool isReadableSettingsFile (const juce::File& file, int64_t maxBytes, const RestoredValues& restored = {});
+
+// What the framework's reader is given at most: values, and bytes of their
+// names in all. Its work grows with their product.
+constexpr int maxReadValues = 1024;
+constexpr int64_t maxReadNameBytes = 16 * 1024;
 
 // The suffix a settings file that is not readable is renamed with, in its
 // own folder: "QORV Z-90.settings" becomes "QORV Z-90.settings.refused",
@@ -56,11 +67,13 @@ constexpr const char* refusedSuffix = ".refused";
 // own, up to the size cap (a larger file is never read). Of values of one
 // name, the one the framework's reader keeps is kept: the last. When the
 // values are more than one file can hold written back, only those the app
-// and its host read are kept. True when the file may now be read: it
-// passed, was replaced by such a copy, or is gone. Each file moved aside
-// leaves a notice for the user (takeNotice), which names what was left out
-// for want of room.
-bool moveAsideUnlessReadable (const juce::File& file, int64_t maxBytes);
+// and its host read are kept. A restored value that cannot be read is left
+// out of the copy, so its only copy is the file moved aside, which nothing
+// writes over. True when the file may now be read: it passed, was replaced by such
+// a copy, or is gone. Each file moved aside leaves a notice for the user
+// (takeNotice), which names what was left out for want of room and what
+// could not be read.
+bool moveAsideUnlessReadable (const juce::File& file, int64_t maxBytes, const RestoredValues& restored = {});
 
 // Sentences naming each settings file moved aside since the last call and
 // what is in use instead; empty when there was none. Taking them clears

@@ -6,7 +6,8 @@
 # window shows, and the app starts from the host's defaults and writes a
 # fresh settings file on quit. When only a value was hostile (the host's
 # audio set-up, which it parses as XML), or the damage lies outside the
-# patch's value, the patch the file holds is kept.
+# patch's value, the patch the file holds is kept; a patch the app cannot
+# read is kept in the file moved aside.
 # shellcheck source=tests/app/app_rig.sh
 source "$(dirname "$0")/app_rig.sh"
 
@@ -54,11 +55,17 @@ rig_expect_fact "property.patchName=Kept Patch"
 # for them in the first 8192 bytes only, and damage it would read past
 # without a word: a stray end tag (it closes the settings before the patch),
 # the patch's value after the root's end, and more values than one settings
-# file can hold. Each file is moved aside as it was, the app starts on the
-# seeded patch read from it, and what it left, and then wrote at quit, passes
-# at the next start: nothing more is moved aside.
+# file can hold, or than the framework's reader takes at once (it looks each
+# one up among those it read before). Each file is moved aside as it was,
+# the app starts on the seeded patch read from it, and what it left, and
+# then wrote at quit, passes at the next start: nothing more is moved aside.
+# Last, a saved patch the state reader refuses (one base-64 character
+# changed in its block's magic): the host would pass it over, the editor
+# would roll a new patch as on a first start, and the host would write that
+# over the only copy at quit. The file is moved aside as it was first, the
+# roll is saved in its place, and the copy stays as it was.
 for shape in byte-order-mark blanks-before-the-root long-declaration stray-end-tag value-after-the-root \
-  many-values; do
+  many-values 20000-values 32760-values changed-patch; do
   rig_note "settings file: a seeded patch behind a $shape"
   rm -f "$refused" "$refused-2"
   rig_seed --preset 5 --patch-name "Kept Patch"
@@ -77,6 +84,13 @@ for shape in byte-order-mark blanks-before-the-root long-declaration stray-end-t
       { printf '\357\273\277'
         awk '/<\/PROPERTIES>/ { for (i = 0; i < 40000; i++) printf "<VALUE name=\"v%d\" val=\"%d\"/>\n", i, i } { print }' \
           "$settings"; } >"$RIG_DIR/damaged" ;;
+    20000-values | 32760-values)
+      awk -v n="${shape%-values}" \
+        '/<\/PROPERTIES>/ { for (i = 0; i < n; i++) printf "<VALUE name=\"v%d\" val=\"%d\"/>\n", i, i } { print }' \
+        "$settings" >"$RIG_DIR/damaged" ;;
+    changed-patch)
+      sed -E 's#(name="filterState" val="[0-9]+\.[^"]{2})A#\1B#; t; s#(name="filterState" val="[0-9]+\.[^"]{2})[^"]#\1A#' \
+        "$settings" >"$RIG_DIR/damaged" ;;
   esac
   cmp -s "$settings" "$RIG_DIR/damaged" && rig_fail "$shape: the damage was not made"
   cp "$RIG_DIR/damaged" "$settings"
@@ -84,12 +98,17 @@ for shape in byte-order-mark blanks-before-the-root long-declaration stray-end-t
   rig_start_app
   cmp -s "$refused" "$RIG_DIR/damaged" || rig_fail "$shape: the file was not moved aside as it was"
   rig_close_app
-  rig_expect_seeded_patch
-  rig_expect_fact "property.patchName=Kept Patch"
+  if [ "$shape" = changed-patch ]; then
+    rig_expect_other_patch
+    cmp -s "$refused" "$RIG_DIR/damaged" || rig_fail "$shape: the copy of the file changed at quit"
+  else
+    rig_expect_seeded_patch
+    rig_expect_fact "property.patchName=Kept Patch"
+  fi
 
   rig_start_app
   rig_close_app
   [ ! -e "$refused-2" ] || rig_fail "$shape: what the app left was moved aside at the next start"
-  rig_expect_seeded_patch
+  [ "$shape" = changed-patch ] || rig_expect_seeded_patch
 done
 rig_pass

@@ -5,6 +5,7 @@
 #include "SettingsDifferential.h"
 #include "frame/MalformedUtf8.h"
 #include "presets/UserFolderFixture.h"
+#include "processor/PluginProcessor.h"
 
 #include <cstdio>
 #include <cstring>
@@ -29,6 +30,16 @@ protected:
 #else
         return home.getChildFile (".config/VELUNK/VELUNK.settings");
 #endif
+    }
+
+    // The stand-alone host's settings file, and the name it is moved aside under first.
+    juce::File hostFile() const
+    {
+        return home.getChildFile (".config/QORV Z-90.settings");
+    }
+    juce::File hostAside() const
+    {
+        return hostFile().getSiblingFile (hostFile().getFileName() + settings::refusedSuffix);
     }
 };
 } // namespace
@@ -98,9 +109,8 @@ TEST_F (AppSettingsTest, APipeInPlaceOfTheFileIsMovedAsideUnread)
 // the rest stays in use.
 TEST_F (AppSettingsTest, HostileSettingsFilesAreMovedAsideBeforeTheFrameworkReadsThem)
 {
-    const auto file = home.getChildFile (".config/QORV Z-90.settings");
+    const auto file = hostFile(), aside = hostAside();
     ASSERT_EQ (settings::hostSettingsOptions().getDefaultFile(), file);
-    const auto aside = file.getSiblingFile (file.getFileName() + settings::refusedSuffix);
     const auto path = file.getFullPathName().toStdString();
     const auto limit = settings::maxHostSettingsBytes;
 
@@ -204,15 +214,15 @@ TEST_F (AppSettingsTest, HostileSettingsFilesAreMovedAsideBeforeTheFrameworkRead
         juce::XmlElement setup ("DEVICESETUP");
         setup.setAttribute ("deviceType", "ALSA");
         host.setValue ("audioSetup", &setup);
-        host.setValue ("filterState", juce::String ("VC2!").paddedRight ('A', 4096));
+        host.setValue ("filterState", velunk::test::stateInBase64 (velunk::test::patchState (3000)));
         host.setValue ("windowX", 12);
         host.setValue ("lastStateFile", "/home/" + juce::String::repeatedString (raku, 1300) + "/a.state");
         host.setValue ("notes", juce::String::repeatedString (raku, 3000));
         ASSERT_TRUE (host.save());
     }
     ASSERT_TRUE (file.loadFileAsString().contains ("&#27005;"));
-    EXPECT_TRUE (settings::isReadableSettingsFile (file, limit));
-    EXPECT_TRUE (settings::moveAsideUnlessReadable (file, limit));
+    EXPECT_TRUE (settings::isReadableSettingsFile (file, limit, settings::hostRestoredValues()));
+    EXPECT_TRUE (settings::moveAsideUnlessReadable (file, limit, settings::hostRestoredValues()));
     EXPECT_EQ (juce::PropertiesFile (settings::hostSettingsOptions()).getIntValue ("windowX"), 12);
     EXPECT_FALSE (aside.exists());
     EXPECT_EQ (settings::takeNotice(), juce::String());
@@ -240,14 +250,12 @@ TEST_F (AppSettingsTest, HostileSettingsFilesAreMovedAsideBeforeTheFrameworkRead
 // patch and nothing else.
 TEST_F (AppSettingsTest, DamagedHostSettingsKeepThePatchWhereItsValueIsIntactAndTellTheUser)
 {
-    const auto file = home.getChildFile (".config/QORV Z-90.settings");
-    const auto aside = file.getSiblingFile (file.getFileName() + settings::refusedSuffix);
+    const auto file = hostFile(), aside = hostAside();
     const auto path = file.getFullPathName().toStdString();
     const auto limit = settings::maxHostSettingsBytes;
+    const auto& restored = settings::hostRestoredValues();
 
-    juce::MemoryBlock state (30000);
-    juce::Random (61).fillBitsRandomly (state.getData(), state.getSize());
-    const auto patch = state.toBase64Encoding();
+    const auto patch = velunk::test::stateInBase64 (velunk::test::patchState (30000));
     {
         juce::PropertiesFile host (settings::hostSettingsOptions());
         juce::XmlElement setup ("DEVICESETUP");
@@ -258,7 +266,7 @@ TEST_F (AppSettingsTest, DamagedHostSettingsKeepThePatchWhereItsValueIsIntactAnd
         ASSERT_TRUE (host.save());
     }
     const auto written = file.loadFileAsString().toStdString();
-    ASSERT_TRUE (settings::isReadableSettingsFile (file, limit));
+    ASSERT_TRUE (settings::isReadableSettingsFile (file, limit, restored));
     ASSERT_EQ (written.rfind ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", 0), 0u);
     settings::takeNotice(); // nothing another test left
 
@@ -290,9 +298,13 @@ TEST_F (AppSettingsTest, DamagedHostSettingsKeepThePatchWhereItsValueIsIntactAnd
     const auto patchAt = written.find ("<VALUE name=\"filterState\"");
     const auto patchValue = written.substr (patchAt, written.find ("/>", patchAt) + 2 - patchAt);
     const auto afterTheRoot = replaced (patchValue, "") + patchValue;
-    std::string manyValues;
-    for (int i = 0; i < 40000; ++i)
-        manyValues += "<VALUE name=\"v" + std::to_string (i) + "\" val=\"" + std::to_string (i) + "\"/>";
+    const auto manyValues = [] (int count)
+    {
+        std::string values;
+        for (int i = 0; i < count; ++i)
+            values += "<VALUE name=\"v" + std::to_string (i) + "\" val=\"" + std::to_string (i) + "\"/>";
+        return values;
+    };
     // Raw in the file; written back, each is a character reference.
     const auto beyondAscii = juce::String::repeatedString (juce::String::fromUTF8 ("\xe6\xa5\xbd"), 3000);
     const auto notes = "<VALUE name=\"notes\" val=\"" + beyondAscii.toStdString() + "\"/>";
@@ -320,6 +332,8 @@ TEST_F (AppSettingsTest, DamagedHostSettingsKeepThePatchWhereItsValueIsIntactAnd
         { "a zero byte between elements", insertedAt ("<VALUE name=\"filterState\"", std::string (1, '\0')) },
         { "the file as UTF-16, little-endian", utf16 (true) },
         { "the file as UTF-16, big-endian", utf16 (false) },
+        { "a UTF-16 mark before the file as it was", "\xff\xfe" + written },
+        { "the same, big-endian", "\xfe\xff" + written },
         { "a document type", insertedAt ("<PROPERTIES>", "<!DOCTYPE PROPERTIES>\n") },
         { "a child nested 300 deep", insertedAt ("<VALUE name=\"filterState\"", deep) },
         { "600 attributes on the root", replaced ("<PROPERTIES>", "<PROPERTIES" + wide + ">") },
@@ -341,8 +355,21 @@ TEST_F (AppSettingsTest, DamagedHostSettingsKeepThePatchWhereItsValueIsIntactAnd
         { "the patch's value after the root", afterTheRoot },
         { "the same, behind a zero byte", replaced (patchValue, "") + std::string (1, '\0') + patchValue },
         // More than a settings file can hold: what the app and its host read is kept.
-        { "40 000 values behind a byte-order mark", "\xef\xbb\xbf" + insertedAt ("</PROPERTIES>", manyValues), true,
-          true, true, "It held more than a settings file can: 40000 of its values were left out." },
+        { "40 000 values behind a byte-order mark", "\xef\xbb\xbf" + insertedAt ("</PROPERTIES>", manyValues (40000)),
+          true, true, true, "It held more than a settings file can: 40000 of its values were left out." },
+        // Well-formed, but more than the framework's reader takes at once:
+        // it looks each value up among those before it.
+        { "20 000 values", insertedAt ("</PROPERTIES>", manyValues (20000)), true, true, true,
+          "It held more than a settings file can: 20000 of its values were left out." },
+        { "32 760 values", insertedAt ("</PROPERTIES>", manyValues (32760)), true, true, true,
+          "It held more than a settings file can: 32760 of its values were left out." },
+        { "one value more than the reader takes at once",
+          insertedAt ("</PROPERTIES>", manyValues (settings::maxReadValues - 2)), true, true, true,
+          "values were left out." },
+        { "names longer in all than the reader takes at once",
+          insertedAt ("</PROPERTIES>",
+                      "<VALUE name=\"" + std::string (settings::maxReadNameBytes, 'n') + "\" val=\"1\"/>"),
+          true, true, true, "its values were left out." },
         { "a value of 3000 CJK characters behind a byte-order mark",
           "\xef\xbb\xbf" + insertedAt ("</PROPERTIES>", notes), true, true, true, "", true },
         // Of two values of a name, the framework's reader keeps the last: a
@@ -360,12 +387,12 @@ TEST_F (AppSettingsTest, DamagedHostSettingsKeepThePatchWhereItsValueIsIntactAnd
         SCOPED_TRACE (c.what);
         ASSERT_FALSE (c.bytes.empty());
         ASSERT_TRUE (velunk::test::writeRawFile (path, c.bytes));
-        EXPECT_FALSE (settings::isReadableSettingsFile (file, limit));
+        EXPECT_FALSE (settings::isReadableSettingsFile (file, limit, restored));
 
         // As the app starts: the check, then the framework's reader, which
         // writes back what it read.
-        ASSERT_TRUE (settings::moveAsideUnlessReadable (file, limit));
-        EXPECT_TRUE (settings::isReadableSettingsFile (file, limit));
+        ASSERT_TRUE (settings::moveAsideUnlessReadable (file, limit, restored));
+        EXPECT_TRUE (settings::isReadableSettingsFile (file, limit, restored));
         {
             juce::PropertiesFile host (settings::hostSettingsOptions());
             EXPECT_EQ (host.getValue ("filterState"), c.keepsPatch ? patch : juce::String());
@@ -380,8 +407,8 @@ TEST_F (AppSettingsTest, DamagedHostSettingsKeepThePatchWhereItsValueIsIntactAnd
         }
 
         // The next start finds the file as the framework wrote it, and reads it as it is.
-        EXPECT_TRUE (settings::isReadableSettingsFile (file, limit));
-        EXPECT_TRUE (settings::moveAsideUnlessReadable (file, limit));
+        EXPECT_TRUE (settings::isReadableSettingsFile (file, limit, restored));
+        EXPECT_TRUE (settings::moveAsideUnlessReadable (file, limit, restored));
         EXPECT_FALSE (file.getSiblingFile (aside.getFileName() + "-2").exists());
 
         juce::MemoryBlock kept;
@@ -414,8 +441,8 @@ TEST_F (AppSettingsTest, DamagedHostSettingsKeepThePatchWhereItsValueIsIntactAnd
         {
             EXPECT_EQ (juce::PropertiesFile (settings::hostSettingsOptions()).getValue ("filterState"), patch);
         }
-        EXPECT_EQ (settings::isReadableSettingsFile (file, limit), inTime);
-        ASSERT_TRUE (settings::moveAsideUnlessReadable (file, limit));
+        EXPECT_EQ (settings::isReadableSettingsFile (file, limit, restored), inTime);
+        ASSERT_TRUE (settings::moveAsideUnlessReadable (file, limit, restored));
         EXPECT_EQ (juce::PropertiesFile (settings::hostSettingsOptions()).getValue ("filterState"), patch);
         EXPECT_EQ (aside.exists(), ! inTime);
         EXPECT_EQ (settings::takeNotice().isNotEmpty(), ! inTime);
@@ -426,21 +453,242 @@ TEST_F (AppSettingsTest, DamagedHostSettingsKeepThePatchWhereItsValueIsIntactAnd
         const auto cut = insertedAt ("<PROPERTIES>", std::string (8192 - (rootEnd - 2), ' '));
         ASSERT_TRUE (velunk::test::writeRawFile (path, cut));
         EXPECT_EQ (juce::PropertiesFile (settings::hostSettingsOptions()).getValue ("filterState"), juce::String());
-        EXPECT_FALSE (settings::isReadableSettingsFile (file, limit));
+        EXPECT_FALSE (settings::isReadableSettingsFile (file, limit, restored));
     }
 
     // A file both readers see whole stays where it is, untold: zero bytes
-    // after the root, where both end the text, and a damaged value the
-    // framework's reader passes over for a later one of the same name.
+    // after the root, where both end the text, a damaged value the
+    // framework's reader passes over for a later one of the same name, and
+    // as many values as the framework's reader takes at once.
     for (const auto& whole :
-         { written, written + std::string (3, '\0'), insertedAt ("<VALUE name=\"filterState\"", damagedPatch ('<')) })
+         { written, written + std::string (3, '\0'), insertedAt ("<VALUE name=\"filterState\"", damagedPatch ('<')),
+           insertedAt ("</PROPERTIES>", manyValues (settings::maxReadValues - 3)) })
     {
         ASSERT_TRUE (velunk::test::writeRawFile (path, whole));
-        EXPECT_TRUE (settings::moveAsideUnlessReadable (file, limit));
+        EXPECT_TRUE (settings::moveAsideUnlessReadable (file, limit, restored));
         EXPECT_FALSE (aside.exists());
         EXPECT_EQ (settings::takeNotice(), juce::String());
         EXPECT_EQ (juce::PropertiesFile (settings::hostSettingsOptions()).getValue ("filterState"), patch);
     }
+}
+#endif
+
+#if ! JUCE_WINDOWS
+// A value the host restores at start that is present but cannot be read: the
+// host would pass it over without a word and write over it at quit (a saved
+// patch the processor's state reader refuses, by a first start's random
+// roll). The file is kept as it was, byte for byte, before anything is
+// written in its place, the user is told once what could not be read and
+// where the copy is, and the rest stays in use; what the app then writes
+// over the file in its place leaves the copy as it was, and the next start
+// is clean. A state that loads, repaired or not, stays where it is, untold.
+TEST_F (AppSettingsTest, ASavedValueTheAppCannotReadIsKeptAsItWasAndTold)
+{
+    const auto file = hostFile(), aside = hostAside();
+    const auto path = file.getFullPathName().toStdString();
+    const auto limit = settings::maxHostSettingsBytes;
+    const auto& restored = settings::hostRestoredValues();
+    ASSERT_TRUE (file.getParentDirectory().createDirectory().wasOk());
+    settings::takeNotice(); // nothing another test left
+
+    // Factory program 5, as the host keeps it.
+    juce::String patch;
+    {
+        VelunkProcessor processor;
+        processor.setCurrentProgram (5);
+        juce::MemoryBlock state;
+        processor.getStateInformation (state);
+        patch = state.toBase64Encoding();
+    }
+    // Whether the host restores a saved patch: decoded as the host decodes
+    // it, and given to a processor, which replaces its whole state when it
+    // loads one.
+    const auto processorLoads = [] (const juce::String& text)
+    {
+        VelunkProcessor processor;
+        processor.parameters.state.setProperty ("unloaded", true, nullptr);
+        juce::MemoryBlock block;
+        if (block.fromBase64Encoding (text) && block.getSize() > 0)
+            processor.setStateInformation (block.getData(), (int) block.getSize());
+        return ! processor.parameters.state.hasProperty ("unloaded");
+    };
+    ASSERT_TRUE (processorLoads (patch));
+
+    using Values = std::map<juce::String, juce::String>;
+    const Values intact { { "audioSetup", "<DEVICESETUP deviceType=\"ALSA\"/>" },
+                          { "filterState", patch },
+                          { "windowX", "12" },
+                          { "lastStateFile", "/home/user/a.state" } };
+    const auto with = [&intact] (const Values& changed)
+    {
+        auto values = intact;
+        for (const auto& [name, text] : changed)
+            values[name] = text;
+        return values;
+    };
+    const auto writeSettings = [&] (const Values& values)
+    {
+        file.deleteFile();
+        auto options = settings::hostSettingsOptions();
+        options.millisecondsBeforeSaving = -1;
+        juce::PropertiesFile host (file, options);
+        for (const auto& [name, text] : values)
+            host.setValue (name, text);
+        return host.save();
+    };
+    const auto readNow = [&]
+    {
+        Values values;
+        juce::PropertiesFile host (settings::hostSettingsOptions());
+        for (const auto& name : host.getAllProperties().getAllKeys())
+            values[name] = host.getValue (name);
+        return values;
+    };
+
+    // One start as the app makes it, then its quit (the host writes a new
+    // patch over the file in place), then the next start. told: what the
+    // notice must say; empty when the file must pass untold.
+    const auto start = [&] (const std::string& bytes, const juce::String& told, const Values& keeps)
+    {
+        for (const auto& copy : file.getParentDirectory().findChildFiles (juce::File::findFiles, false, "*.refused*"))
+            ASSERT_TRUE (copy.deleteFile());
+        ASSERT_TRUE (velunk::test::writeRawFile (path, bytes));
+        EXPECT_EQ (settings::isReadableSettingsFile (file, limit, restored), told.isEmpty());
+        ASSERT_TRUE (settings::moveAsideUnlessReadable (file, limit, restored));
+        const auto notice = settings::takeNotice();
+        EXPECT_EQ (settings::takeNotice(), juce::String()); // told once
+        if (told.isEmpty())
+        {
+            EXPECT_EQ (notice, juce::String());
+            EXPECT_FALSE (aside.exists());
+            EXPECT_TRUE (file.loadFileAsString().toStdString() == bytes);
+            return;
+        }
+
+        juce::MemoryBlock kept;
+        ASSERT_TRUE (aside.loadFileAsData (kept));
+        EXPECT_TRUE (kept.matches (bytes.data(), bytes.size()));
+        EXPECT_TRUE (notice.contains (told)) << notice;
+        EXPECT_TRUE (notice.contains ("\"" + file.getFullPathName() + "\"")) << notice;
+        EXPECT_TRUE (notice.contains ("kept as \"" + aside.getFileName() + "\"")) << notice;
+        EXPECT_EQ (notice.indexOf ("could not be read"), notice.lastIndexOf ("could not be read")) << notice;
+        EXPECT_EQ (readNow(), keeps);
+
+        {
+            juce::PropertiesFile host (settings::hostSettingsOptions());
+            host.setValue ("filterState", patch);
+            EXPECT_TRUE (host.save());
+        }
+        juce::MemoryBlock keptAfterQuit;
+        ASSERT_TRUE (aside.loadFileAsData (keptAfterQuit));
+        EXPECT_TRUE (keptAfterQuit.matches (bytes.data(), bytes.size()));
+        EXPECT_TRUE (settings::moveAsideUnlessReadable (file, limit, restored));
+        EXPECT_FALSE (file.getSiblingFile (aside.getFileName() + "-2").exists());
+        EXPECT_EQ (settings::takeNotice(), juce::String());
+    };
+    const auto written = [&] (const Values& values)
+    {
+        EXPECT_TRUE (writeSettings (values));
+        return file.loadFileAsString().toStdString();
+    };
+    const auto without = [&intact] (std::initializer_list<const char*> names)
+    {
+        auto values = intact;
+        for (const auto* name : names)
+            values.erase (name);
+        return values;
+    };
+
+    // One base-64 character of the patch changed, across the block: in its
+    // magic and length, in the text's declaration and throughout the text,
+    // and in its end. Each to three other characters of the framework's
+    // base 64; the processor says which states load.
+    const juce::String alphabet (".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+");
+    const auto body = patch.indexOfChar ('.') + 1;
+    const auto length = patch.length() - body;
+    int refused = 0, loaded = 0;
+    for (const double at : { 0.0, 0.002, 0.01, 0.2, 0.35, 0.5, 0.65, 0.8, 0.999 })
+        for (const int shift : { 1, 17, 32 })
+        {
+            const int position = body + juce::jmin (length - 1, (int) (at * length));
+            const auto character = alphabet[(alphabet.indexOfChar (patch[position]) + shift) % alphabet.length()];
+            const auto flipped = patch.replaceSection (position, 1, juce::String::charToString (character));
+            SCOPED_TRACE ("character " + std::to_string (position) + " of " + std::to_string (patch.length())
+                          + " made '" + juce::String::charToString (character).toStdString() + "'");
+            const bool loads = processorLoads (flipped);
+            (loads ? loaded : refused)++;
+            start (written (with ({ { "filterState", flipped } })), loads ? "" : "The saved patch in the settings file",
+                   without ({ "filterState" }));
+        }
+    EXPECT_GT (refused, 0);
+    EXPECT_GT (loaded, 0);
+
+    // The patch's length as the host reads it before decoding, and the other
+    // values the host restores.
+    const auto afterDot = patch.fromFirstOccurrenceOf (".", true, false);
+    struct Case
+    {
+        const char* what;
+        Values changed;
+        const char* told;
+        std::initializer_list<const char*> lost;
+    };
+    const std::vector<Case> cases {
+        { "a patch without its length",
+          { { "filterState", afterDot.substring (1) } },
+          "The saved patch",
+          { "filterState" } },
+        { "a patch of length 0", { { "filterState", "0" + afterDot } }, "The saved patch", { "filterState" } },
+        { "a patch of a negative length",
+          { { "filterState", "-5" + afterDot } },
+          "The saved patch",
+          { "filterState" } },
+        // The host would make a block of 2 GB before decoding into it.
+        { "a patch longer than any settings file",
+          { { "filterState", "2000000000" + afterDot } },
+          "The saved patch",
+          { "filterState" } },
+        { "an audio set-up of another element",
+          { { "audioSetup", "<OTHER/>" } },
+          "The audio set-up",
+          { "audioSetup" } },
+        { "an audio set-up that is not markup", { { "audioSetup", "ALSA" } }, "The audio set-up", { "audioSetup" } },
+        { "a window position that is not a number", { { "windowX", "left" } }, "The window position", { "windowX" } },
+
+        { "a last state file that is no absolute path",
+          { { "lastStateFile", "states/a.state" } },
+          "The last state file's name",
+          { "lastStateFile" } },
+        { "the patch and the window position",
+          { { "filterState", "x" }, { "windowX", "?" }, { "windowY", "" } },
+          "The saved patch and the window position in the settings file",
+          { "filterState", "windowX" } },
+        // Present only when not empty; the rest as the host writes it.
+        { "an empty patch", { { "filterState", "" } }, "", {} },
+        { "a longer length than the block", { { "filterState", "9" + patch.substring (1) } }, "", {} },
+        { "positions left of and below the screen, one with a fraction",
+          { { "windowX", "-30" }, { "windowY", " 4000.5" } },
+          "",
+          {} },
+        { "a last state file in the home folder", { { "lastStateFile", "~/a.state" } }, "", {} },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto keeps = without (c.lost);
+        for (const auto& [name, text] : c.changed)
+            if (std::find_if (c.lost.begin(), c.lost.end(), [&name = name] (const char* n) { return name == n; })
+                == c.lost.end())
+                keeps[name] = text;
+        start (written (with (c.changed)), c.told, keeps);
+    }
+
+    // The new patch the app starts on is told along with other damage.
+    SCOPED_TRACE ("an unreadable patch behind a byte-order mark");
+    start ("\xef\xbb\xbf" + written (with ({ { "filterState", "x" } })),
+           "was damaged: what could be read from it is in use, and the file as it was is kept as \""
+               + aside.getFileName() + "\". The saved patch in it could not be read, so the app starts on a new patch.",
+           without ({ "filterState" }));
 }
 #endif
 
@@ -453,7 +701,7 @@ TEST_F (AppSettingsTest, DamagedHostSettingsKeepThePatchWhereItsValueIsIntactAnd
 // writes back; the patch is kept wherever its value is intact.
 TEST_F (AppSettingsTest, RandomlyDamagedSettingsFilesLoseNothingTheFrameworkWouldReadNorTheIntactPatch)
 {
-    const auto file = home.getChildFile (".config/QORV Z-90.settings");
+    const auto file = hostFile();
     ASSERT_TRUE (file.getParentDirectory().createDirectory().wasOk());
 
     ASSERT_TRUE (velunk::test::writeHostSettings (file));

@@ -30,8 +30,10 @@ namespace velunk::test
 // holds markup this reading does not know.
 constexpr char heldMark = '\x01';
 
-inline std::optional<std::map<std::string, std::string>> valuesInText (const std::string& bytes)
+inline std::optional<std::map<std::string, std::string>> valuesInText (const std::string& bytes,
+                                                                       size_t* valueCount = nullptr)
 {
+    size_t count = 0;
     const auto text = bytes.substr (0, bytes.find ('\0'));
     const size_t n = text.size();
     size_t i = 0;
@@ -194,8 +196,11 @@ inline std::optional<std::map<std::string, std::string>> valuesInText (const std
             const auto element = open.back();
             open.pop_back();
             if (isValue (element))
+            {
                 values[*element.valueName] = element.firstChild.empty() ? element.val.value_or ("")
                                                                         : element.firstChild;
+                ++count;
+            }
             rootEnded = open.empty();
         }
         else
@@ -234,7 +239,10 @@ inline std::optional<std::map<std::string, std::string>> valuesInText (const std
             if (open.empty() && lower (element.name) != "properties")
                 return {};
             if (ended && isValue (element))
+            {
                 values[*element.valueName] = element.val.value_or ("");
+                ++count;
+            }
             rootEnded = ended && open.empty();
             if (! ended)
                 open.push_back (std::move (element));
@@ -243,18 +251,40 @@ inline std::optional<std::map<std::string, std::string>> valuesInText (const std
 
     if (! skipMiscellany() || i < n)
         return {};
+    if (valueCount != nullptr)
+        *valueCount = count;
     return values;
 }
 
-// A patch as the host keeps it (its state block in base 64), and the host's
-// settings file as the framework writes it, holding that patch, an audio
-// set-up, a window position and a note the framework writes in part as
-// references: what the damaged files start from.
+// A plug-in state as the host keeps it: the framework's state block (its
+// magic, the text's length, the text and a zero byte) in its base 64.
+inline juce::String stateInBase64 (const std::string& xml)
+{
+    juce::MemoryOutputStream block;
+    block.writeInt (0x21324356);
+    block.writeInt ((int) xml.size());
+    block.write (xml.data(), xml.size());
+    block.writeByte (0);
+    return block.getMemoryBlock().toBase64Encoding();
+}
+
+// A patch state of about bytes, holding a name: factory program 5, its
+// parameters' values.
+inline std::string patchState (size_t bytes, const std::string& name = "Kept Patch")
+{
+    std::string xml = "<PARAMS preset=\"5\" patchName=\"" + name + "\">";
+    for (int i = 0; xml.size() + 40 < bytes; ++i)
+        xml += "<PARAM id=\"p" + std::to_string (i) + "\" value=\"" + std::to_string (i % 97) + ".25\"/>";
+    return xml + "</PARAMS>";
+}
+
+// A patch as the host keeps it, and the host's settings file as the
+// framework writes it, holding that patch, an audio set-up, a window
+// position and a note the framework writes in part as references: what the
+// damaged files start from.
 inline juce::String patchToDamage()
 {
-    juce::MemoryBlock state (300);
-    juce::Random (70).fillBitsRandomly (state.getData(), state.getSize());
-    return state.toBase64Encoding();
+    return stateInBase64 (patchState (300));
 }
 
 inline bool writeHostSettings (const juce::File& file)
@@ -293,19 +323,24 @@ inline bool holdsThePatchIntact (const std::string& text, const std::string& pat
 // What is wrong with what the check, its salvage and the framework make of
 // these bytes as the stand-alone host's settings file; empty when nothing is.
 // A file the check passes, the framework reads whole: every value the text
-// holds (valuesInText), as that reading has it. Whatever takes a refused
-// file's place passes the check, and so does what the framework then writes
-// back of it, which reads back the same. The patch is kept wherever its
-// value is intact.
+// holds (valuesInText), as that reading has it, and no more values at once
+// than its reader takes. Whatever takes a refused file's place passes the
+// check, and so does what the framework then writes back of it, which reads
+// back the same. The patch is kept wherever its value is intact; a refused
+// file is kept as it was, named in the one notice, and a file passed is not
+// told of; a patch in use after the start is one the state reader takes.
 inline std::string whatGoesWrong (const juce::File& file, const std::string& bytes, const std::string& patch)
 {
     namespace settings = velunk::settings;
     const auto limit = settings::maxHostSettingsBytes;
+    const auto& restored = settings::hostRestoredValues();
     const auto options = settings::hostSettingsOptions();
     const auto readByTheFramework = [&] { return juce::PropertiesFile (file, options).getAllProperties(); };
+    const auto refusedCopies = [&]
+    { return file.getParentDirectory().findChildFiles (juce::File::findFiles, false, "*.refused*"); };
 
     file.deleteFile();
-    for (const auto& aside : file.getParentDirectory().findChildFiles (juce::File::findFiles, false, "*.refused*"))
+    for (const auto& aside : refusedCopies())
         aside.deleteFile();
     {
         // Empty as well: the framework's own writer would delete the file instead.
@@ -315,11 +350,15 @@ inline std::string whatGoesWrong (const juce::File& file, const std::string& byt
             return "the file could not be written";
     }
 
-    if (settings::isReadableSettingsFile (file, limit))
+    size_t valuesRead = 0;
+    const auto inText = valuesInText (bytes, &valuesRead);
+    const bool passed = settings::isReadableSettingsFile (file, limit, restored);
+    if (passed)
     {
-        const auto inText = valuesInText (bytes);
         if (! inText)
             return "passed, but the text is not one settings document read whole";
+        if (valuesRead > (size_t) settings::maxReadValues)
+            return "passed, but the framework's reader would look up " + std::to_string (valuesRead) + " values";
         const auto read = readByTheFramework();
         if (read.size() != (int) inText->size())
             return "passed, but the framework reads " + std::to_string (read.size()) + " values of the text's "
@@ -336,13 +375,29 @@ inline std::string whatGoesWrong (const juce::File& file, const std::string& byt
         }
     }
 
-    if (! settings::moveAsideUnlessReadable (file, limit))
+    if (! settings::moveAsideUnlessReadable (file, limit, restored))
         return "a regular file was not moved aside";
-    settings::takeNotice();
+    const auto notice = settings::takeNotice();
+    if (passed != notice.isEmpty())
+        return passed ? "passed, but the user was told" : "refused without a word";
+
+    if (! passed)
+    {
+        const auto copies = refusedCopies();
+        juce::MemoryBlock kept;
+        if (copies.size() != 1 || ! copies[0].loadFileAsData (kept) || ! kept.matches (bytes.data(), bytes.size()))
+            return "refused, but not kept as it was";
+        if (! notice.contains ("\"" + copies[0].getFileName() + "\""))
+            return "refused, but the notice does not name the copy";
+    }
+    if (file.existsAsFile())
+        if (const auto inUse = readByTheFramework().getValue ("filterState", {});
+            inUse.isNotEmpty() && ! settings::isReadablePluginState (inUse))
+            return "a patch the state reader refuses is in use";
 
     if (file.exists())
     {
-        if (! settings::isReadableSettingsFile (file, limit))
+        if (! settings::isReadableSettingsFile (file, limit, restored))
             return "what took the file's place fails the check";
         juce::StringPairArray read;
         {
@@ -351,7 +406,7 @@ inline std::string whatGoesWrong (const juce::File& file, const std::string& byt
             if (! host.save())
                 return "the framework could not write the file back";
         }
-        if (! settings::isReadableSettingsFile (file, limit))
+        if (! settings::isReadableSettingsFile (file, limit, restored))
             return "what the framework wrote back fails the check";
         if (readByTheFramework() != read)
             return "what the framework wrote back reads otherwise";

@@ -1,5 +1,6 @@
 // The editor tells the user once, in a line along its foot, about a settings
-// file that was moved aside at start, until they dismiss it.
+// file that was moved aside at start (damaged, or holding a saved patch the
+// app cannot read), until they dismiss it.
 
 #include "gui/GuiRig.h"
 
@@ -34,55 +35,73 @@ TEST_F (SettingsNoticeTest, AFileMovedAsideIsToldOnceAlongTheEditorsFootUntilDis
     settings::takeNotice(); // nothing another test left
 
     const auto file = settings::hostSettingsOptions().getDefaultFile();
-    ASSERT_TRUE (velunk::test::writeText (file, "<PROPERTIES><VALUE name=\"windowX\""));
-    ASSERT_TRUE (settings::moveAsideUnlessReadable (file, settings::maxHostSettingsBytes));
-
-    VelunkProcessor processor;
+    // A damaged file, and one whose saved patch the app cannot read.
+    struct Case
     {
-        VelunkEditor editor (processor);
-        auto* line = childOf<velunk::NoticeLine> (editor);
-        ASSERT_NE (line, nullptr);
-        EXPECT_TRUE (line->isVisible());
-        EXPECT_TRUE (line->getText().contains ("\"" + file.getFullPathName() + "\"")) << line->getText();
-        EXPECT_TRUE (line->getText().contains ("\"" + file.getFileName() + settings::refusedSuffix + "\""))
-            << line->getText();
-        EXPECT_EQ (line->getBounds(), editor.getLocalBounds().removeFromBottom (line->heightFor (editor.getWidth())));
+        const char* text;
+        const char* told;
+    };
+    for (const auto& c :
+         { Case { "<PROPERTIES><VALUE name=\"windowX\"", "could not be read, so the defaults are in use" },
+           Case { "<PROPERTIES><VALUE name=\"filterState\" val=\"12.AAAA\"/></PROPERTIES>",
+                  "The saved patch in the settings file" } })
+    {
+        SCOPED_TRACE (c.told);
+        for (const auto& copy : file.getParentDirectory().findChildFiles (juce::File::findFiles, false, "*.refused*"))
+            ASSERT_TRUE (copy.deleteFile());
+        ASSERT_TRUE (velunk::test::writeText (file, c.text));
+        ASSERT_TRUE (
+            settings::moveAsideUnlessReadable (file, settings::maxHostSettingsBytes, settings::hostRestoredValues()));
 
-        // The whole sentence, which names the file and the copy kept of it,
-        // shows at any width the editor may take (825 px is a first start's
-        // on a 1366 x 768 screen; 320 the narrowest it can be made): laid out
-        // at the line's font, it fits the line's text area, and DISMISS is
-        // whole on the line beside it.
-        for (const int width : { 825, 1216, 640, 320 })
+        VelunkProcessor processor;
         {
-            SCOPED_TRACE (width);
-            editor.setSize (width, 600);
-            const auto area = line->textArea();
-            juce::GlyphArrangement glyphs;
-            glyphs.addJustifiedText (velunk::NoticeLine::font(), line->getText(), 0.0f, 0.0f, (float) area.getWidth(),
-                                     juce::Justification::left);
-            const auto needed = glyphs.getBoundingBox (0, -1, false);
-            EXPECT_LE (needed.getHeight(), (float) area.getHeight());
-            EXPECT_LE (needed.getWidth(), (float) area.getWidth());
-            EXPECT_TRUE (editor.getLocalBounds().contains (line->getBounds())) << line->getBounds().toString();
+            VelunkEditor editor (processor);
+            auto* line = childOf<velunk::NoticeLine> (editor);
+            ASSERT_NE (line, nullptr);
+            EXPECT_TRUE (line->isVisible());
+            EXPECT_TRUE (line->getText().contains ("\"" + file.getFullPathName() + "\"")) << line->getText();
+            EXPECT_TRUE (line->getText().contains ("\"" + file.getFileName() + settings::refusedSuffix + "\""))
+                << line->getText();
+            EXPECT_TRUE (line->getText().contains (c.told)) << line->getText();
+            EXPECT_EQ (line->getBounds(),
+                       editor.getLocalBounds().removeFromBottom (line->heightFor (editor.getWidth())));
 
-            auto* button = childOf<juce::TextButton> (*line);
-            ASSERT_NE (button, nullptr);
-            EXPECT_TRUE (line->getLocalBounds().contains (button->getBounds())) << button->getBounds().toString();
-            EXPECT_FALSE (button->getBounds().intersects (area));
+            // The whole sentence, which names the file and the copy kept of it,
+            // shows at any width the editor may take (825 px is a first start's
+            // on a 1366 x 768 screen; 320 the narrowest it can be made): laid out
+            // at the line's font, it fits the line's text area, and DISMISS is
+            // whole on the line beside it.
+            for (const int width : { 825, 1216, 640, 320 })
+            {
+                SCOPED_TRACE (width);
+                editor.setSize (width, 600);
+                const auto area = line->textArea();
+                juce::GlyphArrangement glyphs;
+                glyphs.addJustifiedText (velunk::NoticeLine::font(), line->getText(), 0.0f, 0.0f,
+                                         (float) area.getWidth(), juce::Justification::left);
+                const auto needed = glyphs.getBoundingBox (0, -1, false);
+                EXPECT_LE (needed.getHeight(), (float) area.getHeight());
+                EXPECT_LE (needed.getWidth(), (float) area.getWidth());
+                EXPECT_TRUE (editor.getLocalBounds().contains (line->getBounds())) << line->getBounds().toString();
+
+                auto* button = childOf<juce::TextButton> (*line);
+                ASSERT_NE (button, nullptr);
+                EXPECT_TRUE (line->getLocalBounds().contains (button->getBounds())) << button->getBounds().toString();
+                EXPECT_FALSE (button->getBounds().intersects (area));
+            }
+
+            rig::OnDesktop onScreen (editor);
+            auto* dismiss = childOf<juce::TextButton> (*line);
+            ASSERT_NE (dismiss, nullptr);
+            EXPECT_EQ (dismiss->getButtonText(), velunk::NoticeLine::dismissText);
+            mouseOn (*dismiss).click (dismiss->getLocalBounds().getCentre().toFloat());
+            rig::dispatch();
+            EXPECT_FALSE (line->isVisible());
         }
 
-        rig::OnDesktop onScreen (editor);
-        auto* dismiss = childOf<juce::TextButton> (*line);
-        ASSERT_NE (dismiss, nullptr);
-        EXPECT_EQ (dismiss->getButtonText(), velunk::NoticeLine::dismissText);
-        mouseOn (*dismiss).click (dismiss->getLocalBounds().getCentre().toFloat());
-        rig::dispatch();
-        EXPECT_FALSE (line->isVisible());
+        // Told once: the next editor has nothing to say.
+        VelunkEditor again (processor);
+        EXPECT_EQ (childOf<velunk::NoticeLine> (again), nullptr);
     }
-
-    // Told once: the next editor has nothing to say.
-    VelunkEditor again (processor);
-    EXPECT_EQ (childOf<velunk::NoticeLine> (again), nullptr);
 }
 } // namespace

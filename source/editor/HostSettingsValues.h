@@ -1,0 +1,44 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <vector>
+
+// The values the stand-alone host restores from its settings file at start,
+// and whether each can be read there. A value that is present but cannot be
+// read would be passed over without a word and then written over at quit
+// (the patch by a first start's roll), so the settings check keeps the file
+// as it was instead (see AppSettings.h). Apart from the editor: this knows
+// only the framework's host and the state reader.
+namespace velunk::settings
+{
+
+// A value a settings file's reader restores: its name, how the user knows
+// it, whether a text of it can be read as that reader reads it, and what the
+// app starts on without it, when it is something ("a new patch").
+struct RestoredValue
+{
+    const char* name;
+    const char* toldAs;
+    bool (*readable) (const juce::String& text);
+    const char* instead = nullptr;
+};
+using RestoredValues = std::vector<RestoredValue>;
+
+// The stand-alone host's, the patch first: "filterState", the plug-in state
+// block in the framework's base 64, read as the host decodes it and then by
+// the processor's own state reader; "audioSetup", which the host parses as
+// XML and its device manager takes only as a "DEVICESETUP" element; the
+// window position, a number at the start of each text; the input mute, any
+// text; "lastStateFile", which the framework takes only as an absolute path.
+// An empty value counts as not saved. These are the values the settings
+// salvage keeps first when a file holds more than it can keep.
+const RestoredValues& hostRestoredValues();
+
+// Whether the host's decoding of a saved plug-in state and the processor's
+// state reader both take this text, so that the processor loads the state
+// (repairing what its loading repairs). A stated length no settings file can
+// fill (the host would allocate it) counts as unreadable.
+bool isReadablePluginState (const juce::String& text);
+
+} // namespace velunk::settings

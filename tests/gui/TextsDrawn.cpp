@@ -5,6 +5,7 @@
 #include <look/KnobLook.h>
 
 #include <array>
+#include <cmath>
 #include <functional>
 #include <map>
 
@@ -258,6 +259,8 @@ private:
             texts.emplace_back();
             texts.back().colour = colour;
             texts.back().box = ink;
+            // The font's height through everything the text is drawn with.
+            texts.back().height = std::hypot (toPixels.mat01, toPixels.mat11);
             groundSum = {};
         }
         auto& text = texts.back();

@@ -19,6 +19,7 @@ struct DrawnText
 {
     juce::String text;          // as far as the glyphs tell (an ellipsis reads "...")
     juce::Rectangle<float> box; // its ink, in the picture's pixels
+    float height = 0.0f;        // its font's height, in the picture's pixels
     juce::Colour colour;        // as drawn, its opacity included
     juce::Colour ground;        // under its least readable glyph
     double contrast = 0.0;      // of its least readable glyph against its ground

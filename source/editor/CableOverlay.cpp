@@ -446,7 +446,8 @@ juce::RectangleList<int> CableOverlay::moduleDragReach() const
     juce::RectangleList<int> reach;
     if (! moduleDragOn)
         return reach;
-    // Outlines stroked on the edges, 2.5 and 1.5 times the growth wide.
+    // Each outline is stroked on its edge: the slot mark's 2.5 wide, the
+    // label's 1.5 times its growth.
     if (targetBounds.getWidth() > 0.0f && targetBounds.getHeight() > 0.0f)
         reach.add (targetBounds.expanded (3.0f).getSmallestIntegerContainer());
     if (! ghostBounds.isEmpty())

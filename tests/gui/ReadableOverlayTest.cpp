@@ -82,7 +82,7 @@ struct ReadableOverlay : rig::ShownCaseTest
     {
         const auto wanted = atFrameworkSize (editor->overlay);
         ASSERT_FALSE (wanted.empty());
-        const auto drawn = rig::textsDrawn (*editor);
+        const auto drawn = rig::textsDrawn (*editor, 1.0f, area.getSmallestIntegerContainer().expanded (2));
         const auto scale = menusScale();
         for (const auto& text : wanted)
         {

@@ -288,7 +288,7 @@ juce::String DrawnText::describe() const
          + (clipped ? ", clipped" : "");
 }
 
-std::vector<DrawnText> textsDrawn (juce::Component& component, float scale)
+std::vector<DrawnText> textsDrawn (juce::Component& component, float scale, juce::Rectangle<int> area)
 {
     const int w = juce::jmax (1, juce::roundToInt ((float) component.getWidth() * scale));
     const int h = juce::jmax (1, juce::roundToInt ((float) component.getHeight() * scale));
@@ -315,7 +315,8 @@ std::vector<DrawnText> textsDrawn (juce::Component& component, float scale)
     {
         juce::Graphics g (reader);
         g.addTransform (juce::AffineTransform::scale (scale));
-        paintWithoutPictures (component, g);
+        if (area.isEmpty() || g.reduceClipRegion (area))
+            paintWithoutPictures (component, g);
     }
 
     for (const auto& [c, effect] : effects)

@@ -33,6 +33,8 @@ struct DrawnText
 // zoom), through the software renderer but without the pictures components
 // keep for it, so everything is drawn afresh; the texts it drew, in order.
 // A text that a viewport shows only in part is scrolled, not clipped.
-std::vector<DrawnText> textsDrawn (juce::Component& component, float scale = 1.0f);
+// With an area (the component's coordinates), only what falls in it is
+// painted and read.
+std::vector<DrawnText> textsDrawn (juce::Component& component, float scale = 1.0f, juce::Rectangle<int> area = {});
 
 } // namespace velunk::rig

@@ -167,7 +167,7 @@ struct TextsRead : EditorMenuFixture
     // The texts the editor draws inside an area of its own.
     std::vector<rig::DrawnText> editorTextsIn (juce::Rectangle<float> area)
     {
-        auto texts = rig::textsDrawn (*editor);
+        auto texts = rig::textsDrawn (*editor, 1.0f, area.getSmallestIntegerContainer().expanded (2));
         texts.erase (std::remove_if (texts.begin(), texts.end(),
                                      [area] (const rig::DrawnText& t)
                                      { return ! area.expanded (1.0f).contains (t.box); }),

@@ -106,6 +106,30 @@ public:
     static void drawPlug (juce::Graphics& g, juce::Point<float> p, juce::Colour colour, float alpha);
     void drawSuggestions (juce::Graphics& g) const;
 
+    // The suggestion panel as laid out at the framework's size, and the room
+    // it keeps from the edges of what the editor shows.
+    static constexpr float suggestionWidth = 520.0f;
+    static constexpr float suggestionHeight = 204.0f;
+    static constexpr float suggestionMargin = 14.0f;
+
+    // Where the suggestion panel may lie: the part of the case the editor
+    // shows (empty: the whole layer). And how many times its case size the
+    // panel and the module-drag label are drawn, so that their text reads on
+    // a case drawn small; 1 at zoom 1 and above. The editor sets both.
+    juce::Rectangle<float> shownArea;
+    float readableGrowth = 1.0f;
+
+    // Places the suggestion panel for the running drag in a corner of the
+    // shown area, the lower left first. It keeps its corner while that
+    // covers no more than another would of what the user must see: the jack
+    // under the loose end first, then the suggested jacks, then the fixed
+    // end. Returns its old and new area, to repaint, when it moved.
+    juce::RectangleList<int> placeSuggestions();
+    juce::Rectangle<float> suggestionBounds; // where the panel lies; empty without suggestions
+
+    // What the module-drag label and the slot mark reach, to repaint.
+    juce::RectangleList<int> moduleDragReach() const;
+
     std::vector<DrawnCable> drawn;
     bool dragging = false;
     juce::Point<float> dragFixed;
@@ -144,6 +168,11 @@ public:
 
 private:
     void paintFlow (juce::Graphics& g, const std::vector<bool>& shown) const;
+
+    // The panel's box in a corner of the shown area: 0 lower left, 1 lower
+    // right, 2 upper left, 3 upper right.
+    juce::Rectangle<float> suggestionBoxAt (int corner) const;
+    int suggestionCorner = -1; // the corner the panel keeps during a drag; -1 before it is placed
 
     // A cable's strokes as outlines, made for its ends and the display's
     // pixel scale: a cable (and an audio cable's glow) is filled from them on

@@ -60,9 +60,9 @@ juce::Rectangle<float> dropTarget (int slot, int width, int left) noexcept
              (float) slotHeight };
 }
 
-juce::Rectangle<float> ghostBox (juce::Point<float> p, int width) noexcept
+juce::Rectangle<float> ghostBox (juce::Point<float> p, int width, float grown) noexcept
 {
-    return { p.x - 75.0f, p.y - 40.0f, (float) width * 150.0f, 80.0f };
+    return { p.x - 75.0f * grown, p.y - 40.0f * grown, (float) width * 150.0f * grown, 80.0f * grown };
 }
 
 } // namespace velunk::caseGeometry
@@ -85,6 +85,13 @@ double fit (juce::Rectangle<int> userArea, int frameW, int frameH, int designW, 
 {
     return juce::jmin ((double) (userArea.getWidth() - frameW) / (double) juce::jmax (1, designW),
                        (double) (userArea.getHeight() - frameH) / (double) juce::jmax (1, designH));
+}
+
+double readableScale (double zoom, double fits) noexcept
+{
+    if (zoom >= 1.0)
+        return zoom;
+    return juce::jlimit (zoom, 1.0, fits);
 }
 
 } // namespace velunk::zoomRule

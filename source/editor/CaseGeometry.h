@@ -72,8 +72,9 @@ int slotAt (juce::Point<float> p, int left, int contentH, int caseSize) noexcept
 juce::Rectangle<float> dropTarget (int slot, int width, int left) noexcept;
 
 // The label box that follows a dragged module: 150 wide per slot, 80 high,
-// its top-left 75 left of and 40 above the pointer.
-juce::Rectangle<float> ghostBox (juce::Point<float> p, int width) noexcept;
+// its top-left 75 left of and 40 above the pointer; all of it `grown` times
+// larger about the pointer where it is drawn larger than the case.
+juce::Rectangle<float> ghostBox (juce::Point<float> p, int width, float grown = 1.0f) noexcept;
 
 } // namespace velunk::caseGeometry
 
@@ -99,5 +100,12 @@ double read (const juce::ValueTree& state);
 // The largest zoom at which a design of designW x designH, with frameW and
 // frameH of window around it, fits the area.
 double fit (juce::Rectangle<int> userArea, int frameW, int frameH, int designW, int designH) noexcept;
+
+// The scale at which what is laid out at the framework's size (a pop-up, a
+// browser, the cable overlay's texts) is drawn over a case at `zoom`, so
+// that it reads at any zoom: the case's own at 1 and above; below, the
+// framework's size, at which the menus open, or where the room holds only
+// `fits` of that, as much as it holds, never smaller than the case.
+double readableScale (double zoom, double fits = 1.0) noexcept;
 
 } // namespace velunk::zoomRule

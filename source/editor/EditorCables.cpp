@@ -104,6 +104,12 @@ void VelunkEditor::jackDragMove (juce::Point<int> screenPos)
     overlay.dragLoose = content.getLocalPoint (nullptr, screenPos.toFloat());
     const auto after = velunk::CableOverlay::cableBox (overlay.dragFixed, overlay.dragLoose);
     overlay.repaint (before.getUnion (after));
+
+    // The suggestion panel steps aside from where the pointer goes: its old
+    // place and its new one are repainted, each alone.
+    fitOverlayTexts();
+    for (const auto& area : overlay.placeSuggestions())
+        overlay.repaint (area);
 }
 
 void VelunkEditor::jackDragEnd (juce::Point<int> screenPos)
@@ -175,6 +181,7 @@ void VelunkEditor::finishCableDrag (juce::Point<int> screenPos)
     dragCable.reset();
     overlay.targets.clear();
     overlay.suggestions.clear();
+    overlay.placeSuggestions();
     overlay.repaint();
 }
 
@@ -183,7 +190,10 @@ void VelunkEditor::updateCableDragTargets()
     overlay.targets.clear();
     overlay.suggestions.clear();
     if (dragFrom == nullptr)
+    {
+        overlay.placeSuggestions();
         return;
+    }
 
     const auto* ref = dragOther != nullptr ? dragOther : dragFrom;
     const auto wanted = dragOther != nullptr ? dragFrom->dir : opposite (dragFrom->dir);
@@ -218,33 +228,36 @@ void VelunkEditor::updateCableDragTargets()
         candidates.push_back ({ jack->module, jack->port, jack->dir == Jack::input });
     }
 
-    if (! hintsButton.getToggleState())
-        return;
-
-    const velunk::advisor::KeyOf keyOf = [this] (int index) { return processor.keyForIndex (index); };
-    const velunk::advisor::End from { ref->module, ref->port, ref->dir == Jack::input };
-    for (const auto& s : velunk::advisor::advise (processor.graph, keyOf, from, candidates, maxSuggestions))
+    if (hintsButton.getToggleState())
     {
-        auto* jack = findJack (s.end.module, s.end.port, wanted);
-        if (jack == nullptr)
-            continue;
-
-        juce::String title;
-        for (const auto& entry : pool)
+        const velunk::advisor::KeyOf keyOf = [this] (int index) { return processor.keyForIndex (index); };
+        const velunk::advisor::End from { ref->module, ref->port, ref->dir == Jack::input };
+        for (const auto& s : velunk::advisor::advise (processor.graph, keyOf, from, candidates, maxSuggestions))
         {
-            if (entry.graphIndex == jack->module)
-            {
-                title = entry.title;
-                break;
-            }
-        }
+            auto* jack = findJack (s.end.module, s.end.port, wanted);
+            if (jack == nullptr)
+                continue;
 
-        const auto at = plugPointOf (*jack);
-        overlay.suggestions.push_back ({ at, title + " " + jack->label, s.text });
-        for (auto& mark : overlay.targets)
-            if (mark.position.getDistanceFrom (at) < 0.5f)
-                mark.suggested = true;
+            juce::String title;
+            for (const auto& entry : pool)
+            {
+                if (entry.graphIndex == jack->module)
+                {
+                    title = entry.title;
+                    break;
+                }
+            }
+
+            const auto at = plugPointOf (*jack);
+            overlay.suggestions.push_back ({ at, title + " " + jack->label, s.text });
+            for (auto& mark : overlay.targets)
+                if (mark.position.getDistanceFrom (at) < 0.5f)
+                    mark.suggested = true;
+        }
     }
+
+    fitOverlayTexts();
+    overlay.placeSuggestions();
 }
 
 bool VelunkEditor::kindsCompatible (velunk::Port::Kind a, velunk::Port::Kind b)

@@ -79,10 +79,14 @@ void VelunkEditor::moduleDragEvent (const juce::String& dragId, const juce::Stri
     if (id != moduleDragId)
         return;
 
+    // Only what the label and the slot mark covered and cover now is painted again.
+    const auto before = phase == velunk::DragPhase::press ? juce::RectangleList<int>() : overlay.moduleDragReach();
+
     const bool isKind = id.startsWith (velunk::shelfKindPrefix);
     const int width = moduleDragWidth (id);
 
-    overlay.ghostBounds = geometry::ghostBox (p, width);
+    fitOverlayTexts();
+    overlay.ghostBounds = geometry::ghostBox (p, width, overlay.readableGrowth);
     const int slot = slotFromPoint (p);
     const int left = geometry::gridLeft (shelfOpen);
 
@@ -103,5 +107,8 @@ void VelunkEditor::moduleDragEvent (const juce::String& dragId, const juce::Stri
         dropModule (id, slot, overRemove);
     }
 
-    overlay.repaint();
+    for (const auto& area : before)
+        overlay.repaint (area);
+    for (const auto& area : overlay.moduleDragReach())
+        overlay.repaint (area);
 }

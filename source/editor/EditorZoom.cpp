@@ -205,6 +205,21 @@ void VelunkEditor::setFullScreen (bool on)
     resized();
 }
 
+void VelunkEditor::fitOverlayTexts()
+{
+    auto shown = visibleCaseArea().toFloat();
+    if (noticeLine != nullptr && noticeLine->isVisible())
+        shown.setBottom (
+            juce::jmin (shown.getBottom(), content.getLocalPoint (noticeLine.get(), juce::Point<float>()).y));
+
+    using Overlay = velunk::CableOverlay;
+    const double fits =
+        juce::jmin (shown.getWidth() * zoom / (Overlay::suggestionWidth + 2.0f * Overlay::suggestionMargin),
+                    shown.getHeight() * zoom / (Overlay::suggestionHeight + 2.0f * Overlay::suggestionMargin));
+    overlay.shownArea = shown;
+    overlay.readableGrowth = (float) (zoomRule::readableScale (zoom, fits) / zoom);
+}
+
 void VelunkEditor::resized()
 {
     viewport.setBounds (getLocalBounds());

@@ -2,6 +2,7 @@
 
 #include "editor/AnimateOptions.h"
 #include "editor/PluginEditor.h"
+#include "editor/CaseGeometry.h"
 #include "look/PopupLook.h"
 #include "look/UiHelpers.h"
 
@@ -312,7 +313,7 @@ void VelunkEditor::launchCallOut (std::unique_ptr<juce::Component> component, ju
             if (control->isVisible())
                 widestControl = juce::jmax (widestControl, control->getWidth());
         const int shownForIt = roomInParent.getWidth() - 2 * callOutFrame - ScrollingPopup::scrollBarThickness;
-        scale = juce::jlimit (zoom, 1.0, (double) shownForIt / widestControl);
+        scale = velunk::zoomRule::readableScale (zoom, (double) shownForIt / widestControl);
     }
 
     // The button and the room in the box's own units, the parent's divided

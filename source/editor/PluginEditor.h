@@ -260,6 +260,11 @@ public:
     // A zoom or full-screen action of the user ends this.
     void keepFirstWindowOnScreen();
     static constexpr int firstWindowTicks = 30;
+    // The cable overlay's texts (the suggestion panel, the module-drag label)
+    // at the readable scale, as the pop-ups are, the panel kept to what the
+    // editor shows: told to the overlay at each step of a drag, since the
+    // zoom or the view may have changed.
+    void fitOverlayTexts();
 
     // Module drags (EditorDrawer.cpp).
     void moduleDragEvent (const juce::String& id, const juce::String& title, velunk::DragPhase phase,

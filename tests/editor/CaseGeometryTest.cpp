@@ -136,6 +136,9 @@ TEST (CaseGeometry, GhostBoxFollowsThePointer)
 {
     EXPECT_EQ (geometry::ghostBox ({ 400.0f, 300.0f }, 1), juce::Rectangle<float> (325.0f, 260.0f, 150.0f, 80.0f));
     EXPECT_EQ (geometry::ghostBox ({ 400.0f, 300.0f }, 2), juce::Rectangle<float> (325.0f, 260.0f, 300.0f, 80.0f));
+    // Drawn 2.5 times its case size (a case at 0.4): grown about the pointer.
+    EXPECT_EQ (geometry::ghostBox ({ 400.0f, 300.0f }, 1, 2.5f),
+               juce::Rectangle<float> (212.5f, 200.0f, 375.0f, 200.0f));
 }
 
 TEST (ZoomRule, StoredZoomReadsClampedAndUnreadableReadsOne)
@@ -168,6 +171,24 @@ TEST (ZoomRule, StepsStopAtTheEndsOfTheRange)
     EXPECT_DOUBLE_EQ (zoomRule::clamp (0.25 / zoomRule::step), 0.25);
     EXPECT_DOUBLE_EQ (zoomRule::clamp (3.0 * zoomRule::step), 3.0);
     EXPECT_DOUBLE_EQ (zoomRule::clamp (std::numeric_limits<double>::quiet_NaN()), 1.0);
+}
+
+// What is laid out at the framework's size is drawn at it on a case drawn
+// smaller, as far as the room holds it and never smaller than the case; at
+// zoom 1 and above it takes the case's zoom, whatever the room.
+TEST (ZoomRule, ReadableScaleIsTheFrameworksBelowOneWhereTheRoomHoldsIt)
+{
+    struct Case
+    {
+        double zoom, fits, scale;
+    };
+    const Case table[] = {
+        { 0.4, 1.0, 1.0 },   { 0.4, 5.0, 1.0 }, { 0.4, 0.7, 0.7 },   { 0.4, 0.2, 0.4 }, { 0.25, 0.0, 0.25 },
+        { 0.999, 1.0, 1.0 }, { 1.0, 0.5, 1.0 }, { 1.15, 1.0, 1.15 }, { 3.0, 0.1, 3.0 },
+    };
+    for (const auto& c : table)
+        EXPECT_DOUBLE_EQ (zoomRule::readableScale (c.zoom, c.fits), c.scale) << c.zoom << ", room for " << c.fits;
+    EXPECT_DOUBLE_EQ (zoomRule::readableScale (0.637), 1.0);
 }
 
 TEST (ZoomRule, FitLeavesRoomForTheWindowAroundTheDesign)

@@ -98,7 +98,9 @@ TEST_F (ModuleDrag, WideTileOverTheLastColumnTargetsTheLastTwoAndAsksForItsSlot)
     EXPECT_FALSE (overlay.overRemove) << "a tile is not in the case";
     EXPECT_EQ (overlay.ghostLabel, "FLIGHT PATH");
     EXPECT_EQ (overlay.targetBounds, juce::Rectangle<float> (1398.0f, 40.0f, 600.0f, 432.0f));
-    EXPECT_EQ (overlay.ghostBounds.getWidth(), 300.0f);
+    // Two slots' label, drawn at the framework's size on this case at 0.5.
+    EXPECT_EQ (overlay.readableGrowth, 2.0f);
+    EXPECT_EQ (overlay.ghostBounds.getWidth(), 300.0f * overlay.readableGrowth);
     EXPECT_EQ (editor->slotFromPoint (editor->content.getLocalPoint (editor.get(), slotCentre (5))), 5);
 
     mouse.release (slotCentre (5));

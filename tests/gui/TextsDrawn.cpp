@@ -5,6 +5,7 @@
 #include <look/Contrast.h>
 
 #include <array>
+#include <cmath>
 #include <functional>
 #include <map>
 
@@ -258,6 +259,8 @@ private:
             texts.emplace_back();
             texts.back().colour = colour;
             texts.back().box = ink;
+            // The font's height through everything the text is drawn with.
+            texts.back().height = std::hypot (toPixels.mat01, toPixels.mat11);
             groundSum = {};
         }
         auto& text = texts.back();
@@ -285,7 +288,7 @@ juce::String DrawnText::describe() const
          + (clipped ? ", clipped" : "");
 }
 
-std::vector<DrawnText> textsDrawn (juce::Component& component, float scale)
+std::vector<DrawnText> textsDrawn (juce::Component& component, float scale, juce::Rectangle<int> area)
 {
     const int w = juce::jmax (1, juce::roundToInt ((float) component.getWidth() * scale));
     const int h = juce::jmax (1, juce::roundToInt ((float) component.getHeight() * scale));
@@ -312,7 +315,8 @@ std::vector<DrawnText> textsDrawn (juce::Component& component, float scale)
     {
         juce::Graphics g (reader);
         g.addTransform (juce::AffineTransform::scale (scale));
-        paintWithoutPictures (component, g);
+        if (area.isEmpty() || g.reduceClipRegion (area))
+            paintWithoutPictures (component, g);
     }
 
     for (const auto& [c, effect] : effects)

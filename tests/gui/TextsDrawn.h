@@ -19,6 +19,7 @@ struct DrawnText
 {
     juce::String text;          // as far as the glyphs tell (an ellipsis reads "...")
     juce::Rectangle<float> box; // its ink, in the picture's pixels
+    float height = 0.0f;        // its font's height, in the picture's pixels
     juce::Colour colour;        // as drawn, its opacity included
     juce::Colour ground;        // under its least readable glyph
     double contrast = 0.0;      // of its least readable glyph against its ground
@@ -32,6 +33,8 @@ struct DrawnText
 // zoom), through the software renderer but without the pictures components
 // keep for it, so everything is drawn afresh; the texts it drew, in order.
 // A text that a viewport shows only in part is scrolled, not clipped.
-std::vector<DrawnText> textsDrawn (juce::Component& component, float scale = 1.0f);
+// With an area (the component's coordinates), only what falls in it is
+// painted and read.
+std::vector<DrawnText> textsDrawn (juce::Component& component, float scale = 1.0f, juce::Rectangle<int> area = {});
 
 } // namespace velunk::rig

@@ -11,6 +11,7 @@
 
 #include <editor/NoticeLine.h>
 #include <frame/ModuleKinds.h>
+#include <frame/Ports.h>
 #include <frame/StateKeys.h>
 #include <look/Contrast.h>
 #include <look/Palette.h>
@@ -19,6 +20,7 @@
 #include <panels/VectorFieldPanel.h>
 #include <presets/ModulePresets.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace rig = velunk::rig;
@@ -159,6 +161,96 @@ struct TextsRead : EditorMenuFixture
         return texts;
     }
 
+    // The texts the editor draws inside an area of its own.
+    std::vector<rig::DrawnText> editorTextsIn (juce::Rectangle<float> area)
+    {
+        auto texts = rig::textsDrawn (*editor, 1.0f, area.getSmallestIntegerContainer().expanded (2));
+        texts.erase (std::remove_if (texts.begin(), texts.end(),
+                                     [area] (const rig::DrawnText& t)
+                                     { return ! area.expanded (1.0f).contains (t.box); }),
+                     texts.end());
+        return texts;
+    }
+
+    // A point of a component that the editor shows, in the editor's coordinates.
+    bool shownInEditor (juce::Component& c, juce::Point<float> p)
+    {
+        const auto inView = editor->getLocalArea (&editor->content, editor->visibleCaseArea().toFloat());
+        return c.isShowing() && inView.contains (editor->getLocalPoint (&c, p));
+    }
+
+    // The suggestion panel, read while a cable pulled from an oscillator's
+    // output is held with HINTS on; let go where it began.
+    Scene suggestionPanel()
+    {
+        return { "suggestion panel", [this]
+                 {
+                     if (! editor->hintsButton.getToggleState())
+                         click (editor->hintsButton);
+                     velunk::Jack* from = nullptr;
+                     for (auto* jack : editor->jacks)
+                         if (jack->dir == velunk::Jack::output && jack->port == velunk::ports::osc::out::final
+                             && processor.keyForIndex (jack->module).startsWith ("osc")
+                             && shownInEditor (*jack, jack->plugPoint()))
+                         {
+                             from = jack;
+                             break;
+                         }
+                     EXPECT_NE (from, nullptr);
+                     if (from == nullptr)
+                         return std::vector<rig::DrawnText>();
+                     auto mouse = mouseOn (*editor);
+                     const auto start = editor->getLocalPoint (from, from->plugPoint());
+                     mouse.press (start);
+                     mouse.drag (start + juce::Point<float> (0.0f, 40.0f));
+                     dispatch();
+                     EXPECT_FALSE (editor->overlay.suggestions.empty());
+                     const auto panel = editor->getLocalArea (&editor->overlay, editor->overlay.suggestionBounds);
+                     EXPECT_FALSE (panel.intersects (editor->noticeLine->getBounds().toFloat()))
+                         << "the notice along the foot would hide it";
+                     auto texts = editorTextsIn (panel);
+                     mouse.drag (start);
+                     mouse.release (start);
+                     dispatch();
+                     return texts;
+                 } };
+    }
+
+    // The label that follows a drawer tile into the case, or a placed
+    // module's header over the drawer ("REMOVE"); put back where it began.
+    Scene moduleLabel (bool remove)
+    {
+        return { remove ? "REMOVE label" : "module label", [this, remove]
+                 {
+                     editor->drawerViewport.setViewPosition (0, 0);
+                     auto& tile = *editor->tiles.front();
+                     const auto overDrawer = editor->getLocalPoint (&tile, tile.getLocalBounds().getCentre().toFloat());
+                     auto start = overDrawer;
+                     if (remove)
+                         for (auto& entry : editor->pool)
+                             if (entry.panel != nullptr && shownInEditor (*entry.panel, { 20.0f, 18.0f }))
+                             {
+                                 start = editor->getLocalPoint (entry.panel.get(), juce::Point<float> (20.0f, 18.0f));
+                                 break;
+                             }
+                     const auto to = remove ? overDrawer : editor->getLocalBounds().getCentre().toFloat();
+                     auto mouse = mouseOn (*editor);
+                     mouse.press (start);
+                     mouse.drag (to);
+                     dispatch();
+                     EXPECT_TRUE (editor->overlay.moduleDragOn);
+                     EXPECT_EQ (editor->overlay.overRemove, remove);
+                     auto texts = editorTextsIn (editor->getLocalArea (&editor->content, editor->overlay.ghostBounds));
+                     mouse.drag (start);
+                     mouse.release (start);
+                     dispatch();
+                     return texts;
+                 } };
+    }
+
+    // What the cable overlay writes: the suggestion panel, the module labels.
+    std::vector<Scene> overlayTexts() { return { suggestionPanel(), moduleLabel (false), moduleLabel (true) }; }
+
     template <typename Kind>
     static void findAll (juce::Component& root, std::vector<Kind*>& out)
     {
@@ -176,7 +268,8 @@ struct TextsRead : EditorMenuFixture
 // legends dim or not, knob scales, mode boxes, lamp and jack captions, the
 // brand line, section labels, the chip, the top bar and its buttons lit or
 // not, the drawer's tiles, the notice line, the Flight Computer's slots, the
-// Vector Field's dots, the value bubble, the browsers and the option pop-ups.
+// Vector Field's dots, the value bubble, the browsers and the option pop-ups,
+// the suggestion panel of a cable drag and the label of a module drag.
 TEST_F (TextsRead, EveryTextStandsOutFromItsGroundInEveryFinish)
 {
     std::vector<Scene> scenes;
@@ -194,6 +287,8 @@ TEST_F (TextsRead, EveryTextStandsOutFromItsGroundInEveryFinish)
                         } });
     scenes.push_back ({ "value bubble", [this] { return valueBubble(); } });
     for (auto& scene : popUps())
+        scenes.push_back (std::move (scene));
+    for (auto& scene : overlayTexts())
         scenes.push_back (std::move (scene));
 
     for (int finish = 0; finish < velunk::numThemes; ++finish)
@@ -214,8 +309,9 @@ TEST_F (TextsRead, EveryTextStandsOutFromItsGroundInEveryFinish)
 // 0.40 on a 1366 x 768 screen at the first start, 0.637 and 0.667 on a
 // 1920 x 1200 one, 1 where a small case fits: no text ends in an ellipsis or
 // runs out of the area it may paint, on any kind's panel, its chip naming
-// any of the kind's presets, anywhere on the editor around the case, or in a
-// browser or option pop-up as it is shown there. Texts the editor's
+// any of the kind's presets, anywhere on the editor around the case, in a
+// browser or option pop-up as it is shown there, or in the suggestion panel
+// or a module's label as the editor draws them. Texts the editor's
 // scrolling views show only in part are scrolled, not cut.
 TEST_F (TextsRead, NoTextIsCutAtTheZoomsAFittedCaseTakes)
 {
@@ -248,6 +344,11 @@ TEST_F (TextsRead, NoTextIsCutAtTheZoomsAFittedCaseTakes)
         expectWhole (rig::textsDrawn (*editor));
 
         for (const auto& scene : popUps())
+        {
+            SCOPED_TRACE (scene.name);
+            expectWhole (scene.texts());
+        }
+        for (const auto& scene : overlayTexts())
         {
             SCOPED_TRACE (scene.name);
             expectWhole (scene.texts());

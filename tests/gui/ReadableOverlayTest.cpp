@@ -1,0 +1,249 @@
+// The cable overlay's texts read at any zoom: while a cable is dragged with
+// HINTS on, the suggestion panel's texts are drawn at least as large as the
+// menus draw theirs, on the part of the case the editor shows, clear of the
+// jack under the pointer and of the suggested jacks, and a panel that steps
+// aside repaints its old and new place alone; the label that follows a
+// dragged module reads the same way.
+
+#include "gui/RepaintRecorder.h"
+#include "gui/ShownCaseFixture.h"
+#include "gui/TextsDrawn.h"
+
+#include <editor/CaseGeometry.h>
+#include <editor/PluginEditor.h>
+#include <frame/Ports.h>
+#include <processor/PluginProcessor.h>
+
+#include <algorithm>
+
+namespace rig = velunk::rig;
+namespace ports = velunk::ports;
+using velunk::Jack;
+
+namespace
+{
+
+struct ReadableOverlay : rig::ShownCaseTest
+{
+    // The scale the editor's menus open at: the framework's size, unless
+    // the look lets them grow with the case.
+    double menusScale()
+    {
+        auto& button = editor->hintsButton;
+        const bool grows = editor->lookAndFeel.shouldPopupMenuScaleWithTargetComponent (
+            juce::PopupMenu::Options().withTargetComponent (&button));
+        return grows ? (double) juce::Component::getApproximateScaleFactorForComponent (&button) : 1.0;
+    }
+
+    // What the editor shows of the case, in its own coordinates.
+    juce::Rectangle<float> shownInEditor()
+    {
+        return editor->getLocalArea (&editor->content, editor->visibleCaseArea().toFloat())
+            .getIntersection (editor->getLocalBounds().toFloat());
+    }
+
+    juce::Rectangle<float> panelInEditor()
+    {
+        return editor->getLocalArea (&editor->overlay, editor->overlay.suggestionBounds);
+    }
+
+    // An oscillator's output the editor shows whole, to pull a cable from.
+    Jack* shownOscillatorOutput()
+    {
+        const auto inView = shownInEditor();
+        for (auto* jack : editor->jacks)
+            if (jack->dir == Jack::output && jack->port == ports::osc::out::final && jack->isShowing()
+                && processor.keyForIndex (jack->module).startsWith ("osc")
+                && inView.contains (editor->getLocalArea (jack, jack->getLocalBounds().toFloat())))
+                return jack;
+        return nullptr;
+    }
+
+    // The texts the overlay draws at the framework's size, as they would be
+    // drawn at zoom 1: a layer of its own with the editor's suggestions or
+    // module-drag label.
+    static std::vector<rig::DrawnText> atFrameworkSize (const velunk::CableOverlay& from)
+    {
+        velunk::CableOverlay layer;
+        layer.setSize (800, 400);
+        layer.suggestions = from.suggestions;
+        layer.dragging = ! from.suggestions.empty();
+        layer.dragFixed = layer.dragLoose = { 790.0f, 390.0f };
+        layer.moduleDragOn = from.moduleDragOn;
+        layer.overRemove = from.overRemove;
+        layer.ghostLabel = from.ghostLabel;
+        layer.ghostBounds = velunk::caseGeometry::ghostBox ({ 400.0f, 200.0f }, 1);
+        return rig::textsDrawn (layer);
+    }
+
+    // Each text the overlay draws at the framework's size is drawn in the
+    // editor, whole, inside `area`, at least as large as the menus draw.
+    void expectReadable (juce::Rectangle<float> area)
+    {
+        const auto wanted = atFrameworkSize (editor->overlay);
+        ASSERT_FALSE (wanted.empty());
+        const auto drawn = rig::textsDrawn (*editor, 1.0f, area.getSmallestIntegerContainer().expanded (2));
+        const auto scale = menusScale();
+        for (const auto& text : wanted)
+        {
+            SCOPED_TRACE (text.describe());
+            const auto found = std::find_if (drawn.begin(), drawn.end(),
+                                             [&] (const rig::DrawnText& d)
+                                             { return d.text == text.text && area.expanded (1.0f).contains (d.box); });
+            ASSERT_NE (found, drawn.end()) << "inside " << area.toString();
+            EXPECT_GE (found->height, text.height * scale * 0.999) << found->describe();
+            EXPECT_FALSE (found->ellipsis || found->clipped) << found->describe();
+        }
+    }
+
+    // The panel lies on what the editor shows, its texts readable, and
+    // leaves the jack under the pointer and the suggested jacks' dots in
+    // sight.
+    void expectPanelReadableAndClear (juce::Point<float> pointer)
+    {
+        const auto& overlay = editor->overlay;
+        ASSERT_FALSE (overlay.suggestions.empty());
+        const auto panel = panelInEditor();
+        const auto inView = shownInEditor();
+        EXPECT_TRUE (inView.contains (panel)) << panel.toString() << " in " << inView.toString();
+        EXPECT_FALSE (panel.contains (pointer)) << pointer.toString() << " under " << panel.toString();
+        if (auto* under = editor->jackAtScreen (editor->localPointToGlobal (pointer).roundToInt(), Jack::input))
+        {
+            EXPECT_FALSE (panel.intersects (editor->getLocalArea (under, under->getLocalBounds().toFloat())));
+        }
+        for (const auto& s : overlay.suggestions)
+        {
+            const auto dot = editor->getLocalPoint (&editor->content, s.position);
+            if (inView.contains (dot))
+            {
+                EXPECT_FALSE (panel.contains (dot)) << s.label;
+            }
+        }
+        expectReadable (panel);
+    }
+};
+
+// At the zoom of a first start on a 1366 x 768 screen, and at full size
+// (where this screen shows only part of the case): the panel reads where
+// the cable starts, steps aside when the pointer comes under it, repainting
+// its old and new place and not the case between, and keeps clear of the
+// suggested jack the cable is brought to.
+TEST_F (ReadableOverlay, SuggestionPanelReadsOnTheShownCaseClearOfThePointer)
+{
+    for (const double zoom : { 0.4, 1.0 })
+    {
+        SCOPED_TRACE ("zoom " + juce::String (zoom));
+        editor->setZoom (zoom);
+        dispatch();
+        ASSERT_TRUE (editor->hintsButton.getToggleState());
+
+        auto* from = shownOscillatorOutput();
+        ASSERT_NE (from, nullptr);
+        auto mouse = mouseOn (*editor);
+        const auto start = editor->getLocalPoint (from, from->plugPoint());
+        mouse.press (start);
+        auto pointer = start + juce::Point<float> (0.0f, 40.0f);
+        mouse.drag (pointer);
+        dispatch();
+        ASSERT_TRUE (editor->overlay.dragging);
+        {
+            SCOPED_TRACE ("near its start");
+            expectPanelReadableAndClear (pointer);
+        }
+
+        // Into the middle of the panel: it moves, and the repaint takes its
+        // old and new place each alone.
+        auto& recorder = rig::RepaintRecorder::install (editor->overlay);
+        const auto before = editor->overlay.suggestionBounds;
+        pointer = panelInEditor().getCentre();
+        mouse.drag (pointer);
+        dispatch();
+        const auto after = editor->overlay.suggestionBounds;
+        EXPECT_NE (before, after);
+        const auto repainted = [&recorder] (juce::Rectangle<float> area)
+        {
+            return std::any_of (recorder.areas.begin(), recorder.areas.end(),
+                                [area] (juce::Rectangle<int> r) { return r.toFloat().contains (area); });
+        };
+        EXPECT_TRUE (repainted (before));
+        EXPECT_TRUE (repainted (after));
+        EXPECT_FALSE (repainted (before.getUnion (after))) << "the case between them is not painted again";
+        {
+            SCOPED_TRACE ("moved aside");
+            expectPanelReadableAndClear (pointer);
+        }
+        editor->overlay.setCachedComponentImage (nullptr);
+
+        // Onto the best suggested jack, where the cable would land.
+        const auto target = editor->getLocalPoint (&editor->content, editor->overlay.suggestions.front().position);
+        if (shownInEditor().contains (target))
+        {
+            SCOPED_TRACE ("over the suggested jack");
+            pointer = target;
+            mouse.drag (pointer);
+            dispatch();
+            expectPanelReadableAndClear (pointer);
+        }
+
+        // Let go where the drag began: no cable.
+        const auto cables = processor.graph.copyCables();
+        mouse.drag (start);
+        mouse.release (start);
+        dispatch();
+        EXPECT_FALSE (editor->overlay.dragging);
+        EXPECT_TRUE (editor->overlay.suggestionBounds.isEmpty());
+        EXPECT_EQ (processor.graph.copyCables(), cables);
+    }
+}
+
+// The label that follows a module from the drawer, and the REMOVE that a
+// placed module's label shows over the drawer, read as the menus do.
+TEST_F (ReadableOverlay, ModuleDragLabelReadsAtEveryZoom)
+{
+    for (const double zoom : { 0.4, 1.0 })
+    {
+        SCOPED_TRACE ("zoom " + juce::String (zoom));
+        editor->setZoom (zoom);
+        editor->drawerViewport.setViewPosition (0, 0);
+        dispatch();
+
+        ASSERT_FALSE (editor->tiles.empty());
+        auto& tile = *editor->tiles.front();
+        const auto inView = shownInEditor();
+        const auto grip = editor->getLocalPoint (&tile, tile.getLocalBounds().getCentre().toFloat());
+        ASSERT_TRUE (inView.contains (grip));
+        auto mouse = mouseOn (*editor);
+        mouse.press (grip);
+        mouse.drag (inView.getCentre());
+        dispatch();
+        ASSERT_TRUE (editor->overlay.moduleDragOn);
+        ASSERT_FALSE (editor->overlay.ghostLabel.isEmpty());
+        expectReadable (editor->getLocalArea (&editor->content, editor->overlay.ghostBounds));
+        mouse.drag (grip);
+        mouse.release (grip);
+        dispatch();
+
+        // A placed panel's header, dragged over the drawer.
+        velunk::PanelBase* panel = nullptr;
+        for (auto& entry : editor->pool)
+            if (entry.panel != nullptr && entry.panel->isVisible()
+                && inView.contains (editor->getLocalArea (entry.panel.get(), juce::Rectangle<float> (10, 10, 20, 20))))
+            {
+                panel = entry.panel.get();
+                break;
+            }
+        ASSERT_NE (panel, nullptr);
+        const auto header = editor->getLocalPoint (panel, juce::Point<float> (20.0f, 18.0f));
+        mouse.press (header);
+        mouse.drag (grip);
+        dispatch();
+        ASSERT_TRUE (editor->overlay.overRemove);
+        expectReadable (editor->getLocalArea (&editor->content, editor->overlay.ghostBounds));
+        mouse.drag (header);
+        mouse.release (header);
+        dispatch();
+        EXPECT_FALSE (editor->overlay.moduleDragOn);
+    }
+}
+
+} // namespace

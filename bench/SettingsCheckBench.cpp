@@ -10,8 +10,9 @@
 // "bytesRead" counts what the check read; "copyPasses" whether what the
 // salvage left passes.
 
-#include <editor/AppSettings.h>
 #include <processor/PluginProcessor.h>
+#include <settings/SettingsCheck.h>
+#include <settings/SettingsValues.h>
 
 #include <benchmark/benchmark.h>
 

@@ -6,7 +6,9 @@
 // processing instruction) would keep the app from ever showing its window.
 // Only the app target builds this file.
 
-#include "editor/AppSettings.h"
+#include "settings/AppSettings.h"
+#include "settings/SettingsCheck.h"
+#include "settings/SettingsValues.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>

@@ -1,6 +1,5 @@
 #include "editor/PluginEditor.h"
 
-#include "editor/AppSettings.h"
 #include "editor/EditorState.h"
 #include "editor/LibraryBrowser.h"
 #include "editor/PresetBrowser.h"
@@ -9,6 +8,7 @@
 #include "look/Palette.h"
 #include "presets/PatchLibrary.h"
 #include "presets/Presets.h"
+#include "settings/AppSettings.h"
 
 // The factory patch browser, the patch library browser and the quick save.
 

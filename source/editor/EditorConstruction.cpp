@@ -1,11 +1,11 @@
 #include "editor/PluginEditor.h"
 
-#include "editor/AppSettings.h"
 #include "editor/RepaintGate.h"
 #include "look/Palette.h"
 #include "frame/StateKeys.h"
 #include "frame/KnobSets.h"
 #include "paint/PixelCache.h"
+#include "settings/SettingsCheck.h"
 
 // The editor's construction: the steps the constructor takes, and the top
 // bar's table. The top of the editor's files: it calls into the others, and

@@ -57,7 +57,6 @@
 //
 // Exit codes: 0 done, 1 a difference or a missing/unreadable state, 2 usage.
 
-#include "editor/AppSettings.h"
 #include "editor/PluginEditor.h"
 #include "processor/PluginProcessor.h"
 #include "frame/CaseLayout.h"
@@ -65,6 +64,8 @@
 #include "frame/StateKeys.h"
 #include "panels/Controls.h"
 #include "presets/UserFiles.h"
+#include "settings/SettingsCheck.h"
+#include "settings/SettingsValues.h"
 #include "FullCaseRoll.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -1,11 +1,11 @@
 // The settings check fuzzed against the framework's reader. Each input is the
 // stand-alone host's settings file, put through the app's start as
-// whatGoesWrong (editor/SettingsDifferential.h) describes; anything wrong
+// whatGoesWrong (settings/SettingsDifferential.h) describes; anything wrong
 // stops the run, naming it. With VELUNK_FUZZ_SEED_DIR set, the settings file
 // the host writes (its patch the one the patch rule looks for) is written
 // into that folder first, to start a corpus from.
 
-#include "editor/SettingsDifferential.h"
+#include "settings/SettingsDifferential.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -3,13 +3,13 @@
 
 #include "gui/MenuRig.h"
 
-#include <editor/AppSettings.h>
 #include <editor/LibraryBrowser.h>
 #include <editor/PresetBrowser.h>
 #include <look/AlertLook.h>
 #include <look/Palette.h>
 #include <presets/PatchLibrary.h>
 #include <presets/Presets.h>
+#include <settings/AppSettings.h>
 
 #include "presets/NameCases.h"
 

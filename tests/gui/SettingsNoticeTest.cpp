@@ -7,10 +7,11 @@
 #include "look/PaletteGuard.h"
 #include "presets/UserFolderFixture.h"
 
-#include <editor/AppSettings.h>
 #include <editor/NoticeLine.h>
 #include <editor/PluginEditor.h>
 #include <processor/PluginProcessor.h>
+#include <settings/SettingsCheck.h>
+#include <settings/SettingsValues.h>
 
 namespace rig = velunk::rig;
 namespace settings = velunk::settings;

@@ -1,17 +1,24 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
 
 #include <vector>
 
-// The values the stand-alone host restores from its settings file at start,
-// and whether each can be read there. A value that is present but cannot be
-// read would be passed over without a word and then written over at quit
-// (the patch by a first start's roll), so the settings check keeps the file
-// as it was instead (see AppSettings.h). Apart from the editor: this knows
+// The values the app and the stand-alone host read from their settings
+// files: where the host keeps its file, what it restores from it at start and
+// whether each can be read there, and the app's own option. A value that is
+// present but cannot be read would be passed over without a word and then
+// written over at quit (the patch by a first start's roll), so the settings
+// check keeps the file as it was instead (see SettingsCheck.h). This knows
 // only the framework's host and the state reader.
 namespace velunk::settings
 {
+
+// The stand-alone host's settings ("~/.config/QORV Z-90.settings" on Linux),
+// which the framework's host keeps under these options, and the most it may
+// hold: its plug-in state block in base 64 and the audio set-up.
+juce::PropertiesFile::Options hostSettingsOptions();
+constexpr int64_t maxHostSettingsBytes = 8 * 1024 * 1024;
 
 // A value a settings file's reader restores: its name, how the user knows
 // it, whether a text of it can be read as that reader reads it, and what the
@@ -40,5 +47,11 @@ const RestoredValues& hostRestoredValues();
 // (repairing what its loading repairs). A stated length no settings file can
 // fill (the host would allocate it) counts as unreadable.
 bool isReadablePluginState (const juce::String& text);
+
+// The app's own option (its file in AppSettings.h): whether opening a
+// library patch also brings the finish and cable colours
+// saved in it (when not, the current ones are written into the loaded patch).
+constexpr const char* loadWithSavedLookKey = "loadWithSavedLook";
+constexpr bool loadWithSavedLookDefault = true;
 
 } // namespace velunk::settings

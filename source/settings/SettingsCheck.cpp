@@ -1,4 +1,4 @@
-#include "editor/AppSettings.h"
+#include "settings/SettingsCheck.h"
 
 #include "frame/SafeXml.h"
 #include "presets/UserFiles.h"
@@ -16,19 +16,6 @@ namespace velunk::settings
 {
 namespace
 {
-// Far above anything this file holds; a larger one is not ours.
-constexpr int64_t maxSettingsBytes = 64 * 1024;
-
-juce::PropertiesFile::Options settingsOptions()
-{
-    juce::PropertiesFile::Options options;
-    options.applicationName = "VELUNK";
-    options.filenameSuffix = "settings";
-    options.folderName = "VELUNK";
-    options.osxLibrarySubFolder = "Application Support";
-    return options;
-}
-
 constexpr const char* valueTag = "VALUE";
 
 bool startsWith (const char* text, size_t n, size_t at, const char* s) noexcept
@@ -672,48 +659,7 @@ juce::File moveAside (const juce::File& file)
     }
     return {};
 }
-
-juce::File usableSettingsFile (const juce::File& file)
-{
-    return moveAsideUnlessReadable (file, maxSettingsBytes) ? file : juce::File();
-}
 } // namespace
-
-juce::PropertiesFile& appSettings()
-{
-    static std::unique_ptr<juce::PropertiesFile> current;
-    static juce::File currentFolder;
-
-    const auto folder = qorv::userFiles::settingsFolder();
-    if (current == nullptr || folder != currentFolder)
-    {
-        if (current != nullptr)
-            current->saveIfNeeded();
-
-        const auto options = settingsOptions();
-        const auto file = folder.getChildFile (options.applicationName + "." + options.filenameSuffix);
-        current = std::make_unique<juce::PropertiesFile> (usableSettingsFile (file), options);
-        currentFolder = folder;
-    }
-    return *current;
-}
-
-bool loadWithSavedLook()
-{
-    auto& file = appSettings();
-    if (! file.containsKey (loadWithSavedLookKey))
-        return loadWithSavedLookDefault;
-    return safeXml::readFlag (juce::var (file.getValue (loadWithSavedLookKey)));
-}
-
-void setLoadWithSavedLook (bool on)
-{
-    if (appSettings().containsKey (loadWithSavedLookKey) && loadWithSavedLook() == on)
-        return;
-    auto& file = appSettings();
-    file.setValue (loadWithSavedLookKey, on);
-    file.saveIfNeeded();
-}
 
 bool isReadableSettingsFile (const juce::File& file, int64_t maxBytes, const RestoredValues& restored)
 {
@@ -768,19 +714,6 @@ juce::String takeNotice()
     const auto text = pendingNotices().joinIntoString (" ");
     pendingNotices().clear();
     return text;
-}
-
-juce::PropertiesFile::Options hostSettingsOptions()
-{
-    // As the framework's stand-alone application sets them up.
-    juce::PropertiesFile::Options options;
-    options.applicationName = JucePlugin_Name;
-    options.filenameSuffix = ".settings";
-    options.osxLibrarySubFolder = "Application Support";
-#if JUCE_LINUX || JUCE_BSD
-    options.folderName = "~/.config";
-#endif
-    return options;
 }
 
 } // namespace velunk::settings

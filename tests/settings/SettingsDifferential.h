@@ -5,7 +5,8 @@
 // whole text, which shares no code with either. Used by the settings
 // tests on mutated files and by the fuzz target (tests/fuzz).
 
-#include "editor/AppSettings.h"
+#include "settings/SettingsCheck.h"
+#include "settings/SettingsValues.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 

@@ -1,34 +1,16 @@
 #pragma once
 
-#include "editor/HostSettingsValues.h"
+#include "settings/SettingsValues.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
-// The application's own settings, apart from the patch: one properties file
-// "VELUNK.settings" in the folder "VELUNK" of the user's settings (on Linux
-// the configuration folder, on macOS Application Support). It outlives every
-// editor and processor. Message thread only.
+// The check every settings file passes before the framework's reader sees it,
+// and the salvage of one that fails. Message thread only.
 namespace velunk::settings
 {
 
-// Whether opening a library patch also brings the finish and cable colours
-// saved in it (when not, the current ones are written into the loaded patch).
-constexpr const char* loadWithSavedLookKey = "loadWithSavedLook";
-constexpr bool loadWithSavedLookDefault = true;
-
-// The settings file, made on first use. It follows the user's folder as the
-// environment names it, so a changed HOME gets a file of its own. A file the
-// framework could not read safely is moved aside (see moveAsideUnlessReadable)
-// and the defaults take its place; when it cannot be moved, the settings stay
-// unsaved for this run.
-juce::PropertiesFile& appSettings();
-
-bool loadWithSavedLook();
-
-// Stores the value and writes the file at once when it changed.
-void setLoadWithSavedLook (bool on);
-
-// Settings files, this one's and the stand-alone host's, are read by the
+// Settings files, the app's own (AppSettings.h) and the stand-alone host's
+// (SettingsValues.h), are read by the
 // framework's own reader, which follows document type declarations, blocks
 // on a pipe, never ends on text after a processing instruction and takes
 // its time over a huge file. It only sees a file that is absent, or a
@@ -79,11 +61,5 @@ bool moveAsideUnlessReadable (const juce::File& file, int64_t maxBytes, const Re
 // what is in use instead; empty when there was none. Taking them clears
 // them, so each is told once.
 juce::String takeNotice();
-
-// The stand-alone host's settings ("~/.config/QORV Z-90.settings" on Linux),
-// which the framework's host keeps under these options, and the most it may
-// hold: its plug-in state block in base 64 and the audio set-up.
-juce::PropertiesFile::Options hostSettingsOptions();
-constexpr int64_t maxHostSettingsBytes = 8 * 1024 * 1024;
 
 } // namespace velunk::settings

@@ -1,6 +1,8 @@
 // The application's own settings file: where it lives and what it keeps.
 
-#include "editor/AppSettings.h"
+#include "settings/AppSettings.h"
+#include "settings/SettingsCheck.h"
+#include "settings/SettingsValues.h"
 
 #include "SettingsDifferential.h"
 #include "frame/MalformedUtf8.h"

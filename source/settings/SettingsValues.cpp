@@ -1,6 +1,5 @@
-#include "editor/HostSettingsValues.h"
+#include "settings/SettingsValues.h"
 
-#include "editor/AppSettings.h"
 #include "frame/SafeXml.h"
 
 namespace velunk::settings
@@ -34,6 +33,19 @@ bool anyText (const juce::String&)
     return true;
 }
 } // namespace
+
+juce::PropertiesFile::Options hostSettingsOptions()
+{
+    // As the framework's stand-alone application sets them up.
+    juce::PropertiesFile::Options options;
+    options.applicationName = JucePlugin_Name;
+    options.filenameSuffix = ".settings";
+    options.osxLibrarySubFolder = "Application Support";
+#if JUCE_LINUX || JUCE_BSD
+    options.folderName = "~/.config";
+#endif
+    return options;
+}
 
 bool isReadablePluginState (const juce::String& text)
 {

@@ -1,0 +1,68 @@
+#include "settings/AppSettings.h"
+
+#include "frame/SafeXml.h"
+#include "presets/UserFiles.h"
+#include "settings/SettingsCheck.h"
+
+#include <memory>
+
+namespace velunk::settings
+{
+namespace
+{
+// Far above anything this file holds; a larger one is not ours.
+constexpr int64_t maxSettingsBytes = 64 * 1024;
+
+juce::PropertiesFile::Options settingsOptions()
+{
+    juce::PropertiesFile::Options options;
+    options.applicationName = "VELUNK";
+    options.filenameSuffix = "settings";
+    options.folderName = "VELUNK";
+    options.osxLibrarySubFolder = "Application Support";
+    return options;
+}
+
+juce::File usableSettingsFile (const juce::File& file)
+{
+    return moveAsideUnlessReadable (file, maxSettingsBytes) ? file : juce::File();
+}
+} // namespace
+
+juce::PropertiesFile& appSettings()
+{
+    static std::unique_ptr<juce::PropertiesFile> current;
+    static juce::File currentFolder;
+
+    const auto folder = qorv::userFiles::settingsFolder();
+    if (current == nullptr || folder != currentFolder)
+    {
+        if (current != nullptr)
+            current->saveIfNeeded();
+
+        const auto options = settingsOptions();
+        const auto file = folder.getChildFile (options.applicationName + "." + options.filenameSuffix);
+        current = std::make_unique<juce::PropertiesFile> (usableSettingsFile (file), options);
+        currentFolder = folder;
+    }
+    return *current;
+}
+
+bool loadWithSavedLook()
+{
+    auto& file = appSettings();
+    if (! file.containsKey (loadWithSavedLookKey))
+        return loadWithSavedLookDefault;
+    return safeXml::readFlag (juce::var (file.getValue (loadWithSavedLookKey)));
+}
+
+void setLoadWithSavedLook (bool on)
+{
+    if (appSettings().containsKey (loadWithSavedLookKey) && loadWithSavedLook() == on)
+        return;
+    auto& file = appSettings();
+    file.setValue (loadWithSavedLookKey, on);
+    file.saveIfNeeded();
+}
+
+} // namespace velunk::settings

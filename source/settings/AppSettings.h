@@ -1,0 +1,28 @@
+#pragma once
+
+#include "settings/SettingsValues.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+
+// The application's own settings, apart from the patch: one properties file
+// "VELUNK.settings" in the folder "VELUNK" of the user's settings (on Linux
+// the configuration folder, on macOS Application Support). It outlives every
+// editor and processor. Message thread only.
+namespace velunk::settings
+{
+
+// The settings file, made on first use. It follows the user's folder as the
+// environment names it, so a changed HOME gets a file of its own. A file the
+// framework could not read safely is moved aside (see moveAsideUnlessReadable,
+// SettingsCheck.h)
+// and the defaults take its place; when it cannot be moved, the settings stay
+// unsaved for this run.
+juce::PropertiesFile& appSettings();
+
+// The option read from the file (its key and default in SettingsValues.h).
+bool loadWithSavedLook();
+
+// Stores the value and writes the file at once when it changed.
+void setLoadWithSavedLook (bool on);
+
+} // namespace velunk::settings

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # One voice side by side with Csound: VELUNK's program 0 and the Csound peer
-# (../shared/peers/voice.csd from the project root, the same chain sample by
-# sample) each render 60 s of audio at 48 kHz from the same score, as whole
-# processes, alternately, several pairs in a row on the same machine. Prints
+# (bench/voice.csd, the same chain sample by sample) each render 60 s of
+# audio at 48 kHz from the same score, as whole processes, alternately,
+# several pairs in a row on the same machine. Prints
 # each process's CPU time (user + system), both real-time factors (seconds of
 # audio per second of CPU) and their ratio, per pair and over all pairs.
 #
@@ -15,7 +15,7 @@ cd "$(dirname "$0")/.."
 
 pairs=${1:-5}
 build=${VELUNK_BUILD_DIR:-build}
-peer=${VELUNK_PEER:-../shared/peers/voice.csd}
+peer=${VELUNK_PEER:-bench/voice.csd}
 render="$build/bench/velunk_voice_render"
 seconds=60
 

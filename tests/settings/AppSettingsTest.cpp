@@ -593,7 +593,7 @@ TEST_F (AppSettingsTest, ASavedValueTheAppCannotReadIsKeptAsItWasAndTold)
         EXPECT_TRUE (writeSettings (values));
         return file.loadFileAsString().toStdString();
     };
-    const auto without = [&intact] (std::initializer_list<const char*> names)
+    const auto without = [&intact] (const std::vector<const char*>& names)
     {
         auto values = intact;
         for (const auto* name : names)
@@ -633,7 +633,9 @@ TEST_F (AppSettingsTest, ASavedValueTheAppCannotReadIsKeptAsItWasAndTold)
         const char* what;
         Values changed;
         const char* told;
-        std::initializer_list<const char*> lost;
+        // A vector, not an initializer list: a list's array would end with
+        // the statement that builds the table.
+        std::vector<const char*> lost;
     };
     const std::vector<Case> cases {
         { "a patch without its length",

@@ -205,6 +205,15 @@ void VelunkEditor::setFullScreen (bool on)
     resized();
 }
 
+juce::Rectangle<int> VelunkEditor::visibleCaseArea() const
+{
+    const auto all = content.getLocalBounds();
+    const auto view = viewport.getViewArea();
+    if (view.isEmpty())
+        return all;
+    return content.getLocalArea (&zoomHolder, view).getIntersection (all);
+}
+
 void VelunkEditor::fitOverlayTexts()
 {
     auto shown = visibleCaseArea().toFloat();

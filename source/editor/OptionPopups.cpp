@@ -283,15 +283,6 @@ constexpr int callOutFrame = 20;
 constexpr int callOutArrow = 16;
 } // namespace
 
-juce::Rectangle<int> VelunkEditor::visibleCaseArea() const
-{
-    const auto all = content.getLocalBounds();
-    const auto view = viewport.getViewArea();
-    if (view.isEmpty())
-        return all;
-    return content.getLocalArea (&zoomHolder, view).getIntersection (all);
-}
-
 void VelunkEditor::launchCallOut (std::unique_ptr<juce::Component> component, juce::Component& button)
 {
     // On a case drawn smaller than the framework draws (a first start on a

@@ -260,6 +260,8 @@ public:
     // A zoom or full-screen action of the user ends this.
     void keepFirstWindowOnScreen();
     static constexpr int firstWindowTicks = 30;
+    // The part of the case surface the editor shows now, in case coordinates.
+    juce::Rectangle<int> visibleCaseArea() const;
     // The cable overlay's texts (the suggestion panel, the module-drag label)
     // at the readable scale, as the pop-ups are, the panel kept to what the
     // editor shows: told to the overlay at each step of a drag, since the
@@ -324,9 +326,6 @@ public:
     // menus are, keeping to the editor and scrolling as above.
     void launchCallOut (std::unique_ptr<juce::Component> component, juce::Component& button);
     juce::Component::SafePointer<juce::CallOutBox> callOut; // the one launched last, while it lives
-
-    // The part of the case surface the editor shows now, in case coordinates.
-    juce::Rectangle<int> visibleCaseArea() const;
 
     //==========================================================================
     // Members in construction order; destruction runs the other way, so the

@@ -340,8 +340,8 @@ std::vector<DrawnText> textsDrawn (juce::Component& component, float scale, juce
     };
     findViewports (component);
     for (auto& text : reader.texts)
-        for (const auto& area : shownAreas)
-            if (text.box.intersects (area) && ! area.contains (text.box))
+        for (const auto& shown : shownAreas)
+            if (text.box.intersects (shown) && ! shown.contains (text.box))
                 text.clipped = false;
 
     return std::move (reader.texts);

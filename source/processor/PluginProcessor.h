@@ -84,6 +84,8 @@ public:
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override;
 
+    // The host's interface (processor/HostInterface.cpp): the factory patch
+    // table as its programs, and the state it saves and restores.
     int getNumPrograms() override;
     int getCurrentProgram() override;
     void setCurrentProgram (int index) override;
@@ -184,6 +186,9 @@ public:
     void performPatchChange (const std::function<void()>& change);
     bool stepPatchHistory (int delta);
     void stopPatchMorph();
+    // Runs load (a patch loaded whole, a recorded change) with the morph
+    // stopped before and after it.
+    void loadWithMorphStopped (const std::function<void()>& load);
     void notifyPatchChanged();
     void notifyCabinetChanged();
 
@@ -205,7 +210,7 @@ public:
     void reknobPatch (int32_t seed);
 
     //==========================================================================
-    // Programs: the factory patch table as the host's programs.
+    // A factory patch applied whole: its knobs, cables and case.
     void applyPreset (int index);
     void installPresetCables (int layout);
     void setCabinetForLayout (int layout);

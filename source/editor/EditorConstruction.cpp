@@ -302,7 +302,8 @@ void VelunkEditor::openCase()
     // First open of a state (a first start, the host's reset): show a fresh
     // random patch rather than the default one. It is not a recorded change,
     // so the history still starts empty. A program or state a host gave the
-    // processor before its first editor is marked opened (the user chose it).
+    // processor before its first editor, and every state the stand-alone app
+    // restores, is marked opened (the user's patch).
     processor.editorHasOpened.store (true);
     if (! state.hasProperty (stateKeys::opened))
     {

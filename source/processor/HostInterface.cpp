@@ -39,12 +39,12 @@ void VelunkProcessor::setCurrentProgram (int index)
     // host's choice all the same (a fresh instance holds program 0).
     if (index == currentProgram)
     {
-        markOpenedBeforeEditor();
+        markHostPatchOpened();
         return;
     }
     const velunk::MessageThreadHold hold;
     loadWithMorphStopped ([this, index] { applyPreset (index); });
-    markOpenedBeforeEditor();
+    markHostPatchOpened();
 
     // Off the message thread the wrapper keeps the values just set, to tell
     // the host with a later block; a state restored before then must not be
@@ -78,7 +78,7 @@ void VelunkProcessor::setStateInformation (const void* data, int sizeInBytes)
         // session must sound the same however long that was.
         renewModules (true);
 
-        markOpenedBeforeEditor();
+        markHostPatchOpened();
 
         // A host may set its program, then the values it saved, then restore
         // the state (as a session reopens). The wrapper would then report the

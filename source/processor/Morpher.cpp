@@ -194,7 +194,7 @@ bool VelunkProcessor::Morpher::loadReference (int clamped, const juce::String& r
         return false;
     }
 
-    processor->loadStateFromXml (*xml);
+    processor->loadPatchFile (*xml);
 
     // The file brings its own slot references; the one just followed stays,
     // so the slot finds the same patch on its next visit.

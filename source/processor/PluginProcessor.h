@@ -158,6 +158,9 @@ public:
     // Patch state: taking and loading the whole patch, module settings.
     std::unique_ptr<juce::XmlElement> createPatchXml();
     void loadStateFromXml (const juce::XmlElement& xml);
+    // A library patch file's state loaded: as above, but the state keeps its
+    // "opened" mark whether or not the file carries one.
+    void loadPatchFile (const juce::XmlElement& xml);
     void rebuildCablesFromState();
     void writeLoopsToState();
     void readLoopsFromState();
@@ -298,6 +301,7 @@ public:
     // Set by the editor when it is first built on this processor. Until then
     // a program a host chooses, or a state it restores, is the user's patch:
     // it is marked as opened, so that the first open does not roll over it.
+    // (In the stand-alone app every state restored is; see markHostPatchOpened.)
     std::atomic<bool> editorHasOpened { false };
 
 private:
@@ -330,7 +334,7 @@ private:
     void holdWrapperValues();
     void listRestoredDifferences();
     void reportRestoredDifferences() noexcept;
-    void markOpenedBeforeEditor();
+    void markHostPatchOpened();
 
     // Every module prepared again with the last prepareToPlay's rate and
     // size (when there was one) and, with restart, restarted, as a new

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -555,6 +556,59 @@ std::vector<const RestoredValue*> takeOutUnreadable (Values& values, const Resto
     return inOrder;
 }
 
+// Whether a file's text names a value: its name in quotes, as a "VALUE"
+// element's name stands, in the bytes as they are or as salvage reads them.
+class NamedValues
+{
+public:
+    explicit NamedValues (const juce::MemoryBlock& data)
+        : raw (static_cast<const char*> (data.getData()), data.getSize()),
+          decoded (byteOrderMarkOf (data) != ByteOrderMark::none ? textForSalvage (data) : std::string())
+    {
+    }
+
+    bool names (const char* name) const
+    {
+        for (const char quote : { '"', '\'' })
+        {
+            const auto quoted = quote + std::string (name) + quote;
+            if (raw.find (quoted) != std::string_view::npos || decoded.find (quoted) != std::string::npos)
+                return true;
+        }
+        return false;
+    }
+
+private:
+    const std::string_view raw;
+    const std::string decoded;
+};
+
+// A restored value the file names that what takes its place lacks, whatever
+// kept it out (a bad byte, a broken tag, markup in its text, want of room),
+// could not be read as far as the user can tell: it is told as such, with the
+// values that could not be read, in restored's order, rather than left to a
+// notice that reads as if all were in use. Those it adds are no longer told
+// as left out for want of room.
+std::vector<const RestoredValue*> missingFromTheCopy (Reading& reading, const juce::MemoryBlock& data,
+                                                      const RestoredValues& restored)
+{
+    std::vector<const RestoredValue*> told;
+    const NamedValues text (data);
+    for (const auto& r : restored)
+    {
+        const bool unreadable = std::find (reading.unreadable.begin(), reading.unreadable.end(), &r)
+                             != reading.unreadable.end();
+        const bool kept = std::any_of (reading.kept.values.begin(), reading.kept.values.end(),
+                                       [&r] (const Value& v) { return v.name == r.name; });
+        if (unreadable || (! kept && text.names (r.name)))
+        {
+            told.push_back (&r);
+            reading.kept.leftOut.removeString (r.name);
+        }
+    }
+    return told;
+}
+
 Reading readSettings (const juce::File& file, int64_t maxBytes, const RestoredValues& restored)
 {
     juce::MemoryBlock data;
@@ -587,6 +641,8 @@ Reading readSettings (const juce::File& file, int64_t maxBytes, const RestoredVa
     reading.damaged = reading.damaged || values.size() != count;
     reading.kept = keepWhatFits (std::move (values), maxBytes);
     reading.damaged = reading.damaged || ! reading.kept.leftOut.isEmpty();
+    if (reading.damaged)
+        reading.unreadable = missingFromTheCopy (reading, data, restored);
     reading.whole = ! reading.damaged && reading.unreadable.empty();
     return reading;
 }

@@ -53,8 +53,9 @@ constexpr const char* refusedSuffix = ".refused";
 // out of the copy, so its only copy is the file moved aside, which nothing
 // writes over. True when the file may now be read: it passed, was replaced by such
 // a copy, or is gone. Each file moved aside leaves a notice for the user
-// (takeNotice), which names what was left out for want of room and what
-// could not be read.
+// (takeNotice), which names what was left out for want of room, and, as not
+// read, each restored value the file names that its copy lacks, whatever
+// kept it out.
 bool moveAsideUnlessReadable (const juce::File& file, int64_t maxBytes, const RestoredValues& restored = {});
 
 // Sentences naming each settings file moved aside since the last call and

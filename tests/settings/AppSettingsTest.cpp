@@ -317,6 +317,7 @@ TEST_F (AppSettingsTest, DamagedHostSettingsKeepThePatchWhereItsValueIsIntactAnd
         return value;
     };
 
+    const char* lostPatch = "The saved patch in it could not be read, so the app starts on a new patch.";
     struct Case
     {
         const char* what;
@@ -347,10 +348,20 @@ TEST_F (AppSettingsTest, DamagedHostSettingsKeepThePatchWhereItsValueIsIntactAnd
         { "a doubled '<' before the patch", insertedAt ("<VALUE name=\"filterState\"", "<") },
         { "a stray quote in another value's tag",
           replaced ("<VALUE name=\"audioSetup\"", "<VAL'UE name=\"audioSetup\""), true, true, false },
+        // The patch's value cannot be read on its own: the notice says so.
         { "an invalid byte inside the patch's value",
           replaced (patch.substring (0, 40).toStdString(),
                     patch.substring (0, 20).toStdString() + "\xff" + patch.substring (21, 40).toStdString()),
-          false },
+          false, true, true, lostPatch },
+        { "an invalid byte in the middle of the patch's value", replaced (patchValue, damagedPatch ('\xff')), false,
+          true, true, lostPatch },
+        { "a zero byte in the middle of the patch's value", replaced (patchValue, damagedPatch ('\0')), false, true,
+          true, lostPatch },
+        { "an '&' in the middle of the patch's value", replaced (patchValue, damagedPatch ('&')), false, true, true,
+          lostPatch },
+        // The rest reads as it is: only the patch is told of.
+        { "a '<' in the middle of the patch's value", replaced (patchValue, damagedPatch ('<')), false, true, true,
+          "The saved patch in the settings file" },
         // The framework's reader stops at the root's end, and takes any end
         // tag as closing the element open: it would never see the patch.
         { "a stray end tag before the patch", insertedAt ("<VALUE name=\"filterState\"", "</VALUE>") },

@@ -648,11 +648,12 @@ Reading readSettings (const juce::File& file, int64_t maxBytes, const RestoredVa
 }
 
 // Of restored values that could not be read: "The saved patch", "The saved
-// patch and the audio set-up" (each told once), and how the app starts
-// without them: "on a new patch", "without them, on a new patch", "without it".
+// patch and the audio set-up" (each told once), the same within a sentence
+// ("the saved patch", with "is" or "are"), and how the app starts without
+// them: "on a new patch", "without them, on a new patch", "without it".
 struct Unreadable
 {
-    juce::String what, startsWithout, it;
+    juce::String what, startsWithout, it, they, are;
 };
 
 Unreadable describe (const std::vector<const RestoredValue*>& values)
@@ -669,6 +670,8 @@ Unreadable describe (const std::vector<const RestoredValue*>& values)
     for (int i = 0; i < told.size(); ++i)
         text.what += (i == 0 ? "The " : i == told.size() - 1 ? " and the " : ", the ") + told[i];
     text.it = told.size() == 1 ? "it" : "them";
+    text.they = "t" + text.what.substring (1);
+    text.are = told.size() == 1 ? "is" : "are";
     text.startsWithout = instead.isEmpty() ? "without " + text.it
                        : told.size() == 1  ? "on " + instead
                                            : "without them, on " + instead;
@@ -715,6 +718,41 @@ juce::File moveAside (const juce::File& file)
     }
     return {};
 }
+
+// The notice on a file that failed but could not be moved aside, which this
+// run reads from as far as it could be read and never writes: what is in use,
+// and that the values it holds that are not in use are still in the file.
+juce::String notMovedNotice (const juce::String& name, const Reading& reading, const Unreadable& unreadable,
+                             const RestoredValues& restored)
+{
+    const auto stillThere = reading.unreadable.empty()
+                              ? juce::String()
+                              : " " + unreadable.what + " in it could not be read, so the app starts "
+                                    + unreadable.startsWithout + "; " + unreadable.they + " " + unreadable.are
+                                    + " still in the file.";
+    if (! reading.damaged)
+        return unreadable.what + " in the settings file " + name + " could not be read, so the app starts "
+             + unreadable.startsWithout + ". The file could not be moved aside, so settings are not saved this time; "
+             + unreadable.they + " " + unreadable.are + " still in the file.";
+    if (reading.kept.values.empty())
+        return "The settings file " + name
+             + " could not be read or moved aside, so the defaults are in use and settings are not saved this time;"
+               " the file stays as it was."
+             + stillThere;
+
+    // The patch among what is in use: the user is told it is still in the file.
+    juce::String inUse;
+    for (const auto& r : restored)
+        if (r.instead != nullptr
+            && std::any_of (reading.kept.values.begin(), reading.kept.values.end(),
+                            [&r] (const Value& v) { return v.name == r.name && v.text.isNotEmpty(); }))
+            inUse = juce::String ("the ") + r.toldAs;
+    return "The settings file " + name + " was damaged and could not be moved aside: what could be read from it"
+         + (inUse.isEmpty() ? juce::String() : ", " + inUse + " included,")
+         + " is in use for this run. Settings are not saved this time; "
+         + (inUse.isEmpty() ? juce::String ("the file stays as it was.") : inUse + " is still in the file.")
+         + leftOutSentence (reading.kept.leftOut) + stillThere;
+}
 } // namespace
 
 bool isReadableSettingsFile (const juce::File& file, int64_t maxBytes, const RestoredValues& restored)
@@ -722,7 +760,8 @@ bool isReadableSettingsFile (const juce::File& file, int64_t maxBytes, const Res
     return ! file.exists() || readSettings (file, maxBytes, restored).whole;
 }
 
-bool moveAsideUnlessReadable (const juce::File& file, int64_t maxBytes, const RestoredValues& restored)
+bool moveAsideUnlessReadable (const juce::File& file, int64_t maxBytes, const RestoredValues& restored,
+                              juce::StringPairArray* readInstead)
 {
     if (file == juce::File() || ! file.exists())
         return true;
@@ -732,11 +771,14 @@ bool moveAsideUnlessReadable (const juce::File& file, int64_t maxBytes, const Re
         return true;
 
     const auto name = "\"" + file.getFullPathName() + "\"";
+    const auto unreadable = describe (reading.unreadable);
     const auto aside = moveAside (file);
     if (aside == juce::File())
     {
-        pendingNotices().add ("The settings file " + name
-                              + " could not be read or moved aside, so settings are not saved this time.");
+        if (readInstead != nullptr)
+            for (const auto& value : reading.kept.values)
+                readInstead->set (value.name, value.text);
+        pendingNotices().add (notMovedNotice (name, reading, unreadable, restored));
         return false;
     }
 
@@ -745,7 +787,6 @@ bool moveAsideUnlessReadable (const juce::File& file, int64_t maxBytes, const Re
                      && qorv::userFiles::writeReplacing (file, copy.getData(), copy.getSize());
 
     const auto keptAs = "\"" + aside.getFileName() + "\"";
-    const auto unreadable = describe (reading.unreadable);
     if (! reading.damaged)
     {
         pendingNotices().add (unreadable.what + " in the settings file " + name

@@ -56,7 +56,14 @@ constexpr const char* refusedSuffix = ".refused";
 // (takeNotice), which names what was left out for want of room, and, as not
 // read, each restored value the file names that its copy lacks, whatever
 // kept it out.
-bool moveAsideUnlessReadable (const juce::File& file, int64_t maxBytes, const RestoredValues& restored = {});
+//
+// False when the file failed and could not be moved (a folder that cannot be
+// written): it is left as it was, and is not to be read or written this run;
+// readInstead, when given, receives what could be read from it, for this run
+// alone, and the notice says what of it is in use and that the rest is still
+// in the file.
+bool moveAsideUnlessReadable (const juce::File& file, int64_t maxBytes, const RestoredValues& restored = {},
+                              juce::StringPairArray* readInstead = nullptr);
 
 // Sentences naming each settings file moved aside since the last call and
 // what is in use instead; empty when there was none. Taking them clears

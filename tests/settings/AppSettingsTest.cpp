@@ -43,6 +43,28 @@ protected:
     {
         return hostFile().getSiblingFile (hostFile().getFileName() + settings::refusedSuffix);
     }
+
+    // The host's settings file as the host writes it, holding an audio
+    // set-up, the patch and a window position; its bytes.
+    static std::string writeHostFile (const juce::String& patch)
+    {
+        auto options = settings::hostSettingsOptions();
+        options.millisecondsBeforeSaving = -1;
+        juce::PropertiesFile host (options);
+        juce::XmlElement setup ("DEVICESETUP");
+        setup.setAttribute ("deviceType", "ALSA");
+        host.setValue ("audioSetup", &setup);
+        host.setValue ("filterState", patch);
+        host.setValue ("windowX", 12);
+        return host.save() ? bytesOf (host.getFile()) : std::string();
+    }
+
+    static std::string bytesOf (const juce::File& file)
+    {
+        juce::MemoryBlock data;
+        return file.loadFileAsData (data) ? std::string (static_cast<const char*> (data.getData()), data.getSize())
+                                          : std::string();
+    }
 };
 } // namespace
 
@@ -795,5 +817,121 @@ TEST_F (AppSettingsTest, RandomlyDamagedSettingsFilesLoseNothingTheFrameworkWoul
         if (! wrong.empty())
             break;
     }
+}
+#endif
+
+#if JUCE_LINUX
+// A settings folder the app cannot write: a file that fails there cannot be
+// moved aside. It is left as it was, byte for byte, and not written; what
+// could be read from it is used for this run alone, and the notice says what
+// is in use and that the saved patch is still in the file. The superuser
+// overrides permissions: the test lays that power down for its own thread.
+TEST_F (AppSettingsTest, AFileThatCannotBeMovedAsideIsReadAsFarAsItCanBeForThisRunAndLeftAsItWas)
+{
+    const auto file = hostFile();
+    const auto folder = file.getParentDirectory();
+    const auto path = file.getFullPathName().toStdString();
+    const auto limit = settings::maxHostSettingsBytes;
+    const auto& restored = settings::hostRestoredValues();
+    ASSERT_TRUE (folder.createDirectory().wasOk());
+    settings::takeNotice(); // nothing another test left
+
+    const auto patch = velunk::test::patchToDamage().toStdString();
+    const auto written = writeHostFile (patch);
+    ASSERT_FALSE (written.empty());
+    const auto replaced = [&written] (const std::string& what, const std::string& with)
+    {
+        auto text = written;
+        const auto at = text.find (what);
+        return at == std::string::npos ? std::string() : text.replace (at, what.size(), with);
+    };
+    auto damagedPatch = patch;
+    damagedPatch[patch.size() / 2] = '\xff';
+    const auto stillThere = "; the saved patch is still in the file.";
+
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+        bool keepsPatch;
+        std::vector<std::string> told;
+    };
+    const std::vector<Case> cases {
+        { "a byte-order mark before the file",
+          "\xef\xbb\xbf" + written,
+          true,
+          { "was damaged and could not be moved aside: what could be read from it, the saved patch included, is in "
+            "use for this run. Settings are not saved this time; the saved patch is still in the file." } },
+        { "an invalid byte in the patch's value",
+          replaced (patch, damagedPatch),
+          false,
+          { "was damaged and could not be moved aside: what could be read from it is in use for this run.",
+            std::string ("The saved patch in it could not be read, so the app starts on a new patch") + stillThere } },
+        { "a patch the state reader refuses",
+          replaced (patch, "12.AAAA"),
+          false,
+          { "The saved patch in the settings file",
+            std::string ("could not be read, so the app starts on a new patch. The file could not be moved aside, so "
+                         "settings are not saved this time")
+                + stillThere } },
+        { "nothing readable",
+          written.substr (0, written.find ("<VALUE")) + "<VALUE name=\"filterState\" val=\""
+              + patch.substr (0, patch.size() / 2),
+          false,
+          { "could not be read or moved aside, so the defaults are in use and settings are not saved this time; the "
+            "file stays as it was.",
+            std::string ("The saved patch in it could not be read, so the app starts on a new patch") + stillThere } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_FALSE (c.bytes.empty());
+        ASSERT_TRUE (velunk::test::writeRawFile (path, c.bytes));
+        const auto probe = folder.getChildFile ("probe");
+        ASSERT_TRUE (probe.replaceWithText ("x"));
+
+        juce::StringPairArray readInstead;
+        {
+            const velunk::test::ReadOnlyFolder readOnly (folder);
+            const velunk::test::WithoutPermissionOverride asAUser;
+            if (probe.moveFileTo (folder.getChildFile ("moved")))
+                GTEST_SKIP() << "this process may write a folder it has made read-only";
+            EXPECT_FALSE (settings::moveAsideUnlessReadable (file, limit, restored, &readInstead));
+        }
+        ASSERT_TRUE (probe.deleteFile());
+
+        const auto notice = settings::takeNotice();
+        EXPECT_TRUE (notice.contains ("\"" + file.getFullPathName() + "\"")) << notice;
+        for (const auto& told : c.told)
+            EXPECT_TRUE (notice.contains (juce::String (told))) << notice;
+        EXPECT_EQ (settings::takeNotice(), juce::String()); // told once
+
+        EXPECT_EQ (readInstead.getValue ("filterState", {}), c.keepsPatch ? juce::String (patch) : juce::String());
+        if (c.keepsPatch)
+        {
+            EXPECT_EQ (readInstead.getValue ("windowX", {}), "12");
+        }
+        juce::MemoryBlock now;
+        ASSERT_TRUE (file.loadFileAsData (now));
+        EXPECT_TRUE (now.matches (c.bytes.data(), c.bytes.size()));
+        EXPECT_TRUE (folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*.refused*").isEmpty());
+    }
+
+    // The app's own file: its option read from the damaged file, kept in
+    // memory when changed, the file left as it was.
+    const auto own = expectedFile();
+    ASSERT_TRUE (own.getParentDirectory().createDirectory().wasOk());
+    const std::string damaged = "\xef\xbb\xbf<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n  "
+                                "<VALUE name=\"loadWithSavedLook\" val=\"0\"/>\n</PROPERTIES>\n";
+    ASSERT_TRUE (velunk::test::writeRawFile (own.getFullPathName().toStdString(), damaged));
+    {
+        const velunk::test::ReadOnlyFolder readOnly (own.getParentDirectory());
+        const velunk::test::WithoutPermissionOverride asAUser;
+        EXPECT_FALSE (settings::loadWithSavedLook());
+        settings::setLoadWithSavedLook (true);
+        EXPECT_TRUE (settings::loadWithSavedLook());
+    }
+    EXPECT_EQ (bytesOf (own), damaged);
+    EXPECT_TRUE (settings::takeNotice().contains ("could not be moved aside"));
 }
 #endif

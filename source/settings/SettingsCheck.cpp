@@ -7,11 +7,16 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+#if ! JUCE_WINDOWS
+#include <sys/stat.h>
+#endif
 
 namespace velunk::settings
 {
@@ -701,15 +706,22 @@ juce::StringArray& pendingNotices()
     return notices;
 }
 
+// The names a file is moved aside under, the first free one taken.
+constexpr int maxAsideNames = 1000;
+
+juce::File asideName (const juce::File& file, int n)
+{
+    return file.getSiblingFile (file.getFileName() + refusedSuffix + (n > 1 ? "-" + juce::String (n) : juce::String()));
+}
+
 // Renamed within its folder: a rename opens nothing, so a pipe or a huge file
 // moves as fast as any other, and it never replaces an earlier refused file.
 // The name it now has; none when it could not be moved.
 juce::File moveAside (const juce::File& file)
 {
-    for (int n = 1; n < 1000; ++n)
+    for (int n = 1; n < maxAsideNames; ++n)
     {
-        const auto aside = file.getSiblingFile (file.getFileName() + refusedSuffix
-                                                + (n > 1 ? "-" + juce::String (n) : juce::String()));
+        const auto aside = asideName (file, n);
         if (aside.exists() || aside.isSymbolicLink())
             continue;
         return std::rename (file.getFullPathName().toRawUTF8(), aside.getFullPathName().toRawUTF8()) == 0
@@ -753,6 +765,70 @@ juce::String notMovedNotice (const juce::String& name, const Reading& reading, c
          + (inUse.isEmpty() ? juce::String ("the file stays as it was.") : inUse + " is still in the file.")
          + leftOutSentence (reading.kept.leftOut) + stillThere;
 }
+
+// A file moved aside is followed at once by what takes its place, so a copy
+// changed (renamed) since the settings file was last written, or with no
+// settings file beside it, comes from a start that ended in between: the user
+// may not have been told of it, and what it holds is not in use. The newest
+// such copy is told of once: the settings file is then touched (written
+// empty when there is none), so it is newer.
+juce::File unfinishedMoveCopy (const juce::File& file)
+{
+#if ! JUCE_WINDOWS
+    struct stat info
+    {
+    };
+    const auto path = file.getFullPathName();
+    const auto written = ::stat (path.toRawUTF8(), &info) == 0 || ::lstat (path.toRawUTF8(), &info) == 0
+                           ? info.st_mtime
+                           : std::numeric_limits<time_t>::min();
+    juce::File newest;
+    auto newestChange = written;
+    for (int n = 1; n < maxAsideNames; ++n)
+    {
+        const auto aside = asideName (file, n);
+        if (::lstat (aside.getFullPathName().toRawUTF8(), &info) == 0 && info.st_ctime > newestChange)
+        {
+            newest = aside;
+            newestChange = info.st_ctime;
+        }
+    }
+    return newest;
+#else
+    juce::ignoreUnused (file);
+    return {};
+#endif
+}
+
+void tellOfUnfinishedMove (const juce::File& file, int64_t maxBytes, const RestoredValues& restored)
+{
+    const auto aside = unfinishedMoveCopy (file);
+    if (aside == juce::File())
+        return;
+
+    // What the copy holds that the app restores first (the saved patch).
+    juce::String held;
+    juce::MemoryBlock data;
+    if (qorv::userFiles::readCapped (aside, maxBytes, data))
+    {
+        const NamedValues text (data);
+        for (const auto& r : restored)
+            if (r.instead != nullptr && held.isEmpty() && text.names (r.name))
+                held = juce::String (", the ") + r.toldAs + " included,";
+    }
+
+    pendingNotices().add ("The settings file \"" + file.getFullPathName()
+                          + "\" was moved aside at an earlier start and is kept as \"" + aside.getFileName()
+                          + "\"; what it holds" + held + " is not in use.");
+
+    if (file.exists())
+        file.setLastModificationTime (juce::Time::getCurrentTime());
+    else
+    {
+        const auto empty = writtenBack ({}, false).text;
+        qorv::userFiles::writeReplacing (file, empty.getData(), empty.getSize());
+    }
+}
 } // namespace
 
 bool isReadableSettingsFile (const juce::File& file, int64_t maxBytes, const RestoredValues& restored)
@@ -763,7 +839,11 @@ bool isReadableSettingsFile (const juce::File& file, int64_t maxBytes, const Res
 bool moveAsideUnlessReadable (const juce::File& file, int64_t maxBytes, const RestoredValues& restored,
                               juce::StringPairArray* readInstead)
 {
-    if (file == juce::File() || ! file.exists())
+    if (file == juce::File())
+        return true;
+    qorv::userFiles::removeStaleTemporaries (file.getParentDirectory());
+    tellOfUnfinishedMove (file, maxBytes, restored);
+    if (! file.exists())
         return true;
 
     const auto reading = readSettings (file, maxBytes, restored);
@@ -782,9 +862,11 @@ bool moveAsideUnlessReadable (const juce::File& file, int64_t maxBytes, const Re
         return false;
     }
 
+    // Written even with nothing in it: a settings file that follows the copy
+    // tells the next start that this one finished (see tellOfUnfinishedMove).
     const auto copy = writtenBack (reading.kept.values, false).text;
-    const bool copied = ! reading.kept.values.empty()
-                     && qorv::userFiles::writeReplacing (file, copy.getData(), copy.getSize());
+    const bool copied = qorv::userFiles::writeReplacing (file, copy.getData(), copy.getSize())
+                     && ! reading.kept.values.empty();
 
     const auto keptAs = "\"" + aside.getFileName() + "\"";
     if (! reading.damaged)

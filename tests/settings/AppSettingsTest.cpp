@@ -206,19 +206,23 @@ TEST_F (AppSettingsTest, HostileSettingsFilesAreMovedAsideBeforeTheFrameworkRead
         EXPECT_TRUE (notice.contains ("\"" + file.getFullPathName() + "\"")) << c.what << ": " << notice;
         EXPECT_TRUE (notice.contains ("\"" + aside.getFileName() + "\"")) << c.what << ": " << notice;
 
-        // The very same file, now under the other name.
+        // In its place a settings file of what could be read (nothing, but
+        // for the values kept); the very same file, now under the other name.
         struct stat after
         {
         };
-        if (c.keepsTheRest)
+        EXPECT_TRUE (settings::isReadableSettingsFile (file, limit)) << c.what;
         {
-            EXPECT_TRUE (settings::isReadableSettingsFile (file, limit)) << c.what;
             juce::PropertiesFile kept (settings::hostSettingsOptions());
-            EXPECT_EQ (kept.getAllProperties().getAllKeys(), juce::StringArray ({ "windowX" })) << c.what;
-            EXPECT_EQ (kept.getIntValue ("windowX"), 12) << c.what;
-            ASSERT_TRUE (file.deleteFile());
+            EXPECT_EQ (kept.getAllProperties().getAllKeys(),
+                       c.keepsTheRest ? juce::StringArray ({ "windowX" }) : juce::StringArray())
+                << c.what;
+            EXPECT_EQ (kept.getIntValue ("windowX"), c.keepsTheRest ? 12 : 0) << c.what;
         }
-        EXPECT_NE (::lstat (path.c_str(), &after), 0) << c.what;
+        ASSERT_EQ (::lstat (path.c_str(), &after), 0) << c.what;
+        EXPECT_TRUE (S_ISREG (after.st_mode)) << c.what;
+        EXPECT_NE (after.st_ino, before.st_ino) << c.what;
+        ASSERT_TRUE (file.deleteFile());
         ASSERT_EQ (::lstat (aside.getFullPathName().toRawUTF8(), &after), 0) << c.what;
         EXPECT_EQ (after.st_ino, before.st_ino) << c.what;
         ASSERT_TRUE (home.getChildFile ("old").getChildFile (c.what).createDirectory().wasOk());
@@ -254,6 +258,7 @@ TEST_F (AppSettingsTest, HostileSettingsFilesAreMovedAsideBeforeTheFrameworkRead
     // An absent file passes; a refused file never takes an earlier one's place.
     ASSERT_TRUE (file.deleteFile());
     EXPECT_TRUE (settings::moveAsideUnlessReadable (file, limit));
+    EXPECT_FALSE (file.exists());
     for (const char* text : { "<a", "<b", "<c" })
     {
         ASSERT_TRUE (velunk::test::writeRawFile (path, text));
@@ -262,7 +267,7 @@ TEST_F (AppSettingsTest, HostileSettingsFilesAreMovedAsideBeforeTheFrameworkRead
     EXPECT_EQ (aside.loadFileAsString(), "<a");
     EXPECT_EQ (file.getSiblingFile (aside.getFileName() + "-2").loadFileAsString(), "<b");
     EXPECT_EQ (file.getSiblingFile (aside.getFileName() + "-3").loadFileAsString(), "<c");
-    EXPECT_FALSE (file.exists());
+    EXPECT_EQ (juce::PropertiesFile (settings::hostSettingsOptions()).getAllProperties().size(), 0);
 }
 
 // A settings file the app wrote, then damaged outside the patch's value in the
@@ -933,5 +938,80 @@ TEST_F (AppSettingsTest, AFileThatCannotBeMovedAsideIsReadAsFarAsItCanBeForThisR
     }
     EXPECT_EQ (bytesOf (own), damaged);
     EXPECT_TRUE (settings::takeNotice().contains ("could not be moved aside"));
+}
+#endif
+
+#if ! JUCE_WINDOWS
+// A start that ended after it moved a damaged file aside but before what
+// could be read from it took the file's place leaves the copy alone in the
+// folder, with the temporary file of the write it did not finish. The next
+// start tells the user once where the copy is (it holds the saved patch),
+// and clears stale temporary files of the app's writes as the patch
+// library's are cleared (a fresh one may belong to a write under way). A
+// copy older than the settings file was told of when it was made.
+TEST_F (AppSettingsTest, ACopyLeftByAStartThatEndedBeforeItsPlaceWasFilledIsToldOnce)
+{
+    const auto file = hostFile(), aside = hostAside();
+    const auto folder = file.getParentDirectory();
+    const auto limit = settings::maxHostSettingsBytes;
+    const auto& restored = settings::hostRestoredValues();
+    ASSERT_TRUE (folder.createDirectory().wasOk());
+    settings::takeNotice(); // nothing another test left
+
+    const auto damaged = "\xef\xbb\xbf" + writeHostFile (velunk::test::patchToDamage());
+    ASSERT_GT (damaged.size(), 3u);
+    const auto anHourAgo = juce::Time::getCurrentTime() - juce::RelativeTime::hours (1);
+    const auto stale = folder.getChildFile (".velunk-write-5c0ffee.tmp");
+    const auto fresh = folder.getChildFile (".velunk-write-f00d.tmp");
+    const auto notOurs = folder.getChildFile (".other-write-5c0ffee.tmp");
+
+    const auto writeSettings = [] { return ! writeHostFile (velunk::test::patchToDamage()).empty(); };
+    const auto writeCopy = [&] { return velunk::test::writeRawFile (aside.getFullPathName().toStdString(), damaged); };
+    struct Case
+    {
+        const char* what;
+        std::function<bool()> leave;
+        bool told;
+    };
+    const std::vector<Case> cases {
+        { "no settings file beside it", writeCopy, true },
+        { "a settings file written before it",
+          [&] { return writeSettings() && file.setLastModificationTime (anHourAgo) && writeCopy(); }, true },
+        { "a settings file written after it", [&] { return writeCopy() && writeSettings(); }, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        file.deleteFile();
+        aside.deleteFile();
+        ASSERT_TRUE (c.leave());
+        for (const auto& leftover : { stale, fresh, notOurs })
+            ASSERT_TRUE (leftover.replaceWithText ("part of a write"));
+        ASSERT_TRUE (stale.setLastModificationTime (anHourAgo));
+        ASSERT_TRUE (notOurs.setLastModificationTime (anHourAgo));
+
+        EXPECT_TRUE (settings::moveAsideUnlessReadable (file, limit, restored));
+        const auto notice = settings::takeNotice();
+        if (c.told)
+        {
+            EXPECT_EQ (notice, "The settings file \"" + file.getFullPathName()
+                                   + "\" was moved aside at an earlier start and is kept as \"" + aside.getFileName()
+                                   + "\"; what it holds, the saved patch included, is not in use.");
+        }
+        else
+        {
+            EXPECT_EQ (notice, juce::String());
+        }
+        EXPECT_FALSE (stale.exists());
+        EXPECT_TRUE (fresh.exists());
+        EXPECT_TRUE (notOurs.exists());
+        EXPECT_EQ (bytesOf (aside), damaged);
+
+        // Told once: the next start says nothing, with or without a write of the file between.
+        EXPECT_TRUE (settings::moveAsideUnlessReadable (file, limit, restored));
+        EXPECT_EQ (settings::takeNotice(), juce::String());
+        EXPECT_TRUE (settings::isReadableSettingsFile (file, limit, restored));
+        EXPECT_FALSE (file.getSiblingFile (aside.getFileName() + "-2").exists());
+    }
 }
 #endif

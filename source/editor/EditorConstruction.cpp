@@ -5,6 +5,7 @@
 #include "frame/StateKeys.h"
 #include "frame/KnobSets.h"
 #include "paint/PixelCache.h"
+#include "settings/AppSettings.h"
 #include "settings/SettingsCheck.h"
 
 // The editor's construction: the steps the constructor takes, and the top
@@ -44,6 +45,10 @@ void VelunkEditor::dressCase()
 void VelunkEditor::buildViews()
 {
     addAndMakeVisible (viewport);
+    // The app's own settings file is checked when first asked for, which in a
+    // plug-in host could be long after this editor has taken the notice: asked
+    // for now, a file moved aside is told by the first editor.
+    velunk::settings::appSettings();
     if (const auto notice = velunk::settings::takeNotice(); notice.isNotEmpty())
     {
         noticeLine = std::make_unique<velunk::NoticeLine> (notice);

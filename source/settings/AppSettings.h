@@ -16,7 +16,7 @@ namespace velunk::settings
 // framework could not read safely is moved aside (see moveAsideUnlessReadable,
 // SettingsCheck.h) and what could be read from it takes its place; when it
 // cannot be moved, what could be read is used and the settings stay unsaved
-// for this run.
+// for this run. A plug-in's editor asks for it before it takes the notice.
 juce::PropertiesFile& appSettings();
 
 // The option read from the file (its key and default in SettingsValues.h).

@@ -32,23 +32,31 @@ public:
     void initialise (const juce::String&) override
     {
         // A file that fails is moved aside and the host starts from what
-        // could still be read from it (the defaults when nothing could); one
-        // that cannot be moved is left alone, unread, and this run's settings
-        // are kept in memory only. A saved patch the processor's state reader
-        // would refuse fails too: the holder would pass it over and the
-        // first editor would roll a new patch, which the holder writes over
-        // it at quit. Left out of what takes the file's place, the holder
-        // restores nothing and the roll comes as on a first start, the patch
-        // kept in the file moved aside. The app's own settings are checked
-        // now as well, so the first editor can tell the user about either
-        // file.
+        // could still be read from it (the defaults when nothing could). One
+        // that cannot be moved is left as it was and never written: the host
+        // starts from what could be read from it, kept in memory only for
+        // this run. A saved patch the processor's state reader would refuse
+        // fails too: the holder would pass it over and the first editor would
+        // roll a new patch, which the holder writes over it at quit. Left out
+        // of what takes the file's place, the holder restores nothing and the
+        // roll comes as on a first start, the patch kept in the file moved
+        // aside. The app's own settings are checked now as well, so the first
+        // editor can tell the user about either file.
         settings::appSettings();
         const auto file = settings::hostSettingsOptions().getDefaultFile();
         juce::PropertySet* hostSettings = nullptr;
-        if (settings::moveAsideUnlessReadable (file, settings::maxHostSettingsBytes, settings::hostRestoredValues()))
+        juce::StringPairArray readInstead;
+        if (settings::moveAsideUnlessReadable (file, settings::maxHostSettingsBytes, settings::hostRestoredValues(),
+                                               &readInstead))
+        {
             hostSettings = appProperties.getUserSettings();
+        }
         else
-            hostSettings = (unreadSettings = std::make_unique<juce::PropertySet>()).get();
+        {
+            unreadSettings = std::make_unique<juce::PropertySet>();
+            unreadSettings->getAllProperties().addArray (readInstead);
+            hostSettings = unreadSettings.get();
+        }
 
         mainWindow = std::make_unique<juce::StandaloneFilterWindow> (
             getApplicationName(),

@@ -31,7 +31,7 @@ void loadLibraryPatch (VelunkEditor& editor, const juce::File& file)
         [&]
         {
             const bool withSavedLook = velunk::settings::loadWithSavedLook();
-            processor.loadStateFromXml (*xml);
+            processor.loadPatchFile (*xml);
 
             auto& state = processor.parameters.state;
             if (withSavedLook)

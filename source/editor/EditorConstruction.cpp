@@ -5,6 +5,7 @@
 #include "frame/StateKeys.h"
 #include "frame/KnobSets.h"
 #include "paint/PixelCache.h"
+#include "settings/AppSettings.h"
 #include "settings/SettingsCheck.h"
 
 // The editor's construction: the steps the constructor takes, and the top
@@ -44,6 +45,10 @@ void VelunkEditor::dressCase()
 void VelunkEditor::buildViews()
 {
     addAndMakeVisible (viewport);
+    // The app's own settings file is checked when first asked for, which in a
+    // plug-in host could be long after this editor has taken the notice: asked
+    // for now, a file moved aside is told by the first editor.
+    velunk::settings::appSettings();
     if (const auto notice = velunk::settings::takeNotice(); notice.isNotEmpty())
     {
         noticeLine = std::make_unique<velunk::NoticeLine> (notice);
@@ -302,7 +307,8 @@ void VelunkEditor::openCase()
     // First open of a state (a first start, the host's reset): show a fresh
     // random patch rather than the default one. It is not a recorded change,
     // so the history still starts empty. A program or state a host gave the
-    // processor before its first editor is marked opened (the user chose it).
+    // processor before its first editor, and every state the stand-alone app
+    // restores, is marked opened (the user's patch).
     processor.editorHasOpened.store (true);
     if (! state.hasProperty (stateKeys::opened))
     {

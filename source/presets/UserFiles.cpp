@@ -177,22 +177,6 @@ void removeIfStaleTemporary (const juce::File& folder, const juce::String& name)
 #endif
 }
 
-void removeStaleTemporaries (const juce::File& folder)
-{
-#if ! JUCE_WINDOWS
-    auto* dir = ::opendir (folder.getFullPathName().toRawUTF8());
-    if (dir == nullptr)
-        return;
-    while (const auto* entry = ::readdir (dir))
-        if (std::strncmp (entry->d_name, temporaryPrefix, std::strlen (temporaryPrefix)) == 0)
-            if (const auto name = velunk::utf8Text::decode (entry->d_name, std::strlen (entry->d_name)))
-                removeIfStaleTemporary (folder, *name);
-    ::closedir (dir);
-#else
-    juce::ignoreUnused (folder);
-#endif
-}
-
 // The rename is only lasting once the folder's entry has reached the disk.
 void syncFolder (const juce::File& folder)
 {
@@ -386,6 +370,22 @@ juce::Array<juce::File> entriesOf (const juce::File& folder, bool folders, const
     ::closedir (dir);
 #endif
     return found;
+}
+
+void removeStaleTemporaries (const juce::File& folder)
+{
+#if ! JUCE_WINDOWS
+    auto* dir = ::opendir (folder.getFullPathName().toRawUTF8());
+    if (dir == nullptr)
+        return;
+    while (const auto* entry = ::readdir (dir))
+        if (std::strncmp (entry->d_name, temporaryPrefix, std::strlen (temporaryPrefix)) == 0)
+            if (const auto name = velunk::utf8Text::decode (entry->d_name, std::strlen (entry->d_name)))
+                removeIfStaleTemporary (folder, *name);
+    ::closedir (dir);
+#else
+    juce::ignoreUnused (folder);
+#endif
 }
 
 bool writeReplacing (const juce::File& target, const void* data, size_t numBytes)

@@ -90,6 +90,11 @@ juce::Array<juce::File> entriesOf (const juce::File& folder, bool folders, const
 bool writeReplacing (const juce::File& target, const void* data, size_t numBytes);
 inline const juce::RelativeTime staleTemporaryAge = juce::RelativeTime::minutes (10);
 
+// Removes the stale temporary files of writeReplacing directly in folder, as
+// writeReplacing and entriesOf do, for a folder that may not be written or
+// listed again for a long time (a settings file's).
+void removeStaleTemporaries (const juce::File& folder);
+
 // Moves a regular file to the user's trash, where it can be restored from.
 // Elsewhere than on Linux the system's own trash; on Linux the home trash
 // ($XDG_DATA_HOME/Trash, else $HOME/.local/share/Trash), made when missing,

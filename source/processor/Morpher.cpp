@@ -68,6 +68,15 @@ void VelunkProcessor::stopPatchMorph()
         morpher->lastSeen = prgModules[0]->changeCount.load();
 }
 
+// A glide under way would go on writing the knobs of the patch it left over
+// the ones just loaded, and a slot changed during the load starts none.
+void VelunkProcessor::loadWithMorphStopped (const std::function<void()>& load)
+{
+    stopPatchMorph();
+    load();
+    stopPatchMorph();
+}
+
 //==============================================================================
 VelunkProcessor::Morpher::Morpher (VelunkProcessor& owner) : processor (&owner) {}
 
@@ -185,7 +194,7 @@ bool VelunkProcessor::Morpher::loadReference (int clamped, const juce::String& r
         return false;
     }
 
-    processor->loadStateFromXml (*xml);
+    processor->loadPatchFile (*xml);
 
     // The file brings its own slot references; the one just followed stays,
     // so the slot finds the same patch on its next visit.

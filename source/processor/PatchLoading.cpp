@@ -7,7 +7,7 @@
 #include <cmath>
 
 // Loading a whole state: for the host's block, a patch file, a history step
-// or a morph target.
+// or a morph target; and a patch file's, which keeps the instance's mark.
 
 namespace
 {
@@ -57,4 +57,15 @@ void VelunkProcessor::loadStateFromXml (const juce::XmlElement& xml)
     readLoopsFromState();
     reanchorAnimation();
     notifyCabinetChanged();
+}
+
+// The "opened" mark belongs to the instance, not to a patch: a file written
+// without it (by hand, by another tool, from a state never opened) would
+// leave the state unmarked, and the next start would roll over the patch.
+void VelunkProcessor::loadPatchFile (const juce::XmlElement& xml)
+{
+    const auto opened = parameters.state.getProperty (velunk::stateKeys::opened);
+    loadStateFromXml (xml);
+    if (! opened.isVoid() && ! parameters.state.hasProperty (velunk::stateKeys::opened))
+        parameters.state.setProperty (velunk::stateKeys::opened, opened, nullptr);
 }

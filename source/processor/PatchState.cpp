@@ -81,17 +81,6 @@ std::unique_ptr<juce::XmlElement> VelunkProcessor::createPatchXml()
     return xml;
 }
 
-void VelunkProcessor::getStateInformation (juce::MemoryBlock& destData)
-{
-    std::unique_ptr<juce::XmlElement> xml;
-    {
-        const velunk::MessageThreadHold hold;
-        xml = createPatchXml();
-    }
-    if (xml != nullptr)
-        copyXmlToBinary (*xml, destData);
-}
-
 void VelunkProcessor::rebuildCablesFromState()
 {
     const auto stored = parameters.state.getChildWithName (cablesId);

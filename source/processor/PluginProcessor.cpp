@@ -303,11 +303,14 @@ void VelunkProcessor::removeListener (juce::AudioProcessorListener* listener)
 
 // A host's program or restored state before any editor was built is the
 // user's choice; the editor's first open then shows it rather than a roll.
-// The stand-alone app is its own host: at start it restores the state it kept,
-// which its editor had opened, and a first start there restores nothing.
-void VelunkProcessor::markOpenedBeforeEditor()
+// After that, a plug-in host restores a state never opened only as its reset
+// to the default state, which rolls. The stand-alone app is its own host, and
+// every state it restores is the user's patch (the one it kept at quit, a
+// state file the user loads), whatever became of its mark; its reset makes a
+// new processor, and a first start restores nothing.
+void VelunkProcessor::markHostPatchOpened()
 {
-    if (wrapperType == wrapperType_Standalone || editorHasOpened.load())
+    if (wrapperType != wrapperType_Standalone && editorHasOpened.load())
         return;
     // A host's thread writes the tree only with the message thread held; a
     // hold its caller took already is not taken again.

@@ -84,6 +84,8 @@ public:
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override;
 
+    // The host's interface (processor/HostInterface.cpp): the factory patch
+    // table as its programs, and the state it saves and restores.
     int getNumPrograms() override;
     int getCurrentProgram() override;
     void setCurrentProgram (int index) override;
@@ -156,6 +158,9 @@ public:
     // Patch state: taking and loading the whole patch, module settings.
     std::unique_ptr<juce::XmlElement> createPatchXml();
     void loadStateFromXml (const juce::XmlElement& xml);
+    // A library patch file's state loaded: as above, but the state keeps its
+    // "opened" mark whether or not the file carries one.
+    void loadPatchFile (const juce::XmlElement& xml);
     void rebuildCablesFromState();
     void writeLoopsToState();
     void readLoopsFromState();
@@ -184,6 +189,9 @@ public:
     void performPatchChange (const std::function<void()>& change);
     bool stepPatchHistory (int delta);
     void stopPatchMorph();
+    // Runs load (a patch loaded whole, a recorded change) with the morph
+    // stopped before and after it.
+    void loadWithMorphStopped (const std::function<void()>& load);
     void notifyPatchChanged();
     void notifyCabinetChanged();
 
@@ -205,7 +213,7 @@ public:
     void reknobPatch (int32_t seed);
 
     //==========================================================================
-    // Programs: the factory patch table as the host's programs.
+    // A factory patch applied whole: its knobs, cables and case.
     void applyPreset (int index);
     void installPresetCables (int layout);
     void setCabinetForLayout (int layout);
@@ -293,6 +301,7 @@ public:
     // Set by the editor when it is first built on this processor. Until then
     // a program a host chooses, or a state it restores, is the user's patch:
     // it is marked as opened, so that the first open does not roll over it.
+    // (In the stand-alone app every state restored is; see markHostPatchOpened.)
     std::atomic<bool> editorHasOpened { false };
 
 private:
@@ -325,7 +334,7 @@ private:
     void holdWrapperValues();
     void listRestoredDifferences();
     void reportRestoredDifferences() noexcept;
-    void markOpenedBeforeEditor();
+    void markHostPatchOpened();
 
     // Every module prepared again with the last prepareToPlay's rate and
     // size (when there was one) and, with restart, restarted, as a new

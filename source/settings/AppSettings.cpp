@@ -23,9 +23,19 @@ juce::PropertiesFile::Options settingsOptions()
     return options;
 }
 
-juce::File usableSettingsFile (const juce::File& file)
+// The file, checked first; one that failed and could not be moved aside is
+// not read or written this run, and what could be read from it is used.
+std::unique_ptr<juce::PropertiesFile> checkedSettingsFile (const juce::File& file,
+                                                           const juce::PropertiesFile::Options& options)
 {
-    return moveAsideUnlessReadable (file, maxSettingsBytes) ? file : juce::File();
+    juce::StringPairArray readInstead;
+    if (moveAsideUnlessReadable (file, maxSettingsBytes, {}, &readInstead))
+        return std::make_unique<juce::PropertiesFile> (file, options);
+    auto unsavedOptions = options;
+    unsavedOptions.doNotSave = true;
+    auto unsaved = std::make_unique<juce::PropertiesFile> (juce::File(), unsavedOptions);
+    unsaved->getAllProperties().addArray (readInstead);
+    return unsaved;
 }
 } // namespace
 
@@ -42,7 +52,7 @@ juce::PropertiesFile& appSettings()
 
         const auto options = settingsOptions();
         const auto file = folder.getChildFile (options.applicationName + "." + options.filenameSuffix);
-        current = std::make_unique<juce::PropertiesFile> (usableSettingsFile (file), options);
+        current = checkedSettingsFile (file, options);
         currentFolder = folder;
     }
     return *current;

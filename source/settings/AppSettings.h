@@ -14,9 +14,9 @@ namespace velunk::settings
 // The settings file, made on first use. It follows the user's folder as the
 // environment names it, so a changed HOME gets a file of its own. A file the
 // framework could not read safely is moved aside (see moveAsideUnlessReadable,
-// SettingsCheck.h)
-// and the defaults take its place; when it cannot be moved, the settings stay
-// unsaved for this run.
+// SettingsCheck.h) and what could be read from it takes its place; when it
+// cannot be moved, what could be read is used and the settings stay unsaved
+// for this run. A plug-in's editor asks for it before it takes the notice.
 juce::PropertiesFile& appSettings();
 
 // The option read from the file (its key and default in SettingsValues.h).

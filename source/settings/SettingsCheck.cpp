@@ -7,10 +7,16 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
+
+#if ! JUCE_WINDOWS
+#include <sys/stat.h>
+#endif
 
 namespace velunk::settings
 {
@@ -555,6 +561,59 @@ std::vector<const RestoredValue*> takeOutUnreadable (Values& values, const Resto
     return inOrder;
 }
 
+// Whether a file's text names a value: its name in quotes, as a "VALUE"
+// element's name stands, in the bytes as they are or as salvage reads them.
+class NamedValues
+{
+public:
+    explicit NamedValues (const juce::MemoryBlock& data)
+        : raw (static_cast<const char*> (data.getData()), data.getSize()),
+          decoded (byteOrderMarkOf (data) != ByteOrderMark::none ? textForSalvage (data) : std::string())
+    {
+    }
+
+    bool names (const char* name) const
+    {
+        for (const char quote : { '"', '\'' })
+        {
+            const auto quoted = quote + std::string (name) + quote;
+            if (raw.find (quoted) != std::string_view::npos || decoded.find (quoted) != std::string::npos)
+                return true;
+        }
+        return false;
+    }
+
+private:
+    const std::string_view raw;
+    const std::string decoded;
+};
+
+// A restored value the file names that what takes its place lacks, whatever
+// kept it out (a bad byte, a broken tag, markup in its text, want of room),
+// could not be read as far as the user can tell: it is told as such, with the
+// values that could not be read, in restored's order, rather than left to a
+// notice that reads as if all were in use. Those it adds are no longer told
+// as left out for want of room.
+std::vector<const RestoredValue*> missingFromTheCopy (Reading& reading, const juce::MemoryBlock& data,
+                                                      const RestoredValues& restored)
+{
+    std::vector<const RestoredValue*> told;
+    const NamedValues text (data);
+    for (const auto& r : restored)
+    {
+        const bool unreadable = std::find (reading.unreadable.begin(), reading.unreadable.end(), &r)
+                             != reading.unreadable.end();
+        const bool kept = std::any_of (reading.kept.values.begin(), reading.kept.values.end(),
+                                       [&r] (const Value& v) { return v.name == r.name; });
+        if (unreadable || (! kept && text.names (r.name)))
+        {
+            told.push_back (&r);
+            reading.kept.leftOut.removeString (r.name);
+        }
+    }
+    return told;
+}
+
 Reading readSettings (const juce::File& file, int64_t maxBytes, const RestoredValues& restored)
 {
     juce::MemoryBlock data;
@@ -587,16 +646,19 @@ Reading readSettings (const juce::File& file, int64_t maxBytes, const RestoredVa
     reading.damaged = reading.damaged || values.size() != count;
     reading.kept = keepWhatFits (std::move (values), maxBytes);
     reading.damaged = reading.damaged || ! reading.kept.leftOut.isEmpty();
+    if (reading.damaged)
+        reading.unreadable = missingFromTheCopy (reading, data, restored);
     reading.whole = ! reading.damaged && reading.unreadable.empty();
     return reading;
 }
 
 // Of restored values that could not be read: "The saved patch", "The saved
-// patch and the audio set-up" (each told once), and how the app starts
-// without them: "on a new patch", "without them, on a new patch", "without it".
+// patch and the audio set-up" (each told once), the same within a sentence
+// ("the saved patch", with "is" or "are"), and how the app starts without
+// them: "on a new patch", "without them, on a new patch", "without it".
 struct Unreadable
 {
-    juce::String what, startsWithout, it;
+    juce::String what, startsWithout, it, they, are;
 };
 
 Unreadable describe (const std::vector<const RestoredValue*>& values)
@@ -613,6 +675,8 @@ Unreadable describe (const std::vector<const RestoredValue*>& values)
     for (int i = 0; i < told.size(); ++i)
         text.what += (i == 0 ? "The " : i == told.size() - 1 ? " and the " : ", the ") + told[i];
     text.it = told.size() == 1 ? "it" : "them";
+    text.they = "t" + text.what.substring (1);
+    text.are = told.size() == 1 ? "is" : "are";
     text.startsWithout = instead.isEmpty() ? "without " + text.it
                        : told.size() == 1  ? "on " + instead
                                            : "without them, on " + instead;
@@ -642,15 +706,22 @@ juce::StringArray& pendingNotices()
     return notices;
 }
 
+// The names a file is moved aside under, the first free one taken.
+constexpr int maxAsideNames = 1000;
+
+juce::File asideName (const juce::File& file, int n)
+{
+    return file.getSiblingFile (file.getFileName() + refusedSuffix + (n > 1 ? "-" + juce::String (n) : juce::String()));
+}
+
 // Renamed within its folder: a rename opens nothing, so a pipe or a huge file
 // moves as fast as any other, and it never replaces an earlier refused file.
 // The name it now has; none when it could not be moved.
 juce::File moveAside (const juce::File& file)
 {
-    for (int n = 1; n < 1000; ++n)
+    for (int n = 1; n < maxAsideNames; ++n)
     {
-        const auto aside = file.getSiblingFile (file.getFileName() + refusedSuffix
-                                                + (n > 1 ? "-" + juce::String (n) : juce::String()));
+        const auto aside = asideName (file, n);
         if (aside.exists() || aside.isSymbolicLink())
             continue;
         return std::rename (file.getFullPathName().toRawUTF8(), aside.getFullPathName().toRawUTF8()) == 0
@@ -659,6 +730,105 @@ juce::File moveAside (const juce::File& file)
     }
     return {};
 }
+
+// The notice on a file that failed but could not be moved aside, which this
+// run reads from as far as it could be read and never writes: what is in use,
+// and that the values it holds that are not in use are still in the file.
+juce::String notMovedNotice (const juce::String& name, const Reading& reading, const Unreadable& unreadable,
+                             const RestoredValues& restored)
+{
+    const auto stillThere = reading.unreadable.empty()
+                              ? juce::String()
+                              : " " + unreadable.what + " in it could not be read, so the app starts "
+                                    + unreadable.startsWithout + "; " + unreadable.they + " " + unreadable.are
+                                    + " still in the file.";
+    if (! reading.damaged)
+        return unreadable.what + " in the settings file " + name + " could not be read, so the app starts "
+             + unreadable.startsWithout + ". The file could not be moved aside, so settings are not saved this time; "
+             + unreadable.they + " " + unreadable.are + " still in the file.";
+    if (reading.kept.values.empty())
+        return "The settings file " + name
+             + " could not be read or moved aside, so the defaults are in use and settings are not saved this time;"
+               " the file stays as it was."
+             + stillThere;
+
+    // The patch among what is in use: the user is told it is still in the file.
+    juce::String inUse;
+    for (const auto& r : restored)
+        if (r.instead != nullptr
+            && std::any_of (reading.kept.values.begin(), reading.kept.values.end(),
+                            [&r] (const Value& v) { return v.name == r.name && v.text.isNotEmpty(); }))
+            inUse = juce::String ("the ") + r.toldAs;
+    return "The settings file " + name + " was damaged and could not be moved aside: what could be read from it"
+         + (inUse.isEmpty() ? juce::String() : ", " + inUse + " included,")
+         + " is in use for this run. Settings are not saved this time; "
+         + (inUse.isEmpty() ? juce::String ("the file stays as it was.") : inUse + " is still in the file.")
+         + leftOutSentence (reading.kept.leftOut) + stillThere;
+}
+
+// A file moved aside is followed at once by what takes its place, so a copy
+// changed (renamed) since the settings file was last written, or with no
+// settings file beside it, comes from a start that ended in between: the user
+// may not have been told of it, and what it holds is not in use. The newest
+// such copy is told of once: the settings file is then touched (written
+// empty when there is none), so it is newer.
+juce::File unfinishedMoveCopy (const juce::File& file)
+{
+#if ! JUCE_WINDOWS
+    struct stat info
+    {
+    };
+    const auto path = file.getFullPathName();
+    const auto written = ::stat (path.toRawUTF8(), &info) == 0 || ::lstat (path.toRawUTF8(), &info) == 0
+                           ? info.st_mtime
+                           : std::numeric_limits<time_t>::min();
+    juce::File newest;
+    auto newestChange = written;
+    for (int n = 1; n < maxAsideNames; ++n)
+    {
+        const auto aside = asideName (file, n);
+        if (::lstat (aside.getFullPathName().toRawUTF8(), &info) == 0 && info.st_ctime > newestChange)
+        {
+            newest = aside;
+            newestChange = info.st_ctime;
+        }
+    }
+    return newest;
+#else
+    juce::ignoreUnused (file);
+    return {};
+#endif
+}
+
+void tellOfUnfinishedMove (const juce::File& file, int64_t maxBytes, const RestoredValues& restored)
+{
+    const auto aside = unfinishedMoveCopy (file);
+    if (aside == juce::File())
+        return;
+
+    // What the copy holds that the app restores first (the saved patch).
+    juce::String held;
+    juce::MemoryBlock data;
+    if (qorv::userFiles::readCapped (aside, maxBytes, data))
+    {
+        const NamedValues text (data);
+        for (const auto& r : restored)
+            if (r.instead != nullptr && held.isEmpty() && text.names (r.name))
+                held = juce::String (", the ") + r.toldAs + " included,";
+    }
+
+    pendingNotices().add ("The settings file \"" + file.getFullPathName()
+                          + "\" was moved aside at an earlier start and is kept as \"" + aside.getFileName()
+                          + "\"; what it holds" + held + " is not in use.");
+
+    if (file.exists())
+        file.setLastModificationTime (juce::Time::getCurrentTime());
+    else
+    {
+        const auto empty = writtenBack ({}, false).text;
+        qorv::userFiles::writeReplacing (file, empty.getData(), empty.getSize());
+    }
+}
 } // namespace
 
 bool isReadableSettingsFile (const juce::File& file, int64_t maxBytes, const RestoredValues& restored)
@@ -666,9 +836,14 @@ bool isReadableSettingsFile (const juce::File& file, int64_t maxBytes, const Res
     return ! file.exists() || readSettings (file, maxBytes, restored).whole;
 }
 
-bool moveAsideUnlessReadable (const juce::File& file, int64_t maxBytes, const RestoredValues& restored)
+bool moveAsideUnlessReadable (const juce::File& file, int64_t maxBytes, const RestoredValues& restored,
+                              juce::StringPairArray* readInstead)
 {
-    if (file == juce::File() || ! file.exists())
+    if (file == juce::File())
+        return true;
+    qorv::userFiles::removeStaleTemporaries (file.getParentDirectory());
+    tellOfUnfinishedMove (file, maxBytes, restored);
+    if (! file.exists())
         return true;
 
     const auto reading = readSettings (file, maxBytes, restored);
@@ -676,20 +851,24 @@ bool moveAsideUnlessReadable (const juce::File& file, int64_t maxBytes, const Re
         return true;
 
     const auto name = "\"" + file.getFullPathName() + "\"";
+    const auto unreadable = describe (reading.unreadable);
     const auto aside = moveAside (file);
     if (aside == juce::File())
     {
-        pendingNotices().add ("The settings file " + name
-                              + " could not be read or moved aside, so settings are not saved this time.");
+        if (readInstead != nullptr)
+            for (const auto& value : reading.kept.values)
+                readInstead->set (value.name, value.text);
+        pendingNotices().add (notMovedNotice (name, reading, unreadable, restored));
         return false;
     }
 
+    // Written even with nothing in it: a settings file that follows the copy
+    // tells the next start that this one finished (see tellOfUnfinishedMove).
     const auto copy = writtenBack (reading.kept.values, false).text;
-    const bool copied = ! reading.kept.values.empty()
-                     && qorv::userFiles::writeReplacing (file, copy.getData(), copy.getSize());
+    const bool copied = qorv::userFiles::writeReplacing (file, copy.getData(), copy.getSize())
+                     && ! reading.kept.values.empty();
 
     const auto keptAs = "\"" + aside.getFileName() + "\"";
-    const auto unreadable = describe (reading.unreadable);
     if (! reading.damaged)
     {
         pendingNotices().add (unreadable.what + " in the settings file " + name

@@ -41,21 +41,34 @@ constexpr const char* refusedSuffix = ".refused";
 
 // Moves a file that is not readable aside under the suffix above; it is never
 // deleted. What can still be read from it takes the file's place as a fresh
-// settings file, written as the framework writes one, so the rest (the
-// plug-in state among them) stays in use: the document's values without
-// those whose markup was refused, or, when the file is refused as a whole
-// (bytes that are not text, a byte-order mark, a document type, markup too
-// deep or too wide, padding, text after the root), each value read on its
-// own, up to the size cap (a larger file is never read). Of values of one
-// name, the one the framework's reader keeps is kept: the last. When the
-// values are more than one file can hold written back, only those the app
-// and its host read are kept. A restored value that cannot be read is left
-// out of the copy, so its only copy is the file moved aside, which nothing
-// writes over. True when the file may now be read: it passed, was replaced by such
-// a copy, or is gone. Each file moved aside leaves a notice for the user
-// (takeNotice), which names what was left out for want of room and what
-// could not be read.
-bool moveAsideUnlessReadable (const juce::File& file, int64_t maxBytes, const RestoredValues& restored = {});
+// settings file, written as the framework writes one (with no values when
+// nothing could be read), so the rest (the plug-in state among them) stays
+// in use: the document's values without those whose markup was refused, or,
+// when the file is refused as a whole (bytes that are not text, a byte-order
+// mark, a document type, markup too deep or too wide, padding, text after
+// the root), each value read on its own, up to the size cap (a larger file
+// is never read). Of values of one name, the one the framework's reader
+// keeps is kept: the last. When the values are more than one file can hold
+// written back, only those the app and its host read are kept. A restored
+// value that cannot be read is left out of the copy, so its only copy is the
+// file moved aside, which nothing writes over. True when the file may now be
+// read: it passed, was replaced by such a copy, or is gone. Each file moved
+// aside leaves a notice for the user (takeNotice), which names what was left
+// out for want of room, and, as not read, each restored value the file names
+// that its copy lacks, whatever kept it out.
+//
+// False when the file failed and could not be moved (a folder that cannot be
+// written): it is left as it was, and is not to be read or written this run;
+// readInstead, when given, receives what could be read from it, for this run
+// alone, and the notice says what of it is in use and that the rest is still
+// in the file.
+//
+// Before the check, the folder's stale temporary files of the app's writes
+// are removed (see qorv::userFiles::removeStaleTemporaries), and a copy moved
+// aside since the file was last written (a start that ended between the move
+// and the copy in its place) is told of once.
+bool moveAsideUnlessReadable (const juce::File& file, int64_t maxBytes, const RestoredValues& restored = {},
+                              juce::StringPairArray* readInstead = nullptr);
 
 // Sentences naming each settings file moved aside since the last call and
 // what is in use instead; empty when there was none. Taking them clears

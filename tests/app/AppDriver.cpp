@@ -6,14 +6,17 @@
 //   velunk_app_driver settings-path
 //       The host's settings file under the current HOME.
 //   velunk_app_driver seed [--preset N] [--patch-name NAME] [--window-x X] [--window-y Y]
-//                          [--zoom Z | --fit] [--flow on|off] [--animate on|off] [--first-open]
+//                          [--zoom Z | --fit] [--flow on|off] [--animate on|off]
+//                          [--first-open | --opened-as NAME]
 //                          [--default-case] [--roll-24 [--roll-from S]] [--reference FILE]
 //       Writes a fresh settings file: the window position and, as the last
 //       plug-in state, factory patch N with "opened" true and a zoom of Z (1
 //       unless given; with --fit no zoom, so the editor fits the screen).
 //       --flow sets FLOW, --animate ANIMATE (the editor starts the knobs
-//       swinging as it opens); --first-open leaves "opened" out, so the editor
-//       rolls a random patch as on a first start. With --default-case, the
+//       swinging as it opens); --first-open leaves "opened" out, and
+//       --opened-as writes it under another name (as damage to one letter
+//       would): a state the app restores is shown all the same, as the
+//       user's patch. With --default-case, the
 //       patch has the default case (its list in a case of 24) and no cables.
 //       With --roll-24, the patch is the random patch of the first seed whose
 //       roll fills a case of 24 slots with 20 modules or more, as a first
@@ -132,7 +135,9 @@ int seed (const juce::StringArray& args)
         velunk::rig::rollFullCase (processor, juce::jmax (1, optionValue (args, "--roll-from", "1").getIntValue()));
 
     auto& state = processor.parameters.state;
-    if (! args.contains ("--first-open"))
+    if (const auto openedAs = optionValue (args, "--opened-as", {}); openedAs.isNotEmpty())
+        state.setProperty (openedAs, true, nullptr);
+    else if (! args.contains ("--first-open"))
         state.setProperty (openedKey, true, nullptr);
     if (! args.contains ("--fit"))
         state.setProperty (zoomKey, zoom, nullptr);

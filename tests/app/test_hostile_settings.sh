@@ -111,4 +111,31 @@ for shape in byte-order-mark blanks-before-the-root long-declaration stray-end-t
   [ ! -e "$refused-2" ] || rig_fail "$shape: what the app left was moved aside at the next start"
   [ "$shape" = changed-patch ] || rig_expect_seeded_patch
 done
+
+# A start killed after it moved a damaged file aside but before what could be
+# read from it took its place: the next start finds only the copy, and the
+# temporary file of the write that never finished. It starts (telling the
+# user where the copy is), leaves the copy as it was, clears the stale
+# temporary file (a fresh one may be another write's, under way), and what it
+# writes at quit is clean at the start after.
+rig_note "settings file: only the copy an interrupted start moved aside"
+rm -f "$refused" "$refused-2"
+rig_seed --preset 5 --patch-name "Kept Patch"
+{ printf '\357\273\277'; cat "$settings"; } >"$RIG_DIR/damaged"
+cp "$RIG_DIR/damaged" "$refused"
+rm "$settings"
+folder=$(dirname "$settings")
+printf 'part of a write' >"$folder/.velunk-write-5c0ffee.tmp"
+touch -d '1 hour ago' "$folder/.velunk-write-5c0ffee.tmp"
+printf 'part of a write' >"$folder/.velunk-write-f00d.tmp"
+rig_start_app
+[ ! -e "$folder/.velunk-write-5c0ffee.tmp" ] || rig_fail "the stale temporary file was left"
+[ -e "$folder/.velunk-write-f00d.tmp" ] || rig_fail "a fresh temporary file was removed"
+rig_close_app
+cmp -s "$refused" "$RIG_DIR/damaged" || rig_fail "the copy changed"
+[ -f "$settings" ] || rig_fail "no settings file after quit"
+rig_start_app
+rig_close_app
+[ ! -e "$refused-2" ] || rig_fail "what the app left was moved aside at the next start"
+cmp -s "$refused" "$RIG_DIR/damaged" || rig_fail "the copy changed at the next start"
 rig_pass

@@ -311,6 +311,40 @@ TEST_F (BrowserTest, LoadingKeepsTheCurrentLookWhenAskedAndBringsTheSavedOneOthe
     EXPECT_EQ (state ("theme"), "7");
 }
 
+// A patch file written without the "opened" mark (by hand, by another tool,
+// from a state no editor had opened) is loaded as the user's patch: the state
+// keeps its mark, so the state the app keeps at quit opens at the next start
+// as it is, rather than rolled over as on a first start.
+TEST_F (BrowserTest, APatchFileWithoutTheOpenedMarkLeavesTheStateMarkedAndTheNextStartShowsIt)
+{
+    const auto file = libraryPatch ("FX", "Unmarked", 7, 3);
+    ASSERT_NE (file, juce::File());
+    ASSERT_FALSE (PatchLibrary::load (file)->hasAttribute ("opened"));
+
+    auto& browser = openLibrary();
+    mouseOn (browser).click (rowOf (browser, file));
+    dispatch();
+    EXPECT_EQ (state ("patchName"), "Unmarked");
+    EXPECT_TRUE (processor.parameters.state.hasProperty ("opened"));
+
+    juce::MemoryBlock kept;
+    processor.getStateInformation (kept);
+    close();
+
+    // The next start: the stand-alone app restores what it kept, and its first editor opens on it.
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
+    VelunkProcessor next;
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    next.setStateInformation (kept.getData(), (int) kept.getSize());
+    const auto cables = next.parameters.state.getChildWithName ("CABLES").toXmlString();
+    {
+        VelunkEditor opened (next);
+        dispatch();
+    }
+    EXPECT_EQ (next.parameters.state.getProperty ("patchName").toString(), "Unmarked");
+    EXPECT_EQ (next.parameters.state.getChildWithName ("CABLES").toXmlString(), cables);
+}
+
 TEST_F (BrowserTest, FilesThatAreNoPatchLoadNothingAndTheBrowserClosesAllTheSame)
 {
     const auto fx = PatchLibrary::root().getChildFile ("FX");

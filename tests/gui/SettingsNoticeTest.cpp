@@ -105,4 +105,25 @@ TEST_F (SettingsNoticeTest, AFileMovedAsideIsToldOnceAlongTheEditorsFootUntilDis
         EXPECT_EQ (childOf<velunk::NoticeLine> (again), nullptr);
     }
 }
+// In a plug-in host nothing reads the app's own settings file before the
+// first editor: that editor has it checked before it takes the notice, so a
+// damaged file is told by it, not by the next one.
+TEST_F (SettingsNoticeTest, ADamagedAppSettingsFileIsToldByTheFirstEditorInAPluginHost)
+{
+    velunk::test::PaletteGuard palette;
+    velunk::test::TemporaryHome home;
+    settings::takeNotice(); // nothing another test left
+
+    const auto file = home.folder.getChildFile (".config/VELUNK/VELUNK.settings");
+    ASSERT_TRUE (velunk::test::writeText (file, "<PROPERTIES><VALUE name=\"loadWithSavedLook\""));
+
+    VelunkProcessor processor;
+    VelunkEditor editor (processor);
+    auto* line = childOf<velunk::NoticeLine> (editor);
+    ASSERT_NE (line, nullptr);
+    EXPECT_TRUE (line->getText().contains ("\"" + file.getFullPathName() + "\"")) << line->getText();
+    EXPECT_TRUE (line->getText().contains ("\"" + file.getFileName() + settings::refusedSuffix + "\""))
+        << line->getText();
+    EXPECT_EQ (settings::takeNotice(), juce::String());
+}
 } // namespace

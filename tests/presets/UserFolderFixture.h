@@ -16,6 +16,13 @@
 #if ! JUCE_WINDOWS
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#endif
+
+#if JUCE_LINUX
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #endif
 
 namespace velunk::test
@@ -137,6 +144,54 @@ public:
 private:
     rlimit saved {};
     void (*savedSignal) (int) = nullptr;
+};
+
+// A folder that may not be written (no entry made, renamed or removed in it)
+// while this lives.
+class ReadOnlyFolder
+{
+public:
+    explicit ReadOnlyFolder (const juce::File& f) : folder (f) { ::chmod (folder.getFullPathName().toRawUTF8(), 0555); }
+    ~ReadOnlyFolder() { ::chmod (folder.getFullPathName().toRawUTF8(), 0755); }
+
+private:
+    const juce::File folder;
+    JUCE_DECLARE_NON_COPYABLE (ReadOnlyFolder)
+};
+#endif
+
+#if JUCE_LINUX
+// The calling thread without its power to override file permissions (the
+// superuser has it) while this lives, so that a folder made read-only is
+// read-only to it too. Capabilities belong to each thread: no other thread of
+// the process changes. inForce() says whether they were laid down.
+class WithoutPermissionOverride
+{
+public:
+    WithoutPermissionOverride()
+    {
+        header.version = _LINUX_CAPABILITY_VERSION_3;
+        if (::syscall (SYS_capget, &header, saved) != 0)
+            return;
+        __user_cap_data_struct lowered[2] = { saved[0], saved[1] };
+        for (const int capability : { CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER })
+            lowered[capability / 32].effective &= ~(1u << (capability % 32));
+        laidDown = ::syscall (SYS_capset, &header, lowered) == 0;
+    }
+
+    ~WithoutPermissionOverride()
+    {
+        if (laidDown)
+            ::syscall (SYS_capset, &header, saved);
+    }
+
+    bool inForce() const { return laidDown; }
+
+private:
+    __user_cap_header_struct header {};
+    __user_cap_data_struct saved[2] {};
+    bool laidDown = false;
+    JUCE_DECLARE_NON_COPYABLE (WithoutPermissionOverride)
 };
 #endif
 

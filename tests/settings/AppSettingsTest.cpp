@@ -43,6 +43,28 @@ protected:
     {
         return hostFile().getSiblingFile (hostFile().getFileName() + settings::refusedSuffix);
     }
+
+    // The host's settings file as the host writes it, holding an audio
+    // set-up, the patch and a window position; its bytes.
+    static std::string writeHostFile (const juce::String& patch)
+    {
+        auto options = settings::hostSettingsOptions();
+        options.millisecondsBeforeSaving = -1;
+        juce::PropertiesFile host (options);
+        juce::XmlElement setup ("DEVICESETUP");
+        setup.setAttribute ("deviceType", "ALSA");
+        host.setValue ("audioSetup", &setup);
+        host.setValue ("filterState", patch);
+        host.setValue ("windowX", 12);
+        return host.save() ? bytesOf (host.getFile()) : std::string();
+    }
+
+    static std::string bytesOf (const juce::File& file)
+    {
+        juce::MemoryBlock data;
+        return file.loadFileAsData (data) ? std::string (static_cast<const char*> (data.getData()), data.getSize())
+                                          : std::string();
+    }
 };
 } // namespace
 
@@ -184,19 +206,23 @@ TEST_F (AppSettingsTest, HostileSettingsFilesAreMovedAsideBeforeTheFrameworkRead
         EXPECT_TRUE (notice.contains ("\"" + file.getFullPathName() + "\"")) << c.what << ": " << notice;
         EXPECT_TRUE (notice.contains ("\"" + aside.getFileName() + "\"")) << c.what << ": " << notice;
 
-        // The very same file, now under the other name.
+        // In its place a settings file of what could be read (nothing, but
+        // for the values kept); the very same file, now under the other name.
         struct stat after
         {
         };
-        if (c.keepsTheRest)
+        EXPECT_TRUE (settings::isReadableSettingsFile (file, limit)) << c.what;
         {
-            EXPECT_TRUE (settings::isReadableSettingsFile (file, limit)) << c.what;
             juce::PropertiesFile kept (settings::hostSettingsOptions());
-            EXPECT_EQ (kept.getAllProperties().getAllKeys(), juce::StringArray ({ "windowX" })) << c.what;
-            EXPECT_EQ (kept.getIntValue ("windowX"), 12) << c.what;
-            ASSERT_TRUE (file.deleteFile());
+            EXPECT_EQ (kept.getAllProperties().getAllKeys(),
+                       c.keepsTheRest ? juce::StringArray ({ "windowX" }) : juce::StringArray())
+                << c.what;
+            EXPECT_EQ (kept.getIntValue ("windowX"), c.keepsTheRest ? 12 : 0) << c.what;
         }
-        EXPECT_NE (::lstat (path.c_str(), &after), 0) << c.what;
+        ASSERT_EQ (::lstat (path.c_str(), &after), 0) << c.what;
+        EXPECT_TRUE (S_ISREG (after.st_mode)) << c.what;
+        EXPECT_NE (after.st_ino, before.st_ino) << c.what;
+        ASSERT_TRUE (file.deleteFile());
         ASSERT_EQ (::lstat (aside.getFullPathName().toRawUTF8(), &after), 0) << c.what;
         EXPECT_EQ (after.st_ino, before.st_ino) << c.what;
         ASSERT_TRUE (home.getChildFile ("old").getChildFile (c.what).createDirectory().wasOk());
@@ -232,6 +258,7 @@ TEST_F (AppSettingsTest, HostileSettingsFilesAreMovedAsideBeforeTheFrameworkRead
     // An absent file passes; a refused file never takes an earlier one's place.
     ASSERT_TRUE (file.deleteFile());
     EXPECT_TRUE (settings::moveAsideUnlessReadable (file, limit));
+    EXPECT_FALSE (file.exists());
     for (const char* text : { "<a", "<b", "<c" })
     {
         ASSERT_TRUE (velunk::test::writeRawFile (path, text));
@@ -240,7 +267,7 @@ TEST_F (AppSettingsTest, HostileSettingsFilesAreMovedAsideBeforeTheFrameworkRead
     EXPECT_EQ (aside.loadFileAsString(), "<a");
     EXPECT_EQ (file.getSiblingFile (aside.getFileName() + "-2").loadFileAsString(), "<b");
     EXPECT_EQ (file.getSiblingFile (aside.getFileName() + "-3").loadFileAsString(), "<c");
-    EXPECT_FALSE (file.exists());
+    EXPECT_EQ (juce::PropertiesFile (settings::hostSettingsOptions()).getAllProperties().size(), 0);
 }
 
 // A settings file the app wrote, then damaged outside the patch's value in the
@@ -317,6 +344,7 @@ TEST_F (AppSettingsTest, DamagedHostSettingsKeepThePatchWhereItsValueIsIntactAnd
         return value;
     };
 
+    const char* lostPatch = "The saved patch in it could not be read, so the app starts on a new patch.";
     struct Case
     {
         const char* what;
@@ -347,10 +375,20 @@ TEST_F (AppSettingsTest, DamagedHostSettingsKeepThePatchWhereItsValueIsIntactAnd
         { "a doubled '<' before the patch", insertedAt ("<VALUE name=\"filterState\"", "<") },
         { "a stray quote in another value's tag",
           replaced ("<VALUE name=\"audioSetup\"", "<VAL'UE name=\"audioSetup\""), true, true, false },
+        // The patch's value cannot be read on its own: the notice says so.
         { "an invalid byte inside the patch's value",
           replaced (patch.substring (0, 40).toStdString(),
                     patch.substring (0, 20).toStdString() + "\xff" + patch.substring (21, 40).toStdString()),
-          false },
+          false, true, true, lostPatch },
+        { "an invalid byte in the middle of the patch's value", replaced (patchValue, damagedPatch ('\xff')), false,
+          true, true, lostPatch },
+        { "a zero byte in the middle of the patch's value", replaced (patchValue, damagedPatch ('\0')), false, true,
+          true, lostPatch },
+        { "an '&' in the middle of the patch's value", replaced (patchValue, damagedPatch ('&')), false, true, true,
+          lostPatch },
+        // The rest reads as it is: only the patch is told of.
+        { "a '<' in the middle of the patch's value", replaced (patchValue, damagedPatch ('<')), false, true, true,
+          "The saved patch in the settings file" },
         // The framework's reader stops at the root's end, and takes any end
         // tag as closing the element open: it would never see the patch.
         { "a stray end tag before the patch", insertedAt ("<VALUE name=\"filterState\"", "</VALUE>") },
@@ -783,6 +821,197 @@ TEST_F (AppSettingsTest, RandomlyDamagedSettingsFilesLoseNothingTheFrameworkWoul
         EXPECT_EQ (wrong, "") << "round " << round << ": " << shown;
         if (! wrong.empty())
             break;
+    }
+}
+#endif
+
+#if JUCE_LINUX
+// A settings folder the app cannot write: a file that fails there cannot be
+// moved aside. It is left as it was, byte for byte, and not written; what
+// could be read from it is used for this run alone, and the notice says what
+// is in use and that the saved patch is still in the file. The superuser
+// overrides permissions: the test lays that power down for its own thread.
+TEST_F (AppSettingsTest, AFileThatCannotBeMovedAsideIsReadAsFarAsItCanBeForThisRunAndLeftAsItWas)
+{
+    const auto file = hostFile();
+    const auto folder = file.getParentDirectory();
+    const auto path = file.getFullPathName().toStdString();
+    const auto limit = settings::maxHostSettingsBytes;
+    const auto& restored = settings::hostRestoredValues();
+    ASSERT_TRUE (folder.createDirectory().wasOk());
+    settings::takeNotice(); // nothing another test left
+
+    const auto patch = velunk::test::patchToDamage().toStdString();
+    const auto written = writeHostFile (patch);
+    ASSERT_FALSE (written.empty());
+    const auto replaced = [&written] (const std::string& what, const std::string& with)
+    {
+        auto text = written;
+        const auto at = text.find (what);
+        return at == std::string::npos ? std::string() : text.replace (at, what.size(), with);
+    };
+    auto damagedPatch = patch;
+    damagedPatch[patch.size() / 2] = '\xff';
+    const auto stillThere = "; the saved patch is still in the file.";
+
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+        bool keepsPatch;
+        std::vector<std::string> told;
+    };
+    const std::vector<Case> cases {
+        { "a byte-order mark before the file",
+          "\xef\xbb\xbf" + written,
+          true,
+          { "was damaged and could not be moved aside: what could be read from it, the saved patch included, is in "
+            "use for this run. Settings are not saved this time; the saved patch is still in the file." } },
+        { "an invalid byte in the patch's value",
+          replaced (patch, damagedPatch),
+          false,
+          { "was damaged and could not be moved aside: what could be read from it is in use for this run.",
+            std::string ("The saved patch in it could not be read, so the app starts on a new patch") + stillThere } },
+        { "a patch the state reader refuses",
+          replaced (patch, "12.AAAA"),
+          false,
+          { "The saved patch in the settings file",
+            std::string ("could not be read, so the app starts on a new patch. The file could not be moved aside, so "
+                         "settings are not saved this time")
+                + stillThere } },
+        { "nothing readable",
+          written.substr (0, written.find ("<VALUE")) + "<VALUE name=\"filterState\" val=\""
+              + patch.substr (0, patch.size() / 2),
+          false,
+          { "could not be read or moved aside, so the defaults are in use and settings are not saved this time; the "
+            "file stays as it was.",
+            std::string ("The saved patch in it could not be read, so the app starts on a new patch") + stillThere } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_FALSE (c.bytes.empty());
+        ASSERT_TRUE (velunk::test::writeRawFile (path, c.bytes));
+        const auto probe = folder.getChildFile ("probe");
+        ASSERT_TRUE (probe.replaceWithText ("x"));
+
+        juce::StringPairArray readInstead;
+        {
+            const velunk::test::ReadOnlyFolder readOnly (folder);
+            const velunk::test::WithoutPermissionOverride asAUser;
+            if (probe.moveFileTo (folder.getChildFile ("moved")))
+                GTEST_SKIP() << "this process may write a folder it has made read-only";
+            EXPECT_FALSE (settings::moveAsideUnlessReadable (file, limit, restored, &readInstead));
+        }
+        ASSERT_TRUE (probe.deleteFile());
+
+        const auto notice = settings::takeNotice();
+        EXPECT_TRUE (notice.contains ("\"" + file.getFullPathName() + "\"")) << notice;
+        for (const auto& told : c.told)
+            EXPECT_TRUE (notice.contains (juce::String (told))) << notice;
+        EXPECT_EQ (settings::takeNotice(), juce::String()); // told once
+
+        EXPECT_EQ (readInstead.getValue ("filterState", {}), c.keepsPatch ? juce::String (patch) : juce::String());
+        if (c.keepsPatch)
+        {
+            EXPECT_EQ (readInstead.getValue ("windowX", {}), "12");
+        }
+        juce::MemoryBlock now;
+        ASSERT_TRUE (file.loadFileAsData (now));
+        EXPECT_TRUE (now.matches (c.bytes.data(), c.bytes.size()));
+        EXPECT_TRUE (folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*.refused*").isEmpty());
+    }
+
+    // The app's own file: its option read from the damaged file, kept in
+    // memory when changed, the file left as it was.
+    const auto own = expectedFile();
+    ASSERT_TRUE (own.getParentDirectory().createDirectory().wasOk());
+    const std::string damaged = "\xef\xbb\xbf<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n  "
+                                "<VALUE name=\"loadWithSavedLook\" val=\"0\"/>\n</PROPERTIES>\n";
+    ASSERT_TRUE (velunk::test::writeRawFile (own.getFullPathName().toStdString(), damaged));
+    {
+        const velunk::test::ReadOnlyFolder readOnly (own.getParentDirectory());
+        const velunk::test::WithoutPermissionOverride asAUser;
+        EXPECT_FALSE (settings::loadWithSavedLook());
+        settings::setLoadWithSavedLook (true);
+        EXPECT_TRUE (settings::loadWithSavedLook());
+    }
+    EXPECT_EQ (bytesOf (own), damaged);
+    EXPECT_TRUE (settings::takeNotice().contains ("could not be moved aside"));
+}
+#endif
+
+#if ! JUCE_WINDOWS
+// A start that ended after it moved a damaged file aside but before what
+// could be read from it took the file's place leaves the copy alone in the
+// folder, with the temporary file of the write it did not finish. The next
+// start tells the user once where the copy is (it holds the saved patch),
+// and clears stale temporary files of the app's writes as the patch
+// library's are cleared (a fresh one may belong to a write under way). A
+// copy older than the settings file was told of when it was made.
+TEST_F (AppSettingsTest, ACopyLeftByAStartThatEndedBeforeItsPlaceWasFilledIsToldOnce)
+{
+    const auto file = hostFile(), aside = hostAside();
+    const auto folder = file.getParentDirectory();
+    const auto limit = settings::maxHostSettingsBytes;
+    const auto& restored = settings::hostRestoredValues();
+    ASSERT_TRUE (folder.createDirectory().wasOk());
+    settings::takeNotice(); // nothing another test left
+
+    const auto damaged = "\xef\xbb\xbf" + writeHostFile (velunk::test::patchToDamage());
+    ASSERT_GT (damaged.size(), 3u);
+    const auto anHourAgo = juce::Time::getCurrentTime() - juce::RelativeTime::hours (1);
+    const auto stale = folder.getChildFile (".velunk-write-5c0ffee.tmp");
+    const auto fresh = folder.getChildFile (".velunk-write-f00d.tmp");
+    const auto notOurs = folder.getChildFile (".other-write-5c0ffee.tmp");
+
+    const auto writeSettings = [] { return ! writeHostFile (velunk::test::patchToDamage()).empty(); };
+    const auto writeCopy = [&] { return velunk::test::writeRawFile (aside.getFullPathName().toStdString(), damaged); };
+    struct Case
+    {
+        const char* what;
+        std::function<bool()> leave;
+        bool told;
+    };
+    const std::vector<Case> cases {
+        { "no settings file beside it", writeCopy, true },
+        { "a settings file written before it",
+          [&] { return writeSettings() && file.setLastModificationTime (anHourAgo) && writeCopy(); }, true },
+        { "a settings file written after it", [&] { return writeCopy() && writeSettings(); }, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        file.deleteFile();
+        aside.deleteFile();
+        ASSERT_TRUE (c.leave());
+        for (const auto& leftover : { stale, fresh, notOurs })
+            ASSERT_TRUE (leftover.replaceWithText ("part of a write"));
+        ASSERT_TRUE (stale.setLastModificationTime (anHourAgo));
+        ASSERT_TRUE (notOurs.setLastModificationTime (anHourAgo));
+
+        EXPECT_TRUE (settings::moveAsideUnlessReadable (file, limit, restored));
+        const auto notice = settings::takeNotice();
+        if (c.told)
+        {
+            EXPECT_EQ (notice, "The settings file \"" + file.getFullPathName()
+                                   + "\" was moved aside at an earlier start and is kept as \"" + aside.getFileName()
+                                   + "\"; what it holds, the saved patch included, is not in use.");
+        }
+        else
+        {
+            EXPECT_EQ (notice, juce::String());
+        }
+        EXPECT_FALSE (stale.exists());
+        EXPECT_TRUE (fresh.exists());
+        EXPECT_TRUE (notOurs.exists());
+        EXPECT_EQ (bytesOf (aside), damaged);
+
+        // Told once: the next start says nothing, with or without a write of the file between.
+        EXPECT_TRUE (settings::moveAsideUnlessReadable (file, limit, restored));
+        EXPECT_EQ (settings::takeNotice(), juce::String());
+        EXPECT_TRUE (settings::isReadableSettingsFile (file, limit, restored));
+        EXPECT_FALSE (file.getSiblingFile (aside.getFileName() + "-2").exists());
     }
 }
 #endif

@@ -321,6 +321,15 @@ inline bool holdsThePatchIntact (const std::string& text, const std::string& pat
     return true;
 }
 
+// Whether the text holds a value of the patch's name with something in it,
+// however damaged.
+inline bool namesAPatch (const std::string& text)
+{
+    const std::string start = "name=\"filterState\" val=\"";
+    const auto at = text.find (start);
+    return at != std::string::npos && at + start.size() < text.size() && text[at + start.size()] != '"';
+}
+
 // What is wrong with what the check, its salvage and the framework make of
 // these bytes as the stand-alone host's settings file; empty when nothing is.
 // A file the check passes, the framework reads whole: every value the text
@@ -329,7 +338,8 @@ inline bool holdsThePatchIntact (const std::string& text, const std::string& pat
 // check, and so does what the framework then writes back of it, which reads
 // back the same. The patch is kept wherever its value is intact; a refused
 // file is kept as it was, named in the one notice, and a file passed is not
-// told of; a patch in use after the start is one the state reader takes.
+// told of; a patch in use after the start is one the state reader takes, and
+// one the file held that is not in use is named in the notice.
 inline std::string whatGoesWrong (const juce::File& file, const std::string& bytes, const std::string& patch)
 {
     namespace settings = velunk::settings;
@@ -416,6 +426,9 @@ inline std::string whatGoesWrong (const juce::File& file, const std::string& byt
     if (! patch.empty() && holdsThePatchIntact (bytes, patch)
         && readByTheFramework().getValue ("filterState", {}) != juce::String (patch))
         return "the patch was lost although its value was intact";
+    if (! passed && namesAPatch (bytes) && readByTheFramework().getValue ("filterState", {}).isEmpty()
+        && ! notice.contains ("The saved patch"))
+        return "a patch the file held is not in use, and the notice does not say so";
     return {};
 }
 

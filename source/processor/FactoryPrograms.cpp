@@ -3,30 +3,9 @@
 #include "frame/StateKeys.h"
 #include "presets/Presets.h"
 
-// The host's program interface is the factory patch table: program i is
-// factory patch i. Applying one rebuilds the whole patch from the table, so
-// nothing of the previous patch's knobs, cables or case contents survives.
-
-int VelunkProcessor::getNumPrograms()
-{
-    return (int) presets::factory().size();
-}
-
-int VelunkProcessor::getCurrentProgram()
-{
-    return currentProgram;
-}
-
-const juce::String VelunkProcessor::getProgramName (int index)
-{
-    const auto& table = presets::factory();
-    if (index < 0 || index >= (int) table.size())
-        return {};
-    const auto& def = table[(size_t) index];
-    return def.category + " / " + def.name;
-}
-
-void VelunkProcessor::changeProgramName (int, const juce::String&) {}
+// A factory patch applied: program i is factory patch i. Applying one
+// rebuilds the whole patch from the table, so nothing of the previous patch's
+// knobs, cables or case contents survives.
 
 void VelunkProcessor::applyPreset (int index)
 {

@@ -10,7 +10,7 @@ packages=(
   xvfb xauth
   xdotool imagemagick
   libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev
-  libx11-dev libxcomposite-dev libxcursor-dev libxext-dev libxinerama-dev
+  libx11-dev libxcb1-dev libxcomposite-dev libxcursor-dev libxext-dev libxinerama-dev
   libxrandr-dev libxrender-dev libglu1-mesa-dev mesa-common-dev libcurl4-openssl-dev
   lilv-utils liblilv-dev jalv jackd2
   libasound2-plugins python3 procps

@@ -8,7 +8,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
+
+#if JUCE_LINUX || JUCE_BSD
+#include <xcb/xcb.h>
+#endif
 
 namespace velunk
 {
@@ -20,48 +25,93 @@ namespace velunk
 // window manager's state. Another client may ask for these notices about any
 // window; the framework's own connection and its event mask stay untouched,
 // and nothing read here ever reaches the framework's queue.
+//
+// The windows around belong to others (a host's frames, a window manager's),
+// who may destroy them at any moment, so any question about one can meet a
+// window that has just gone. The connection is XCB's: it hands each error back
+// to whoever asked, or into its own queue of notices, and never to Xlib's
+// error handler, which is the whole process's and in a plug-in the host's (a
+// GTK host ends the process on any error).
 struct WindowSight::Native
 {
-    ::Display* display = nullptr;
+    xcb_connection_t* connection = nullptr;
     int descriptor = -1;
-    ::Window window = 0;
-    std::vector<::Window> around; // the window's ancestors below the screen's root
+    xcb_window_t window = 0;
+    bool windowGone = false;          // the server said the window was destroyed
+    std::vector<xcb_window_t> around; // the window's ancestors below the screen's root
     bool covered = false;
-    Atom wmState = 0, netWmState = 0, netWmStateHidden = 0;
+    xcb_atom_t wmState = 0, netWmState = 0, netWmStateHidden = 0;
     std::function<void (State)> report;
+    // Cleared when this is deleted, for a report that deletes it.
+    std::shared_ptr<bool> alive = std::make_shared<bool> (true);
+
+    static constexpr uint32_t windowNotices = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_VISIBILITY_CHANGE
+                                            | XCB_EVENT_MASK_PROPERTY_CHANGE;
+    static constexpr uint32_t aroundNotices = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
+
+    struct Free
+    {
+        void operator() (void* p) const noexcept { std::free (p); }
+    };
+    template <typename Reply>
+    using Answer = std::unique_ptr<Reply, Free>;
+
+    // A reply, or null when the request failed (the window it named has gone,
+    // say), whose error is dropped here.
+    template <typename Reply>
+    static Answer<Reply> answer (Reply* reply, xcb_generic_error_t* error)
+    {
+        std::free (error);
+        return Answer<Reply> (reply);
+    }
 
     Native()
     {
-        auto* x = juce::X11Symbols::getInstance();
         const char* name = std::getenv ("DISPLAY");
-        display = x->xOpenDisplay (name != nullptr && *name != 0 ? name : ":0.0");
-        if (display == nullptr)
+        auto* c = xcb_connect (name != nullptr && *name != 0 ? name : ":0.0", nullptr);
+        if (xcb_connection_has_error (c) != 0)
+        {
+            xcb_disconnect (c);
             return;
+        }
+        connection = c;
+        descriptor = xcb_get_file_descriptor (c);
 
-        descriptor = x->xConnectionNumber (display);
-        wmState = x->xInternAtom (display, "WM_STATE", False);
-        netWmState = x->xInternAtom (display, "_NET_WM_STATE", False);
-        netWmStateHidden = x->xInternAtom (display, "_NET_WM_STATE_HIDDEN", False);
+        const char* names[] = { "WM_STATE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN" };
+        xcb_intern_atom_cookie_t cookies[3];
+        for (int i = 0; i < 3; ++i)
+            cookies[i] = xcb_intern_atom (c, 0, (uint16_t) std::strlen (names[i]), names[i]);
+        xcb_atom_t* atoms[] = { &wmState, &netWmState, &netWmStateHidden };
+        for (int i = 0; i < 3; ++i)
+        {
+            xcb_generic_error_t* error = nullptr;
+            auto a = answer (xcb_intern_atom_reply (c, cookies[i], &error), error);
+            *atoms[i] = a != nullptr ? a->atom : 0;
+        }
+
         juce::LinuxEventLoop::registerFdCallback (descriptor, [this] (int) { readNotices(); });
     }
 
     ~Native()
     {
-        if (display == nullptr)
+        *alive = false;
+        if (connection == nullptr)
             return;
         juce::LinuxEventLoop::unregisterFdCallback (descriptor);
         // Closing the connection ends every notice it asked for.
-        juce::X11Symbols::getInstance()->xCloseDisplay (display);
+        xcb_disconnect (connection);
     }
 
     // Follows another window (0 for none) and reports what it finds.
-    void watch (::Window newWindow)
+    void watch (juce::pointer_sized_uint handle)
     {
-        if (display == nullptr)
+        const auto newWindow = (xcb_window_t) handle;
+        if (connection == nullptr)
             return;
 
         // The framework creates its window on its own connection; make sure
-        // the server has it before this one names it.
+        // the server has it before this one names it. (A round trip whose
+        // request cannot fail.)
         if (newWindow != 0)
             if (auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating())
                 if (auto* own = windowSystem->getDisplay())
@@ -72,21 +122,33 @@ struct WindowSight::Native
 
         stopWatching();
         window = newWindow;
+        windowGone = false;
         covered = false;
         watchAround();
+        const auto life = alive;
         report (look());
+        // Notices the answers brought in wait in the connection's queue, with
+        // nothing on its socket to wake the loop.
+        if (*life)
+            readNotices();
+    }
+
+    // Asks for notices about a window, or for none. An error (the window has
+    // gone meanwhile) comes back among the notices.
+    void select (xcb_window_t w, uint32_t notices)
+    {
+        xcb_change_window_attributes (connection, w, XCB_CW_EVENT_MASK, &notices);
     }
 
     void stopWatching()
     {
-        auto* x = juce::X11Symbols::getInstance();
-        if (window != 0)
-            x->xSelectInput (display, window, NoEventMask);
+        if (window != 0 && ! windowGone)
+            select (window, XCB_EVENT_MASK_NO_EVENT);
         for (auto w : around)
-            x->xSelectInput (display, w, NoEventMask);
+            select (w, XCB_EVENT_MASK_NO_EVENT);
         around.clear();
         window = 0;
-        x->xFlush (display);
+        xcb_flush (connection);
     }
 
     // The window itself tells its mapping, its visibility and its state;
@@ -94,135 +156,203 @@ struct WindowSight::Native
     // their mapping and their state, which hide the window with them.
     void watchAround()
     {
-        if (window == 0)
+        if (window == 0 || windowGone)
             return;
 
-        auto* x = juce::X11Symbols::getInstance();
-        x->xSelectInput (display, window, StructureNotifyMask | VisibilityChangeMask | PropertyChangeMask);
+        select (window, windowNotices);
 
-        for (auto w : around)
-            x->xSelectInput (display, w, NoEventMask);
-        around.clear();
-
+        std::vector<xcb_window_t> chain;
         for (auto w = window;;)
         {
-            ::Window root = 0, parent = 0, *children = nullptr;
-            unsigned int count = 0;
-            if (x->xQueryTree (display, w, &root, &parent, &children, &count) == 0)
+            xcb_generic_error_t* error = nullptr;
+            auto tree = answer (xcb_query_tree_reply (connection, xcb_query_tree (connection, w), &error), error);
+            // A window gone meanwhile ends the walk; its notice follows.
+            if (tree == nullptr)
                 break;
-            if (children != nullptr)
-                x->xFree (children);
-            if (parent == 0 || parent == root)
+            const auto parent = tree->parent;
+            if (parent == 0 || parent == tree->root)
                 break;
-            around.push_back (parent);
-            x->xSelectInput (display, parent, StructureNotifyMask | PropertyChangeMask);
+            chain.push_back (parent);
             w = parent;
         }
-        x->xFlush (display);
+
+        for (auto w : around)
+            if (std::find (chain.begin(), chain.end(), w) == chain.end())
+                select (w, XCB_EVENT_MASK_NO_EVENT);
+        for (auto w : chain)
+            select (w, aroundNotices);
+        around = std::move (chain);
+        xcb_flush (connection);
+    }
+
+    // The server says the window is no more (destroyed, or named in an
+    // error): it is asked nothing again.
+    void forget (xcb_window_t w, bool& changed, bool& moved)
+    {
+        if (w == 0)
+            return;
+        if (w == window && ! windowGone)
+        {
+            windowGone = true;
+            for (auto a : around)
+                select (a, XCB_EVENT_MASK_NO_EVENT);
+            around.clear();
+            changed = true;
+            return;
+        }
+        const auto found = std::find (around.begin(), around.end(), w);
+        if (found != around.end())
+        {
+            around.erase (found);
+            moved = changed = true;
+        }
     }
 
     void readNotices()
     {
-        auto* x = juce::X11Symbols::getInstance();
-        bool changed = false, moved = false;
-        while (x->xPending (display) > 0)
-        {
-            XEvent event;
-            x->xNextEvent (display, &event);
-            switch (event.type)
-            {
-                case VisibilityNotify:
-                    if (event.xvisibility.window == window)
-                    {
-                        covered = event.xvisibility.state == VisibilityFullyObscured;
-                        changed = true;
-                    }
-                    break;
-                case MapNotify:
-                case UnmapNotify:
-                    changed = true;
-                    break;
-                case ReparentNotify:
-                case DestroyNotify:
-                    moved = changed = true;
-                    break;
-                case PropertyNotify:
-                    if (event.xproperty.atom == wmState || event.xproperty.atom == netWmState)
-                        changed = true;
-                    break;
-                default:
-                    break;
-            }
-        }
+        if (connection == nullptr)
+            return;
 
-        if (moved)
-            watchAround();
-        if (changed && window != 0)
+        const auto life = alive;
+        for (;;)
+        {
+            bool changed = false, moved = false;
+            while (auto* event = xcb_poll_for_event (connection))
+            {
+                take (*event, changed, moved);
+                std::free (event);
+            }
+
+            if (xcb_connection_has_error (connection) != 0)
+            {
+                loseConnection();
+                return;
+            }
+            if (! changed || window == 0)
+                return;
+
+            if (moved)
+                watchAround();
             report (look());
+            // The answers may have brought in more notices meanwhile.
+            if (! *life)
+                return;
+        }
+    }
+
+    void take (const xcb_generic_event_t& event, bool& changed, bool& moved)
+    {
+        switch (event.response_type & 0x7f)
+        {
+            case 0:
+            {
+                const auto& error = reinterpret_cast<const xcb_generic_error_t&> (event);
+                if (error.error_code == XCB_WINDOW)
+                    forget (error.resource_id, changed, moved);
+                break;
+            }
+            case XCB_VISIBILITY_NOTIFY:
+            {
+                const auto& notice = reinterpret_cast<const xcb_visibility_notify_event_t&> (event);
+                if (notice.window == window)
+                {
+                    covered = notice.state == XCB_VISIBILITY_FULLY_OBSCURED;
+                    changed = true;
+                }
+                break;
+            }
+            case XCB_MAP_NOTIFY:
+            case XCB_UNMAP_NOTIFY:
+                changed = true;
+                break;
+            case XCB_REPARENT_NOTIFY:
+                moved = changed = true;
+                break;
+            case XCB_DESTROY_NOTIFY:
+                forget (reinterpret_cast<const xcb_destroy_notify_event_t&> (event).window, changed, moved);
+                break;
+            case XCB_PROPERTY_NOTIFY:
+            {
+                const auto atom = reinterpret_cast<const xcb_property_notify_event_t&> (event).atom;
+                if (atom == wmState || atom == netWmState)
+                    changed = true;
+                break;
+            }
+            default:
+                break;
+        }
+    }
+
+    // The server went away: nothing more can be asked, and the window counts
+    // as seen.
+    void loseConnection()
+    {
+        juce::LinuxEventLoop::unregisterFdCallback (descriptor);
+        xcb_disconnect (connection);
+        connection = nullptr;
+        window = 0;
+        around.clear();
+        report ({});
     }
 
     State look()
     {
         State s;
+        if (windowGone)
+        {
+            // Nobody sees a destroyed window, and nothing may be drawn into it.
+            s.viewable = false;
+            return s;
+        }
         if (window == 0)
             return s;
 
-        auto* x = juce::X11Symbols::getInstance();
-        XWindowAttributes attributes;
-        std::memset (&attributes, 0, sizeof (attributes));
-        // A window the server cannot tell about is taken as seen.
-        if (x->xGetWindowAttributes (display, window, &attributes) == 0)
-            return s;
+        // Every question at once, then the answers: one trip to the server.
+        auto attributesAsked = xcb_get_window_attributes (connection, window);
+        std::vector<xcb_window_t> asked { window };
+        asked.insert (asked.end(), around.begin(), around.end());
+        std::vector<std::pair<xcb_get_property_cookie_t, xcb_get_property_cookie_t>> statesAsked;
+        for (auto w : asked)
+            statesAsked.emplace_back (xcb_get_property (connection, 0, w, wmState, wmState, 0, 2),
+                                      xcb_get_property (connection, 0, w, netWmState, XCB_ATOM_ATOM, 0, 64));
 
-        s.viewable = attributes.map_state == IsViewable;
+        xcb_generic_error_t* error = nullptr;
+        auto attributes = answer (xcb_get_window_attributes_reply (connection, attributesAsked, &error), error);
+        for (const auto& [iconicAsked, hiddenAsked] : statesAsked)
+        {
+            error = nullptr;
+            const auto iconic = answer (xcb_get_property_reply (connection, iconicAsked, &error), error);
+            error = nullptr;
+            const auto hidden = answer (xcb_get_property_reply (connection, hiddenAsked, &error), error);
+            s.minimised = s.minimised || isIconic (iconic.get()) || isHidden (hidden.get());
+        }
+
+        // A window the server cannot tell about is taken as seen.
+        if (attributes == nullptr)
+            return {};
+
+        s.viewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
         s.covered = s.viewable && covered;
-        s.minimised = minimised (window)
-                   || std::any_of (around.begin(), around.end(), [this] (::Window w) { return minimised (w); });
         return s;
     }
 
     // The window manager's word: iconic (WM_STATE) or hidden (_NET_WM_STATE).
-    bool minimised (::Window w)
+    bool isIconic (const xcb_get_property_reply_t* reply) const
     {
-        auto* x = juce::X11Symbols::getInstance();
-        Atom type = 0;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
+        if (reply == nullptr || reply->type != wmState || reply->format != 32 || reply->value_len == 0)
+            return false;
+        uint32_t first = 0;
+        std::memcpy (&first, xcb_get_property_value (reply), sizeof (first));
+        return first == IconicState;
+    }
 
-        bool iconic = false;
-        if (x->xGetWindowProperty (display, w, wmState, 0, 2, False, wmState, &type, &format, &count, &after, &data)
-                == Success
-            && data != nullptr)
-        {
-            if (type == wmState && format == 32 && count > 0)
-            {
-                long first = 0;
-                std::memcpy (&first, data, sizeof (first));
-                iconic = first == IconicState;
-            }
-        }
-        if (data != nullptr)
-            x->xFree (data);
-        if (iconic)
-            return true;
-
-        data = nullptr;
-        bool hidden = false;
-        if (x->xGetWindowProperty (display, w, netWmState, 0, 64, False, XA_ATOM, &type, &format, &count, &after, &data)
-                == Success
-            && data != nullptr)
-        {
-            if (type == XA_ATOM && format == 32)
-            {
-                std::vector<long> atoms (count);
-                std::memcpy (atoms.data(), data, count * sizeof (long));
-                hidden = std::find (atoms.begin(), atoms.end(), (long) netWmStateHidden) != atoms.end();
-            }
-        }
-        if (data != nullptr)
-            x->xFree (data);
-        return hidden;
+    bool isHidden (const xcb_get_property_reply_t* reply) const
+    {
+        if (reply == nullptr || reply->type != XCB_ATOM_ATOM || reply->format != 32)
+            return false;
+        std::vector<uint32_t> atoms (reply->value_len);
+        std::memcpy (atoms.data(), xcb_get_property_value (reply), atoms.size() * sizeof (uint32_t));
+        return std::find (atoms.begin(), atoms.end(), netWmStateHidden) != atoms.end();
     }
 };
 

@@ -18,7 +18,12 @@ namespace velunk
 // A component without a window of its own counts as seen: whoever holds it
 // (a picture, a host's own drawing) paints it. So does every window where the
 // window system tells nothing (other systems than X11, or a failed question):
-// painting is the safe side.
+// painting is the safe side. A window the window system says was destroyed
+// (a host's window it sat in went first) is unseen: nothing may be drawn there.
+//
+// The windows around belong to others and may go at any moment; nothing asked
+// about them ever raises an error into the process's X error handler, which
+// in a plug-in is the host's.
 class WindowSight : private juce::ComponentMovementWatcher
 {
 public:

@@ -36,6 +36,18 @@ int ignoredXErrors()
     return xErrors.load();
 }
 
+void provideWindowManagerAtoms()
+{
+    // Kept open: a server whose last client leaves starts afresh, its atoms
+    // forgotten.
+    static Display* const keeper = XOpenDisplay (nullptr);
+    if (keeper == nullptr)
+        return;
+    for (const char* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_STATE" })
+        XInternAtom (keeper, name, False);
+    XSync (keeper, False);
+}
+
 bool hasDisplay()
 {
     if (auto* display = XOpenDisplay (nullptr))

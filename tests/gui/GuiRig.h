@@ -66,6 +66,15 @@ void installTolerantXErrorHandler();
 // X errors the tolerant handler has swallowed so far.
 int ignoredXErrors();
 
+// Gives the X server the atoms a desktop's window manager brings (its
+// protocols and WM_STATE), as long as the process lives. The framework looks
+// these up once, without creating them, when it starts; on a bare virtual
+// server it finds none and names atom None in requests that then fail (at
+// every window made, at every look whether a window is minimised), where a
+// host on a desktop sees no error. The test binary's main calls it before the
+// framework starts; without a display it does nothing.
+void provideWindowManagerAtoms();
+
 // True when an X display is reachable (DISPLAY names a running server).
 bool hasDisplay();
 

@@ -24,6 +24,11 @@ namespace
 }
 } // namespace
 
+void* frameworkConnection()
+{
+    return frameworkDisplay();
+}
+
 void roundTrip()
 {
     if (auto* display = frameworkDisplay())

@@ -10,6 +10,9 @@
 namespace velunk::rig::xconnection
 {
 
+// The framework's own connection (an Xlib Display), null before it has one.
+void* frameworkConnection();
+
 // A round trip on the framework's connection: Xlib reads everything the
 // server has sent the process so far into its queue, and nothing dispatches
 // it. Afterwards the socket holds nothing the server sent before.

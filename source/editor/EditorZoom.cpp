@@ -221,10 +221,9 @@ void VelunkEditor::fitOverlayTexts()
         shown.setBottom (
             juce::jmin (shown.getBottom(), content.getLocalPoint (noticeLine.get(), juce::Point<float>()).y));
 
-    using Overlay = velunk::CableOverlay;
-    const double fits =
-        juce::jmin (shown.getWidth() * zoom / (Overlay::suggestionWidth + 2.0f * Overlay::suggestionMargin),
-                    shown.getHeight() * zoom / (Overlay::suggestionHeight + 2.0f * Overlay::suggestionMargin));
+    namespace texts = velunk::overlayTexts;
+    const double fits = juce::jmin (shown.getWidth() * zoom / (texts::panelWidth + 2.0f * texts::panelMargin),
+                                    shown.getHeight() * zoom / (texts::panelHeight + 2.0f * texts::panelMargin));
     overlay.shownArea = shown;
     overlay.readableGrowth = (float) (zoomRule::readableScale (zoom, fits) / zoom);
 }

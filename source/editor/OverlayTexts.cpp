@@ -1,0 +1,217 @@
+#include "editor/OverlayTexts.h"
+
+#include "editor/CableOverlay.h"
+#include "editor/CaseGeometry.h"
+#include "look/Palette.h"
+#include "look/UiHelpers.h"
+
+#include <cmath>
+
+// The overlay's texts: where HINTS' panel and the module-drag label lie,
+// and how the overlay draws them.
+
+namespace velunk::overlayTexts
+{
+
+juce::Rectangle<float> PanelShape::in (juce::Rectangle<float> room, int corner) const
+{
+    const float w = size.x * growth, h = size.y * growth, margin = panelMargin * growth;
+    const bool right = corner % 2 == 1, upper = corner >= 2;
+    const float x = juce::jmax (room.getX(), right ? room.getRight() - margin - w : room.getX() + margin);
+    const float y = juce::jmax (room.getY(), upper ? room.getY() + margin : room.getBottom() - margin - h);
+    return { x, y, w, h };
+}
+
+int cornerFor (int corner, const PanelShape& shape, juce::Rectangle<float> room, juce::Point<float> pointer,
+               juce::Point<float> fixedEnd, const std::vector<juce::Point<float>>& suggested)
+{
+    // What a corner would cover: the jack the pointer is over outweighs
+    // every suggested jack's mark, which outweighs the plug at the fixed end.
+    const auto covered = [&] (int c)
+    {
+        const auto box = shape.in (room, c);
+        int cost = box.expanded (jackReach).contains (pointer) ? 100 : 0;
+        for (const auto& s : suggested)
+            cost += box.expanded (markReach).contains (s) ? 10 : 0;
+        return cost + (box.expanded (plugReach).contains (fixedEnd) ? 1 : 0);
+    };
+    int best = 0;
+    for (int c = 1; c < 4; ++c)
+        if (covered (c) < covered (best))
+            best = c;
+    // It moves only when the user comes to what it covers, not back and
+    // forth as the pointer passes.
+    if (corner < 0 || corner > 3 || covered (corner) > covered (best))
+        return best;
+    return corner;
+}
+
+float labelGrowth (juce::Rectangle<float> box)
+{
+    const float atCaseSize = caseGeometry::ghostBox ({}, 1).getHeight();
+    return box.getHeight() > 0.0f ? box.getHeight() / atCaseSize : 1.0f;
+}
+
+} // namespace velunk::overlayTexts
+
+namespace velunk
+{
+
+namespace
+{
+const juce::Colour suggestionBack { 0xFF15151A };
+const juce::Colour suggestionText { 0xFFEEEEF3 };
+const juce::String suggestionTitle { "Suggested patch points" };
+
+juce::Font titleFont()
+{
+    return uiFont (12.0f, juce::Font::bold);
+}
+
+juce::Font labelFont()
+{
+    return uiFont (11.0f, juce::Font::bold);
+}
+} // namespace
+
+juce::Rectangle<float> CableOverlay::shownRoom() const
+{
+    auto room = getLocalBounds().toFloat();
+    if (! shownArea.isEmpty())
+        room = room.getIntersection (shownArea);
+    return room;
+}
+
+juce::RectangleList<int> CableOverlay::placeSuggestions()
+{
+    const auto before = suggestionBounds;
+    if (suggestions.empty())
+    {
+        suggestionCorner = -1;
+        suggestionBounds = {};
+    }
+    else
+    {
+        const auto room = shownRoom();
+        const overlayTexts::PanelShape shape { { overlayTexts::panelWidth, overlayTexts::panelHeight },
+                                               readableGrowth };
+        std::vector<juce::Point<float>> suggested;
+        for (const auto& s : suggestions)
+            suggested.push_back (s.position);
+        suggestionCorner = overlayTexts::cornerFor (suggestionCorner, shape, room, dragLoose, dragFixed, suggested);
+        suggestionBounds = shape.in (room, suggestionCorner);
+    }
+
+    juce::RectangleList<int> moved;
+    if (before == suggestionBounds)
+        return moved;
+    // Its outline, stroked on its edge, and the outline's antialiasing.
+    const auto reach = [] (juce::Rectangle<float> box)
+    { return box.expanded (2.0f * box.getWidth() / overlayTexts::panelWidth).getSmallestIntegerContainer(); };
+    if (! before.isEmpty())
+        moved.add (reach (before));
+    if (! suggestionBounds.isEmpty())
+        moved.add (reach (suggestionBounds));
+    return moved;
+}
+
+void CableOverlay::drawSuggestions (juce::Graphics& g) const
+{
+    if (suggestions.empty())
+        return;
+
+    // Laid out at the framework's size from the panel's corner, and drawn
+    // grown about that corner where the case is drawn smaller.
+    using namespace overlayTexts;
+    const PanelShape shape { { panelWidth, panelHeight }, readableGrowth };
+    const auto at = suggestionBounds.isEmpty() ? shape.in (shownRoom(), 0) : suggestionBounds;
+    const float left = at.getX(), top = at.getY();
+    {
+        juce::Graphics::ScopedSaveState saved (g);
+        if (shape.growth != 1.0f)
+            g.addTransform (juce::AffineTransform::scale (shape.growth, shape.growth, left, top));
+
+        const juce::Rectangle<float> box (left, top, shape.size.x, shape.size.y);
+        g.setColour (suggestionBack.withAlpha (0.92f));
+        g.fillRoundedRectangle (box, 6.0f);
+        g.setColour (colours::accent.withAlpha (0.8f));
+        g.drawRoundedRectangle (box, 6.0f, 1.4f);
+
+        const float textWidth = box.getWidth() - 2.0f * textInset;
+        g.setColour (suggestionText);
+        g.setFont (titleFont());
+        g.drawText (suggestionTitle, juce::Rectangle<float> (left + textInset, top + textInset, textWidth, 18.0f),
+                    juce::Justification::centredLeft, true);
+
+        auto rows = juce::Rectangle<float> (left + textInset, top + rowsTop, textWidth,
+                                            box.getHeight() - rowsTop - rowsFoot);
+        for (const auto& s : suggestions)
+        {
+            const float rowH = juce::jmin (rows.getHeight(), 50.0f);
+            const float labelH = juce::jmin (rowH, 15.0f);
+            g.setColour (suggestionText);
+            g.setFont (labelFont());
+            g.drawText (s.label, rows.withHeight (labelH), juce::Justification::centredLeft, true);
+
+            g.setFont (uiFont (10.5f));
+            const auto textArea = juce::Rectangle<float> (rows.getX(), rows.getY() + labelH + 2.0f, rows.getWidth(),
+                                                          juce::jmax (0.0f, rowH - labelH - 4.0f))
+                                      .toNearestInt();
+            g.drawFittedText (s.text, textArea, juce::Justification::topLeft, 2);
+
+            rows.removeFromTop (rowH);
+        }
+    }
+
+    // The dots on the suggested jacks, at the case's size and over the
+    // panel, which keeps clear of them where it can.
+    g.setColour (colours::accent);
+    for (const auto& s : suggestions)
+        g.fillEllipse (s.position.x - 4.0f, s.position.y - 4.0f, 8.0f, 8.0f);
+}
+
+juce::RectangleList<int> CableOverlay::moduleDragReach() const
+{
+    juce::RectangleList<int> reach;
+    if (! moduleDragOn)
+        return reach;
+    // Each outline is stroked on its edge: the slot mark's 2.5 wide, the
+    // label's 1.5 times its growth.
+    if (targetBounds.getWidth() > 0.0f && targetBounds.getHeight() > 0.0f)
+        reach.add (targetBounds.expanded (3.0f).getSmallestIntegerContainer());
+    if (! ghostBounds.isEmpty())
+        reach.add (ghostBounds.expanded (2.0f * overlayTexts::labelGrowth (ghostBounds)).getSmallestIntegerContainer());
+    return reach;
+}
+
+void CableOverlay::drawModuleDrag (juce::Graphics& g) const
+{
+    if (targetBounds.getWidth() > 0.0f && targetBounds.getHeight() > 0.0f)
+    {
+        g.setColour (colours::accent.withAlpha (0.15f));
+        g.fillRoundedRectangle (targetBounds, 4.0f);
+        g.setColour (colours::accent);
+        g.drawRoundedRectangle (targetBounds, 4.0f, 2.5f);
+    }
+
+    // The label is laid out at the framework's size and drawn grown about
+    // its corner, as the suggestion panel is.
+    juce::Graphics::ScopedSaveState saved (g);
+    auto ghost = ghostBounds;
+    const float growth = overlayTexts::labelGrowth (ghostBounds);
+    if (growth != 1.0f)
+    {
+        g.addTransform (juce::AffineTransform::scale (growth, growth, ghost.getX(), ghost.getY()));
+        ghost.setSize (ghost.getWidth() / growth, ghost.getHeight() / growth);
+    }
+
+    g.setColour (overRemove ? invalidRed.withAlpha (0.88f) : colours::panel.withAlpha (0.85f));
+    g.fillRoundedRectangle (ghost, 4.0f);
+    g.setColour (overRemove ? juce::Colours::white : colours::text);
+    g.drawRoundedRectangle (ghost, 4.0f, 1.5f);
+
+    g.setFont (uiFont (12.0f, juce::Font::bold));
+    g.drawText (overRemove ? juce::String ("REMOVE") : ghostLabel, ghost, juce::Justification::centred, true);
+}
+
+} // namespace velunk

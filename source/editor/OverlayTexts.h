@@ -1,0 +1,56 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <vector>
+
+// Where the cable overlay's texts lie: HINTS' panel of suggested patch points
+// in a corner of the part of the case the editor shows, and the label that
+// follows a dragged module. Each is laid out at the framework's size and
+// drawn `growth` times its case size, so that it reads on a case drawn
+// small. All in case coordinates and apart from any component; the overlay
+// places and draws with these, and the tests check them as plain functions.
+namespace velunk::overlayTexts
+{
+
+// The panel whole: a title, then each suggestion's label and explanation.
+constexpr float panelWidth = 520.0f;
+constexpr float panelHeight = 204.0f;
+constexpr float panelMargin = 14.0f; // kept from the edges of what is shown, grown with it
+
+// Where the texts lie within the panel: the title from its top-left
+// corner, the suggestions' rows below it, with room kept beneath them.
+constexpr float textInset = 12.0f;
+constexpr float rowsTop = 38.0f;
+constexpr float rowsFoot = 12.0f;
+
+// What the user must keep in sight, at the case's size: the jack under the
+// pointer reaches this far from the point on it, a suggested jack's mark
+// this far from its centre, the plug at the cable's fixed end this far.
+constexpr float jackReach = 40.0f;
+constexpr float markReach = 17.0f;
+constexpr float plugReach = 10.0f;
+
+struct PanelShape
+{
+    juce::Point<float> size { panelWidth, panelHeight }; // at the framework's size
+    float growth = 1.0f;                                 // drawn this many times its case size
+
+    // Its box in a corner of the room: 0 lower left, 1 lower right, 2 upper
+    // left, 3 upper right. Where the room is smaller than the panel, its
+    // title stays in view.
+    juce::Rectangle<float> in (juce::Rectangle<float> room, int corner) const;
+};
+
+// The corner the panel keeps or takes while a cable is dragged (`corner` is
+// the one it lies in, -1 before it is placed): it keeps its corner while
+// that covers no more than another would of what the user must see: the
+// jack under the pointer first, then the suggested jacks, then the plug at
+// the fixed end; the lower left first of equals.
+int cornerFor (int corner, const PanelShape& shape, juce::Rectangle<float> room, juce::Point<float> pointer,
+               juce::Point<float> fixedEnd, const std::vector<juce::Point<float>>& suggested);
+
+// How many times its case size a module-drag label box is drawn.
+float labelGrowth (juce::Rectangle<float> box);
+
+} // namespace velunk::overlayTexts

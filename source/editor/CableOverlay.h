@@ -122,8 +122,9 @@ public:
     float readableGrowth = 1.0f;
 
     // Places the suggestion panel for the running drag in a corner of the
-    // shown area, clear of what the user must see (overlayTexts::cornerFor).
-    // Returns its old and new area, to repaint, when it moved.
+    // shown area, clear of what the user must see (overlayTexts::cornerFor):
+    // it moves only when the pointer reaches it. Returns its old and new
+    // area, to repaint, when it moved.
     juce::RectangleList<int> placeSuggestions();
     juce::Rectangle<float> suggestionBounds; // where the panel lies; empty without suggestions
 

@@ -22,28 +22,57 @@ juce::Rectangle<float> PanelShape::in (juce::Rectangle<float> room, int corner) 
     return { x, y, w, h };
 }
 
+bool reaches (juce::Rectangle<float> box, juce::Point<float> pointer, const std::vector<juce::Point<float>>& suggested)
+{
+    if (box.expanded (jackReach).contains (pointer))
+        return true;
+    for (const auto& s : suggested)
+        if (s.getDistanceFrom (pointer) <= jackReach && box.expanded (markReach).contains (s))
+            return true;
+    return false;
+}
+
 int cornerFor (int corner, const PanelShape& shape, juce::Rectangle<float> room, juce::Point<float> pointer,
                juce::Point<float> fixedEnd, const std::vector<juce::Point<float>>& suggested)
 {
-    // What a corner would cover: the jack the pointer is over outweighs
-    // every suggested jack's mark, which outweighs the plug at the fixed end.
-    const auto covered = [&] (int c)
+    // What a corner covers of what the user must see besides the pointer:
+    // every suggested jack's mark outweighs the plug at the fixed end.
+    const auto covers = [&] (int c)
     {
         const auto box = shape.in (room, c);
-        int cost = box.expanded (jackReach).contains (pointer) ? 100 : 0;
+        int cost = box.expanded (plugReach).contains (fixedEnd) ? 1 : 0;
         for (const auto& s : suggested)
             cost += box.expanded (markReach).contains (s) ? 10 : 0;
-        return cost + (box.expanded (plugReach).contains (fixedEnd) ? 1 : 0);
+        return cost;
     };
-    int best = 0;
-    for (int c = 1; c < 4; ++c)
-        if (covered (c) < covered (best))
-            best = c;
-    // It moves only when the user comes to what it covers, not back and
-    // forth as the pointer passes.
-    if (corner < 0 || corner > 3 || covered (corner) > covered (best))
+
+    if (corner < 0 || corner > 3)
+    {
+        const auto cost = [&] (int c)
+        { return (shape.in (room, c).expanded (jackReach).contains (pointer) ? 100 : 0) + covers (c); };
+        int best = 0;
+        for (int c = 1; c < 4; ++c)
+            if (cost (c) < cost (best))
+                best = c;
         return best;
-    return corner;
+    }
+
+    if (! reaches (shape.in (room, corner), pointer, suggested))
+        return corner;
+    const auto away = [&] (int c)
+    {
+        const auto box = shape.in (room, c);
+        return box.getConstrainedPoint (pointer).getDistanceFrom (pointer);
+    };
+    int best = corner;
+    for (int c = 0; c < 4; ++c)
+    {
+        if (c == corner || reaches (shape.in (room, c), pointer, suggested))
+            continue;
+        if (best == corner || covers (c) < covers (best) || (covers (c) == covers (best) && away (c) > away (best)))
+            best = c;
+    }
+    return best;
 }
 
 float labelGrowth (juce::Rectangle<float> box)

@@ -42,11 +42,19 @@ struct PanelShape
     juce::Rectangle<float> in (juce::Rectangle<float> room, int corner) const;
 };
 
+// Whether the pointer has reached a panel lying in `box`: the jack under the
+// pointer, or a suggested jack the pointer comes to, lies under it.
+bool reaches (juce::Rectangle<float> box, juce::Point<float> pointer, const std::vector<juce::Point<float>>& suggested);
+
 // The corner the panel keeps or takes while a cable is dragged (`corner` is
-// the one it lies in, -1 before it is placed): it keeps its corner while
-// that covers no more than another would of what the user must see: the
-// jack under the pointer first, then the suggested jacks, then the plug at
-// the fixed end; the lower left first of equals.
+// the one it lies in, -1 before it is placed). Placed, it takes the corner
+// that covers least of what the user must see: the jack under the pointer
+// first, then the suggested jacks, then the plug at the fixed end; the lower
+// left first of equals. It moves only when the pointer reaches it, to the
+// corner clear of the pointer that covers fewest suggested jacks, then not
+// the fixed end, then lies farthest from the pointer; and stays while no
+// corner is clear. So it goes nowhere as the pointer passes by, or because
+// of the fixed end alone.
 int cornerFor (int corner, const PanelShape& shape, juce::Rectangle<float> room, juce::Point<float> pointer,
                juce::Point<float> fixedEnd, const std::vector<juce::Point<float>>& suggested);
 

@@ -10,6 +10,7 @@
 #include "gui/TextsDrawn.h"
 
 #include <editor/CaseGeometry.h>
+#include <editor/OverlayTexts.h>
 #include <editor/PluginEditor.h>
 #include <frame/Ports.h>
 #include <processor/PluginProcessor.h>
@@ -120,6 +121,20 @@ struct ReadableOverlay : rig::ShownCaseTest
             }
         }
         expectReadable (panel);
+    }
+};
+
+// Program 0 as a first start on a 1366 x 768 screen shows it.
+struct FirstStartOnLaptop : ReadableOverlay
+{
+    static constexpr double zoom = 0.401;
+
+    void SetUp() override
+    {
+        processor.applyPreset (0);
+        ReadableOverlay::SetUp();
+        editor->setZoom (zoom);
+        dispatch();
     }
 };
 
@@ -244,6 +259,114 @@ TEST_F (ReadableOverlay, ModuleDragLabelReadsAtEveryZoom)
         dispatch();
         EXPECT_FALSE (editor->overlay.moduleDragOn);
     }
+}
+
+// A cable pulled from the Waveform Reactor's free output, whose plug lies
+// under the panel's upper left corner: the pointer going back and forth
+// across the edge of the panel's reach moves it once at most, and a sweep
+// along the lower panels' edge moves it only where the pointer reaches it.
+TEST_F (FirstStartOnLaptop, PanelMovesOnlyWhereThePointerReachesIt)
+{
+    ASSERT_TRUE (editor->hintsButton.getToggleState());
+    const auto cables = processor.graph.copyCables();
+    Jack* from = nullptr;
+    for (auto* jack : editor->jacks)
+        if (jack->dir == Jack::output && processor.keyForIndex (jack->module).startsWith ("osc") && jack->isShowing()
+            && std::none_of (cables.begin(), cables.end(),
+                             [jack] (const velunk::Cable& c)
+                             { return c.srcModule == jack->module && c.srcPort == jack->port; }))
+        {
+            from = jack;
+            break;
+        }
+    ASSERT_NE (from, nullptr);
+
+    auto mouse = mouseOn (*editor);
+    const auto start = editor->getLocalPoint (from, from->plugPoint());
+    mouse.press (start);
+    mouse.drag (start + juce::Point<float> (0.0f, 40.0f));
+    dispatch();
+    ASSERT_FALSE (editor->overlay.suggestions.empty());
+
+    // It begins in the lower left; the upper left, the same box mirrored,
+    // holds the plug the cable hangs from.
+    const auto inView = shownInEditor();
+    const auto lowerLeft = panelInEditor();
+    ASSERT_LT (std::abs (lowerLeft.getBottom() - inView.getBottom()), std::abs (lowerLeft.getY() - inView.getY()));
+    ASSERT_LT (std::abs (lowerLeft.getX() - inView.getX()), std::abs (lowerLeft.getRight() - inView.getRight()));
+    const auto upperLeft = lowerLeft.withY (inView.getY() + inView.getBottom() - lowerLeft.getBottom());
+    ASSERT_TRUE (upperLeft.contains (start)) << start.toString() << " outside " << upperLeft.toString();
+
+    // What the pointer reaches: the jack under it, or a suggested jack's
+    // mark it comes to, in the editor's pixels.
+    const float scale = (float) zoom;
+    const float reach = velunk::overlayTexts::jackReach * scale;
+    const auto reaches = [&] (juce::Rectangle<float> panel, juce::Point<float> pointer)
+    {
+        if (panel.expanded (reach).contains (pointer))
+            return true;
+        for (const auto& s : editor->overlay.suggestions)
+        {
+            const auto dot = editor->getLocalPoint (&editor->content, s.position);
+            if (dot.getDistanceFrom (pointer) <= reach
+                && panel.expanded (velunk::overlayTexts::markReach * scale).contains (dot))
+                return true;
+        }
+        return false;
+    };
+
+    {
+        SCOPED_TRACE ("back and forth across the edge of its reach");
+        const float edge = lowerLeft.getRight() + reach, y = lowerLeft.getCentreY();
+        int moves = 0;
+        for (int crossing = 0; crossing < 6; ++crossing)
+        {
+            const auto before = panelInEditor();
+            mouse.drag ({ edge + (crossing % 2 == 0 ? -6.0f : 6.0f), y });
+            dispatch();
+            moves += panelInEditor() != before ? 1 : 0;
+        }
+        EXPECT_LE (moves, 1);
+    }
+    mouse.drag (start);
+    mouse.release (start);
+    dispatch();
+
+    mouse.press (start);
+    mouse.drag (start + juce::Point<float> (0.0f, 40.0f));
+    dispatch();
+    ASSERT_EQ (panelInEditor(), lowerLeft);
+
+    {
+        SCOPED_TRACE ("along the lower panels' edge and back");
+        const auto lowestRow = velunk::caseGeometry::slotBounds ((editor->content.rows - 1)
+                                                                     * velunk::caseGeometry::slotsPerRow,
+                                                                 1, 0);
+        const float y =
+            editor->getLocalPoint (&editor->content, juce::Point<float> (0.0f, (float) lowestRow.getBottom())).y;
+        int moves = 0;
+        for (int step = 0; step <= 400; ++step)
+        {
+            const float along = (float) (step <= 200 ? step : 400 - step) / 200.0f;
+            const juce::Point<float> pointer (inView.getX() + 2.0f + along * (inView.getWidth() - 4.0f), y);
+            const auto before = panelInEditor();
+            mouse.drag (pointer);
+            dispatch();
+            if (panelInEditor() != before)
+            {
+                ++moves;
+                EXPECT_TRUE (reaches (before, pointer))
+                    << "moved from " << before.toString() << " with the pointer at " << pointer.toString();
+                EXPECT_FALSE (reaches (panelInEditor(), pointer));
+            }
+        }
+        EXPECT_GE (moves, 1) << "the pointer passed under it";
+    }
+
+    mouse.drag (start);
+    mouse.release (start);
+    dispatch();
+    EXPECT_EQ (processor.graph.copyCables(), cables);
 }
 
 } // namespace

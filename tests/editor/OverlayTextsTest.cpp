@@ -1,0 +1,87 @@
+// Where the cable overlay's texts lie, as plain functions: HINTS' panel keeps
+// its corner until the pointer reaches it.
+
+#include "editor/OverlayTexts.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace texts = velunk::overlayTexts;
+
+namespace
+{
+
+// The case a first start on a 1366 x 768 screen shows whole (zoom 0.401), in
+// case units, and how many times its case size the overlay draws its texts
+// there: the framework's size.
+const juce::Rectangle<float> laptopCase { 0.0f, 0.0f, 2036.0f, 1830.0f };
+constexpr float laptopGrowth = 1.0f / 0.401f;
+
+TEST (SuggestionPanel, KeepsItsCornerUntilThePointerReachesIt)
+{
+    texts::PanelShape shape;
+    shape.growth = laptopGrowth;
+    const auto box = [&] (int corner) { return shape.in (laptopCase, corner); };
+
+    // The plug the cable hangs from lies under the upper left corner, a
+    // suggested jack under the upper right, another in the open.
+    const auto fixedEnd = box (2).getCentre();
+    const std::vector<juce::Point<float>> suggested { box (3).getCentre(), laptopCase.getCentre() };
+    const auto place = [&] (int corner, juce::Point<float> pointer)
+    { return texts::cornerFor (corner, shape, laptopCase, pointer, fixedEnd, suggested); };
+
+    // Placed as the drag begins, with the pointer on the fixed end: the lower left.
+    EXPECT_EQ (place (-1, fixedEnd), 0);
+
+    {
+        SCOPED_TRACE ("back and forth across the edge of its reach");
+        int corner = 0, moves = 0;
+        const float edge = box (0).getRight() + texts::jackReach;
+        for (int crossing = 0; crossing < 8; ++crossing)
+        {
+            const int next = place (corner, { edge + (crossing % 2 == 0 ? -15.0f : 15.0f), box (0).getCentreY() });
+            moves += next != corner ? 1 : 0;
+            corner = next;
+        }
+        EXPECT_EQ (moves, 1);
+        // The pointer reached both lower corners: of the upper ones, the
+        // fixed end's outweighs none of a suggested jack's.
+        EXPECT_EQ (corner, 2);
+    }
+
+    {
+        SCOPED_TRACE ("along the lower edge and back");
+        int corner = place (-1, fixedEnd), moves = 0;
+        for (int step = 0; step <= 200; ++step)
+        {
+            const float along = (float) (step <= 100 ? step : 200 - step) / 100.0f;
+            const juce::Point<float> pointer (laptopCase.getX() + along * laptopCase.getWidth(),
+                                              laptopCase.getBottom() - 30.0f);
+            const int next = place (corner, pointer);
+            if (next != corner)
+            {
+                ++moves;
+                EXPECT_TRUE (texts::reaches (box (corner), pointer, suggested)) << pointer.toString();
+                EXPECT_FALSE (texts::reaches (box (next), pointer, suggested)) << pointer.toString();
+            }
+            corner = next;
+        }
+        EXPECT_GE (moves, 1);
+    }
+
+    // Reached in one lower corner alone, it takes the other, which covers
+    // nothing, over the fixed end's.
+    EXPECT_EQ (place (0, { box (0).getX() + 20.0f, box (0).getCentreY() }), 1);
+    // A suggested jack the pointer comes to, under the panel's edge, reaches it.
+    const auto atEdge = box (1).getTopLeft() + juce::Point<float> (-texts::markReach + 1.0f, 200.0f);
+    const std::vector<juce::Point<float>> onEdge { atEdge };
+    EXPECT_TRUE (texts::reaches (box (1), atEdge + juce::Point<float> (-texts::jackReach + 1.0f, 0.0f), onEdge));
+
+    // Where every corner covers the pointer, it stays.
+    const juce::Rectangle<float> narrow { 0.0f, 0.0f, 600.0f, 300.0f };
+    const texts::PanelShape whole;
+    EXPECT_EQ (texts::cornerFor (1, whole, narrow, narrow.getCentre(), fixedEnd, {}), 1);
+}
+
+} // namespace

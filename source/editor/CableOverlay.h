@@ -114,8 +114,8 @@ public:
     // The red of a place a cable or a module cannot go.
     inline static const juce::Colour invalidRed { 0xFFB43A32 };
 
-    // Where the suggestion panel may lie: the part of the case the editor
-    // shows (empty: the whole layer). And how many times its case size the
+    // Where the suggestion panel and the module-drag label may lie: the
+    // part of the case the editor shows (empty: the whole layer). And how many times its case size the
     // panel and the module-drag label are drawn, so that their text reads on
     // a case drawn small; 1 at zoom 1 and above. The editor sets both.
     juce::Rectangle<float> shownArea;
@@ -127,6 +127,9 @@ public:
     // area, to repaint, when it moved.
     juce::RectangleList<int> placeSuggestions();
     juce::Rectangle<float> suggestionBounds; // where the panel lies; empty without suggestions
+
+    // The module-drag label's box for a pointer, whole inside the shown area.
+    juce::Rectangle<float> dragLabelAt (juce::Point<float> pointer, int width) const;
 
     // What the module-drag label and the slot mark reach, to repaint.
     juce::RectangleList<int> moduleDragReach() const;

@@ -75,6 +75,18 @@ int cornerFor (int corner, const PanelShape& shape, juce::Rectangle<float> room,
     return best;
 }
 
+juce::Rectangle<float> labelBox (juce::Point<float> pointer, int width, float growth, juce::Rectangle<float> room)
+{
+    if (room.isEmpty())
+        return caseGeometry::ghostBox (pointer, width, growth);
+    const auto atCaseSize = caseGeometry::ghostBox ({}, width);
+    const float holds = juce::jmin (room.getWidth() / atCaseSize.getWidth(), room.getHeight() / atCaseSize.getHeight());
+    const auto box = caseGeometry::ghostBox (pointer, width, juce::jlimit (juce::jmin (1.0f, growth), growth, holds));
+    const float x = juce::jmax (room.getX(), juce::jmin (box.getX(), room.getRight() - box.getWidth()));
+    const float y = juce::jmax (room.getY(), juce::jmin (box.getY(), room.getBottom() - box.getHeight()));
+    return box.withPosition (x, y);
+}
+
 float labelGrowth (juce::Rectangle<float> box)
 {
     const float atCaseSize = caseGeometry::ghostBox ({}, 1).getHeight();
@@ -197,6 +209,11 @@ void CableOverlay::drawSuggestions (juce::Graphics& g) const
     g.setColour (colours::accent);
     for (const auto& s : suggestions)
         g.fillEllipse (s.position.x - 4.0f, s.position.y - 4.0f, 8.0f, 8.0f);
+}
+
+juce::Rectangle<float> CableOverlay::dragLabelAt (juce::Point<float> pointer, int width) const
+{
+    return overlayTexts::labelBox (pointer, width, readableGrowth, shownRoom());
 }
 
 juce::RectangleList<int> CableOverlay::moduleDragReach() const

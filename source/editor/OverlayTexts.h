@@ -58,7 +58,13 @@ bool reaches (juce::Rectangle<float> box, juce::Point<float> pointer, const std:
 int cornerFor (int corner, const PanelShape& shape, juce::Rectangle<float> room, juce::Point<float> pointer,
                juce::Point<float> fixedEnd, const std::vector<juce::Point<float>>& suggested);
 
-// How many times its case size a module-drag label box is drawn.
+// The label that follows a module `width` slots wide, drawn at `growth`
+// about the pointer (caseGeometry::ghostBox), shifted in from any edge of
+// the room it would cross, and drawn smaller where the room cannot hold it,
+// never smaller than the case.
+juce::Rectangle<float> labelBox (juce::Point<float> pointer, int width, float growth, juce::Rectangle<float> room);
+
+// How many times its case size a label box is drawn.
 float labelGrowth (juce::Rectangle<float> box);
 
 } // namespace velunk::overlayTexts

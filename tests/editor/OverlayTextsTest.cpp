@@ -1,6 +1,8 @@
 // Where the cable overlay's texts lie, as plain functions: HINTS' panel keeps
-// its corner until the pointer reaches it.
+// its corner until the pointer reaches it, and the label that follows a
+// dragged module stays whole inside the case the editor shows.
 
+#include "editor/CaseGeometry.h"
 #include "editor/OverlayTexts.h"
 
 #include <gtest/gtest.h>
@@ -82,6 +84,55 @@ TEST (SuggestionPanel, KeepsItsCornerUntilThePointerReachesIt)
     const juce::Rectangle<float> narrow { 0.0f, 0.0f, 600.0f, 300.0f };
     const texts::PanelShape whole;
     EXPECT_EQ (texts::cornerFor (1, whole, narrow, narrow.getCentre(), fixedEnd, {}), 1);
+}
+
+TEST (DragLabel, StaysWholeInsideTheRoom)
+{
+    const auto& room = laptopCase;
+    const struct
+    {
+        const char* what;
+        juce::Point<float> pointer;
+    } table[] = {
+        { "in the middle", room.getCentre() },
+        { "at the right edge", { room.getRight() - 10.0f, 900.0f } },
+        { "at the lower edge", { 900.0f, room.getBottom() - 10.0f } },
+        { "in the lower right corner", room.getBottomRight() - juce::Point<float> (4.0f, 4.0f) },
+        { "beyond the upper left", room.getTopLeft() - juce::Point<float> (60.0f, 60.0f) },
+    };
+    for (const int width : { 1, 2 })
+        for (const auto& row : table)
+        {
+            SCOPED_TRACE (juce::String (row.what) + ", " + juce::String (width) + " slots wide");
+            const auto free = velunk::caseGeometry::ghostBox (row.pointer, width, laptopGrowth);
+            const auto box = texts::labelBox (row.pointer, width, laptopGrowth, room);
+            EXPECT_TRUE (room.contains (box)) << box.toString();
+            EXPECT_EQ (box.getWidth(), free.getWidth());
+            EXPECT_EQ (box.getHeight(), free.getHeight());
+            EXPECT_FLOAT_EQ (texts::labelGrowth (box), laptopGrowth);
+            // Shifted in only from the edges it would cross.
+            if (room.contains (free))
+            {
+                EXPECT_EQ (box, free);
+            }
+            if (free.getX() >= room.getX() && free.getRight() <= room.getRight())
+            {
+                EXPECT_EQ (box.getX(), free.getX());
+            }
+            if (free.getY() >= room.getY() && free.getBottom() <= room.getBottom())
+            {
+                EXPECT_EQ (box.getY(), free.getY());
+            }
+        }
+
+    // A room too small for it: drawn as large as the room holds, never
+    // smaller than the case.
+    const juce::Rectangle<float> small { 100.0f, 50.0f, 200.0f, 100.0f };
+    const auto shrunk = texts::labelBox (small.getBottomRight(), 1, 2.5f, small);
+    EXPECT_FLOAT_EQ (texts::labelGrowth (shrunk), 1.25f);
+    EXPECT_TRUE (small.contains (shrunk)) << shrunk.toString();
+    const juce::Rectangle<float> tiny { 0.0f, 0.0f, 100.0f, 50.0f };
+    EXPECT_FLOAT_EQ (texts::labelGrowth (texts::labelBox ({ 50.0f, 25.0f }, 1, 2.5f, tiny)), 1.0f);
 }
 
 } // namespace

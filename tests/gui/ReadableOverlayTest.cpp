@@ -369,4 +369,54 @@ TEST_F (FirstStartOnLaptop, PanelMovesOnlyWhereThePointerReachesIt)
     EXPECT_EQ (processor.graph.copyCables(), cables);
 }
 
+// The label that follows a module stays whole inside the case the editor
+// shows where the pointer takes it to the right-most column, the bottom row
+// or both.
+TEST_F (ReadableOverlay, ModuleDragLabelStaysWholeAtTheCasesEdges)
+{
+    editor->setZoom (0.4);
+    editor->drawerViewport.setViewPosition (0, 0);
+    dispatch();
+
+    ASSERT_FALSE (editor->tiles.empty());
+    auto& tile = *editor->tiles.front();
+    const auto grip = editor->getLocalPoint (&tile, tile.getLocalBounds().getCentre().toFloat());
+    const auto lastSlot = editor->content.rows * velunk::caseGeometry::slotsPerRow - 1;
+    const auto corner =
+        velunk::caseGeometry::slotBounds (lastSlot, 1, velunk::caseGeometry::gridLeft (editor->shelfOpen)).toFloat();
+    const auto rightColumn = velunk::caseGeometry::slotBounds (velunk::caseGeometry::slotsPerRow - 1, 1,
+                                                               velunk::caseGeometry::gridLeft (editor->shelfOpen))
+                                 .toFloat();
+    const auto bottomRow = velunk::caseGeometry::slotBounds (lastSlot + 1 - velunk::caseGeometry::slotsPerRow, 1,
+                                                             velunk::caseGeometry::gridLeft (editor->shelfOpen))
+                               .toFloat();
+    const struct
+    {
+        const char* where;
+        juce::Point<float> at; // case coordinates
+    } table[] = {
+        { "right-most column", { rightColumn.getRight() - 8.0f, rightColumn.getCentreY() } },
+        { "bottom row", { bottomRow.getCentreX(), bottomRow.getBottom() - 8.0f } },
+        { "both", corner.getBottomRight() - juce::Point<float> (8.0f, 8.0f) },
+    };
+
+    auto mouse = mouseOn (*editor);
+    mouse.press (grip);
+    for (const auto& row : table)
+    {
+        SCOPED_TRACE (row.where);
+        mouse.drag (editor->getLocalPoint (&editor->content, row.at));
+        dispatch();
+        ASSERT_TRUE (editor->overlay.moduleDragOn);
+        EXPECT_FALSE (editor->overlay.targetBounds.isEmpty()) << "over a slot";
+        const auto label = editor->getLocalArea (&editor->content, editor->overlay.ghostBounds);
+        EXPECT_TRUE (shownInEditor().contains (label)) << label.toString() << " in " << shownInEditor().toString();
+        expectReadable (label);
+    }
+    mouse.drag (grip);
+    mouse.release (grip);
+    dispatch();
+    EXPECT_FALSE (editor->overlay.moduleDragOn);
+}
+
 } // namespace

@@ -114,19 +114,22 @@ public:
     // The red of a place a cable or a module cannot go.
     inline static const juce::Colour invalidRed { 0xFFB43A32 };
 
-    // Where the suggestion panel and the module-drag label may lie: the
-    // part of the case the editor shows (empty: the whole layer). And how many times its case size the
-    // panel and the module-drag label are drawn, so that their text reads on
+    // Where the suggestion panel and the module-drag label may lie: the part
+    // of the case the editor shows (empty: the whole layer). And how many
+    // times its case size each is drawn at most, so that its text reads on
     // a case drawn small; 1 at zoom 1 and above. The editor sets both.
+    // Where the room is too small, each takes less (OverlayTexts.h).
     juce::Rectangle<float> shownArea;
     float readableGrowth = 1.0f;
 
     // Places the suggestion panel for the running drag in a corner of the
-    // shown area, clear of what the user must see (overlayTexts::cornerFor):
-    // it moves only when the pointer reaches it. Returns its old and new
-    // area, to repaint, when it moved.
+    // shown area, whole or compact as the room allows, clear of what the
+    // user must see (overlayTexts::cornerFor): it moves only when the
+    // pointer reaches it. Returns its old and new area, to repaint, when it
+    // moved.
     juce::RectangleList<int> placeSuggestions();
-    juce::Rectangle<float> suggestionBounds; // where the panel lies; empty without suggestions
+    juce::Rectangle<float> suggestionBounds;  // where the panel lies; empty without suggestions
+    overlayTexts::PanelShape suggestionShape; // its form and growth there
 
     // The module-drag label's box for a pointer, whole inside the shown area.
     juce::Rectangle<float> dragLabelAt (juce::Point<float> pointer, int width) const;
@@ -175,6 +178,8 @@ private:
 
     // The layer's part the editor shows, where the panel and the label lie.
     juce::Rectangle<float> shownRoom() const;
+    // The compact panel's size at the framework's size: as wide as its texts.
+    juce::Point<float> compactSuggestionSize() const;
     int suggestionCorner = -1; // the corner the panel keeps during a drag; -1 before it is placed
 
     // A cable's strokes as outlines, made for its ends and the display's

@@ -221,11 +221,9 @@ void VelunkEditor::fitOverlayTexts()
         shown.setBottom (
             juce::jmin (shown.getBottom(), content.getLocalPoint (noticeLine.get(), juce::Point<float>()).y));
 
-    namespace texts = velunk::overlayTexts;
-    const double fits = juce::jmin (shown.getWidth() * zoom / (texts::panelWidth + 2.0f * texts::panelMargin),
-                                    shown.getHeight() * zoom / (texts::panelHeight + 2.0f * texts::panelMargin));
+    // Each text takes what the room leaves it in the overlay itself.
     overlay.shownArea = shown;
-    overlay.readableGrowth = (float) (zoomRule::readableScale (zoom, fits) / zoom);
+    overlay.readableGrowth = (float) (zoomRule::readableScale (zoom) / zoom);
 }
 
 void VelunkEditor::resized()

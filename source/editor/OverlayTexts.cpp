@@ -22,6 +22,25 @@ juce::Rectangle<float> PanelShape::in (juce::Rectangle<float> room, int corner) 
     return { x, y, w, h };
 }
 
+PanelShape shapeIn (juce::Rectangle<float> room, float growth, juce::Point<float> compactSize)
+{
+    // Two of it with the reach of the jack under the pointer to either side
+    // between them: a pointer anywhere is clear of one corner or another.
+    const auto leavesSight = [room, growth] (juce::Point<float> size)
+    {
+        return 2.0f * (size.x + panelMargin) * growth + 2.0f * jackReach <= room.getWidth()
+            || 2.0f * (size.y + panelMargin) * growth + 2.0f * jackReach <= room.getHeight();
+    };
+    const juce::Point<float> whole { panelWidth, panelHeight };
+    if (leavesSight (whole))
+        return { whole, false, growth };
+    if (leavesSight (compactSize))
+        return { compactSize, true, growth };
+    const float holds = juce::jmin (room.getWidth() / (compactSize.x + 2.0f * panelMargin),
+                                    room.getHeight() / (compactSize.y + 2.0f * panelMargin));
+    return { compactSize, true, juce::jlimit (juce::jmin (1.0f, growth), growth, holds) };
+}
+
 bool reaches (juce::Rectangle<float> box, juce::Point<float> pointer, const std::vector<juce::Point<float>>& suggested)
 {
     if (box.expanded (jackReach).contains (pointer))
@@ -123,9 +142,22 @@ juce::Rectangle<float> CableOverlay::shownRoom() const
     return room;
 }
 
+juce::Point<float> CableOverlay::compactSuggestionSize() const
+{
+    using namespace overlayTexts;
+    float widest = titleFont().getStringWidthFloat (suggestionTitle);
+    for (const auto& s : suggestions)
+        widest = juce::jmax (widest, labelFont().getStringWidthFloat (s.label));
+    // A little to spare, so that no text is cut by a rounding.
+    const float width = juce::jmin (panelWidth, std::ceil (widest) + 2.0f * textInset + 4.0f);
+    const auto lines = (float) juce::jmax ((size_t) 1, suggestions.size());
+    return { width, rowsTop + compactPitch * lines + rowsFoot };
+}
+
 juce::RectangleList<int> CableOverlay::placeSuggestions()
 {
     const auto before = suggestionBounds;
+    const float grownBefore = suggestionShape.growth;
     if (suggestions.empty())
     {
         suggestionCorner = -1;
@@ -134,25 +166,23 @@ juce::RectangleList<int> CableOverlay::placeSuggestions()
     else
     {
         const auto room = shownRoom();
-        const overlayTexts::PanelShape shape { { overlayTexts::panelWidth, overlayTexts::panelHeight },
-                                               readableGrowth };
+        suggestionShape = overlayTexts::shapeIn (room, readableGrowth, compactSuggestionSize());
         std::vector<juce::Point<float>> suggested;
         for (const auto& s : suggestions)
             suggested.push_back (s.position);
-        suggestionCorner = overlayTexts::cornerFor (suggestionCorner, shape, room, dragLoose, dragFixed, suggested);
-        suggestionBounds = shape.in (room, suggestionCorner);
+        suggestionCorner = overlayTexts::cornerFor (suggestionCorner, suggestionShape, room, dragLoose, dragFixed,
+                                                    suggested);
+        suggestionBounds = suggestionShape.in (room, suggestionCorner);
     }
 
     juce::RectangleList<int> moved;
     if (before == suggestionBounds)
         return moved;
     // Its outline, stroked on its edge, and the outline's antialiasing.
-    const auto reach = [] (juce::Rectangle<float> box)
-    { return box.expanded (2.0f * box.getWidth() / overlayTexts::panelWidth).getSmallestIntegerContainer(); };
     if (! before.isEmpty())
-        moved.add (reach (before));
+        moved.add (before.expanded (2.0f * grownBefore).getSmallestIntegerContainer());
     if (! suggestionBounds.isEmpty())
-        moved.add (reach (suggestionBounds));
+        moved.add (suggestionBounds.expanded (2.0f * suggestionShape.growth).getSmallestIntegerContainer());
     return moved;
 }
 
@@ -164,7 +194,7 @@ void CableOverlay::drawSuggestions (juce::Graphics& g) const
     // Laid out at the framework's size from the panel's corner, and drawn
     // grown about that corner where the case is drawn smaller.
     using namespace overlayTexts;
-    const PanelShape shape { { panelWidth, panelHeight }, readableGrowth };
+    const auto& shape = suggestionShape;
     const auto at = suggestionBounds.isEmpty() ? shape.in (shownRoom(), 0) : suggestionBounds;
     const float left = at.getX(), top = at.getY();
     {
@@ -188,18 +218,20 @@ void CableOverlay::drawSuggestions (juce::Graphics& g) const
                                             box.getHeight() - rowsTop - rowsFoot);
         for (const auto& s : suggestions)
         {
-            const float rowH = juce::jmin (rows.getHeight(), 50.0f);
+            const float rowH = shape.compact ? compactPitch : juce::jmin (rows.getHeight(), 50.0f);
             const float labelH = juce::jmin (rowH, 15.0f);
             g.setColour (suggestionText);
             g.setFont (labelFont());
             g.drawText (s.label, rows.withHeight (labelH), juce::Justification::centredLeft, true);
 
-            g.setFont (uiFont (10.5f));
-            const auto textArea = juce::Rectangle<float> (rows.getX(), rows.getY() + labelH + 2.0f, rows.getWidth(),
-                                                          juce::jmax (0.0f, rowH - labelH - 4.0f))
-                                      .toNearestInt();
-            g.drawFittedText (s.text, textArea, juce::Justification::topLeft, 2);
-
+            if (! shape.compact)
+            {
+                g.setFont (uiFont (10.5f));
+                const auto textArea = juce::Rectangle<float> (rows.getX(), rows.getY() + labelH + 2.0f, rows.getWidth(),
+                                                              juce::jmax (0.0f, rowH - labelH - 4.0f))
+                                          .toNearestInt();
+                g.drawFittedText (s.text, textArea, juce::Justification::topLeft, 2);
+            }
             rows.removeFromTop (rowH);
         }
     }

@@ -23,6 +23,8 @@ constexpr float panelMargin = 14.0f; // kept from the edges of what is shown, gr
 constexpr float textInset = 12.0f;
 constexpr float rowsTop = 38.0f;
 constexpr float rowsFoot = 12.0f;
+// The compact panel: the title and one line per suggestion, its label.
+constexpr float compactPitch = 17.0f;
 
 // What the user must keep in sight, at the case's size: the jack under the
 // pointer reaches this far from the point on it, a suggested jack's mark
@@ -34,13 +36,22 @@ constexpr float plugReach = 10.0f;
 struct PanelShape
 {
     juce::Point<float> size { panelWidth, panelHeight }; // at the framework's size
-    float growth = 1.0f;                                 // drawn this many times its case size
+    bool compact = false;
+    float growth = 1.0f; // drawn this many times its case size
 
     // Its box in a corner of the room: 0 lower left, 1 lower right, 2 upper
     // left, 3 upper right. Where the room is smaller than the panel, its
     // title stays in view.
     juce::Rectangle<float> in (juce::Rectangle<float> room, int corner) const;
 };
+
+// The shape the panel takes in the room, drawn at `growth` (what reads as
+// the menus read): whole where two of it, side by side or one above the
+// other, leave the jack under the pointer in sight between them, so that
+// wherever the pointer goes one corner keeps clear of it; else the compact
+// form (`compactSize`, at the framework's size) where it does that; else the
+// compact form as large as the room holds it, never smaller than the case.
+PanelShape shapeIn (juce::Rectangle<float> room, float growth, juce::Point<float> compactSize);
 
 // Whether the pointer has reached a panel lying in `box`: the jack under the
 // pointer, or a suggested jack the pointer comes to, lies under it.

@@ -1,6 +1,7 @@
 // Where the cable overlay's texts lie, as plain functions: HINTS' panel keeps
-// its corner until the pointer reaches it, and the label that follows a
-// dragged module stays whole inside the case the editor shows.
+// its corner until the pointer reaches it, takes a form that leaves the jack
+// under the pointer in sight wherever the room allows one, and the label that
+// follows a dragged module stays whole inside the case the editor shows.
 
 #include "editor/CaseGeometry.h"
 #include "editor/OverlayTexts.h"
@@ -19,11 +20,13 @@ namespace
 // there: the framework's size.
 const juce::Rectangle<float> laptopCase { 0.0f, 0.0f, 2036.0f, 1830.0f };
 constexpr float laptopGrowth = 1.0f / 0.401f;
+// A compact panel of three suggestions, at the framework's size.
+const juce::Point<float> compactSize { 200.0f, 101.0f };
 
 TEST (SuggestionPanel, KeepsItsCornerUntilThePointerReachesIt)
 {
-    texts::PanelShape shape;
-    shape.growth = laptopGrowth;
+    const auto shape = texts::shapeIn (laptopCase, laptopGrowth, compactSize);
+    ASSERT_FALSE (shape.compact);
     const auto box = [&] (int corner) { return shape.in (laptopCase, corner); };
 
     // The plug the cable hangs from lies under the upper left corner, a
@@ -84,6 +87,50 @@ TEST (SuggestionPanel, KeepsItsCornerUntilThePointerReachesIt)
     const juce::Rectangle<float> narrow { 0.0f, 0.0f, 600.0f, 300.0f };
     const texts::PanelShape whole;
     EXPECT_EQ (texts::cornerFor (1, whole, narrow, narrow.getCentre(), fixedEnd, {}), 1);
+}
+
+TEST (SuggestionPanel, TakesTheFormTheRoomLeavesTheTargetInSightWith)
+{
+    struct Row
+    {
+        const char* what;
+        juce::Rectangle<float> room;
+        float growth;
+        bool compact;
+        float grown;
+    };
+    const Row table[] = {
+        { "a first start on a laptop", laptopCase, laptopGrowth, false, laptopGrowth },
+        { "one row at 0.40", { 0, 0, 2036, 498 }, 2.5f, true, 2.5f },
+        { "two rows at 0.40", { 0, 0, 2036, 942 }, 2.5f, true, 2.5f },
+        { "three rows at 0.40", { 0, 0, 2036, 1386 }, 2.5f, false, 2.5f },
+        { "one row at zoom 1", { 0, 0, 2036, 498 }, 1.0f, false, 1.0f },
+        { "a laptop's view of the case at zoom 1", { 500, 300, 1358, 734 }, 1.0f, false, 1.0f },
+        // Too small to leave the target in sight: compact, as large as the
+        // room holds it, and never smaller than the case.
+        { "a room for the compact panel at 1.86", { 0, 0, 520, 240 }, 2.5f, true, 240.0f / 129.0f },
+        { "a room smaller than the case's own", { 0, 0, 150, 80 }, 2.5f, true, 1.0f },
+    };
+    for (const auto& row : table)
+    {
+        SCOPED_TRACE (row.what);
+        const auto shape = texts::shapeIn (row.room, row.growth, compactSize);
+        EXPECT_EQ (shape.compact, row.compact);
+        EXPECT_FLOAT_EQ (shape.growth, row.grown);
+        EXPECT_EQ (shape.size, row.compact ? compactSize : juce::Point<float> (texts::panelWidth, texts::panelHeight));
+        if (row.grown < row.growth)
+            continue;
+
+        // Wherever the pointer goes, one corner keeps clear of the jack under it.
+        for (float x = row.room.getX(); x <= row.room.getRight(); x += 8.0f)
+            for (float y = row.room.getY(); y <= row.room.getBottom(); y += 8.0f)
+            {
+                bool clear = false;
+                for (int corner = 0; corner < 4; ++corner)
+                    clear = clear || ! texts::reaches (shape.in (row.room, corner), { x, y }, {});
+                ASSERT_TRUE (clear) << x << ", " << y;
+            }
+    }
 }
 
 TEST (DragLabel, StaysWholeInsideTheRoom)

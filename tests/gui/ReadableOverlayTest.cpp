@@ -68,6 +68,8 @@ struct ReadableOverlay : rig::ShownCaseTest
         velunk::CableOverlay layer;
         layer.setSize (800, 400);
         layer.suggestions = from.suggestions;
+        layer.suggestionShape = from.suggestionShape;
+        layer.suggestionShape.growth = 1.0f;
         layer.dragging = ! from.suggestions.empty();
         layer.dragFixed = layer.dragLoose = { 790.0f, 390.0f };
         layer.moduleDragOn = from.moduleDragOn;
@@ -134,6 +136,20 @@ struct FirstStartOnLaptop : ReadableOverlay
         processor.applyPreset (0);
         ReadableOverlay::SetUp();
         editor->setZoom (zoom);
+        dispatch();
+    }
+};
+
+// Program 0 on a case of one row, at the zoom of a first start on a laptop:
+// an editor about 200 px high.
+struct OneRowOnLaptop : ReadableOverlay
+{
+    void SetUp() override
+    {
+        processor.applyPreset (0);
+        setCase (velunk::caseGeometry::slotsPerRow, cabinet()[velunk::stateKeys::caseModules].toString());
+        ReadableOverlay::SetUp();
+        editor->setZoom (0.4);
         dispatch();
     }
 };
@@ -417,6 +433,74 @@ TEST_F (ReadableOverlay, ModuleDragLabelStaysWholeAtTheCasesEdges)
     mouse.release (grip);
     dispatch();
     EXPECT_FALSE (editor->overlay.moduleDragOn);
+}
+
+// On a case of one row the panel cannot lie whole clear of every jack: it
+// takes a form that leaves the jack under the pointer in sight wherever a
+// cable, pulled from an output or from an input, is brought to land, and
+// its texts still read as the menus do.
+TEST_F (OneRowOnLaptop, ShortEditorLeavesTheTargetJackInSight)
+{
+    ASSERT_TRUE (editor->hintsButton.getToggleState());
+    ASSERT_LT (editor->getHeight(), 210);
+    const auto cables = processor.graph.copyCables();
+    const auto inView = shownInEditor();
+    const auto free = [&cables] (const Jack& jack)
+    {
+        return std::none_of (cables.begin(), cables.end(),
+                             [&jack] (const velunk::Cable& c)
+                             {
+                                 return jack.dir == Jack::output ? c.srcModule == jack.module && c.srcPort == jack.port
+                                                                 : c.dstModule == jack.module && c.dstPort == jack.port;
+                             });
+    };
+    const auto firstFree = [&] (Jack::Dir dir, const char* kind) -> Jack*
+    {
+        for (auto* jack : editor->jacks)
+            if (jack->dir == dir && (dir == Jack::output || jack->kind != velunk::Port::audio) && free (*jack)
+                && processor.keyForIndex (jack->module).startsWith (kind)
+                && inView.contains (editor->getLocalArea (jack, jack->getLocalBounds().toFloat())))
+                return jack;
+        return nullptr;
+    };
+
+    for (auto* from : { firstFree (Jack::output, "osc"), firstFree (Jack::input, "lpg") })
+    {
+        ASSERT_NE (from, nullptr);
+        SCOPED_TRACE (processor.keyForIndex (from->module) + " " + from->label);
+        auto mouse = mouseOn (*editor);
+        const auto start = editor->getLocalPoint (from, from->plugPoint());
+        mouse.press (start);
+        mouse.drag (start + juce::Point<float> (0.0f, 10.0f));
+        dispatch();
+        ASSERT_TRUE (editor->overlay.dragging);
+        ASSERT_FALSE (editor->overlay.suggestions.empty());
+        expectReadable (panelInEditor());
+
+        const auto marks = editor->overlay.targets;
+        int landed = 0;
+        for (const auto& mark : marks)
+        {
+            const auto pointer = editor->getLocalPoint (&editor->content, mark.position);
+            auto* target = editor->jackAtScreen (editor->localPointToGlobal (pointer).roundToInt(),
+                                                 from->dir == Jack::output ? Jack::input : Jack::output);
+            if (! mark.valid || target == nullptr)
+                continue;
+            ++landed;
+            mouse.drag (pointer);
+            dispatch();
+            const auto panel = panelInEditor();
+            EXPECT_TRUE (inView.contains (panel));
+            EXPECT_FALSE (panel.intersects (editor->getLocalArea (target, target->getLocalBounds().toFloat())))
+                << processor.keyForIndex (target->module) << " " << target->label << " under " << panel.toString();
+        }
+        EXPECT_GT (landed, 3);
+
+        mouse.drag (start);
+        mouse.release (start);
+        dispatch();
+        EXPECT_EQ (processor.graph.copyCables(), cables);
+    }
 }
 
 } // namespace

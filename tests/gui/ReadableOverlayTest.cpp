@@ -60,6 +60,29 @@ struct ReadableOverlay : rig::ShownCaseTest
         return nullptr;
     }
 
+    // The first jack of a module whose key begins with `key` that the editor
+    // shows whole and no cable plugs into; with `control`, not an audio one.
+    Jack* freeJack (Jack::Dir dir, const char* key, bool control = false)
+    {
+        const auto cables = processor.graph.copyCables();
+        const auto inView = shownInEditor();
+        for (auto* jack : editor->jacks)
+        {
+            const bool busy = std::any_of (cables.begin(), cables.end(),
+                                           [jack] (const velunk::Cable& c)
+                                           {
+                                               return jack->dir == Jack::output
+                                                        ? c.srcModule == jack->module && c.srcPort == jack->port
+                                                        : c.dstModule == jack->module && c.dstPort == jack->port;
+                                           });
+            if (jack->dir == dir && ! busy && ! (control && jack->kind == velunk::Port::audio)
+                && processor.keyForIndex (jack->module).startsWith (key)
+                && inView.contains (editor->getLocalArea (jack, jack->getLocalBounds().toFloat())))
+                return jack;
+        }
+        return nullptr;
+    }
+
     // The texts the overlay draws at the framework's size, as they would be
     // drawn at zoom 1: a layer of its own with the editor's suggestions or
     // module-drag label.
@@ -285,16 +308,7 @@ TEST_F (FirstStartOnLaptop, PanelMovesOnlyWhereThePointerReachesIt)
 {
     ASSERT_TRUE (editor->hintsButton.getToggleState());
     const auto cables = processor.graph.copyCables();
-    Jack* from = nullptr;
-    for (auto* jack : editor->jacks)
-        if (jack->dir == Jack::output && processor.keyForIndex (jack->module).startsWith ("osc") && jack->isShowing()
-            && std::none_of (cables.begin(), cables.end(),
-                             [jack] (const velunk::Cable& c)
-                             { return c.srcModule == jack->module && c.srcPort == jack->port; }))
-        {
-            from = jack;
-            break;
-        }
+    auto* from = freeJack (Jack::output, "osc");
     ASSERT_NE (from, nullptr);
 
     auto mouse = mouseOn (*editor);
@@ -437,7 +451,7 @@ TEST_F (ReadableOverlay, ModuleDragLabelStaysWholeAtTheCasesEdges)
 
 // On a case of one row the panel cannot lie whole clear of every jack: it
 // takes a form that leaves the jack under the pointer in sight wherever a
-// cable, pulled from an output or from an input, is brought to land, and
+// cable, pulled from an output or from a control input, is brought to land, and
 // its texts still read as the menus do.
 TEST_F (OneRowOnLaptop, ShortEditorLeavesTheTargetJackInSight)
 {
@@ -445,26 +459,7 @@ TEST_F (OneRowOnLaptop, ShortEditorLeavesTheTargetJackInSight)
     ASSERT_LT (editor->getHeight(), 210);
     const auto cables = processor.graph.copyCables();
     const auto inView = shownInEditor();
-    const auto free = [&cables] (const Jack& jack)
-    {
-        return std::none_of (cables.begin(), cables.end(),
-                             [&jack] (const velunk::Cable& c)
-                             {
-                                 return jack.dir == Jack::output ? c.srcModule == jack.module && c.srcPort == jack.port
-                                                                 : c.dstModule == jack.module && c.dstPort == jack.port;
-                             });
-    };
-    const auto firstFree = [&] (Jack::Dir dir, const char* kind) -> Jack*
-    {
-        for (auto* jack : editor->jacks)
-            if (jack->dir == dir && (dir == Jack::output || jack->kind != velunk::Port::audio) && free (*jack)
-                && processor.keyForIndex (jack->module).startsWith (kind)
-                && inView.contains (editor->getLocalArea (jack, jack->getLocalBounds().toFloat())))
-                return jack;
-        return nullptr;
-    };
-
-    for (auto* from : { firstFree (Jack::output, "osc"), firstFree (Jack::input, "lpg") })
+    for (auto* from : { freeJack (Jack::output, "osc"), freeJack (Jack::input, "lpg", true) })
     {
         ASSERT_NE (from, nullptr);
         SCOPED_TRACE (processor.keyForIndex (from->module) + " " + from->label);

@@ -18,9 +18,6 @@ constexpr float plugReach = 12.0f; // a press this close to a plug takes the plu
 constexpr float cableReach = 8.0f; // a press this close to a cable takes the cable
 constexpr int findSegments = 24;
 constexpr int flowSegments = 24;
-const juce::Colour invalidRed { 0xFFB43A32 };
-const juce::Colour suggestionBack { 0xFF15151A };
-const juce::Colour suggestionText { 0xFFEEEEF3 };
 const juce::Colour plugHole { 0xFF141416 };
 
 float distance (juce::Point<float> a, juce::Point<float> b)
@@ -380,130 +377,6 @@ void CableOverlay::drawPlug (juce::Graphics& g, juce::Point<float> p, juce::Colo
 
     g.setColour (juce::Colours::white.withAlpha (0.55f * alpha));
     g.fillEllipse (p.x - 4.6f, p.y - 5.2f, 2.8f, 2.1f);
-}
-
-juce::Rectangle<float> CableOverlay::suggestionBoxAt (int corner) const
-{
-    auto room = getLocalBounds().toFloat();
-    if (! shownArea.isEmpty())
-        room = room.getIntersection (shownArea);
-    const float w = suggestionWidth * readableGrowth, h = suggestionHeight * readableGrowth;
-    const float margin = suggestionMargin * readableGrowth;
-    const bool right = corner % 2 == 1, upper = corner >= 2;
-    // Where the room is smaller than the panel, its title stays in view.
-    const float x = juce::jmax (room.getX(), right ? room.getRight() - margin - w : room.getX() + margin);
-    const float y = juce::jmax (room.getY(), upper ? room.getY() + margin : room.getBottom() - margin - h);
-    return { x, y, w, h };
-}
-
-juce::RectangleList<int> CableOverlay::placeSuggestions()
-{
-    const auto before = suggestionBounds;
-    if (suggestions.empty())
-    {
-        suggestionCorner = -1;
-        suggestionBounds = {};
-    }
-    else
-    {
-        // What a corner would cover: the jack the loose end is over (a jack
-        // reaches 40 from a point on it) outweighs every suggested jack's
-        // mark, which outweighs the plug at the fixed end.
-        const auto covered = [this] (int corner)
-        {
-            const auto box = suggestionBoxAt (corner);
-            int cost = box.expanded (40.0f).contains (dragLoose) ? 100 : 0;
-            for (const auto& suggestion : suggestions)
-                cost += box.expanded (17.0f).contains (suggestion.position) ? 10 : 0;
-            return cost + (box.expanded (10.0f).contains (dragFixed) ? 1 : 0);
-        };
-        int best = 0;
-        for (int corner = 1; corner < 4; ++corner)
-            if (covered (corner) < covered (best))
-                best = corner;
-        // It moves only when the user comes to what it covers, not back
-        // and forth as the pointer passes.
-        if (suggestionCorner < 0 || covered (suggestionCorner) > covered (best))
-            suggestionCorner = best;
-        suggestionBounds = suggestionBoxAt (suggestionCorner);
-    }
-
-    juce::RectangleList<int> moved;
-    if (before == suggestionBounds)
-        return moved;
-    // Its outline, stroked on its edge, and the outline's antialiasing.
-    const auto reach = [] (juce::Rectangle<float> box)
-    { return box.expanded (2.0f * box.getWidth() / suggestionWidth).getSmallestIntegerContainer(); };
-    if (! before.isEmpty())
-        moved.add (reach (before));
-    if (! suggestionBounds.isEmpty())
-        moved.add (reach (suggestionBounds));
-    return moved;
-}
-
-juce::RectangleList<int> CableOverlay::moduleDragReach() const
-{
-    juce::RectangleList<int> reach;
-    if (! moduleDragOn)
-        return reach;
-    // Each outline is stroked on its edge: the slot mark's 2.5 wide, the
-    // label's 1.5 times its growth.
-    if (targetBounds.getWidth() > 0.0f && targetBounds.getHeight() > 0.0f)
-        reach.add (targetBounds.expanded (3.0f).getSmallestIntegerContainer());
-    if (! ghostBounds.isEmpty())
-        reach.add (ghostBounds.expanded (2.0f * readableGrowth).getSmallestIntegerContainer());
-    return reach;
-}
-
-void CableOverlay::drawSuggestions (juce::Graphics& g) const
-{
-    if (suggestions.empty())
-        return;
-
-    // Laid out at the framework's size from the panel's corner, and drawn
-    // grown about that corner where the case is drawn smaller.
-    const auto at = suggestionBounds.isEmpty() ? suggestionBoxAt (0) : suggestionBounds;
-    const float left = at.getX(), top = at.getY();
-    {
-        juce::Graphics::ScopedSaveState saved (g);
-        if (readableGrowth != 1.0f)
-            g.addTransform (juce::AffineTransform::scale (readableGrowth, readableGrowth, left, top));
-
-        const juce::Rectangle<float> box (left, top, suggestionWidth, suggestionHeight);
-        g.setColour (suggestionBack.withAlpha (0.92f));
-        g.fillRoundedRectangle (box, 6.0f);
-        g.setColour (colours::accent.withAlpha (0.8f));
-        g.drawRoundedRectangle (box, 6.0f, 1.4f);
-
-        g.setColour (suggestionText);
-        g.setFont (uiFont (12.0f, juce::Font::bold));
-        g.drawText ("Suggested patch points", juce::Rectangle<float> (left + 12.0f, top + 12.0f, 496.0f, 18.0f),
-                    juce::Justification::centredLeft, true);
-
-        auto rows = juce::Rectangle<float> (left + 12.0f, top + 38.0f, 496.0f, 154.0f);
-        for (const auto& s : suggestions)
-        {
-            const float rowH = juce::jmin (rows.getHeight(), 50.0f);
-            const float labelH = juce::jmin (rowH, 15.0f);
-            g.setColour (suggestionText);
-            g.setFont (uiFont (11.0f, juce::Font::bold));
-            g.drawText (s.label, rows.withHeight (labelH), juce::Justification::centredLeft, true);
-
-            g.setFont (uiFont (10.5f));
-            const auto textArea = juce::Rectangle<float> (rows.getX(), rows.getY() + labelH + 2.0f, rows.getWidth(),
-                                                          juce::jmax (0.0f, rowH - labelH - 4.0f))
-                                      .toNearestInt();
-            g.drawFittedText (s.text, textArea, juce::Justification::topLeft, 2);
-
-            rows.removeFromTop (rowH);
-        }
-    }
-
-    // The dots on the suggested jacks, at the case's size and over the
-    // panel, which keeps clear of them where it can.
-    g.setColour (colours::accent);
-    for (const auto& s : suggestions)
-        g.fillEllipse (s.position.x - 4.0f, s.position.y - 4.0f, 8.0f, 8.0f);
 }
 
 //==============================================================================
@@ -876,33 +749,7 @@ void CableOverlay::paint (juce::Graphics& g)
     }
 
     if (moduleDragOn)
-    {
-        if (targetBounds.getWidth() > 0.0f && targetBounds.getHeight() > 0.0f)
-        {
-            g.setColour (colours::accent.withAlpha (0.15f));
-            g.fillRoundedRectangle (targetBounds, 4.0f);
-            g.setColour (colours::accent);
-            g.drawRoundedRectangle (targetBounds, 4.0f, 2.5f);
-        }
-
-        // The label is laid out at the framework's size and drawn grown
-        // about its corner, as the suggestion panel is.
-        juce::Graphics::ScopedSaveState saved (g);
-        auto ghost = ghostBounds;
-        if (readableGrowth != 1.0f)
-        {
-            g.addTransform (juce::AffineTransform::scale (readableGrowth, readableGrowth, ghost.getX(), ghost.getY()));
-            ghost.setSize (ghost.getWidth() / readableGrowth, ghost.getHeight() / readableGrowth);
-        }
-
-        g.setColour (overRemove ? invalidRed.withAlpha (0.88f) : colours::panel.withAlpha (0.85f));
-        g.fillRoundedRectangle (ghost, 4.0f);
-        g.setColour (overRemove ? juce::Colours::white : colours::text);
-        g.drawRoundedRectangle (ghost, 4.0f, 1.5f);
-
-        g.setFont (uiFont (12.0f, juce::Font::bold));
-        g.drawText (overRemove ? juce::String ("REMOVE") : ghostLabel, ghost, juce::Justification::centred, true);
-    }
+        drawModuleDrag (g);
 }
 
 void CableOverlay::paintFlowOver (juce::Graphics& g)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/OverlayTexts.h"
 #include "frame/ModuleFrame.h"
 #include "frame/PatchGraph.h"
 #include "paint/KeptShape.h"
@@ -20,6 +21,8 @@ class ClipMeets;
 // display and the module-drag label. It takes the mouse only near a plug or
 // on a cable, so every other click falls through to the panels beneath. It
 // holds no patch data: the editor fills its lists and serves its callbacks.
+// Its texts, the suggestion panel and the module-drag label, are placed and
+// drawn in OverlayTexts.cpp.
 class CableOverlay : public juce::Component
 {
 public:
@@ -105,27 +108,31 @@ public:
                     float alpha) const;
     static void drawPlug (juce::Graphics& g, juce::Point<float> p, juce::Colour colour, float alpha);
     void drawSuggestions (juce::Graphics& g) const;
+    // The slot mark and the label of a module being dragged.
+    void drawModuleDrag (juce::Graphics& g) const;
 
-    // The suggestion panel as laid out at the framework's size, and the room
-    // it keeps from the edges of what the editor shows.
-    static constexpr float suggestionWidth = 520.0f;
-    static constexpr float suggestionHeight = 204.0f;
-    static constexpr float suggestionMargin = 14.0f;
+    // The red of a place a cable or a module cannot go.
+    inline static const juce::Colour invalidRed { 0xFFB43A32 };
 
-    // Where the suggestion panel may lie: the part of the case the editor
-    // shows (empty: the whole layer). And how many times its case size the
-    // panel and the module-drag label are drawn, so that their text reads on
+    // Where the suggestion panel and the module-drag label may lie: the part
+    // of the case the editor shows (empty: the whole layer). And how many
+    // times its case size each is drawn at most, so that its text reads on
     // a case drawn small; 1 at zoom 1 and above. The editor sets both.
+    // Where the room is too small, each takes less (OverlayTexts.h).
     juce::Rectangle<float> shownArea;
     float readableGrowth = 1.0f;
 
     // Places the suggestion panel for the running drag in a corner of the
-    // shown area, the lower left first. It keeps its corner while that
-    // covers no more than another would of what the user must see: the jack
-    // under the loose end first, then the suggested jacks, then the fixed
-    // end. Returns its old and new area, to repaint, when it moved.
+    // shown area, whole or compact as the room allows, clear of what the
+    // user must see (overlayTexts::cornerFor): it moves only when the
+    // pointer reaches it. Returns its old and new area, to repaint, when it
+    // moved.
     juce::RectangleList<int> placeSuggestions();
-    juce::Rectangle<float> suggestionBounds; // where the panel lies; empty without suggestions
+    juce::Rectangle<float> suggestionBounds;  // where the panel lies; empty without suggestions
+    overlayTexts::PanelShape suggestionShape; // its form and growth there
+
+    // The module-drag label's box for a pointer, whole inside the shown area.
+    juce::Rectangle<float> dragLabelAt (juce::Point<float> pointer, int width) const;
 
     // What the module-drag label and the slot mark reach, to repaint.
     juce::RectangleList<int> moduleDragReach() const;
@@ -169,9 +176,10 @@ public:
 private:
     void paintFlow (juce::Graphics& g, const std::vector<bool>& shown) const;
 
-    // The panel's box in a corner of the shown area: 0 lower left, 1 lower
-    // right, 2 upper left, 3 upper right.
-    juce::Rectangle<float> suggestionBoxAt (int corner) const;
+    // The layer's part the editor shows, where the panel and the label lie.
+    juce::Rectangle<float> shownRoom() const;
+    // The compact panel's size at the framework's size: as wide as its texts.
+    juce::Point<float> compactSuggestionSize() const;
     int suggestionCorner = -1; // the corner the panel keeps during a drag; -1 before it is placed
 
     // A cable's strokes as outlines, made for its ends and the display's

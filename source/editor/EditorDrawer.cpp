@@ -86,7 +86,7 @@ void VelunkEditor::moduleDragEvent (const juce::String& dragId, const juce::Stri
     const int width = moduleDragWidth (id);
 
     fitOverlayTexts();
-    overlay.ghostBounds = geometry::ghostBox (p, width, overlay.readableGrowth);
+    overlay.ghostBounds = overlay.dragLabelAt (p, width);
     const int slot = slotFromPoint (p);
     const int left = geometry::gridLeft (shelfOpen);
 

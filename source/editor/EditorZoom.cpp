@@ -221,12 +221,9 @@ void VelunkEditor::fitOverlayTexts()
         shown.setBottom (
             juce::jmin (shown.getBottom(), content.getLocalPoint (noticeLine.get(), juce::Point<float>()).y));
 
-    using Overlay = velunk::CableOverlay;
-    const double fits =
-        juce::jmin (shown.getWidth() * zoom / (Overlay::suggestionWidth + 2.0f * Overlay::suggestionMargin),
-                    shown.getHeight() * zoom / (Overlay::suggestionHeight + 2.0f * Overlay::suggestionMargin));
+    // Each text takes what the room leaves it in the overlay itself.
     overlay.shownArea = shown;
-    overlay.readableGrowth = (float) (zoomRule::readableScale (zoom, fits) / zoom);
+    overlay.readableGrowth = (float) (zoomRule::readableScale (zoom) / zoom);
 }
 
 void VelunkEditor::resized()

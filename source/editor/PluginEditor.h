@@ -53,7 +53,8 @@ struct Design;
 //   Browsers.cpp       factory patch browser, patch library browser, quick save
 //   OptionPopups.cpp   RANDOM, REPATCH, REKNOB and ANIMATE option pop-ups
 // and its parts in their own: CableOverlay (the cables and drag marks),
-// PatchAdvisor (suggested destinations), ShelfTile (the drawer's tiles),
+// OverlayTexts (where the overlay's suggestion panel and module-drag label
+// lie, and how they are drawn), PatchAdvisor (suggested destinations), ShelfTile (the drawer's tiles),
 // CaseGeometry (the case's slot arithmetic and the zoom rule, apart from
 // any component), WaitingXEvents (input the X loop read but left unanswered),
 // NoticeLine (the line that tells of a settings file moved aside),

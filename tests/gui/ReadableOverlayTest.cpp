@@ -10,6 +10,7 @@
 #include "gui/TextsDrawn.h"
 
 #include <editor/CaseGeometry.h>
+#include <editor/OverlayTexts.h>
 #include <editor/PluginEditor.h>
 #include <frame/Ports.h>
 #include <processor/PluginProcessor.h>
@@ -59,6 +60,29 @@ struct ReadableOverlay : rig::ShownCaseTest
         return nullptr;
     }
 
+    // The first jack of a module whose key begins with `key` that the editor
+    // shows whole and no cable plugs into; with `control`, not an audio one.
+    Jack* freeJack (Jack::Dir dir, const char* key, bool control = false)
+    {
+        const auto cables = processor.graph.copyCables();
+        const auto inView = shownInEditor();
+        for (auto* jack : editor->jacks)
+        {
+            const bool busy = std::any_of (cables.begin(), cables.end(),
+                                           [jack] (const velunk::Cable& c)
+                                           {
+                                               return jack->dir == Jack::output
+                                                        ? c.srcModule == jack->module && c.srcPort == jack->port
+                                                        : c.dstModule == jack->module && c.dstPort == jack->port;
+                                           });
+            if (jack->dir == dir && ! busy && ! (control && jack->kind == velunk::Port::audio)
+                && processor.keyForIndex (jack->module).startsWith (key)
+                && inView.contains (editor->getLocalArea (jack, jack->getLocalBounds().toFloat())))
+                return jack;
+        }
+        return nullptr;
+    }
+
     // The texts the overlay draws at the framework's size, as they would be
     // drawn at zoom 1: a layer of its own with the editor's suggestions or
     // module-drag label.
@@ -67,6 +91,8 @@ struct ReadableOverlay : rig::ShownCaseTest
         velunk::CableOverlay layer;
         layer.setSize (800, 400);
         layer.suggestions = from.suggestions;
+        layer.suggestionShape = from.suggestionShape;
+        layer.suggestionShape.growth = 1.0f;
         layer.dragging = ! from.suggestions.empty();
         layer.dragFixed = layer.dragLoose = { 790.0f, 390.0f };
         layer.moduleDragOn = from.moduleDragOn;
@@ -120,6 +146,34 @@ struct ReadableOverlay : rig::ShownCaseTest
             }
         }
         expectReadable (panel);
+    }
+};
+
+// Program 0 as a first start on a 1366 x 768 screen shows it.
+struct FirstStartOnLaptop : ReadableOverlay
+{
+    static constexpr double zoom = 0.401;
+
+    void SetUp() override
+    {
+        processor.applyPreset (0);
+        ReadableOverlay::SetUp();
+        editor->setZoom (zoom);
+        dispatch();
+    }
+};
+
+// Program 0 on a case of one row, at the zoom of a first start on a laptop:
+// an editor about 200 px high.
+struct OneRowOnLaptop : ReadableOverlay
+{
+    void SetUp() override
+    {
+        processor.applyPreset (0);
+        setCase (velunk::caseGeometry::slotsPerRow, cabinet()[velunk::stateKeys::caseModules].toString());
+        ReadableOverlay::SetUp();
+        editor->setZoom (0.4);
+        dispatch();
     }
 };
 
@@ -243,6 +297,204 @@ TEST_F (ReadableOverlay, ModuleDragLabelReadsAtEveryZoom)
         mouse.release (header);
         dispatch();
         EXPECT_FALSE (editor->overlay.moduleDragOn);
+    }
+}
+
+// A cable pulled from the Waveform Reactor's free output, whose plug lies
+// under the panel's upper left corner: the pointer going back and forth
+// across the edge of the panel's reach moves it once at most, and a sweep
+// along the lower panels' edge moves it only where the pointer reaches it.
+TEST_F (FirstStartOnLaptop, PanelMovesOnlyWhereThePointerReachesIt)
+{
+    ASSERT_TRUE (editor->hintsButton.getToggleState());
+    const auto cables = processor.graph.copyCables();
+    auto* from = freeJack (Jack::output, "osc");
+    ASSERT_NE (from, nullptr);
+
+    auto mouse = mouseOn (*editor);
+    const auto start = editor->getLocalPoint (from, from->plugPoint());
+    mouse.press (start);
+    mouse.drag (start + juce::Point<float> (0.0f, 40.0f));
+    dispatch();
+    ASSERT_FALSE (editor->overlay.suggestions.empty());
+
+    // It begins in the lower left; the upper left, the same box mirrored,
+    // holds the plug the cable hangs from.
+    const auto inView = shownInEditor();
+    const auto lowerLeft = panelInEditor();
+    ASSERT_LT (std::abs (lowerLeft.getBottom() - inView.getBottom()), std::abs (lowerLeft.getY() - inView.getY()));
+    ASSERT_LT (std::abs (lowerLeft.getX() - inView.getX()), std::abs (lowerLeft.getRight() - inView.getRight()));
+    const auto upperLeft = lowerLeft.withY (inView.getY() + inView.getBottom() - lowerLeft.getBottom());
+    ASSERT_TRUE (upperLeft.contains (start)) << start.toString() << " outside " << upperLeft.toString();
+
+    // What the pointer reaches: the jack under it, or a suggested jack's
+    // mark it comes to, in the editor's pixels.
+    const float scale = (float) zoom;
+    const float reach = velunk::overlayTexts::jackReach * scale;
+    const auto reaches = [&] (juce::Rectangle<float> panel, juce::Point<float> pointer)
+    {
+        if (panel.expanded (reach).contains (pointer))
+            return true;
+        for (const auto& s : editor->overlay.suggestions)
+        {
+            const auto dot = editor->getLocalPoint (&editor->content, s.position);
+            if (dot.getDistanceFrom (pointer) <= reach
+                && panel.expanded (velunk::overlayTexts::markReach * scale).contains (dot))
+                return true;
+        }
+        return false;
+    };
+
+    {
+        SCOPED_TRACE ("back and forth across the edge of its reach");
+        const float edge = lowerLeft.getRight() + reach, y = lowerLeft.getCentreY();
+        int moves = 0;
+        for (int crossing = 0; crossing < 6; ++crossing)
+        {
+            const auto before = panelInEditor();
+            mouse.drag ({ edge + (crossing % 2 == 0 ? -6.0f : 6.0f), y });
+            dispatch();
+            moves += panelInEditor() != before ? 1 : 0;
+        }
+        EXPECT_LE (moves, 1);
+    }
+    mouse.drag (start);
+    mouse.release (start);
+    dispatch();
+
+    mouse.press (start);
+    mouse.drag (start + juce::Point<float> (0.0f, 40.0f));
+    dispatch();
+    ASSERT_EQ (panelInEditor(), lowerLeft);
+
+    {
+        SCOPED_TRACE ("along the lower panels' edge and back");
+        const auto lowestRow = velunk::caseGeometry::slotBounds ((editor->content.rows - 1)
+                                                                     * velunk::caseGeometry::slotsPerRow,
+                                                                 1, 0);
+        const float y =
+            editor->getLocalPoint (&editor->content, juce::Point<float> (0.0f, (float) lowestRow.getBottom())).y;
+        int moves = 0;
+        for (int step = 0; step <= 400; ++step)
+        {
+            const float along = (float) (step <= 200 ? step : 400 - step) / 200.0f;
+            const juce::Point<float> pointer (inView.getX() + 2.0f + along * (inView.getWidth() - 4.0f), y);
+            const auto before = panelInEditor();
+            mouse.drag (pointer);
+            dispatch();
+            if (panelInEditor() != before)
+            {
+                ++moves;
+                EXPECT_TRUE (reaches (before, pointer))
+                    << "moved from " << before.toString() << " with the pointer at " << pointer.toString();
+                EXPECT_FALSE (reaches (panelInEditor(), pointer));
+            }
+        }
+        EXPECT_GE (moves, 1) << "the pointer passed under it";
+    }
+
+    mouse.drag (start);
+    mouse.release (start);
+    dispatch();
+    EXPECT_EQ (processor.graph.copyCables(), cables);
+}
+
+// The label that follows a module stays whole inside the case the editor
+// shows where the pointer takes it to the right-most column, the bottom row
+// or both.
+TEST_F (ReadableOverlay, ModuleDragLabelStaysWholeAtTheCasesEdges)
+{
+    editor->setZoom (0.4);
+    editor->drawerViewport.setViewPosition (0, 0);
+    dispatch();
+
+    ASSERT_FALSE (editor->tiles.empty());
+    auto& tile = *editor->tiles.front();
+    const auto grip = editor->getLocalPoint (&tile, tile.getLocalBounds().getCentre().toFloat());
+    const auto lastSlot = editor->content.rows * velunk::caseGeometry::slotsPerRow - 1;
+    const auto corner =
+        velunk::caseGeometry::slotBounds (lastSlot, 1, velunk::caseGeometry::gridLeft (editor->shelfOpen)).toFloat();
+    const auto rightColumn = velunk::caseGeometry::slotBounds (velunk::caseGeometry::slotsPerRow - 1, 1,
+                                                               velunk::caseGeometry::gridLeft (editor->shelfOpen))
+                                 .toFloat();
+    const auto bottomRow = velunk::caseGeometry::slotBounds (lastSlot + 1 - velunk::caseGeometry::slotsPerRow, 1,
+                                                             velunk::caseGeometry::gridLeft (editor->shelfOpen))
+                               .toFloat();
+    const struct
+    {
+        const char* where;
+        juce::Point<float> at; // case coordinates
+    } table[] = {
+        { "right-most column", { rightColumn.getRight() - 8.0f, rightColumn.getCentreY() } },
+        { "bottom row", { bottomRow.getCentreX(), bottomRow.getBottom() - 8.0f } },
+        { "both", corner.getBottomRight() - juce::Point<float> (8.0f, 8.0f) },
+    };
+
+    auto mouse = mouseOn (*editor);
+    mouse.press (grip);
+    for (const auto& row : table)
+    {
+        SCOPED_TRACE (row.where);
+        mouse.drag (editor->getLocalPoint (&editor->content, row.at));
+        dispatch();
+        ASSERT_TRUE (editor->overlay.moduleDragOn);
+        EXPECT_FALSE (editor->overlay.targetBounds.isEmpty()) << "over a slot";
+        const auto label = editor->getLocalArea (&editor->content, editor->overlay.ghostBounds);
+        EXPECT_TRUE (shownInEditor().contains (label)) << label.toString() << " in " << shownInEditor().toString();
+        expectReadable (label);
+    }
+    mouse.drag (grip);
+    mouse.release (grip);
+    dispatch();
+    EXPECT_FALSE (editor->overlay.moduleDragOn);
+}
+
+// On a case of one row the panel cannot lie whole clear of every jack: it
+// takes a form that leaves the jack under the pointer in sight wherever a
+// cable, pulled from an output or from a control input, is brought to land, and
+// its texts still read as the menus do.
+TEST_F (OneRowOnLaptop, ShortEditorLeavesTheTargetJackInSight)
+{
+    ASSERT_TRUE (editor->hintsButton.getToggleState());
+    ASSERT_LT (editor->getHeight(), 210);
+    const auto cables = processor.graph.copyCables();
+    const auto inView = shownInEditor();
+    for (auto* from : { freeJack (Jack::output, "osc"), freeJack (Jack::input, "lpg", true) })
+    {
+        ASSERT_NE (from, nullptr);
+        SCOPED_TRACE (processor.keyForIndex (from->module) + " " + from->label);
+        auto mouse = mouseOn (*editor);
+        const auto start = editor->getLocalPoint (from, from->plugPoint());
+        mouse.press (start);
+        mouse.drag (start + juce::Point<float> (0.0f, 10.0f));
+        dispatch();
+        ASSERT_TRUE (editor->overlay.dragging);
+        ASSERT_FALSE (editor->overlay.suggestions.empty());
+        expectReadable (panelInEditor());
+
+        const auto marks = editor->overlay.targets;
+        int landed = 0;
+        for (const auto& mark : marks)
+        {
+            const auto pointer = editor->getLocalPoint (&editor->content, mark.position);
+            auto* target = editor->jackAtScreen (editor->localPointToGlobal (pointer).roundToInt(),
+                                                 from->dir == Jack::output ? Jack::input : Jack::output);
+            if (! mark.valid || target == nullptr)
+                continue;
+            ++landed;
+            mouse.drag (pointer);
+            dispatch();
+            const auto panel = panelInEditor();
+            EXPECT_TRUE (inView.contains (panel));
+            EXPECT_FALSE (panel.intersects (editor->getLocalArea (target, target->getLocalBounds().toFloat())))
+                << processor.keyForIndex (target->module) << " " << target->label << " under " << panel.toString();
+        }
+        EXPECT_GT (landed, 3);
+
+        mouse.drag (start);
+        mouse.release (start);
+        dispatch();
+        EXPECT_EQ (processor.graph.copyCables(), cables);
     }
 }
 

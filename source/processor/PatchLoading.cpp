@@ -2,6 +2,7 @@
 
 #include "frame/SafeXml.h"
 #include "frame/StateKeys.h"
+#include "presets/Presets.h"
 #include "processor/Animator.h"
 
 #include <cmath>
@@ -45,7 +46,8 @@ void VelunkProcessor::loadStateFromXml (const juce::XmlElement& xml)
     if (! velunk::readFlag (state, velunk::options::animOn))
         animator.reset();
 
-    const int lastProgram = juce::jmax (0, getNumPrograms() - 1);
+    // The preset index names a factory patch, as the programs do.
+    const int lastProgram = juce::jmax (0, (int) presets::factory().size() - 1);
     const int64_t preset = state.hasProperty (velunk::stateKeys::preset)
                              ? velunk::safeXml::readInteger (state.getProperty (velunk::stateKeys::preset).toString())
                              : (int64_t) currentProgram;

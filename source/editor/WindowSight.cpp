@@ -42,7 +42,8 @@ struct WindowSight::Native
     bool covered = false;
     xcb_atom_t wmState = 0, netWmState = 0, netWmStateHidden = 0;
     std::function<void (State)> report;
-    // Cleared when this is deleted, for a report that deletes it.
+    // Cleared when this is deleted, for a report that deletes it and for the
+    // loop's callback, which may be called after.
     std::shared_ptr<bool> alive = std::make_shared<bool> (true);
 
     static constexpr uint32_t windowNotices = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_VISIBILITY_CHANGE
@@ -89,7 +90,16 @@ struct WindowSight::Native
             *atoms[i] = a != nullptr ? a->atom : 0;
         }
 
-        juce::LinuxEventLoop::registerFdCallback (descriptor, [this] (int) { readNotices(); });
+        // The loop calls, in one pass, every callback whose descriptor was
+        // ready when it looked, even one an earlier callback of that pass has
+        // unregistered: a posted message that deletes the editor may run just
+        // before this one. The callback holds the flag, not only this.
+        juce::LinuxEventLoop::registerFdCallback (descriptor,
+                                                  [this, life = alive] (int)
+                                                  {
+                                                      if (*life)
+                                                          readNotices();
+                                                  });
     }
 
     ~Native()

@@ -19,6 +19,15 @@
 #include <frame/StateKeys.h>
 #include <processor/PluginProcessor.h>
 
+// The loop's descriptors, which the framework names only in this header.
+#include <juce_events/native/juce_linux_EventLoopInternal.h>
+
+#include <algorithm>
+#include <fcntl.h>
+#include <malloc.h>
+#include <poll.h>
+#include <unistd.h>
+
 namespace rig = velunk::rig;
 namespace xconnection = velunk::rig::xconnection;
 using velunk::rig::GuiTest;
@@ -223,4 +232,68 @@ TEST_F (GuiTest, WindowSightFollowsTheWindow)
     peer.setVisible (true);
     ASSERT_TRUE (dispatchUntil ([&] { return sight.isSeen(); }));
     EXPECT_EQ (changes, 4);
+}
+
+// In one pass the framework's loop calls every descriptor's callback that was
+// ready when it looked, even one that an earlier callback of the pass took
+// away. A posted message that deletes the editor (the stand-alone's "Reset to
+// default state" does) runs first when the watcher's connection also holds a
+// notice, as the message queue's descriptor is the older: what the watcher
+// left with the loop must then read nothing. Freed memory is overwritten, so
+// a read of it crashes outside AddressSanitizer as well.
+TEST_F (GuiTest, AWatcherWhoseEditorAPostedMessageDeletedReadsNothing)
+{
+    velunk::test::PaletteGuard palette;
+    VelunkProcessor processor;
+    auto editor = std::make_unique<VelunkEditor> (processor);
+    editor->setVisible (true);
+
+    // Every free descriptor below the loop's own taken, so the watcher's
+    // connection lies above the message queue's.
+    const auto before = juce::LinuxEventLoopInternal::getRegisteredFds();
+    ASSERT_FALSE (before.empty());
+    const auto highest = *std::max_element (before.begin(), before.end());
+    std::vector<int> taken;
+    for (;;)
+    {
+        const int fd = ::open ("/dev/null", O_RDONLY);
+        if (fd < 0 || fd > highest)
+        {
+            if (fd >= 0)
+                ::close (fd);
+            break;
+        }
+        taken.push_back (fd);
+    }
+
+    rig::OnDesktop shown (*editor);
+    for (auto fd : taken)
+        ::close (fd);
+    ASSERT_NE (shown.peer(), nullptr);
+    ASSERT_TRUE (dispatchUntil ([&] { return editor->sight.isSeen(); }));
+    ASSERT_TRUE (xconnection::settle (*shown.peer()));
+    rig::dispatch();
+
+    std::vector<pollfd> added;
+    for (auto fd : juce::LinuxEventLoopInternal::getRegisteredFds())
+        if (std::find (before.begin(), before.end(), fd) == before.end())
+            added.push_back ({ fd, POLLIN, 0 });
+    ASSERT_FALSE (added.empty()) << "the watcher registered no descriptor";
+    ASSERT_TRUE (std::all_of (added.begin(), added.end(), [&] (const pollfd& p) { return p.fd > highest; }));
+
+    // A move the server has told the watcher of, left unread on its socket:
+    // nothing dispatches until the pass below.
+    xconnection::moveWindowFromAnotherClient (*shown.peer(), 40, 30);
+    const auto allReadable = [&]
+    { return std::all_of (added.begin(), added.end(), [] (const pollfd& p) { return (p.revents & POLLIN) != 0; }); };
+    for (int waits = 0; waits < rig::defaultHangLimitSeconds && ! allReadable(); ++waits)
+        ::poll (added.data(), (nfds_t) added.size(), 1000);
+    ASSERT_TRUE (allReadable()) << "the watcher was never told of the move";
+
+    juce::MessageManager::callAsync ([&] { editor.reset(); });
+    mallopt (M_PERTURB, 0xa5);
+    juce::dispatchNextMessageOnSystemQueue (true);
+    mallopt (M_PERTURB, 0);
+    EXPECT_EQ (editor, nullptr) << "the posted message did not run in the pass";
+    rig::dispatch();
 }

@@ -699,57 +699,53 @@ void CableOverlay::paint (juce::Graphics& g)
     const float pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
     const auto shown = shownIn (g, pixelScale);
 
-    // The picked cable's highlight is cut to its box, as the cables are.
-    const auto within = [&g] (juce::Rectangle<int> box, auto&& draw)
-    {
-        juce::Graphics::ScopedSaveState saved (g);
-        if (g.reduceClipRegion (box))
-            draw();
-    };
-
     if (! copyStill (g, shown))
         drawLyingCables (g, shown, pixelScale);
+    paintPicked (g, shown);
+    if (flowOn && ! flowLeftOut)
+        paintFlow (g, shown);
+    if (dragging)
+        paintCableDrag (g);
+    texts.draw (g);
+}
 
+// The picked cable's highlight, cut to its box as the cables are.
+void CableOverlay::paintPicked (juce::Graphics& g, const std::vector<bool>& shown) const
+{
     for (size_t i = 0; i < drawn.size(); ++i)
     {
         const auto& d = drawn[i];
         if (d.cable != hovered)
             continue;
         if (! shown[i])
-            break;
-        within (cableBox (d.a, d.b),
-                [&]
-                {
-                    g.setColour (colours::accent.withAlpha (0.95f));
-                    g.strokePath (cablePath (d.a, d.b), roundStroke (8.0f));
-                    drawCable (g, d.a, d.b, d.colour, 1.0f);
-                });
-        break;
-    }
-
-    if (flowOn && ! flowLeftOut)
-        paintFlow (g, shown);
-
-    if (dragging)
-    {
-        for (const auto& mark : targets)
+            return;
+        juce::Graphics::ScopedSaveState saved (g);
+        if (g.reduceClipRegion (cableBox (d.a, d.b)))
         {
-            const float r = mark.suggested ? 15.0f : 11.0f;
-            const auto c = mark.valid ? colours::accent : invalidRed;
-            const juce::Rectangle<float> circle (mark.position.x - r, mark.position.y - r, 2.0f * r, 2.0f * r);
-            g.setColour (c.withAlpha (mark.suggested ? 0.24f : 0.12f));
-            g.fillEllipse (circle);
-            g.setColour (c.withAlpha (mark.suggested ? 0.95f : 0.55f));
-            g.drawEllipse (circle, mark.suggested ? 2.4f : 1.4f);
+            g.setColour (colours::accent.withAlpha (0.95f));
+            g.strokePath (cablePath (d.a, d.b), roundStroke (8.0f));
+            drawCable (g, d.a, d.b, d.colour, 1.0f);
         }
+        return;
+    }
+}
 
-        strokeCable (g, dragFixed, dragLoose, juce::Colours::black.withAlpha (0.18f), 6.5f, 3.0f);
-        drawCable (g, dragFixed, dragLoose, dragColour, 0.8f);
-        drawSuggestions (g);
+// The cable being dragged, with the marks on the jacks it may land on.
+void CableOverlay::paintCableDrag (juce::Graphics& g) const
+{
+    for (const auto& mark : targets)
+    {
+        const float r = mark.suggested ? 15.0f : 11.0f;
+        const auto c = mark.valid ? colours::accent : overlayTexts::invalidRed;
+        const juce::Rectangle<float> circle (mark.position.x - r, mark.position.y - r, 2.0f * r, 2.0f * r);
+        g.setColour (c.withAlpha (mark.suggested ? 0.24f : 0.12f));
+        g.fillEllipse (circle);
+        g.setColour (c.withAlpha (mark.suggested ? 0.95f : 0.55f));
+        g.drawEllipse (circle, mark.suggested ? 2.4f : 1.4f);
     }
 
-    if (moduleDragOn)
-        drawModuleDrag (g);
+    strokeCable (g, dragFixed, dragLoose, juce::Colours::black.withAlpha (0.18f), 6.5f, 3.0f);
+    drawCable (g, dragFixed, dragLoose, dragColour, 0.8f);
 }
 
 void CableOverlay::paintFlowOver (juce::Graphics& g)

@@ -21,8 +21,8 @@ class ClipMeets;
 // display and the module-drag label. It takes the mouse only near a plug or
 // on a cable, so every other click falls through to the panels beneath. It
 // holds no patch data: the editor fills its lists and serves its callbacks.
-// Its texts, the suggestion panel and the module-drag label, are placed and
-// drawn in OverlayTexts.cpp.
+// Its texts, the suggestion panel and the module-drag label, are an object
+// of their own (`texts`, OverlayTexts.h), drawn over the rest.
 class CableOverlay : public juce::Component
 {
 public:
@@ -47,13 +47,6 @@ public:
         juce::Point<float> position;
         bool valid = false;
         bool suggested = false;
-    };
-
-    struct Suggestion
-    {
-        juce::Point<float> position;
-        juce::String label;
-        juce::String text;
     };
 
     // A cable's curve: one cubic from a to b whose control points hang below
@@ -107,43 +100,12 @@ public:
     void drawCable (juce::Graphics& g, juce::Point<float> a, juce::Point<float> b, juce::Colour colour,
                     float alpha) const;
     static void drawPlug (juce::Graphics& g, juce::Point<float> p, juce::Colour colour, float alpha);
-    void drawSuggestions (juce::Graphics& g) const;
-    // The slot mark and the label of a module being dragged.
-    void drawModuleDrag (juce::Graphics& g) const;
-
-    // The red of a place a cable or a module cannot go.
-    inline static const juce::Colour invalidRed { 0xFFB43A32 };
-
-    // Where the suggestion panel and the module-drag label may lie: the part
-    // of the case the editor shows (empty: the whole layer). And how many
-    // times its case size each is drawn at most, so that its text reads on
-    // a case drawn small; 1 at zoom 1 and above. The editor sets both.
-    // Where the room is too small, each takes less (OverlayTexts.h).
-    juce::Rectangle<float> shownArea;
-    float readableGrowth = 1.0f;
-
-    // Places the suggestion panel for the running drag in a corner of the
-    // shown area, whole or compact as the room allows, clear of what the
-    // user must see (overlayTexts::cornerFor): it moves only when the
-    // pointer reaches it. Returns its old and new area, to repaint, when it
-    // moved.
-    juce::RectangleList<int> placeSuggestions();
-    juce::Rectangle<float> suggestionBounds;  // where the panel lies; empty without suggestions
-    overlayTexts::PanelShape suggestionShape; // its form and growth there
-
-    // The module-drag label's box for a pointer, whole inside the shown area.
-    juce::Rectangle<float> dragLabelAt (juce::Point<float> pointer, int width) const;
-
-    // What the module-drag label and the slot mark reach, to repaint.
-    juce::RectangleList<int> moduleDragReach() const;
-
     std::vector<DrawnCable> drawn;
     bool dragging = false;
     juce::Point<float> dragFixed;
     juce::Point<float> dragLoose;
     juce::Colour dragColour { 0xFFCC8833 };
     std::vector<TargetMark> targets;
-    std::vector<Suggestion> suggestions;
     Cable hovered { -1, -1, -1, -1 };
 
     std::function<void (Cable, bool sourceEnd)> onGrabEnd;
@@ -153,11 +115,7 @@ public:
     std::function<void (Cable)> onRemoveCable;
     std::function<void (Cable)> onSelectCable;
 
-    bool moduleDragOn = false;
-    bool overRemove = false;
-    juce::Rectangle<float> ghostBounds;
-    juce::Rectangle<float> targetBounds;
-    juce::String ghostLabel;
+    OverlayTexts texts;
     bool flowOn = false;
 
     // The flow display drawn by itself, over what paint draws without it:
@@ -167,20 +125,16 @@ public:
     bool flowRepainting = false;
     void paintFlowOver (juce::Graphics& g);
     // Whether the flow drawn by itself shows what paint would: nothing
-    // paint draws after the flow (a drag's marks) is showing.
-    bool flowDrawnLast() const { return ! dragging && ! moduleDragOn; }
+    // paint draws after the flow (a drag's marks, the texts) is showing.
+    bool flowDrawnLast() const { return ! dragging && texts.reach().isEmpty(); }
 
     // How often a picture of the cables lying still was begun, for counting.
     juce::int64 stillPicturesDrawn = 0;
 
 private:
+    void paintPicked (juce::Graphics& g, const std::vector<bool>& shown) const;
     void paintFlow (juce::Graphics& g, const std::vector<bool>& shown) const;
-
-    // The layer's part the editor shows, where the panel and the label lie.
-    juce::Rectangle<float> shownRoom() const;
-    // The compact panel's size at the framework's size: as wide as its texts.
-    juce::Point<float> compactSuggestionSize() const;
-    int suggestionCorner = -1; // the corner the panel keeps during a drag; -1 before it is placed
+    void paintCableDrag (juce::Graphics& g) const;
 
     // A cable's strokes as outlines, made for its ends and the display's
     // pixel scale: a cable (and an audio cable's glow) is filled from them on

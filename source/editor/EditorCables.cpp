@@ -107,8 +107,7 @@ void VelunkEditor::jackDragMove (juce::Point<int> screenPos)
 
     // The suggestion panel steps aside from where the pointer goes: its old
     // place and its new one are repainted, each alone.
-    fitOverlayTexts();
-    for (const auto& area : overlay.placeSuggestions())
+    for (const auto& area : overlay.texts.place (overlayTextsRoom(), overlay.dragLoose, overlay.dragFixed))
         overlay.repaint (area);
 }
 
@@ -179,19 +178,21 @@ void VelunkEditor::finishCableDrag (juce::Point<int> screenPos)
     dragFrom = nullptr;
     dragOther = nullptr;
     dragCable.reset();
-    overlay.targets.clear();
-    overlay.suggestions.clear();
-    overlay.placeSuggestions();
+    updateCableDragTargets();
     overlay.repaint();
 }
 
 void VelunkEditor::updateCableDragTargets()
 {
     overlay.targets.clear();
-    overlay.suggestions.clear();
+    // HINTS' panel shows what the advisor finds for the drag, and none
+    // without one.
+    std::vector<velunk::OverlayTexts::Suggestion> suggestions;
+    const auto suggest = [&]
+    { overlay.texts.place (overlayTextsRoom(), overlay.dragLoose, overlay.dragFixed, std::move (suggestions)); };
     if (dragFrom == nullptr)
     {
-        overlay.placeSuggestions();
+        suggest();
         return;
     }
 
@@ -249,15 +250,14 @@ void VelunkEditor::updateCableDragTargets()
             }
 
             const auto at = plugPointOf (*jack);
-            overlay.suggestions.push_back ({ at, title + " " + jack->label, s.text });
+            suggestions.push_back ({ at, title + " " + jack->label, s.text });
             for (auto& mark : overlay.targets)
                 if (mark.position.getDistanceFrom (at) < 0.5f)
                     mark.suggested = true;
         }
     }
 
-    fitOverlayTexts();
-    overlay.placeSuggestions();
+    suggest();
 }
 
 bool VelunkEditor::kindsCompatible (velunk::Port::Kind a, velunk::Port::Kind b)

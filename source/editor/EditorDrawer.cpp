@@ -71,44 +71,33 @@ void VelunkEditor::moduleDragEvent (const juce::String& dragId, const juce::Stri
     const auto p = content.getLocalPoint (nullptr, screenPos.toFloat());
 
     if (phase == velunk::DragPhase::press)
-    {
         moduleDragId = id;
-        overlay.moduleDragOn = true;
-        overlay.ghostLabel = title;
-    }
     if (id != moduleDragId)
         return;
 
-    // Only what the label and the slot mark covered and cover now is painted again.
-    const auto before = phase == velunk::DragPhase::press ? juce::RectangleList<int>() : overlay.moduleDragReach();
-
     const bool isKind = id.startsWith (velunk::shelfKindPrefix);
     const int width = moduleDragWidth (id);
-
-    fitOverlayTexts();
-    overlay.ghostBounds = overlay.dragLabelAt (p, width);
     const int slot = slotFromPoint (p);
     const int left = geometry::gridLeft (shelfOpen);
 
     // Only a module in the case can leave it: over the drawer band or off the case.
     const bool overRemove = ! isKind
                          && (p.x < (float) left || p.y < 0.0f || p.y >= (float) contentH || p.x > (float) designW);
-    overlay.overRemove = overRemove;
-    overlay.targetBounds = slot < 0 ? juce::Rectangle<float>() : geometry::dropTarget (slot, width, left);
+    const auto target = slot < 0 ? juce::Rectangle<float>() : geometry::dropTarget (slot, width, left);
 
-    if (phase == velunk::DragPhase::release)
+    // The marks go before a drop: one that places nothing still leaves them
+    // clean. Only what they covered and cover now is painted again.
+    const bool release = phase == velunk::DragPhase::release;
+    std::optional<velunk::OverlayTexts::ModuleDrag> dragged;
+    if (! release)
+        dragged = velunk::OverlayTexts::ModuleDrag { title, p, width, overRemove, target };
+    const auto repaint = overlay.texts.place (overlayTextsRoom(), dragged);
+    if (release)
     {
-        // The marks go first: a drop that places nothing still leaves them clean.
-        overlay.moduleDragOn = false;
-        overlay.overRemove = false;
-        overlay.targetBounds = {};
         moduleDragId.clear();
-
         dropModule (id, slot, overRemove);
     }
 
-    for (const auto& area : before)
-        overlay.repaint (area);
-    for (const auto& area : overlay.moduleDragReach())
+    for (const auto& area : repaint)
         overlay.repaint (area);
 }

@@ -214,7 +214,7 @@ juce::Rectangle<int> VelunkEditor::visibleCaseArea() const
     return content.getLocalArea (&zoomHolder, view).getIntersection (all);
 }
 
-void VelunkEditor::fitOverlayTexts()
+velunk::OverlayTexts::Room VelunkEditor::overlayTextsRoom() const
 {
     auto shown = visibleCaseArea().toFloat();
     if (noticeLine != nullptr && noticeLine->isVisible())
@@ -222,8 +222,8 @@ void VelunkEditor::fitOverlayTexts()
             juce::jmin (shown.getBottom(), content.getLocalPoint (noticeLine.get(), juce::Point<float>()).y));
 
     // Each text takes what the room leaves it in the overlay itself.
-    overlay.shownArea = shown;
-    overlay.readableGrowth = (float) (zoomRule::readableScale (zoom) / zoom);
+    const auto layer = overlay.getLocalBounds().toFloat();
+    return { shown.isEmpty() ? layer : layer.getIntersection (shown), (float) (zoomRule::readableScale (zoom) / zoom) };
 }
 
 void VelunkEditor::resized()

@@ -1,6 +1,5 @@
 #include "editor/OverlayTexts.h"
 
-#include "editor/CableOverlay.h"
 #include "editor/CaseGeometry.h"
 #include "look/Palette.h"
 #include "look/UiHelpers.h"
@@ -8,15 +7,16 @@
 #include <cmath>
 
 // The overlay's texts: where HINTS' panel and the module-drag label lie,
-// and how the overlay draws them.
+// and how they are drawn.
 
 namespace velunk::overlayTexts
 {
 
-juce::Rectangle<float> PanelShape::in (juce::Rectangle<float> room, int corner) const
+juce::Rectangle<float> PanelShape::in (juce::Rectangle<float> room, Corner corner) const
 {
     const float w = size.x * growth, h = size.y * growth, margin = panelMargin * growth;
-    const bool right = corner % 2 == 1, upper = corner >= 2;
+    const bool right = corner == Corner::lowerRight || corner == Corner::upperRight;
+    const bool upper = corner == Corner::upperLeft || corner == Corner::upperRight;
     const float x = juce::jmax (room.getX(), right ? room.getRight() - margin - w : room.getX() + margin);
     const float y = juce::jmax (room.getY(), upper ? room.getY() + margin : room.getBottom() - margin - h);
     return { x, y, w, h };
@@ -51,12 +51,13 @@ bool reaches (juce::Rectangle<float> box, juce::Point<float> pointer, const std:
     return false;
 }
 
-int cornerFor (int corner, const PanelShape& shape, juce::Rectangle<float> room, juce::Point<float> pointer,
-               juce::Point<float> fixedEnd, const std::vector<juce::Point<float>>& suggested)
+Corner cornerFor (std::optional<Corner> corner, const PanelShape& shape, juce::Rectangle<float> room,
+                  juce::Point<float> pointer, juce::Point<float> fixedEnd,
+                  const std::vector<juce::Point<float>>& suggested)
 {
     // What a corner covers of what the user must see besides the pointer:
     // every suggested jack's mark outweighs the plug at the fixed end.
-    const auto covers = [&] (int c)
+    const auto covers = [&] (Corner c)
     {
         const auto box = shape.in (room, c);
         int cost = box.expanded (plugReach).contains (fixedEnd) ? 1 : 0;
@@ -65,30 +66,30 @@ int cornerFor (int corner, const PanelShape& shape, juce::Rectangle<float> room,
         return cost;
     };
 
-    if (corner < 0 || corner > 3)
+    if (! corner.has_value())
     {
-        const auto cost = [&] (int c)
+        const auto cost = [&] (Corner c)
         { return (shape.in (room, c).expanded (jackReach).contains (pointer) ? 100 : 0) + covers (c); };
-        int best = 0;
-        for (int c = 1; c < 4; ++c)
+        auto best = corners.front();
+        for (const auto c : corners)
             if (cost (c) < cost (best))
                 best = c;
         return best;
     }
 
-    if (! reaches (shape.in (room, corner), pointer, suggested))
-        return corner;
-    const auto away = [&] (int c)
+    if (! reaches (shape.in (room, *corner), pointer, suggested))
+        return *corner;
+    const auto away = [&] (Corner c)
     {
         const auto box = shape.in (room, c);
         return box.getConstrainedPoint (pointer).getDistanceFrom (pointer);
     };
-    int best = corner;
-    for (int c = 0; c < 4; ++c)
+    auto best = *corner;
+    for (const auto c : corners)
     {
-        if (c == corner || reaches (shape.in (room, c), pointer, suggested))
+        if (c == *corner || reaches (shape.in (room, c), pointer, suggested))
             continue;
-        if (best == corner || covers (c) < covers (best) || (covers (c) == covers (best) && away (c) > away (best)))
+        if (best == *corner || covers (c) < covers (best) || (covers (c) == covers (best) && away (c) > away (best)))
             best = c;
     }
     return best;
@@ -132,82 +133,145 @@ juce::Font labelFont()
 {
     return uiFont (11.0f, juce::Font::bold);
 }
+
+// What is drawn while it lives is laid out at the framework's size and
+// drawn `growth` times that about `corner`, the text's upper left corner.
+class Grown
+{
+public:
+    Grown (juce::Graphics& g, juce::Point<float> corner, float growth) : saved (g)
+    {
+        if (growth != 1.0f)
+            g.addTransform (juce::AffineTransform::scale (growth, growth, corner.x, corner.y));
+    }
+
+private:
+    juce::Graphics::ScopedSaveState saved;
+};
+
+// A text's box with the outline stroked on its edge, and the outline's
+// antialiasing, at its growth.
+juce::Rectangle<int> outlined (juce::Rectangle<float> box, float growth)
+{
+    return box.expanded (2.0f * growth).getSmallestIntegerContainer();
+}
 } // namespace
 
-juce::Rectangle<float> CableOverlay::shownRoom() const
+juce::RectangleList<int> OverlayTexts::place (Room room, juce::Point<float> pointer, juce::Point<float> fixedEnd,
+                                              std::optional<std::vector<Suggestion>> suggestions)
 {
-    auto room = getLocalBounds().toFloat();
-    if (! shownArea.isEmpty())
-        room = room.getIntersection (shownArea);
-    return room;
-}
-
-juce::Point<float> CableOverlay::compactSuggestionSize() const
-{
-    using namespace overlayTexts;
-    float widest = titleFont().getStringWidthFloat (suggestionTitle);
-    for (const auto& s : suggestions)
-        widest = juce::jmax (widest, labelFont().getStringWidthFloat (s.label));
-    // A little to spare, so that no text is cut by a rounding.
-    const float width = juce::jmin (panelWidth, std::ceil (widest) + 2.0f * textInset + 4.0f);
-    const auto lines = (float) juce::jmax ((size_t) 1, suggestions.size());
-    return { width, rowsTop + compactPitch * lines + rowsFoot };
-}
-
-juce::RectangleList<int> CableOverlay::placeSuggestions()
-{
-    const auto before = suggestionBounds;
-    const float grownBefore = suggestionShape.growth;
-    if (suggestions.empty())
+    if (suggestions.has_value())
+        panel.suggestions = std::move (*suggestions);
+    const auto before = panel.bounds;
+    auto moved = panelReach();
+    if (panel.suggestions.empty())
     {
-        suggestionCorner = -1;
-        suggestionBounds = {};
+        panel.corner.reset();
+        panel.bounds = {};
     }
     else
     {
-        const auto room = shownRoom();
-        suggestionShape = overlayTexts::shapeIn (room, readableGrowth, compactSuggestionSize());
+        panel.shape = overlayTexts::shapeIn (room.area, room.growth, compactSize());
         std::vector<juce::Point<float>> suggested;
-        for (const auto& s : suggestions)
+        for (const auto& s : panel.suggestions)
             suggested.push_back (s.position);
-        suggestionCorner = overlayTexts::cornerFor (suggestionCorner, suggestionShape, room, dragLoose, dragFixed,
-                                                    suggested);
-        suggestionBounds = suggestionShape.in (room, suggestionCorner);
+        panel.corner = overlayTexts::cornerFor (panel.corner, panel.shape, room.area, pointer, fixedEnd, suggested);
+        panel.bounds = panel.shape.in (room.area, *panel.corner);
     }
 
-    juce::RectangleList<int> moved;
-    if (before == suggestionBounds)
-        return moved;
-    // Its outline, stroked on its edge, and the outline's antialiasing.
-    if (! before.isEmpty())
-        moved.add (before.expanded (2.0f * grownBefore).getSmallestIntegerContainer());
-    if (! suggestionBounds.isEmpty())
-        moved.add (suggestionBounds.expanded (2.0f * suggestionShape.growth).getSmallestIntegerContainer());
+    if (before == panel.bounds)
+        return {};
+    moved.add (panelReach());
     return moved;
 }
 
-void CableOverlay::drawSuggestions (juce::Graphics& g) const
+juce::RectangleList<int> OverlayTexts::place (Room room, std::optional<ModuleDrag> drag)
 {
-    if (suggestions.empty())
-        return;
+    auto repaint = moduleReach();
+    module.drag = std::move (drag);
+    module.label = module.drag.has_value()
+                     ? overlayTexts::labelBox (module.drag->pointer, module.drag->width, room.growth, room.area)
+                     : juce::Rectangle<float>();
+    // What they covered and what they cover now, both: the label may
+    // change where it stays.
+    for (const auto& area : moduleReach())
+        repaint.addWithoutMerging (area);
+    return repaint;
+}
 
-    // Laid out at the framework's size from the panel's corner, and drawn
-    // grown about that corner where the case is drawn smaller.
+juce::RectangleList<int> OverlayTexts::reach() const
+{
+    auto all = panelReach();
+    all.add (moduleReach());
+    return all;
+}
+
+juce::RectangleList<int> OverlayTexts::panelReach() const
+{
+    juce::RectangleList<int> reach;
+    if (! panel.bounds.isEmpty())
+        reach.add (outlined (panel.bounds, panel.shape.growth));
+    return reach;
+}
+
+juce::RectangleList<int> OverlayTexts::moduleReach() const
+{
+    juce::RectangleList<int> reach;
+    if (! module.drag.has_value())
+        return reach;
+    // The slot mark's outline is stroked 2.5 wide on its edge.
+    const auto& slot = module.drag->slot;
+    if (slot.getWidth() > 0.0f && slot.getHeight() > 0.0f)
+        reach.add (slot.expanded (3.0f).getSmallestIntegerContainer());
+    if (! module.label.isEmpty())
+        reach.add (outlined (module.label, overlayTexts::labelGrowth (module.label)));
+    return reach;
+}
+
+juce::Point<float> OverlayTexts::compactSize() const
+{
     using namespace overlayTexts;
-    const auto& shape = suggestionShape;
-    const auto at = suggestionBounds.isEmpty() ? shape.in (shownRoom(), 0) : suggestionBounds;
-    const float left = at.getX(), top = at.getY();
-    {
-        juce::Graphics::ScopedSaveState saved (g);
-        if (shape.growth != 1.0f)
-            g.addTransform (juce::AffineTransform::scale (shape.growth, shape.growth, left, top));
+    float widest = titleFont().getStringWidthFloat (suggestionTitle);
+    for (const auto& s : panel.suggestions)
+        widest = juce::jmax (widest, labelFont().getStringWidthFloat (s.label));
+    // A little to spare, so that no text is cut by a rounding.
+    const float width = juce::jmin (panelWidth, std::ceil (widest) + 2.0f * textInset + 4.0f);
+    const auto lines = (float) juce::jmax ((size_t) 1, panel.suggestions.size());
+    return { width, rowsTop + compactPitch * lines + rowsFoot };
+}
 
-        const juce::Rectangle<float> box (left, top, shape.size.x, shape.size.y);
+OverlayTexts OverlayTexts::atFrameworkSize() const
+{
+    auto texts = *this;
+    texts.panel.shape.growth = 1.0f;
+    if (! panel.bounds.isEmpty())
+        texts.panel.bounds.setSize (panel.shape.size.x, panel.shape.size.y);
+    const float growth = overlayTexts::labelGrowth (module.label);
+    texts.module.label.setSize (module.label.getWidth() / growth, module.label.getHeight() / growth);
+    return texts;
+}
+
+void OverlayTexts::draw (juce::Graphics& g) const
+{
+    if (! panel.bounds.isEmpty())
+        drawPanel (g);
+    if (module.drag.has_value())
+        drawModuleDrag (g);
+}
+
+void OverlayTexts::drawPanel (juce::Graphics& g) const
+{
+    using namespace overlayTexts;
+    const auto& shape = panel.shape;
+    {
+        const Grown grown (g, panel.bounds.getPosition(), shape.growth);
+        const juce::Rectangle<float> box (panel.bounds.getX(), panel.bounds.getY(), shape.size.x, shape.size.y);
         g.setColour (suggestionBack.withAlpha (0.92f));
         g.fillRoundedRectangle (box, 6.0f);
         g.setColour (colours::accent.withAlpha (0.8f));
         g.drawRoundedRectangle (box, 6.0f, 1.4f);
 
+        const float left = box.getX(), top = box.getY();
         const float textWidth = box.getWidth() - 2.0f * textInset;
         g.setColour (suggestionText);
         g.setFont (titleFont());
@@ -216,7 +280,7 @@ void CableOverlay::drawSuggestions (juce::Graphics& g) const
 
         auto rows = juce::Rectangle<float> (left + textInset, top + rowsTop, textWidth,
                                             box.getHeight() - rowsTop - rowsFoot);
-        for (const auto& s : suggestions)
+        for (const auto& s : panel.suggestions)
         {
             const float rowH = shape.compact ? compactPitch : juce::jmin (rows.getHeight(), 50.0f);
             const float labelH = juce::jmin (rowH, 15.0f);
@@ -239,57 +303,31 @@ void CableOverlay::drawSuggestions (juce::Graphics& g) const
     // The dots on the suggested jacks, at the case's size and over the
     // panel, which keeps clear of them where it can.
     g.setColour (colours::accent);
-    for (const auto& s : suggestions)
+    for (const auto& s : panel.suggestions)
         g.fillEllipse (s.position.x - 4.0f, s.position.y - 4.0f, 8.0f, 8.0f);
 }
 
-juce::Rectangle<float> CableOverlay::dragLabelAt (juce::Point<float> pointer, int width) const
+void OverlayTexts::drawModuleDrag (juce::Graphics& g) const
 {
-    return overlayTexts::labelBox (pointer, width, readableGrowth, shownRoom());
-}
-
-juce::RectangleList<int> CableOverlay::moduleDragReach() const
-{
-    juce::RectangleList<int> reach;
-    if (! moduleDragOn)
-        return reach;
-    // Each outline is stroked on its edge: the slot mark's 2.5 wide, the
-    // label's 1.5 times its growth.
-    if (targetBounds.getWidth() > 0.0f && targetBounds.getHeight() > 0.0f)
-        reach.add (targetBounds.expanded (3.0f).getSmallestIntegerContainer());
-    if (! ghostBounds.isEmpty())
-        reach.add (ghostBounds.expanded (2.0f * overlayTexts::labelGrowth (ghostBounds)).getSmallestIntegerContainer());
-    return reach;
-}
-
-void CableOverlay::drawModuleDrag (juce::Graphics& g) const
-{
-    if (targetBounds.getWidth() > 0.0f && targetBounds.getHeight() > 0.0f)
+    const auto& drag = *module.drag;
+    if (drag.slot.getWidth() > 0.0f && drag.slot.getHeight() > 0.0f)
     {
         g.setColour (colours::accent.withAlpha (0.15f));
-        g.fillRoundedRectangle (targetBounds, 4.0f);
+        g.fillRoundedRectangle (drag.slot, 4.0f);
         g.setColour (colours::accent);
-        g.drawRoundedRectangle (targetBounds, 4.0f, 2.5f);
+        g.drawRoundedRectangle (drag.slot, 4.0f, 2.5f);
     }
 
-    // The label is laid out at the framework's size and drawn grown about
-    // its corner, as the suggestion panel is.
-    juce::Graphics::ScopedSaveState saved (g);
-    auto ghost = ghostBounds;
-    const float growth = overlayTexts::labelGrowth (ghostBounds);
-    if (growth != 1.0f)
-    {
-        g.addTransform (juce::AffineTransform::scale (growth, growth, ghost.getX(), ghost.getY()));
-        ghost.setSize (ghost.getWidth() / growth, ghost.getHeight() / growth);
-    }
-
-    g.setColour (overRemove ? invalidRed.withAlpha (0.88f) : colours::panel.withAlpha (0.85f));
-    g.fillRoundedRectangle (ghost, 4.0f);
-    g.setColour (overRemove ? juce::Colours::white : colours::text);
-    g.drawRoundedRectangle (ghost, 4.0f, 1.5f);
+    const float growth = overlayTexts::labelGrowth (module.label);
+    const Grown grown (g, module.label.getPosition(), growth);
+    const auto box = module.label.withSize (module.label.getWidth() / growth, module.label.getHeight() / growth);
+    g.setColour (drag.overRemove ? overlayTexts::invalidRed.withAlpha (0.88f) : colours::panel.withAlpha (0.85f));
+    g.fillRoundedRectangle (box, 4.0f);
+    g.setColour (drag.overRemove ? juce::Colours::white : colours::text);
+    g.drawRoundedRectangle (box, 4.0f, 1.5f);
 
     g.setFont (uiFont (12.0f, juce::Font::bold));
-    g.drawText (overRemove ? juce::String ("REMOVE") : ghostLabel, ghost, juce::Justification::centred, true);
+    g.drawText (drag.overRemove ? juce::String ("REMOVE") : drag.label, box, juce::Justification::centred, true);
 }
 
 } // namespace velunk

@@ -2,14 +2,17 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <array>
+#include <optional>
 #include <vector>
 
 // Where the cable overlay's texts lie: HINTS' panel of suggested patch points
 // in a corner of the part of the case the editor shows, and the label that
 // follows a dragged module. Each is laid out at the framework's size and
 // drawn `growth` times its case size, so that it reads on a case drawn
-// small. All in case coordinates and apart from any component; the overlay
-// places and draws with these, and the tests check them as plain functions.
+// small. All in case coordinates and apart from any component: the rule
+// below as plain functions, which the tests check as such, and the texts'
+// own object (OverlayTexts, after it) that places and draws with them.
 namespace velunk::overlayTexts
 {
 
@@ -33,16 +36,29 @@ constexpr float jackReach = 40.0f;
 constexpr float markReach = 17.0f;
 constexpr float plugReach = 10.0f;
 
+// The red of a place a cable or a module cannot go.
+inline const juce::Colour invalidRed { 0xFFB43A32 };
+
+// The corners of the room the panel may lie in, the first taken of equals first.
+enum class Corner
+{
+    lowerLeft,
+    lowerRight,
+    upperLeft,
+    upperRight
+};
+constexpr std::array<Corner, 4> corners { Corner::lowerLeft, Corner::lowerRight, Corner::upperLeft,
+                                          Corner::upperRight };
+
 struct PanelShape
 {
     juce::Point<float> size { panelWidth, panelHeight }; // at the framework's size
     bool compact = false;
     float growth = 1.0f; // drawn this many times its case size
 
-    // Its box in a corner of the room: 0 lower left, 1 lower right, 2 upper
-    // left, 3 upper right. Where the room is smaller than the panel, its
-    // title stays in view.
-    juce::Rectangle<float> in (juce::Rectangle<float> room, int corner) const;
+    // Its box in a corner of the room. Where the room is smaller than the
+    // panel, its title stays in view.
+    juce::Rectangle<float> in (juce::Rectangle<float> room, Corner corner) const;
 };
 
 // The shape the panel takes in the room, drawn at `growth` (what reads as
@@ -58,7 +74,7 @@ PanelShape shapeIn (juce::Rectangle<float> room, float growth, juce::Point<float
 bool reaches (juce::Rectangle<float> box, juce::Point<float> pointer, const std::vector<juce::Point<float>>& suggested);
 
 // The corner the panel keeps or takes while a cable is dragged (`corner` is
-// the one it lies in, -1 before it is placed). Placed, it takes the corner
+// the one it lies in, none before it is placed). Placed, it takes the corner
 // that covers least of what the user must see: the jack under the pointer
 // first, then the suggested jacks, then the plug at the fixed end; the lower
 // left first of equals. It moves only when the pointer reaches it, to the
@@ -66,8 +82,9 @@ bool reaches (juce::Rectangle<float> box, juce::Point<float> pointer, const std:
 // the fixed end, then lies farthest from the pointer; and stays while no
 // corner is clear. So it goes nowhere as the pointer passes by, or because
 // of the fixed end alone.
-int cornerFor (int corner, const PanelShape& shape, juce::Rectangle<float> room, juce::Point<float> pointer,
-               juce::Point<float> fixedEnd, const std::vector<juce::Point<float>>& suggested);
+Corner cornerFor (std::optional<Corner> corner, const PanelShape& shape, juce::Rectangle<float> room,
+                  juce::Point<float> pointer, juce::Point<float> fixedEnd,
+                  const std::vector<juce::Point<float>>& suggested);
 
 // The label that follows a module `width` slots wide, drawn at `growth`
 // about the pointer (caseGeometry::ghostBox), shifted in from any edge of
@@ -79,3 +96,94 @@ juce::Rectangle<float> labelBox (juce::Point<float> pointer, int width, float gr
 float labelGrowth (juce::Rectangle<float> box);
 
 } // namespace velunk::overlayTexts
+
+namespace velunk
+{
+
+// The cable overlay's texts as the overlay shows them: HINTS' panel while a
+// cable is dragged, and the label and slot mark of a module being dragged.
+// The editor hands each drag over whole at every step, with the room it
+// leaves them; the texts place themselves by the rule above, say what to
+// repaint, and draw when the overlay paints.
+class OverlayTexts
+{
+public:
+    struct Suggestion
+    {
+        juce::Point<float> position; // the suggested jack's plug point
+        juce::String label;          // the module's title and the jack's legend
+        juce::String text;           // why it is suggested
+    };
+
+    struct ModuleDrag
+    {
+        juce::String label;
+        juce::Point<float> pointer;
+        int width = 1;               // in slots
+        bool overRemove = false;     // over the place that takes a module out of the case
+        juce::Rectangle<float> slot; // the slot it would take; empty when none
+    };
+
+    // Where the texts may lie: the part of the layer the editor shows. And
+    // how many times its case size each is drawn at most, so that it reads
+    // on a case drawn small: 1 at zoom 1 and above. Where the room is too
+    // small, each takes less.
+    struct Room
+    {
+        juce::Rectangle<float> area;
+        float growth = 1.0f;
+    };
+
+    // HINTS' panel for the cable being dragged from `fixedEnd` to `pointer`,
+    // with its suggestions, best first (none: no panel), or keeping those it
+    // has. It lies in a corner of the room, whole or compact as the room
+    // allows, clear of what the user must see, and moves only when the
+    // pointer reaches it (overlayTexts::cornerFor). Returns its old and new
+    // area, to repaint, when it moved.
+    juce::RectangleList<int> place (Room room, juce::Point<float> pointer, juce::Point<float> fixedEnd,
+                                    std::optional<std::vector<Suggestion>> suggestions = std::nullopt);
+
+    // The label that follows a module being dragged, whole inside the room,
+    // and the mark on the slot it would take; none when no module is
+    // dragged. Returns what they covered and cover now, to repaint.
+    juce::RectangleList<int> place (Room room, std::optional<ModuleDrag> drag);
+
+    // What the texts cover now, their outlines included: empty when none shows.
+    juce::RectangleList<int> reach() const;
+
+    // The panel, then the module drag's slot mark and label over it.
+    void draw (juce::Graphics& g) const;
+
+    const std::vector<Suggestion>& suggestions() const { return panel.suggestions; }
+    juce::Rectangle<float> panelBounds() const { return panel.bounds; } // empty without suggestions
+    const std::optional<ModuleDrag>& moduleDrag() const { return module.drag; }
+    juce::Rectangle<float> labelBounds() const { return module.label; }
+
+    // The same texts laid out at the framework's size where they lie, as
+    // they are drawn at zoom 1: what each reads as however small the case.
+    OverlayTexts atFrameworkSize() const;
+
+private:
+    struct Panel
+    {
+        std::vector<Suggestion> suggestions;
+        overlayTexts::PanelShape shape;
+        std::optional<overlayTexts::Corner> corner; // kept through a drag; none before it is placed
+        juce::Rectangle<float> bounds;
+    } panel;
+
+    struct Module
+    {
+        std::optional<ModuleDrag> drag;
+        juce::Rectangle<float> label;
+    } module;
+
+    juce::RectangleList<int> panelReach() const;
+    juce::RectangleList<int> moduleReach() const;
+    // The compact panel's size at the framework's size: as wide as its texts.
+    juce::Point<float> compactSize() const;
+    void drawPanel (juce::Graphics& g) const;
+    void drawModuleDrag (juce::Graphics& g) const;
+};
+
+} // namespace velunk

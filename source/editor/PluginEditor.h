@@ -263,11 +263,11 @@ public:
     static constexpr int firstWindowTicks = 30;
     // The part of the case surface the editor shows now, in case coordinates.
     juce::Rectangle<int> visibleCaseArea() const;
-    // The cable overlay's texts (the suggestion panel, the module-drag label)
-    // at the readable scale, as the pop-ups are, the panel kept to what the
-    // editor shows: told to the overlay at each step of a drag, since the
-    // zoom or the view may have changed.
-    void fitOverlayTexts();
+    // The room of the cable overlay's texts (the suggestion panel, the
+    // module-drag label): what the editor shows of the layer, and the
+    // readable scale, as the pop-ups take it. Handed over at each step of a
+    // drag, since the zoom or the view may have changed.
+    velunk::OverlayTexts::Room overlayTextsRoom() const;
 
     // Module drags (EditorDrawer.cpp).
     void moduleDragEvent (const juce::String& id, const juce::String& title, velunk::DragPhase phase,

@@ -8,9 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 namespace texts = velunk::overlayTexts;
+using Corner = texts::Corner;
 
 namespace
 {
@@ -27,43 +29,46 @@ TEST (SuggestionPanel, KeepsItsCornerUntilThePointerReachesIt)
 {
     const auto shape = texts::shapeIn (laptopCase, laptopGrowth, compactSize);
     ASSERT_FALSE (shape.compact);
-    const auto box = [&] (int corner) { return shape.in (laptopCase, corner); };
+    const auto box = [&] (Corner corner) { return shape.in (laptopCase, corner); };
 
     // The plug the cable hangs from lies under the upper left corner, a
     // suggested jack under the upper right, another in the open.
-    const auto fixedEnd = box (2).getCentre();
-    const std::vector<juce::Point<float>> suggested { box (3).getCentre(), laptopCase.getCentre() };
-    const auto place = [&] (int corner, juce::Point<float> pointer)
+    const auto fixedEnd = box (Corner::upperLeft).getCentre();
+    const std::vector<juce::Point<float>> suggested { box (Corner::upperRight).getCentre(), laptopCase.getCentre() };
+    const auto place = [&] (std::optional<Corner> corner, juce::Point<float> pointer)
     { return texts::cornerFor (corner, shape, laptopCase, pointer, fixedEnd, suggested); };
 
     // Placed as the drag begins, with the pointer on the fixed end: the lower left.
-    EXPECT_EQ (place (-1, fixedEnd), 0);
+    EXPECT_EQ (place (std::nullopt, fixedEnd), Corner::lowerLeft);
 
     {
         SCOPED_TRACE ("back and forth across the edge of its reach");
-        int corner = 0, moves = 0;
-        const float edge = box (0).getRight() + texts::jackReach;
+        auto corner = Corner::lowerLeft;
+        int moves = 0;
+        const float edge = box (Corner::lowerLeft).getRight() + texts::jackReach;
         for (int crossing = 0; crossing < 8; ++crossing)
         {
-            const int next = place (corner, { edge + (crossing % 2 == 0 ? -15.0f : 15.0f), box (0).getCentreY() });
+            const auto next = place (corner, { edge + (crossing % 2 == 0 ? -15.0f : 15.0f),
+                                               box (Corner::lowerLeft).getCentreY() });
             moves += next != corner ? 1 : 0;
             corner = next;
         }
         EXPECT_EQ (moves, 1);
         // The pointer reached both lower corners: of the upper ones, the
         // fixed end's outweighs none of a suggested jack's.
-        EXPECT_EQ (corner, 2);
+        EXPECT_EQ (corner, Corner::upperLeft);
     }
 
     {
         SCOPED_TRACE ("along the lower edge and back");
-        int corner = place (-1, fixedEnd), moves = 0;
+        auto corner = place (std::nullopt, fixedEnd);
+        int moves = 0;
         for (int step = 0; step <= 200; ++step)
         {
             const float along = (float) (step <= 100 ? step : 200 - step) / 100.0f;
             const juce::Point<float> pointer (laptopCase.getX() + along * laptopCase.getWidth(),
                                               laptopCase.getBottom() - 30.0f);
-            const int next = place (corner, pointer);
+            const auto next = place (corner, pointer);
             if (next != corner)
             {
                 ++moves;
@@ -77,16 +82,20 @@ TEST (SuggestionPanel, KeepsItsCornerUntilThePointerReachesIt)
 
     // Reached in one lower corner alone, it takes the other, which covers
     // nothing, over the fixed end's.
-    EXPECT_EQ (place (0, { box (0).getX() + 20.0f, box (0).getCentreY() }), 1);
+    EXPECT_EQ (place (Corner::lowerLeft,
+                      { box (Corner::lowerLeft).getX() + 20.0f, box (Corner::lowerLeft).getCentreY() }),
+               Corner::lowerRight);
     // A suggested jack the pointer comes to, under the panel's edge, reaches it.
-    const auto atEdge = box (1).getTopLeft() + juce::Point<float> (-texts::markReach + 1.0f, 200.0f);
+    const auto atEdge = box (Corner::lowerRight).getTopLeft() + juce::Point<float> (-texts::markReach + 1.0f, 200.0f);
     const std::vector<juce::Point<float>> onEdge { atEdge };
-    EXPECT_TRUE (texts::reaches (box (1), atEdge + juce::Point<float> (-texts::jackReach + 1.0f, 0.0f), onEdge));
+    EXPECT_TRUE (texts::reaches (box (Corner::lowerRight), atEdge + juce::Point<float> (-texts::jackReach + 1.0f, 0.0f),
+                                 onEdge));
 
     // Where every corner covers the pointer, it stays.
     const juce::Rectangle<float> narrow { 0.0f, 0.0f, 600.0f, 300.0f };
     const texts::PanelShape whole;
-    EXPECT_EQ (texts::cornerFor (1, whole, narrow, narrow.getCentre(), fixedEnd, {}), 1);
+    EXPECT_EQ (texts::cornerFor (Corner::lowerRight, whole, narrow, narrow.getCentre(), fixedEnd, {}),
+               Corner::lowerRight);
 }
 
 TEST (SuggestionPanel, TakesTheFormTheRoomLeavesTheTargetInSightWith)
@@ -126,7 +135,7 @@ TEST (SuggestionPanel, TakesTheFormTheRoomLeavesTheTargetInSightWith)
             for (float y = row.room.getY(); y <= row.room.getBottom(); y += 8.0f)
             {
                 bool clear = false;
-                for (int corner = 0; corner < 4; ++corner)
+                for (const auto corner : texts::corners)
                     clear = clear || ! texts::reaches (shape.in (row.room, corner), { x, y }, {});
                 ASSERT_TRUE (clear) << x << ", " << y;
             }

@@ -5,28 +5,18 @@
 // patch), at half zoom so the whole default case fits on the test screen,
 // and ways to find its panels, jacks and tiles and to point at them.
 
-#include "gui/GuiRig.h"
+#include "gui/EditorFixture.h"
 
-#include "look/PaletteGuard.h"
-
-#include <editor/PluginEditor.h>
 #include <frame/CaseLayout.h>
 #include <frame/StateKeys.h>
-#include <processor/PluginProcessor.h>
 
-#include <memory>
 #include <vector>
 
 namespace velunk::test
 {
 
-struct CaseFixture : rig::GuiTest
+struct CaseFixture : rig::EditorTest
 {
-    PaletteGuard palette;
-    VelunkProcessor processor;
-    std::unique_ptr<VelunkEditor> editor;
-    std::unique_ptr<rig::OnDesktop> shown;
-
     CaseFixture()
     {
         processor.parameters.state.setProperty (stateKeys::opened, true, nullptr);
@@ -48,21 +38,6 @@ struct CaseFixture : rig::GuiTest
     {
         for (const auto& cable : processor.graph.copyCables())
             processor.removeCableAndPersist (cable);
-    }
-
-    void open (bool onDesktop = false)
-    {
-        editor = std::make_unique<VelunkEditor> (processor);
-        if (onDesktop)
-            shown = std::make_unique<rig::OnDesktop> (*editor);
-        dispatch();
-    }
-
-    void TearDown() override
-    {
-        shown.reset();
-        editor.reset();
-        rig::GuiTest::TearDown();
     }
 
     // The panel of a pool entry; null until the case showed the module once.

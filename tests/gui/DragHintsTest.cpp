@@ -96,7 +96,7 @@ TEST_F (DragHints, ACableFromAnOscillatorIsOfferedTheGateTheFilterAndTheBank)
                             { firstFreeInput ("spc", { ports::spc::in::in }), 3 } };
     const auto& rules = velunk::advisor::detail::rules();
 
-    const auto& suggestions = editor->overlay.suggestions;
+    const auto& suggestions = editor->overlay.texts.suggestions();
     ASSERT_EQ (suggestions.size(), std::size (wanted));
     for (size_t i = 0; i < suggestions.size(); ++i)
     {
@@ -126,7 +126,7 @@ TEST_F (DragHints, ACableFromAnOscillatorIsOfferedTheGateTheFilterAndTheBank)
     dispatch();
     EXPECT_FALSE (editor->hintsButton.getToggleState());
     EXPECT_FALSE (velunk::readFlag (processor.parameters.state, velunk::options::patchHints));
-    EXPECT_TRUE (editor->overlay.suggestions.empty());
+    EXPECT_TRUE (editor->overlay.texts.suggestions().empty());
     EXPECT_EQ (editor->overlay.targets.size(), marks);
     EXPECT_EQ (suggestedMarks(), 0);
 
@@ -134,8 +134,8 @@ TEST_F (DragHints, ACableFromAnOscillatorIsOfferedTheGateTheFilterAndTheBank)
     editor->hintsButton.triggerClick();
     dispatch();
     EXPECT_TRUE (editor->hintsButton.getToggleState());
-    ASSERT_EQ (editor->overlay.suggestions.size(), std::size (wanted));
-    EXPECT_EQ (editor->overlay.suggestions[0].position, plugOf (*wanted[0].jack));
+    ASSERT_EQ (editor->overlay.texts.suggestions().size(), std::size (wanted));
+    EXPECT_EQ (editor->overlay.texts.suggestions()[0].position, plugOf (*wanted[0].jack));
 
     // Let go over the top bar's corner, where no jack is: no cable, no marks.
     const auto nowhere = from.getLocalPoint (editor.get(), juce::Point<float> (2.0f, 2.0f));
@@ -144,7 +144,7 @@ TEST_F (DragHints, ACableFromAnOscillatorIsOfferedTheGateTheFilterAndTheBank)
     dispatch();
     EXPECT_FALSE (editor->overlay.dragging);
     EXPECT_TRUE (editor->overlay.targets.empty());
-    EXPECT_TRUE (editor->overlay.suggestions.empty());
+    EXPECT_TRUE (editor->overlay.texts.suggestions().empty());
     EXPECT_EQ (processor.graph.copyCables(), cablesBefore);
 }
 

@@ -1,7 +1,7 @@
 // The editor window in-process: first open, the top bar, the history arrows,
 // the dice buttons, the animation toggle and the keyboard shortcut.
 
-#include "gui/GuiRig.h"
+#include "gui/EditorFixture.h"
 
 #include "look/PaletteGuard.h"
 
@@ -29,35 +29,13 @@ juce::String cablesXml (VelunkProcessor& p)
 
 // One processor and its editor on the desktop; clicks go through the
 // editor's window like the window system's own.
-struct EditorFixture : rig::GuiTest
+struct EditorFixture : rig::EditorTest
 {
-    velunk::test::PaletteGuard palette;
-    VelunkProcessor processor;
-    std::unique_ptr<VelunkEditor> editor;
-    std::unique_ptr<rig::OnDesktop> shown;
-
-    void open()
-    {
-        shown.reset();
-        editor = std::make_unique<VelunkEditor> (processor);
-        shown = std::make_unique<rig::OnDesktop> (*editor);
-    }
-
-    void close()
-    {
-        shown.reset();
-        editor.reset();
-    }
+    void open() { rig::EditorTest::open (true); }
 
     void click (juce::Component& c, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
     {
         mouseOn (c).click (c.getLocalBounds().getCentre().toFloat(), mods);
-    }
-
-    void TearDown() override
-    {
-        close();
-        rig::GuiTest::TearDown();
     }
 };
 

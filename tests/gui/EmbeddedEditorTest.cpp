@@ -4,13 +4,9 @@
 // nothing the editor asks the X server may fail into it when the host's
 // windows go before the editor does.
 
-#include "gui/GuiRig.h"
+#include "gui/EditorFixture.h"
 #include "gui/HostWindows.h"
 #include "gui/XConnection.h"
-#include "look/PaletteGuard.h"
-
-#include <editor/PluginEditor.h>
-#include <processor/PluginProcessor.h>
 
 #include <gmock/gmock.h>
 
@@ -26,18 +22,8 @@ enum class HostCloses
     destroyingItsWindows     // the host's windows go with the editor's inside
 };
 
-struct EmbeddedEditor : rig::GuiTest, ::testing::WithParamInterface<HostCloses>
+struct EmbeddedEditor : rig::EditorTest, ::testing::WithParamInterface<HostCloses>
 {
-    velunk::test::PaletteGuard palette;
-    VelunkProcessor processor;
-    std::unique_ptr<VelunkEditor> editor;
-
-    void TearDown() override
-    {
-        editor.reset();
-        rig::GuiTest::TearDown();
-    }
-
     // Everything the process asked for answered, and what it read handled.
     void pump()
     {

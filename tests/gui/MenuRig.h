@@ -5,49 +5,37 @@
 // and the settings file are the test's own), and ways to look into menus,
 // call-out boxes and alert windows.
 
-#include "gui/GuiRig.h"
+#include "gui/EditorFixture.h"
 
-#include "look/PaletteGuard.h"
 #include "presets/UserFolderFixture.h"
 
-#include <editor/PluginEditor.h>
-#include <processor/PluginProcessor.h>
-
-#include <memory>
 #include <vector>
 
 namespace velunk::test
 {
 
-struct EditorMenuFixture : rig::GuiTest
+// A base of its own, so that the home is the test's before the processor
+// is made and until it is gone.
+struct InTemporaryHome
 {
     TemporaryHome temporaryHome;
-    PaletteGuard palette;
-    VelunkProcessor processor;
-    std::unique_ptr<VelunkEditor> editor;
-    std::unique_ptr<rig::OnDesktop> shown;
+};
 
+struct EditorMenuFixture : InTemporaryHome, rig::EditorTest
+{
     juce::File home() const { return temporaryHome.folder; }
 
     void open()
     {
         // An opened state: no first-open roll in the way.
         processor.parameters.state.setProperty ("opened", true, nullptr);
-        editor = std::make_unique<VelunkEditor> (processor);
-        shown = std::make_unique<rig::OnDesktop> (*editor);
-        dispatch();
+        rig::EditorTest::open (true);
 
         // The framework closes a pop-up menu soon after it opens unless one
         // of the process's windows holds the keyboard focus; a slow run would
         // otherwise lose its menu before picking from it.
         editor->toFront (true);
         ASSERT_TRUE (rig::dispatchUntil ([] { return juce::Process::isForegroundProcess(); }));
-    }
-
-    void close()
-    {
-        shown.reset();
-        editor.reset();
     }
 
     void TearDown() override
@@ -57,7 +45,7 @@ struct EditorMenuFixture : rig::GuiTest
         dispatch();
         close();
         dispatch();
-        rig::GuiTest::TearDown();
+        rig::EditorTest::TearDown();
     }
 
     // A control of a pop-up that scrolls is first scrolled into view, as a

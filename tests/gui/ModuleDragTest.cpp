@@ -38,10 +38,9 @@ struct ModuleDrag : velunk::test::CaseFixture
 
     void expectMarksClean()
     {
-        const auto& overlay = editor->overlay;
-        EXPECT_FALSE (overlay.moduleDragOn);
-        EXPECT_FALSE (overlay.overRemove);
-        EXPECT_TRUE (overlay.targetBounds.isEmpty());
+        const auto& texts = editor->overlay.texts;
+        EXPECT_FALSE (texts.moduleDrag());
+        EXPECT_TRUE (texts.reach().isEmpty()) << "no label or slot mark left";
         EXPECT_TRUE (editor->moduleDragId.isEmpty());
     }
 };
@@ -93,14 +92,15 @@ TEST_F (ModuleDrag, WideTileOverTheLastColumnTargetsTheLastTwoAndAsksForItsSlot)
     mouse.drag (slotCentre (5));
     dispatch();
 
-    const auto& overlay = editor->overlay;
-    EXPECT_TRUE (overlay.moduleDragOn);
-    EXPECT_FALSE (overlay.overRemove) << "a tile is not in the case";
-    EXPECT_EQ (overlay.ghostLabel, "FLIGHT PATH");
-    EXPECT_EQ (overlay.targetBounds, juce::Rectangle<float> (1398.0f, 40.0f, 600.0f, 432.0f));
+    const auto& texts = editor->overlay.texts;
+    ASSERT_TRUE (texts.moduleDrag());
+    EXPECT_FALSE (texts.moduleDrag()->overRemove) << "a tile is not in the case";
+    EXPECT_EQ (texts.moduleDrag()->label, "FLIGHT PATH");
+    EXPECT_EQ (texts.moduleDrag()->slot, juce::Rectangle<float> (1398.0f, 40.0f, 600.0f, 432.0f));
     // Two slots' label, drawn at the framework's size on this case at 0.5.
-    EXPECT_EQ (overlay.readableGrowth, 2.0f);
-    EXPECT_EQ (overlay.ghostBounds.getWidth(), 300.0f * overlay.readableGrowth);
+    const float growth = editor->overlayTextsRoom().growth;
+    EXPECT_EQ (growth, 2.0f);
+    EXPECT_EQ (texts.labelBounds().getWidth(), 300.0f * growth);
     EXPECT_EQ (editor->slotFromPoint (editor->content.getLocalPoint (editor.get(), slotCentre (5))), 5);
 
     mouse.release (slotCentre (5));
@@ -122,7 +122,8 @@ TEST_F (ModuleDrag, ADropWhereNothingFitsLeavesTheCaseAndTheMarksClean)
     mouse.press (centreOf (*tile));
     mouse.drag (slotCentre (2));
     dispatch();
-    EXPECT_FALSE (editor->overlay.targetBounds.isEmpty());
+    ASSERT_TRUE (editor->overlay.texts.moduleDrag());
+    EXPECT_FALSE (editor->overlay.texts.moduleDrag()->slot.isEmpty());
 
     mouse.release (slotCentre (2));
     dispatch();
@@ -159,8 +160,9 @@ TEST_F (ModuleDrag, HeaderDraggedOverTheDrawerTakesTheModuleAndItsCablesOut)
     mouse.press (headerOf (*panel));
     mouse.drag (caseInEditor ({ 100.0f, 300.0f }));
     dispatch();
-    EXPECT_TRUE (editor->overlay.overRemove);
-    EXPECT_TRUE (editor->overlay.targetBounds.isEmpty());
+    ASSERT_TRUE (editor->overlay.texts.moduleDrag());
+    EXPECT_TRUE (editor->overlay.texts.moduleDrag()->overRemove);
+    EXPECT_TRUE (editor->overlay.texts.moduleDrag()->slot.isEmpty());
 
     mouse.release (caseInEditor ({ 100.0f, 300.0f }));
     dispatch();

@@ -2,9 +2,7 @@
 // what they write, what RESET TO DEFAULTS removes, and their call-out boxes
 // on the editor.
 
-#include "gui/GuiRig.h"
-
-#include "look/PaletteGuard.h"
+#include "gui/EditorFixture.h"
 
 #include <editor/AnimateOptions.h>
 #include <editor/OptionPopups.h>
@@ -20,7 +18,6 @@
 #include <set>
 
 namespace rig = velunk::rig;
-using velunk::rig::GuiTest;
 
 namespace
 {
@@ -130,11 +127,8 @@ juce::var storedValue (const Row& row, bool asText)
     return row.isFlag ? juce::var (row.stored != 0.0) : juce::var (row.stored);
 }
 
-struct PopupFixture : GuiTest
+struct PopupFixture : rig::EditorTest
 {
-    velunk::test::PaletteGuard palette;
-    VelunkProcessor processor;
-
     juce::ValueTree& state() { return processor.parameters.state; }
 
     void removeKeysOf (const PopupCase& c)
@@ -544,16 +538,6 @@ TEST_F (PopupFixture, AnimateRollTogglesDisableTheirSlidersAndResetKeepsTheKnobC
 // small), and driving a running animation.
 struct EditorPopupFixture : PopupFixture
 {
-    std::unique_ptr<VelunkEditor> editor;
-    std::unique_ptr<rig::OnDesktop> onDesktop;
-
-    void open()
-    {
-        editor = std::make_unique<VelunkEditor> (processor);
-        onDesktop = std::make_unique<rig::OnDesktop> (*editor);
-        dispatch();
-    }
-
     juce::CallOutBox* openCallOut()
     {
         auto* box = editor->callOut.getComponent();
@@ -565,18 +549,11 @@ struct EditorPopupFixture : PopupFixture
         mouseOn (c).click (c.getLocalBounds().getCentre().toFloat(), juce::ModifierKeys::rightButtonModifier);
         dispatch();
     }
-
-    void TearDown() override
-    {
-        onDesktop.reset();
-        editor.reset();
-        PopupFixture::TearDown();
-    }
 };
 
 TEST_F (EditorPopupFixture, EachDiceButtonOpensItsPopupInACallOutThatAClickOutsideDeletes)
 {
-    open();
+    open (true);
     const struct
     {
         juce::Button* button;
@@ -633,7 +610,7 @@ TEST_F (EditorPopupFixture, EachDiceButtonOpensItsPopupInACallOutThatAClickOutsi
 
 TEST_F (EditorPopupFixture, AnimatePopupDrivesTheRunningAnimation)
 {
-    open();
+    open (true);
     processor.setAnimating (true);
     ASSERT_NE (processor.animator, nullptr);
     ASSERT_FALSE (processor.animator->lanes.empty());
@@ -683,16 +660,15 @@ TEST_F (EditorPopupFixture, AnimatePopupDrivesTheRunningAnimation)
 // the case surface and nothing calls into the dead editor.
 TEST_F (EditorPopupFixture, ClosingTheEditorWithAPopupOpenDeletesThePopup)
 {
-    open();
+    open (true);
     for (auto button : { &VelunkEditor::animateButton, &VelunkEditor::randomButton })
     {
         rightClick ((*editor).*button);
         juce::Component::SafePointer<juce::Component> popup (openCallOut()->getChildComponent (0));
         ASSERT_NE (popup, nullptr);
-        onDesktop.reset();
-        editor.reset();
+        close();
         EXPECT_TRUE (dispatchUntil ([&] { return popup == nullptr; }));
-        open();
+        open (true);
     }
 }
 

@@ -14,16 +14,13 @@
 // drawn at the wrong fraction of a pixel) differs by far more, or in far more
 // places.
 
-#include "gui/FittedZoom.h"
-#include "gui/GuiRig.h"
+#include "gui/EditorFixture.h"
 #include "gui/RepaintRecorder.h"
+#include "gui/TickedEditor.h"
 #include "gui/WithoutPictures.h"
-#include "look/PaletteGuard.h"
 
-#include <editor/PluginEditor.h>
 #include <frame/StateKeys.h>
 #include <processor/Animator.h>
-#include <processor/PluginProcessor.h>
 
 namespace rig = velunk::rig;
 
@@ -43,28 +40,13 @@ void PrintTo (const PictureCase& c, std::ostream* os)
         << (c.fitted ? ", fitted" : ", zoom 1") << (c.animate ? ", ANIMATE" : "");
 }
 
-struct PanelPictures : rig::GuiTest, ::testing::WithParamInterface<PictureCase>
+struct PanelPictures : rig::EditorTest, ::testing::WithParamInterface<PictureCase>
 {
-    velunk::test::PaletteGuard palette;
-    VelunkProcessor processor;
-    std::unique_ptr<VelunkEditor> editor;
-
-    void TearDown() override
-    {
-        editor.reset();
-        rig::GuiTest::TearDown();
-    }
 };
 
 TEST_P (PanelPictures, ShowWhatThePanelsDrawnThemselvesShow)
 {
-    constexpr double rate = 48000.0;
-    constexpr int block = 512;
-    velunk::applyTheme (0);
-    auto& state = processor.parameters.state;
-    state.setProperty (velunk::stateKeys::opened, true, nullptr);
-    state.setProperty (velunk::options::flow.key, true, nullptr);
-    processor.prepareToPlay (rate, block);
+    rig::preparePlaying (processor, true);
     if (GetParam().program >= 0)
         processor.applyPreset (GetParam().program);
     else
@@ -75,49 +57,24 @@ TEST_P (PanelPictures, ShowWhatThePanelsDrawnThemselvesShow)
                 break;
         }
     ASSERT_TRUE (GetParam().program >= 0 || processor.getCaseSize() == 24);
-    state.setProperty (velunk::options::animOn.key, GetParam().animate, nullptr);
+    processor.parameters.state.setProperty (velunk::options::animOn.key, GetParam().animate, nullptr);
+    editor = rig::tickedEditor (processor, GetParam().fitted);
 
-    editor = std::make_unique<VelunkEditor> (processor);
-    editor->stopDisplayClock();
-    editor->setVisible (true);
-    editor->setZoom (GetParam().fitted ? rig::fittedZoom (*editor) : 1.0);
-    editor->refreshCables();
-
-    juce::Image screen (juce::Image::RGB, editor->getWidth(), editor->getHeight(), true);
+    auto screen = rig::paintWhole (*editor);
     auto& recorder = rig::RepaintRecorder::install (*editor);
-    {
-        juce::Graphics g (screen);
-        editor->paintEntireComponent (g, true);
-    }
-    juce::AudioBuffer<float> buffer (2, block);
-    int samplesOwed = 0;
+    rig::TickAudio audio (processor);
     for (int tick = 0; tick < VelunkEditor::displayTickHz; ++tick)
     {
-        for (samplesOwed += (int) rate / VelunkEditor::displayTickHz; samplesOwed >= block; samplesOwed -= block)
-        {
-            juce::MidiBuffer midi;
-            processor.processBlock (buffer, midi);
-        }
+        audio.play();
         recorder.areas.clear();
         // The animator's 20 ticks a second between the display's 30.
         if (processor.animator != nullptr && (tick + 1) * 2 / 3 != tick * 2 / 3)
             processor.animator->timerCallback();
         editor->timerCallback();
-        juce::RectangleList<int> dirty;
-        for (const auto& area : recorder.areas)
-            dirty.add (area.getIntersection (editor->getLocalBounds()));
-        for (const auto& r : dirty)
-            screen.clear (r);
-        juce::Graphics g (screen);
-        if (g.reduceClipRegion (dirty))
-            editor->paintEntireComponent (g, true);
+        rig::paintOver (screen, *editor, recorder.areas, editor->getLocalBounds());
     }
 
-    juce::Image pictures (juce::Image::RGB, screen.getWidth(), screen.getHeight(), true);
-    {
-        juce::Graphics g (pictures);
-        editor->paintEntireComponent (g, true);
-    }
+    auto pictures = rig::paintWhole (*editor);
     juce::Image drawn (juce::Image::RGB, screen.getWidth(), screen.getHeight(), true);
     {
         juce::Graphics g (drawn);

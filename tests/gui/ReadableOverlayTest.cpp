@@ -45,7 +45,7 @@ struct ReadableOverlay : rig::ShownCaseTest
 
     juce::Rectangle<float> panelInEditor()
     {
-        return editor->getLocalArea (&editor->overlay, editor->overlay.suggestionBounds);
+        return editor->getLocalArea (&editor->overlay, editor->overlay.texts.panelBounds());
     }
 
     // An oscillator's output the editor shows whole, to pull a cable from.
@@ -89,16 +89,8 @@ struct ReadableOverlay : rig::ShownCaseTest
     static std::vector<rig::DrawnText> atFrameworkSize (const velunk::CableOverlay& from)
     {
         velunk::CableOverlay layer;
-        layer.setSize (800, 400);
-        layer.suggestions = from.suggestions;
-        layer.suggestionShape = from.suggestionShape;
-        layer.suggestionShape.growth = 1.0f;
-        layer.dragging = ! from.suggestions.empty();
-        layer.dragFixed = layer.dragLoose = { 790.0f, 390.0f };
-        layer.moduleDragOn = from.moduleDragOn;
-        layer.overRemove = from.overRemove;
-        layer.ghostLabel = from.ghostLabel;
-        layer.ghostBounds = velunk::caseGeometry::ghostBox ({ 400.0f, 200.0f }, 1);
+        layer.setSize (from.getWidth(), from.getHeight());
+        layer.texts = from.texts.atFrameworkSize();
         return rig::textsDrawn (layer);
     }
 
@@ -128,7 +120,7 @@ struct ReadableOverlay : rig::ShownCaseTest
     void expectPanelReadableAndClear (juce::Point<float> pointer)
     {
         const auto& overlay = editor->overlay;
-        ASSERT_FALSE (overlay.suggestions.empty());
+        ASSERT_FALSE (overlay.texts.suggestions().empty());
         const auto panel = panelInEditor();
         const auto inView = shownInEditor();
         EXPECT_TRUE (inView.contains (panel)) << panel.toString() << " in " << inView.toString();
@@ -137,7 +129,7 @@ struct ReadableOverlay : rig::ShownCaseTest
         {
             EXPECT_FALSE (panel.intersects (editor->getLocalArea (under, under->getLocalBounds().toFloat())));
         }
-        for (const auto& s : overlay.suggestions)
+        for (const auto& s : overlay.texts.suggestions())
         {
             const auto dot = editor->getLocalPoint (&editor->content, s.position);
             if (inView.contains (dot))
@@ -208,11 +200,11 @@ TEST_F (ReadableOverlay, SuggestionPanelReadsOnTheShownCaseClearOfThePointer)
         // Into the middle of the panel: it moves, and the repaint takes its
         // old and new place each alone.
         auto& recorder = rig::RepaintRecorder::install (editor->overlay);
-        const auto before = editor->overlay.suggestionBounds;
+        const auto before = editor->overlay.texts.panelBounds();
         pointer = panelInEditor().getCentre();
         mouse.drag (pointer);
         dispatch();
-        const auto after = editor->overlay.suggestionBounds;
+        const auto after = editor->overlay.texts.panelBounds();
         EXPECT_NE (before, after);
         const auto repainted = [&recorder] (juce::Rectangle<float> area)
         {
@@ -229,7 +221,8 @@ TEST_F (ReadableOverlay, SuggestionPanelReadsOnTheShownCaseClearOfThePointer)
         editor->overlay.setCachedComponentImage (nullptr);
 
         // Onto the best suggested jack, where the cable would land.
-        const auto target = editor->getLocalPoint (&editor->content, editor->overlay.suggestions.front().position);
+        const auto target = editor->getLocalPoint (&editor->content,
+                                                   editor->overlay.texts.suggestions().front().position);
         if (shownInEditor().contains (target))
         {
             SCOPED_TRACE ("over the suggested jack");
@@ -245,7 +238,7 @@ TEST_F (ReadableOverlay, SuggestionPanelReadsOnTheShownCaseClearOfThePointer)
         mouse.release (start);
         dispatch();
         EXPECT_FALSE (editor->overlay.dragging);
-        EXPECT_TRUE (editor->overlay.suggestionBounds.isEmpty());
+        EXPECT_TRUE (editor->overlay.texts.panelBounds().isEmpty());
         EXPECT_EQ (processor.graph.copyCables(), cables);
     }
 }
@@ -270,9 +263,9 @@ TEST_F (ReadableOverlay, ModuleDragLabelReadsAtEveryZoom)
         mouse.press (grip);
         mouse.drag (inView.getCentre());
         dispatch();
-        ASSERT_TRUE (editor->overlay.moduleDragOn);
-        ASSERT_FALSE (editor->overlay.ghostLabel.isEmpty());
-        expectReadable (editor->getLocalArea (&editor->content, editor->overlay.ghostBounds));
+        ASSERT_TRUE (editor->overlay.texts.moduleDrag());
+        ASSERT_FALSE (editor->overlay.texts.moduleDrag()->label.isEmpty());
+        expectReadable (editor->getLocalArea (&editor->content, editor->overlay.texts.labelBounds()));
         mouse.drag (grip);
         mouse.release (grip);
         dispatch();
@@ -291,12 +284,12 @@ TEST_F (ReadableOverlay, ModuleDragLabelReadsAtEveryZoom)
         mouse.press (header);
         mouse.drag (grip);
         dispatch();
-        ASSERT_TRUE (editor->overlay.overRemove);
-        expectReadable (editor->getLocalArea (&editor->content, editor->overlay.ghostBounds));
+        ASSERT_TRUE (editor->overlay.texts.moduleDrag()->overRemove);
+        expectReadable (editor->getLocalArea (&editor->content, editor->overlay.texts.labelBounds()));
         mouse.drag (header);
         mouse.release (header);
         dispatch();
-        EXPECT_FALSE (editor->overlay.moduleDragOn);
+        EXPECT_FALSE (editor->overlay.texts.moduleDrag());
     }
 }
 
@@ -316,7 +309,7 @@ TEST_F (FirstStartOnLaptop, PanelMovesOnlyWhereThePointerReachesIt)
     mouse.press (start);
     mouse.drag (start + juce::Point<float> (0.0f, 40.0f));
     dispatch();
-    ASSERT_FALSE (editor->overlay.suggestions.empty());
+    ASSERT_FALSE (editor->overlay.texts.suggestions().empty());
 
     // It begins in the lower left; the upper left, the same box mirrored,
     // holds the plug the cable hangs from.
@@ -335,7 +328,7 @@ TEST_F (FirstStartOnLaptop, PanelMovesOnlyWhereThePointerReachesIt)
     {
         if (panel.expanded (reach).contains (pointer))
             return true;
-        for (const auto& s : editor->overlay.suggestions)
+        for (const auto& s : editor->overlay.texts.suggestions())
         {
             const auto dot = editor->getLocalPoint (&editor->content, s.position);
             if (dot.getDistanceFrom (pointer) <= reach
@@ -437,16 +430,16 @@ TEST_F (ReadableOverlay, ModuleDragLabelStaysWholeAtTheCasesEdges)
         SCOPED_TRACE (row.where);
         mouse.drag (editor->getLocalPoint (&editor->content, row.at));
         dispatch();
-        ASSERT_TRUE (editor->overlay.moduleDragOn);
-        EXPECT_FALSE (editor->overlay.targetBounds.isEmpty()) << "over a slot";
-        const auto label = editor->getLocalArea (&editor->content, editor->overlay.ghostBounds);
+        ASSERT_TRUE (editor->overlay.texts.moduleDrag());
+        EXPECT_FALSE (editor->overlay.texts.moduleDrag()->slot.isEmpty()) << "over a slot";
+        const auto label = editor->getLocalArea (&editor->content, editor->overlay.texts.labelBounds());
         EXPECT_TRUE (shownInEditor().contains (label)) << label.toString() << " in " << shownInEditor().toString();
         expectReadable (label);
     }
     mouse.drag (grip);
     mouse.release (grip);
     dispatch();
-    EXPECT_FALSE (editor->overlay.moduleDragOn);
+    EXPECT_FALSE (editor->overlay.texts.moduleDrag());
 }
 
 // On a case of one row the panel cannot lie whole clear of every jack: it
@@ -469,7 +462,7 @@ TEST_F (OneRowOnLaptop, ShortEditorLeavesTheTargetJackInSight)
         mouse.drag (start + juce::Point<float> (0.0f, 10.0f));
         dispatch();
         ASSERT_TRUE (editor->overlay.dragging);
-        ASSERT_FALSE (editor->overlay.suggestions.empty());
+        ASSERT_FALSE (editor->overlay.texts.suggestions().empty());
         expectReadable (panelInEditor());
 
         const auto marks = editor->overlay.targets;

@@ -204,8 +204,8 @@ struct TextsRead : EditorMenuFixture
                      mouse.press (start);
                      mouse.drag (start + juce::Point<float> (0.0f, 40.0f));
                      dispatch();
-                     EXPECT_FALSE (editor->overlay.suggestions.empty());
-                     const auto panel = editor->getLocalArea (&editor->overlay, editor->overlay.suggestionBounds);
+                     EXPECT_FALSE (editor->overlay.texts.suggestions().empty());
+                     const auto panel = editor->getLocalArea (&editor->overlay, editor->overlay.texts.panelBounds());
                      EXPECT_FALSE (panel.intersects (editor->noticeLine->getBounds().toFloat()))
                          << "the notice along the foot would hide it";
                      auto texts = editorTextsIn (panel);
@@ -238,9 +238,11 @@ struct TextsRead : EditorMenuFixture
                      mouse.press (start);
                      mouse.drag (to);
                      dispatch();
-                     EXPECT_TRUE (editor->overlay.moduleDragOn);
-                     EXPECT_EQ (editor->overlay.overRemove, remove);
-                     auto texts = editorTextsIn (editor->getLocalArea (&editor->content, editor->overlay.ghostBounds));
+                     const auto& drag = editor->overlay.texts.moduleDrag();
+                     EXPECT_TRUE (drag);
+                     EXPECT_EQ (drag && drag->overRemove, remove);
+                     auto texts = editorTextsIn (
+                         editor->getLocalArea (&editor->content, editor->overlay.texts.labelBounds()));
                      mouse.drag (start);
                      mouse.release (start);
                      dispatch();

@@ -5,11 +5,9 @@
 // ticks build up is the picture a whole paint gives.
 
 #include "FullCaseRoll.h"
-#include "gui/FittedZoom.h"
-#include "gui/GuiRig.h"
+#include "gui/EditorFixture.h"
 #include "gui/RepaintRecorder.h"
 #include "gui/TickedEditor.h"
-#include "look/PaletteGuard.h"
 
 #include <editor/DisplayTick.h>
 #include <editor/PluginEditor.h>
@@ -59,12 +57,9 @@ private:
     std::vector<Painted>& painted;
 };
 
-struct TickPaint : rig::GuiTest, ::testing::WithParamInterface<int>
+struct TickPaint : rig::EditorTest, ::testing::WithParamInterface<int>
 {
-    velunk::test::PaletteGuard palette;
-    VelunkProcessor processor;
     rig::TickAudio audio { processor };
-    std::unique_ptr<VelunkEditor> editor;
     rig::RepaintRecorder* recorder = nullptr;
     juce::Image screen;
     std::vector<Painted> painted;
@@ -75,11 +70,7 @@ struct TickPaint : rig::GuiTest, ::testing::WithParamInterface<int>
     static constexpr int heavyRoll = -1, withFaders = -2;
     void open (int program, bool flow, bool animate = false)
     {
-        velunk::applyTheme (0);
-        auto& state = processor.parameters.state;
-        state.setProperty (velunk::stateKeys::opened, true, nullptr);
-        state.setProperty (velunk::options::flow.key, flow, nullptr);
-        processor.prepareToPlay (rig::TickAudio::sampleRate, rig::TickAudio::blockSize);
+        rig::preparePlaying (processor, flow);
         if (program == heavyRoll)
             ASSERT_EQ (velunk::rig::rollFullCase (processor, 19), 19);
         else if (program == withFaders)
@@ -96,13 +87,8 @@ struct TickPaint : rig::GuiTest, ::testing::WithParamInterface<int>
         }
         else
             processor.applyPreset (program);
-        state.setProperty (velunk::options::animOn.key, animate, nullptr);
-
-        editor = std::make_unique<VelunkEditor> (processor);
-        editor->stopDisplayClock();
-        editor->setVisible (true);
-        editor->setZoom (rig::fittedZoom (*editor));
-        editor->refreshCables();
+        processor.parameters.state.setProperty (velunk::options::animOn.key, animate, nullptr);
+        editor = rig::tickedEditor (processor);
         ASSERT_LT (editor->zoom, 0.99);
 
         recorder = &rig::RepaintRecorder::install (*editor);
@@ -111,12 +97,6 @@ struct TickPaint : rig::GuiTest, ::testing::WithParamInterface<int>
             tickAndPaint();
         // As a window that was exposed: every picture whole again.
         screen = rig::paintWhole (*editor);
-    }
-
-    void TearDown() override
-    {
-        editor.reset();
-        rig::GuiTest::TearDown();
     }
 
     // One tick's worth of audio and the tick; the areas it asked to repaint

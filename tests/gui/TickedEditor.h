@@ -1,13 +1,19 @@
 #pragma once
 
 // The steps of a test that ticks an editor over a playing patch and builds up
-// what its window shows: a tick's worth of audio played before each tick, the
+// what its window shows: the processor prepared and the editor opened to be
+// ticked by hand, a tick's worth of audio played before each tick, the
 // editor painted whole, and the areas a tick asked for painted again over the
 // picture as a window paints them.
 
+#include "gui/FittedZoom.h"
+
 #include <editor/PluginEditor.h>
+#include <frame/StateKeys.h>
+#include <look/Palette.h>
 #include <processor/PluginProcessor.h>
 
+#include <memory>
 #include <vector>
 
 namespace velunk::rig
@@ -37,6 +43,30 @@ private:
     juce::AudioBuffer<float> buffer { 2, blockSize };
     int samplesOwed = 0;
 };
+
+// The processor in the first finish, opened before (no first-open roll
+// changes its patch), FLOW as asked, prepared to render TickAudio's blocks.
+inline void preparePlaying (VelunkProcessor& processor, bool flow)
+{
+    applyTheme (0);
+    auto& state = processor.parameters.state;
+    state.setProperty (stateKeys::opened, true, nullptr);
+    state.setProperty (options::flow.key, flow, nullptr);
+    processor.prepareToPlay (TickAudio::sampleRate, TickAudio::blockSize);
+}
+
+// An editor over it whose display clock is stopped, so that the test ticks
+// it: shown at the zoom that fits the test screen (else at 1), its cables
+// drawn.
+inline std::unique_ptr<VelunkEditor> tickedEditor (VelunkProcessor& processor, bool fitted = true)
+{
+    auto editor = std::make_unique<VelunkEditor> (processor);
+    editor->stopDisplayClock();
+    editor->setVisible (true);
+    editor->setZoom (fitted ? fittedZoom (*editor) : 1.0);
+    editor->refreshCables();
+    return editor;
+}
 
 // The component and its children painted whole, as a window shows them.
 inline juce::Image paintWhole (juce::Component& component)

@@ -6,12 +6,10 @@
 // in ticks and paints, with a second editor of the same processor, never
 // hidden, as the continuous run.
 
-#include "gui/FittedZoom.h"
-#include "gui/GuiRig.h"
+#include "gui/EditorFixture.h"
 #include "gui/RepaintRecorder.h"
 #include "gui/TickedEditor.h"
 #include "gui/XConnection.h"
-#include "look/PaletteGuard.h"
 
 #include <editor/PluginEditor.h>
 #include <editor/RepaintGate.h>
@@ -51,37 +49,26 @@ enum class HiddenBy
     unmapped   // the window's own unmapping
 };
 
-struct UnseenWindow : rig::GuiTest, ::testing::WithParamInterface<HiddenBy>
+struct UnseenWindow : rig::EditorTest, ::testing::WithParamInterface<HiddenBy>
 {
     static constexpr int unseenTicks = 45;
 
-    velunk::test::PaletteGuard palette;
-    VelunkProcessor processor;
     rig::TickAudio audio { processor };
     std::unique_ptr<VelunkEditor> watched, continuous;
     Holder holder;
-    std::unique_ptr<rig::OnDesktop> shown;
     rig::RepaintRecorder* recorder = nullptr;
 
     std::unique_ptr<VelunkEditor> openEditor()
     {
-        auto editor = std::make_unique<VelunkEditor> (processor);
-        editor->stopDisplayClock();
-        editor->firstWindowTicksLeft = 0;
-        editor->setVisible (true);
-        editor->setZoom (rig::fittedZoom (*editor));
-        editor->refreshCables();
-        return editor;
+        auto ticked = rig::tickedEditor (processor);
+        ticked->firstWindowTicksLeft = 0;
+        return ticked;
     }
 
     void SetUp() override
     {
-        rig::GuiTest::SetUp();
-        velunk::applyTheme (0);
-        auto& state = processor.parameters.state;
-        state.setProperty (velunk::stateKeys::opened, true, nullptr);
-        state.setProperty (velunk::options::flow.key, true, nullptr);
-        processor.prepareToPlay (rig::TickAudio::sampleRate, rig::TickAudio::blockSize);
+        rig::EditorTest::SetUp();
+        rig::preparePlaying (processor, true);
         processor.applyPreset (50);
 
         watched = openEditor();
@@ -101,7 +88,7 @@ struct UnseenWindow : rig::GuiTest, ::testing::WithParamInterface<HiddenBy>
         holder.removeAllChildren();
         watched.reset();
         continuous.reset();
-        rig::GuiTest::TearDown();
+        rig::EditorTest::TearDown();
     }
 
     // A tick's worth of audio, then the tick of both editors, then whatever

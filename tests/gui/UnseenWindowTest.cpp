@@ -28,6 +28,7 @@
 
 namespace rig = velunk::rig;
 namespace xconnection = velunk::rig::xconnection;
+using velunk::rig::EditorTest;
 using velunk::rig::GuiTest;
 
 namespace
@@ -228,12 +229,9 @@ TEST_F (GuiTest, WindowSightFollowsTheWindow)
 // notice, as the message queue's descriptor is the older: what the watcher
 // left with the loop must then read nothing. Freed memory is overwritten, so
 // a read of it crashes outside AddressSanitizer as well.
-TEST_F (GuiTest, AWatcherWhoseEditorAPostedMessageDeletedReadsNothing)
+TEST_F (EditorTest, AWatcherWhoseEditorAPostedMessageDeletedReadsNothing)
 {
-    velunk::test::PaletteGuard palette;
-    VelunkProcessor processor;
-    auto editor = std::make_unique<VelunkEditor> (processor);
-    editor->setVisible (true);
+    open();
 
     // Every free descriptor below the loop's own taken, so the watcher's
     // connection lies above the message queue's.
@@ -253,12 +251,12 @@ TEST_F (GuiTest, AWatcherWhoseEditorAPostedMessageDeletedReadsNothing)
         taken.push_back (fd);
     }
 
-    rig::OnDesktop shown (*editor);
+    shown = std::make_unique<rig::OnDesktop> (*editor);
     for (auto fd : taken)
         ::close (fd);
-    ASSERT_NE (shown.peer(), nullptr);
+    ASSERT_NE (shown->peer(), nullptr);
     ASSERT_TRUE (dispatchUntil ([&] { return editor->sight.isSeen(); }));
-    ASSERT_TRUE (xconnection::settle (*shown.peer()));
+    ASSERT_TRUE (xconnection::settle (*shown->peer()));
     rig::dispatch();
 
     std::vector<pollfd> added;
@@ -270,7 +268,7 @@ TEST_F (GuiTest, AWatcherWhoseEditorAPostedMessageDeletedReadsNothing)
 
     // A move the server has told the watcher of, left unread on its socket:
     // nothing dispatches until the pass below.
-    xconnection::moveWindowFromAnotherClient (*shown.peer(), 40, 30);
+    xconnection::moveWindowFromAnotherClient (*shown->peer(), 40, 30);
     const auto allReadable = [&]
     { return std::all_of (added.begin(), added.end(), [] (const pollfd& p) { return (p.revents & POLLIN) != 0; }); };
     for (int waits = 0; waits < rig::defaultHangLimitSeconds && ! allReadable(); ++waits)

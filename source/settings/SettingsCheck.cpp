@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -161,13 +162,17 @@ struct Value
 using Values = std::vector<Value>;
 
 // What the framework's settings reader makes of a "VALUE" element: its name,
-// and as its text its first child written on one line, else its "val".
-Value valueOf (const juce::XmlElement& element)
+// and as its text its first child written on one line, else its "val". One
+// with neither is not read: its "val" was damaged, and what it held is not
+// in the file.
+std::optional<Value> valueOf (const juce::XmlElement& element)
 {
     const auto* child = element.getFirstChildElement();
-    return { element.getStringAttribute ("name"),
-             child != nullptr ? child->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
-                              : element.getStringAttribute ("val") };
+    if (child == nullptr && ! element.hasAttribute ("val"))
+        return {};
+    return Value { element.getStringAttribute ("name"),
+                   child != nullptr ? child->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
+                                    : element.getStringAttribute ("val") };
 }
 
 // As the framework's reader keeps the values it reads one after another: one
@@ -191,13 +196,37 @@ Values lastOfEachName (Values values)
 }
 
 // The values of a settings document, as the framework reads them (its
-// children of the tag in any case, as it compares tags).
+// children of the tag in any case, as it compares tags), in their order.
 Values valuesOf (const juce::XmlElement& document)
 {
     Values values;
     for (auto* element : document.getChildWithTagNameIterator (valueTag))
-        values.push_back (valueOf (*element));
-    return lastOfEachName (std::move (values));
+        if (auto value = valueOf (*element))
+            values.push_back (std::move (*value));
+    return values;
+}
+
+// Whether the framework reads all that a document holds: it reads only a
+// "VALUE" with a name and either a "val" or one element, and drops anything
+// else when it writes the file back. A damaged tag leaves such a stray.
+bool holdsOnlyValues (const juce::XmlElement& document)
+{
+    const auto isValue = [] (const juce::XmlElement& e)
+    {
+        if (! e.hasTagName (valueTag) || e.getStringAttribute ("name").isEmpty())
+            return false;
+        const auto* child = e.getFirstChildElement();
+        if (e.hasAttribute ("val"))
+            return e.getNumAttributes() == 2 && child == nullptr;
+        return e.getNumAttributes() == 1 && child != nullptr && ! child->isTextElement()
+            && child->getNextElement() == nullptr;
+    };
+    if (document.getNumAttributes() != 0)
+        return false;
+    for (auto* child : document.getChildIterator())
+        if (child->isTextElement() ? child->getText().containsNonWhitespaceChars() : ! isValue (*child))
+            return false;
+    return true;
 }
 
 // Whether a value's text holds markup, which the framework parses as XML
@@ -472,10 +501,11 @@ private:
         if (valueEnd == std::string::npos || t[valueEnd - 1] != '>')
             return end;
 
-        auto value = safeXml::parseWhole (t + i, valueEnd - i);
-        if (value == nullptr || value->getChildByName (valueTag) != nullptr)
+        auto element = safeXml::parseWhole (t + i, valueEnd - i);
+        if (element == nullptr || element->getChildByName (valueTag) != nullptr)
             return end;
-        values.push_back (valueOf (*value));
+        if (auto value = valueOf (*element))
+            values.push_back (std::move (*value));
         return valueEnd;
     }
 
@@ -484,7 +514,8 @@ private:
     Terminator comment { "-->" }, instruction { "?>" }, data { "]]>" }, closing { "</VALUE" }, opening { "<VALUE" };
 };
 
-// The values of a file refused as a whole that can still be read. A text
+// The values of a file refused as a whole that can still be read, in their
+// order. A text
 // that is a settings document once a byte-order mark is dropped or UTF-16 is
 // decoded is read as the framework would read it. Otherwise each "VALUE"
 // element is cut out of the text and read by the safe reader on its own, so
@@ -504,13 +535,14 @@ Values salvage (const juce::MemoryBlock& data)
         document != nullptr && document->hasTagName ("PROPERTIES"))
         return valuesOf (*document);
 
-    auto values = lastOfEachName (ValueScan (t, n).readAll());
+    auto values = ValueScan (t, n).readAll();
     // A UTF-16 mark before bytes that are no UTF-16 (two bytes of damage at
     // the start of a file the app wrote) would cost every value: the bytes
     // after it are then read as they are.
-    if (values.empty() && (mark == ByteOrderMark::utf16LittleEndian || mark == ByteOrderMark::utf16BigEndian))
-        values = lastOfEachName (
-            ValueScan (static_cast<const char*> (data.getData()) + 2, data.getSize() - 2).readAll());
+    const bool noneNamed = std::none_of (values.begin(), values.end(),
+                                         [] (const Value& v) { return v.name.isNotEmpty(); });
+    if (noneNamed && (mark == ByteOrderMark::utf16LittleEndian || mark == ByteOrderMark::utf16BigEndian))
+        values = ValueScan (static_cast<const char*> (data.getData()) + 2, data.getSize() - 2).readAll();
     return values;
 }
 
@@ -536,11 +568,46 @@ struct Reading
     std::vector<const RestoredValue*> unreadable;
 };
 
-// Takes out the values of restored that are present but cannot be read, and
-// returns their entries, in restored's order.
-std::vector<const RestoredValue*> takeOutUnreadable (Values& values, const RestoredValues& restored)
+// Whether a value's text can be read as the reader of r reads it.
+bool readableAs (const RestoredValue& r, const Value& value)
 {
-    std::vector<const RestoredValue*> failed;
+    return value.text.isNotEmpty() && r.readable (value.text) && markupIsSafe (value);
+}
+
+// A saved patch the file holds that would not be in use: the patch's own
+// value (the last of its name) is missing, empty or unreadable, while an
+// earlier one of its name holds text, or a value of another name holds a
+// patch (its name damaged). The host would start on a new patch and write
+// it over the file at quit. Those values are taken out of the file's values,
+// in its order, and the patch's entry is returned, to be told as not read.
+std::vector<const RestoredValue*> takeOutStrayPatches (Values& values, const RestoredValues& restored)
+{
+    std::vector<const RestoredValue*> found;
+    for (const auto& r : restored)
+    {
+        if (r.instead == nullptr)
+            continue;
+        const auto own = std::find_if (values.rbegin(), values.rend(),
+                                       [&r] (const Value& v) { return v.name == r.name; });
+        if (own != values.rend() && readableAs (r, *own))
+            continue;
+        const auto ownAt = own == values.rend() ? values.size() : (size_t) (values.rend() - own) - 1;
+        Values left;
+        for (size_t i = 0; i < values.size(); ++i)
+            if (i == ownAt || values[i].text.isEmpty() || (values[i].name != r.name && ! readableAs (r, values[i])))
+                left.push_back (std::move (values[i]));
+        if (left.size() != values.size())
+            found.push_back (&r);
+        values = std::move (left);
+    }
+    return found;
+}
+
+// Takes out the values of restored that are present but cannot be read, and
+// returns their entries with those already found, in restored's order.
+std::vector<const RestoredValue*> takeOutUnreadable (Values& values, const RestoredValues& restored,
+                                                     std::vector<const RestoredValue*> failed)
+{
     values.erase (std::remove_if (values.begin(), values.end(),
                                   [&] (const Value& value)
                                   {
@@ -583,17 +650,44 @@ public:
         return false;
     }
 
+    // Whether a "val" in the text holds a base-64 text that readable takes,
+    // whatever tag or name stands around it (both may be damaged).
+    bool holds (bool (*readable) (const juce::String&)) const
+    {
+        return holdsIn (raw, readable) || holdsIn (decoded, readable);
+    }
+
 private:
+    static bool holdsIn (std::string_view text, bool (*readable) (const juce::String&))
+    {
+        constexpr std::string_view base64 = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+";
+        for (auto at = text.find ("val="); at != std::string_view::npos; at = text.find ("val=", at + 4))
+        {
+            const auto open = at + 4;
+            if (open >= text.size() || (text[open] != '"' && text[open] != '\''))
+                continue;
+            const auto close = text.find (text[open], open + 1);
+            if (close == std::string_view::npos)
+                return false;
+            const auto candidate = text.substr (open + 1, close - open - 1);
+            if (! candidate.empty() && candidate[0] >= '0' && candidate[0] <= '9'
+                && candidate.find_first_not_of (base64) == std::string_view::npos
+                && readable (juce::String (candidate.data(), candidate.size())))
+                return true;
+        }
+        return false;
+    }
+
     const std::string_view raw;
     const std::string decoded;
 };
 
-// A restored value the file names that what takes its place lacks, whatever
-// kept it out (a bad byte, a broken tag, markup in its text, want of room),
-// could not be read as far as the user can tell: it is told as such, with the
-// values that could not be read, in restored's order, rather than left to a
-// notice that reads as if all were in use. Those it adds are no longer told
-// as left out for want of room.
+// A restored value the file names (the patch: or holds, under any name)
+// that what takes its place lacks, whatever kept it out (a bad byte, a broken
+// tag, markup in its text, want of room), could not be read as far as the
+// user can tell: it is told as such, with the values that could not be read,
+// in restored's order, rather than left to a notice that reads as if all were
+// in use. Those it adds are no longer told as left out for want of room.
 std::vector<const RestoredValue*> missingFromTheCopy (Reading& reading, const juce::MemoryBlock& data,
                                                       const RestoredValues& restored)
 {
@@ -603,9 +697,13 @@ std::vector<const RestoredValue*> missingFromTheCopy (Reading& reading, const ju
     {
         const bool unreadable = std::find (reading.unreadable.begin(), reading.unreadable.end(), &r)
                              != reading.unreadable.end();
+        // The patch is kept only with something in it: an empty one is read
+        // as none.
         const bool kept = std::any_of (reading.kept.values.begin(), reading.kept.values.end(),
-                                       [&r] (const Value& v) { return v.name == r.name; });
-        if (unreadable || (! kept && text.names (r.name)))
+                                       [&r] (const Value& v)
+                                       { return v.name == r.name && (r.instead == nullptr || v.text.isNotEmpty()); });
+        const bool named = text.names (r.name) || (r.instead != nullptr && text.holds (r.readable));
+        if (unreadable || (! kept && named))
         {
             told.push_back (&r);
             reading.kept.leftOut.removeString (r.name);
@@ -631,7 +729,8 @@ Reading readSettings (const juce::File& file, int64_t maxBytes, const RestoredVa
     if (auto xml = nothingFollowsTheEnd (text, data.getSize()) ? safeXml::parseWhole (text, data.getSize()) : nullptr;
         xml != nullptr && xml->hasTagName ("PROPERTIES"))
     {
-        reading.damaged = endOfRootStartTag (text, data.getSize()) > readerLookAhead || ! fitsTheReader (*xml);
+        reading.damaged = endOfRootStartTag (text, data.getSize()) > readerLookAhead || ! fitsTheReader (*xml)
+                       || ! holdsOnlyValues (*xml);
         values = valuesOf (*xml);
     }
     else
@@ -639,16 +738,18 @@ Reading readSettings (const juce::File& file, int64_t maxBytes, const RestoredVa
         values = salvage (data);
     }
 
-    reading.unreadable = takeOutUnreadable (values, restored);
+    auto strays = takeOutStrayPatches (values, restored);
+    values = lastOfEachName (std::move (values));
+    reading.unreadable = takeOutUnreadable (values, restored, std::move (strays));
     const auto count = values.size();
     values.erase (std::remove_if (values.begin(), values.end(), [] (const Value& v) { return ! markupIsSafe (v); }),
                   values.end());
     reading.damaged = reading.damaged || values.size() != count;
     reading.kept = keepWhatFits (std::move (values), maxBytes);
     reading.damaged = reading.damaged || ! reading.kept.leftOut.isEmpty();
-    if (reading.damaged)
-        reading.unreadable = missingFromTheCopy (reading, data, restored);
     reading.whole = ! reading.damaged && reading.unreadable.empty();
+    if (! reading.whole)
+        reading.unreadable = missingFromTheCopy (reading, data, restored);
     return reading;
 }
 
@@ -731,6 +832,17 @@ juce::File moveAside (const juce::File& file)
     return {};
 }
 
+// "the saved patch" when it is among what could be read and is in use.
+juce::String patchInUse (const Reading& reading, const RestoredValues& restored)
+{
+    for (const auto& r : restored)
+        if (r.instead != nullptr
+            && std::any_of (reading.kept.values.begin(), reading.kept.values.end(),
+                            [&r] (const Value& v) { return v.name == r.name && v.text.isNotEmpty(); }))
+            return juce::String ("the ") + r.toldAs;
+    return {};
+}
+
 // The notice on a file that failed but could not be moved aside, which this
 // run reads from as far as it could be read and never writes: what is in use,
 // and that the values it holds that are not in use are still in the file.
@@ -753,12 +865,7 @@ juce::String notMovedNotice (const juce::String& name, const Reading& reading, c
              + stillThere;
 
     // The patch among what is in use: the user is told it is still in the file.
-    juce::String inUse;
-    for (const auto& r : restored)
-        if (r.instead != nullptr
-            && std::any_of (reading.kept.values.begin(), reading.kept.values.end(),
-                            [&r] (const Value& v) { return v.name == r.name && v.text.isNotEmpty(); }))
-            inUse = juce::String ("the ") + r.toldAs;
+    const auto inUse = patchInUse (reading, restored);
     return "The settings file " + name + " was damaged and could not be moved aside: what could be read from it"
          + (inUse.isEmpty() ? juce::String() : ", " + inUse + " included,")
          + " is in use for this run. Settings are not saved this time; "
@@ -876,10 +983,12 @@ bool moveAsideUnlessReadable (const juce::File& file, int64_t maxBytes, const Re
                               + "; the file as it was, with " + unreadable.it + ", is kept as " + keptAs + ".");
         return true;
     }
+    const auto inUse = patchInUse (reading, restored);
     pendingNotices().add (
-        (copied ? "The settings file " + name
-                      + " was damaged: what could be read from it is in use, and the file as it was is kept as "
-                      + keptAs + "." + leftOutSentence (reading.kept.leftOut)
+        (copied ? "The settings file " + name + " was damaged: what could be read from it"
+                      + (inUse.isEmpty() ? juce::String() : ", " + inUse + " included,")
+                      + " is in use, and the file as it was is kept as " + keptAs + "."
+                      + leftOutSentence (reading.kept.leftOut)
                 : "The settings file " + name + " could not be read, so the defaults are in use; the file is kept as "
                       + keptAs + ".")
         + (reading.unreadable.empty() ? juce::String()

@@ -21,12 +21,15 @@ namespace velunk::settings
 // when it reads or writes them), whose root's start tag ends within the
 // first 8192 bytes (the framework's reader looks no further for the root,
 // and takes a file where it does not find it there as holding no settings),
-// and whose values, as the framework writes them back, make a file that
-// passes again. The framework's reader looks each value up among those read
-// before it, so a file passes only with as many values, and as many bytes of
-// their names, as it reads at once (far more than either file holds). With
-// restored, a value it names that is present (not empty) must be readable
-// as well.
+// whose root holds only values as the framework writes them (a "VALUE" with
+// a name and a "val" or one element: it drops anything else when it writes
+// the file back), and whose values, as the framework writes them back, make a
+// file that passes again. The framework's reader looks each value up among
+// those read before it, so a file passes only with as many values, and as
+// many bytes of their names, as it reads at once (far more than either file
+// holds). With restored, a value it names that is present (not empty) must
+// be readable as well, and a saved patch the file holds must be the one in
+// use: none under another name, and none before an empty one of its name.
 bool isReadableSettingsFile (const juce::File& file, int64_t maxBytes, const RestoredValues& restored = {});
 
 // What the framework's reader is given at most: values, and bytes of their

@@ -9,6 +9,7 @@
 #include "presets/UserFolderFixture.h"
 #include "processor/PluginProcessor.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -509,6 +510,127 @@ TEST_F (AppSettingsTest, DamagedHostSettingsKeepThePatchWhereItsValueIsIntactAnd
         EXPECT_FALSE (aside.exists());
         EXPECT_EQ (settings::takeNotice(), juce::String());
         EXPECT_EQ (juce::PropertiesFile (settings::hostSettingsOptions()).getValue ("filterState"), patch);
+    }
+}
+#endif
+
+#if ! JUCE_WINDOWS
+// One damaged byte in the tag of the saved patch's value, in a file that stays
+// well-formed, or a second value of its name with nothing readable after it:
+// the framework would read no patch, or not this one, the first editor would
+// roll a new one, and the quit would write it over the file. Each file is
+// kept as it was, and the notice names the patch, once; nothing the file held
+// that the framework would not read is in what takes its place. Every
+// one-byte damage of the tag either leaves the patch in use or does the same.
+TEST_F (AppSettingsTest, ADamagedTagOrASecondValueOfTheSavedPatchIsKeptAsideAndTold)
+{
+    const auto file = hostFile(), aside = hostAside();
+    const auto path = file.getFullPathName().toStdString();
+    const auto limit = settings::maxHostSettingsBytes;
+    const auto& restored = settings::hostRestoredValues();
+    ASSERT_TRUE (file.getParentDirectory().createDirectory().wasOk());
+    settings::takeNotice(); // nothing another test left
+
+    const auto patch = velunk::test::patchToDamage().toStdString();
+    const auto written = writeHostFile (patch);
+    const std::string tag = "<VALUE name=\"filterState\" val=\"";
+    const auto tagAt = written.find (tag);
+    ASSERT_NE (tagAt, std::string::npos);
+    const auto withTag = [&] (const std::string& damaged)
+    { return std::string (written).replace (tagAt, tag.size(), damaged); };
+    const auto withSecond = [&] (const std::string& second)
+    { return std::string (written).insert (written.find ("/>", tagAt) + 2, second); };
+
+    const auto name = "\"" + file.getFullPathName() + "\"";
+    const auto keptAs = "\"" + aside.getFileName() + "\"";
+    const auto damaged = [&name, &keptAs] (const juce::String& patchTold)
+    {
+        return "The settings file " + name + " was damaged: what could be read from it"
+             + (patchTold.isEmpty() ? juce::String() : ", " + patchTold + " included,")
+             + " is in use, and the file as it was is kept as " + keptAs + "."
+             + (patchTold.isEmpty() ? " The saved patch in it could not be read, so the app starts on a new patch."
+                                    : "");
+    };
+    const auto lost = damaged ({}), kept = damaged ("the saved patch");
+    const auto notRead =
+        "The saved patch in the settings file " + name
+        + " could not be read, so the app starts on a new patch; the file as it was, with it, is kept as " + keptAs
+        + ".";
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+        juce::String told;
+        bool keepsPatch = false;
+    };
+    // A value the framework would read as empty is not read: the last of
+    // the patch's name with one is.
+    const std::vector<Case> cases {
+        { "\"val\" made \"vel\"", withTag ("<VALUE name=\"filterState\" vel=\""), lost },
+        { "\"name\" made \"nbme\"", withTag ("<VALUE nbme=\"filterState\" val=\""), lost },
+        { "\"<VALUE\" made \"<VALUx\"", withTag ("<VALUx name=\"filterState\" val=\""), lost },
+        { "its '<' made a blank", withTag (" VALUE name=\"filterState\" val=\""), lost },
+        { "the name made \"filterStatf\"", withTag ("<VALUE name=\"filterStatf\" val=\""), notRead },
+        { "an empty value of its name after it", withSecond ("<VALUE name=\"filterState\" val=\"\"/>"), notRead },
+        { "a value of its name without a \"val\" after it", withSecond ("<VALUE name=\"filterState\"/>"), kept, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        for (const auto& copy : file.getParentDirectory().findChildFiles (juce::File::findFiles, false, "*.refused*"))
+            ASSERT_TRUE (copy.deleteFile());
+        ASSERT_TRUE (velunk::test::writeRawFile (path, c.bytes));
+        EXPECT_FALSE (settings::isReadableSettingsFile (file, limit, restored));
+
+        ASSERT_TRUE (settings::moveAsideUnlessReadable (file, limit, restored));
+        EXPECT_EQ (settings::takeNotice(), c.told);
+        EXPECT_EQ (bytesOf (aside), c.bytes);
+        {
+            juce::PropertiesFile host (settings::hostSettingsOptions());
+            EXPECT_EQ (host.getValue ("filterState"), c.keepsPatch ? juce::String (patch) : juce::String());
+            juce::StringArray held;
+            for (const auto& key : host.getAllProperties().getAllKeys())
+                if (host.getValue (key).isNotEmpty())
+                    held.add (key);
+            held.sort (false);
+            EXPECT_EQ (held.joinIntoString (" "),
+                       c.keepsPatch ? "audioSetup filterState windowX" : "audioSetup windowX");
+            host.setValue ("filterState", velunk::test::stateInBase64 (velunk::test::patchState (300, "Rolled")));
+            EXPECT_TRUE (host.save());
+        }
+        EXPECT_EQ (bytesOf (aside), c.bytes);
+
+        // Told once, and what the quit wrote passes.
+        EXPECT_TRUE (settings::moveAsideUnlessReadable (file, limit, restored));
+        EXPECT_EQ (settings::takeNotice(), juce::String());
+        EXPECT_FALSE (file.getSiblingFile (aside.getFileName() + "-2").exists());
+    }
+
+    // Each byte of the tag dropped or made another, as a disk or an editor
+    // damages one.
+    std::vector<std::string> damages;
+    for (size_t at = 0; at < tag.size(); ++at)
+    {
+        const auto flipped = (char) (std::isalpha ((unsigned char) tag[at]) ? tag[at] ^ 0x20 : 'x');
+        damages.push_back (std::string (written).erase (tagAt + at, 1));
+        for (const char into : { flipped, 'x', ' ', '"', '\'', '<', '>', '/', '=', '\0', '\xff' })
+            if (into != tag[at])
+                damages.push_back (std::string (written).replace (tagAt + at, 1, 1, into));
+    }
+    for (const auto& bytes : damages)
+    {
+        SCOPED_TRACE (bytes.substr (tagAt, tag.size()));
+        EXPECT_EQ (velunk::test::whatGoesWrong (file, bytes, patch), "");
+        for (const auto& copy : file.getParentDirectory().findChildFiles (juce::File::findFiles, false, "*.refused*"))
+            ASSERT_TRUE (copy.deleteFile());
+        ASSERT_TRUE (velunk::test::writeRawFile (path, bytes));
+        ASSERT_TRUE (settings::moveAsideUnlessReadable (file, limit, restored));
+        const auto notice = settings::takeNotice();
+        if (juce::PropertiesFile (settings::hostSettingsOptions()).getValue ("filterState") == juce::String (patch))
+            continue;
+        EXPECT_EQ (bytesOf (aside), bytes);
+        EXPECT_EQ (notice.indexOf ("The saved patch"), notice.lastIndexOf ("The saved patch")) << notice;
+        EXPECT_TRUE (notice.contains ("The saved patch")) << notice;
     }
 }
 #endif

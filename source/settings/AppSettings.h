@@ -19,6 +19,19 @@ namespace velunk::settings
 // for this run. A plug-in's editor asks for it before it takes the notice.
 juce::PropertiesFile& appSettings();
 
+// The check of a settings file, the app's own or its host's, as a start
+// makes it: moveAsideUnlessReadable (SettingsCheck.h), with its result, then
+// a notice on each copy of the file moved aside that no notice shown has
+// named (tellOfCopiesNotTold).
+bool checkSettingsFile (const juce::File& file, int64_t maxBytes, const RestoredValues& restored = {},
+                        juce::StringPairArray* readInstead = nullptr);
+
+// The notice on settings files moved aside, for the editor that shows it.
+// The copies it names are recorded in this file as told, so no later start
+// tells of them again; a start that ends before its editor shows the notice
+// leaves them to the next.
+juce::String takeNotice();
+
 // The option read from the file (its key and default in SettingsValues.h).
 bool loadWithSavedLook();
 

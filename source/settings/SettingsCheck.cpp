@@ -7,7 +7,6 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
-#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -349,6 +348,7 @@ std::vector<const char*> valuesInUse()
     for (const auto& value : hostRestoredValues())
         names.push_back (value.name);
     names.push_back (loadWithSavedLookKey);
+    names.push_back (toldCopiesKey);
     return names;
 }
 
@@ -800,11 +800,19 @@ juce::String leftOutSentence (const juce::StringArray& names)
     return " It held more than a settings file can: " + what + " left out.";
 }
 
-// Sentences for the user on settings files moved aside, not yet shown.
-juce::StringArray& pendingNotices()
+// The notice not yet taken, and the copies it names.
+Notice& pendingNotice()
 {
-    static juce::StringArray notices;
-    return notices;
+    static Notice notice;
+    return notice;
+}
+
+void addToNotice (const juce::String& sentences, std::optional<MovedCopy> copy = {})
+{
+    auto& notice = pendingNotice();
+    notice.text += (notice.text.isEmpty() ? "" : " ") + sentences;
+    if (copy)
+        notice.copies.push_back (*copy);
 }
 
 // The names a file is moved aside under, the first free one taken.
@@ -815,19 +823,42 @@ juce::File asideName (const juce::File& file, int n)
     return file.getSiblingFile (file.getFileName() + refusedSuffix + (n > 1 ? "-" + juce::String (n) : juce::String()));
 }
 
+// A copy as lstat finds it (a link is not followed), with when it last changed.
+std::optional<MovedCopy> copyAt (const juce::File& file, int n, time_t* changed = nullptr)
+{
+#if ! JUCE_WINDOWS
+    struct stat info
+    {
+    };
+    if (::lstat (asideName (file, n).getFullPathName().toRawUTF8(), &info) != 0)
+        return {};
+    if (changed != nullptr)
+        *changed = info.st_ctime;
+    return MovedCopy { file, n, (int64_t) info.st_size, (int64_t) info.st_mtime };
+#else
+    const auto aside = asideName (file, n);
+    if (! aside.exists())
+        return {};
+    const auto written = aside.getLastModificationTime().toMilliseconds() / 1000;
+    if (changed != nullptr)
+        *changed = (time_t) written;
+    return MovedCopy { file, n, aside.getSize(), written };
+#endif
+}
+
 // Renamed within its folder: a rename opens nothing, so a pipe or a huge file
 // moves as fast as any other, and it never replaces an earlier refused file.
-// The name it now has; none when it could not be moved.
-juce::File moveAside (const juce::File& file)
+// The copy; none when the file could not be moved.
+std::optional<MovedCopy> moveAside (const juce::File& file)
 {
     for (int n = 1; n < maxAsideNames; ++n)
     {
         const auto aside = asideName (file, n);
         if (aside.exists() || aside.isSymbolicLink())
             continue;
-        return std::rename (file.getFullPathName().toRawUTF8(), aside.getFullPathName().toRawUTF8()) == 0
-                 ? aside
-                 : juce::File();
+        if (std::rename (file.getFullPathName().toRawUTF8(), aside.getFullPathName().toRawUTF8()) != 0)
+            return {};
+        return copyAt (file, n);
     }
     return {};
 }
@@ -873,68 +904,72 @@ juce::String notMovedNotice (const juce::String& name, const Reading& reading, c
          + leftOutSentence (reading.kept.leftOut) + stillThere;
 }
 
-// A file moved aside is followed at once by what takes its place, so a copy
-// changed (renamed) since the settings file was last written, or with no
-// settings file beside it, comes from a start that ended in between: the user
-// may not have been told of it, and what it holds is not in use. The newest
-// such copy is told of once: the settings file is then touched (written
-// empty when there is none), so it is newer.
-juce::File unfinishedMoveCopy (const juce::File& file)
+// The notice on a file moved aside as keptAs, with copied when what could be
+// read from it took its place; when names the start that did it, when it was
+// not this one.
+juce::String movedAsideNotice (const juce::String& name, const juce::String& keptAs, const Reading& reading,
+                               const RestoredValues& restored, bool copied, const juce::String& when = {})
 {
-#if ! JUCE_WINDOWS
-    struct stat info
-    {
-    };
-    const auto path = file.getFullPathName();
-    const auto written = ::stat (path.toRawUTF8(), &info) == 0 || ::lstat (path.toRawUTF8(), &info) == 0
-                           ? info.st_mtime
-                           : std::numeric_limits<time_t>::min();
-    juce::File newest;
-    auto newestChange = written;
-    for (int n = 1; n < maxAsideNames; ++n)
-    {
-        const auto aside = asideName (file, n);
-        if (::lstat (aside.getFullPathName().toRawUTF8(), &info) == 0 && info.st_ctime > newestChange)
-        {
-            newest = aside;
-            newestChange = info.st_ctime;
-        }
-    }
-    return newest;
-#else
-    juce::ignoreUnused (file);
-    return {};
-#endif
+    const auto unreadable = describe (reading.unreadable);
+    if (! reading.damaged)
+        return unreadable.what + " in the settings file " + name + " could not be read" + when + ", so the app starts "
+             + unreadable.startsWithout + "; the file as it was, with " + unreadable.it + ", is kept as " + keptAs
+             + ".";
+    const auto inUse = patchInUse (reading, restored);
+    return (copied ? "The settings file " + name + " was damaged" + when + ": what could be read from it"
+                         + (inUse.isEmpty() ? juce::String() : ", " + inUse + " included,")
+                         + " is in use, and the file as it was is kept as " + keptAs + "."
+                         + leftOutSentence (reading.kept.leftOut)
+                   : "The settings file " + name + " could not be read" + when
+                         + ", so the defaults are in use; the file is kept as " + keptAs + ".")
+         + (reading.unreadable.empty() ? juce::String()
+                                       : " " + unreadable.what + " in it could not be read, so the app starts "
+                                             + unreadable.startsWithout + ".");
 }
 
-void tellOfUnfinishedMove (const juce::File& file, int64_t maxBytes, const RestoredValues& restored)
+// The notice on a copy left by a start that ended before it showed its own,
+// as that start would have told it. A start that ended before what could be
+// read took the file's place left no file there: nothing of the copy is in
+// use then.
+juce::String earlierCopyNotice (const juce::File& file, const juce::File& aside, int64_t maxBytes,
+                                const RestoredValues& restored)
 {
-    const auto aside = unfinishedMoveCopy (file);
-    if (aside == juce::File())
-        return;
+    const auto name = "\"" + file.getFullPathName() + "\"";
+    const auto keptAs = "\"" + aside.getFileName() + "\"";
+    const auto reading = readSettings (aside, maxBytes, restored);
+    if (file.existsAsFile() && ! reading.whole)
+        return movedAsideNotice (name, keptAs, reading, restored, ! reading.kept.values.empty(),
+                                 " at an earlier start");
 
-    // What the copy holds that the app restores first (the saved patch).
     juce::String held;
     juce::MemoryBlock data;
     if (qorv::userFiles::readCapped (aside, maxBytes, data))
     {
         const NamedValues text (data);
         for (const auto& r : restored)
-            if (r.instead != nullptr && held.isEmpty() && text.names (r.name))
+            if (r.instead != nullptr && held.isEmpty() && (text.names (r.name) || text.holds (r.readable)))
                 held = juce::String (", the ") + r.toldAs + " included,";
     }
+    return "The settings file " + name + " was moved aside at an earlier start and is kept as " + keptAs
+         + "; what it holds" + held + " is not in use.";
+}
 
-    pendingNotices().add ("The settings file \"" + file.getFullPathName()
-                          + "\" was moved aside at an earlier start and is kept as \"" + aside.getFileName()
-                          + "\"; what it holds" + held + " is not in use.");
-
-    if (file.exists())
-        file.setLastModificationTime (juce::Time::getCurrentTime());
-    else
-    {
-        const auto empty = writtenBack ({}, false).text;
-        qorv::userFiles::writeReplacing (file, empty.getData(), empty.getSize());
-    }
+// A sentence naming the other copies not told of, newest first.
+juce::String otherCopiesSentence (const juce::File& file, const std::vector<MovedCopy>& copies)
+{
+    if (copies.empty())
+        return {};
+    constexpr size_t namedAtMost = 3;
+    if (copies.size() > namedAtMost)
+        return " " + juce::String ((int) copies.size()) + " earlier copies of it are kept beside it, the newest as \""
+             + asideName (file, copies.front().number).getFileName() + "\".";
+    juce::StringArray names;
+    for (const auto& copy : copies)
+        names.add ("\"" + asideName (file, copy.number).getFileName() + "\"");
+    const auto last = names.strings.removeAndReturn (names.size() - 1);
+    return (names.isEmpty() ? " An earlier copy of it is kept as " + last
+                            : " Earlier copies of it are kept as " + names.joinIntoString (", ") + " and " + last)
+         + ".";
 }
 } // namespace
 
@@ -949,7 +984,6 @@ bool moveAsideUnlessReadable (const juce::File& file, int64_t maxBytes, const Re
     if (file == juce::File())
         return true;
     qorv::userFiles::removeStaleTemporaries (file.getParentDirectory());
-    tellOfUnfinishedMove (file, maxBytes, restored);
     if (! file.exists())
         return true;
 
@@ -958,50 +992,73 @@ bool moveAsideUnlessReadable (const juce::File& file, int64_t maxBytes, const Re
         return true;
 
     const auto name = "\"" + file.getFullPathName() + "\"";
-    const auto unreadable = describe (reading.unreadable);
     const auto aside = moveAside (file);
-    if (aside == juce::File())
+    if (! aside)
     {
         if (readInstead != nullptr)
             for (const auto& value : reading.kept.values)
                 readInstead->set (value.name, value.text);
-        pendingNotices().add (notMovedNotice (name, reading, unreadable, restored));
+        addToNotice (notMovedNotice (name, reading, describe (reading.unreadable), restored));
         return false;
     }
 
-    // Written even with nothing in it: a settings file that follows the copy
-    // tells the next start that this one finished (see tellOfUnfinishedMove).
+    // Written even with nothing in it: a file beside the copy tells a later
+    // start that what could be read took its place (see earlierCopyNotice).
     const auto copy = writtenBack (reading.kept.values, false).text;
     const bool copied = qorv::userFiles::writeReplacing (file, copy.getData(), copy.getSize())
                      && ! reading.kept.values.empty();
-
-    const auto keptAs = "\"" + aside.getFileName() + "\"";
-    if (! reading.damaged)
-    {
-        pendingNotices().add (unreadable.what + " in the settings file " + name
-                              + " could not be read, so the app starts " + unreadable.startsWithout
-                              + "; the file as it was, with " + unreadable.it + ", is kept as " + keptAs + ".");
-        return true;
-    }
-    const auto inUse = patchInUse (reading, restored);
-    pendingNotices().add (
-        (copied ? "The settings file " + name + " was damaged: what could be read from it"
-                      + (inUse.isEmpty() ? juce::String() : ", " + inUse + " included,")
-                      + " is in use, and the file as it was is kept as " + keptAs + "."
-                      + leftOutSentence (reading.kept.leftOut)
-                : "The settings file " + name + " could not be read, so the defaults are in use; the file is kept as "
-                      + keptAs + ".")
-        + (reading.unreadable.empty() ? juce::String()
-                                      : " " + unreadable.what + " in it could not be read, so the app starts "
-                                            + unreadable.startsWithout + "."));
+    const auto keptAs = "\"" + asideName (file, aside->number).getFileName() + "\"";
+    addToNotice (movedAsideNotice (name, keptAs, reading, restored, copied), aside);
     return true;
 }
 
-juce::String takeNotice()
+void tellOfCopiesNotTold (const juce::File& file, int64_t maxBytes, const RestoredValues& restored,
+                          const std::function<bool (const MovedCopy&)>& told)
 {
-    const auto text = pendingNotices().joinIntoString (" ");
-    pendingNotices().clear();
-    return text;
+    if (file == juce::File())
+        return;
+    std::vector<std::pair<time_t, MovedCopy>> untold;
+    for (int n = 1; n < maxAsideNames; ++n)
+    {
+        time_t changed = 0;
+        const auto copy = copyAt (file, n, &changed);
+        if (! copy)
+            continue;
+        const auto& named = pendingNotice().copies;
+        if (std::find (named.begin(), named.end(), *copy) == named.end() && ! told (*copy))
+            untold.emplace_back (changed, *copy);
+    }
+    if (untold.empty())
+        return;
+
+    // The newest is the one a start that ended early left; any others came
+    // from starts before this way of telling.
+    std::stable_sort (untold.begin(), untold.end(), [] (const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<MovedCopy> others;
+    for (size_t i = 1; i < untold.size(); ++i)
+        others.push_back (untold[i].second);
+    auto& notice = pendingNotice();
+    addToNotice (earlierCopyNotice (file, asideName (file, untold.front().second.number), maxBytes, restored)
+                     + otherCopiesSentence (file, others),
+                 untold.front().second);
+    notice.copies.insert (notice.copies.end(), others.begin(), others.end());
+}
+
+std::vector<MovedCopy> copiesOf (const juce::File& file)
+{
+    std::vector<MovedCopy> copies;
+    if (file != juce::File())
+        for (int n = 1; n < maxAsideNames; ++n)
+            if (const auto copy = copyAt (file, n))
+                copies.push_back (*copy);
+    return copies;
+}
+
+Notice takePendingNotice()
+{
+    auto notice = std::move (pendingNotice());
+    pendingNotice() = {};
+    return notice;
 }
 
 } // namespace velunk::settings

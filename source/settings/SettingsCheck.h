@@ -4,6 +4,9 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <functional>
+#include <vector>
+
 // The check every settings file passes before the framework's reader sees it,
 // and the salvage of one that fails. Message thread only.
 namespace velunk::settings
@@ -56,9 +59,9 @@ constexpr const char* refusedSuffix = ".refused";
 // value that cannot be read is left out of the copy, so its only copy is the
 // file moved aside, which nothing writes over. True when the file may now be
 // read: it passed, was replaced by such a copy, or is gone. Each file moved
-// aside leaves a notice for the user (takeNotice), which names what was left
-// out for want of room, and, as not read, each restored value the file names
-// that its copy lacks, whatever kept it out.
+// aside leaves a notice for the user (takePendingNotice), which names what was
+// left out for want of room, and, as not read, each restored value the file
+// names that its copy lacks, whatever kept it out.
 //
 // False when the file failed and could not be moved (a folder that cannot be
 // written): it is left as it was, and is not to be read or written this run;
@@ -67,15 +70,45 @@ constexpr const char* refusedSuffix = ".refused";
 // in the file.
 //
 // Before the check, the folder's stale temporary files of the app's writes
-// are removed (see qorv::userFiles::removeStaleTemporaries), and a copy moved
-// aside since the file was last written (a start that ended between the move
-// and the copy in its place) is told of once.
+// are removed (see qorv::userFiles::removeStaleTemporaries).
 bool moveAsideUnlessReadable (const juce::File& file, int64_t maxBytes, const RestoredValues& restored = {},
                               juce::StringPairArray* readInstead = nullptr);
 
+// A copy of a settings file moved aside: the file, the number of the name
+// it was moved aside under (1 for the suffix alone, n for "-n"), its size and
+// when it was last written, in seconds. Neither a change of owner or mode nor
+// a restore from a backup changes these; a later copy under the name of one
+// deleted differs.
+struct MovedCopy
+{
+    juce::File file;
+    int number = 0;
+    int64_t size = 0, written = 0;
+
+    bool operator== (const MovedCopy& other) const
+    {
+        return file == other.file && number == other.number && size == other.size && written == other.written;
+    }
+};
+
+// The copies of a settings file moved aside that are there now.
+std::vector<MovedCopy> copiesOf (const juce::File& file);
+
+// Leaves a notice on the copies of a settings file moved aside that told
+// does not hold and no notice of this run names: a start that ended before
+// it showed its notice left them. The newest is told as that start would
+// have told it, the others by name.
+void tellOfCopiesNotTold (const juce::File& file, int64_t maxBytes, const RestoredValues& restored,
+                          const std::function<bool (const MovedCopy&)>& told);
+
 // Sentences naming each settings file moved aside since the last call and
-// what is in use instead; empty when there was none. Taking them clears
-// them, so each is told once.
-juce::String takeNotice();
+// what is in use instead, and the copies they name; empty when there was
+// none. Taking them clears them.
+struct Notice
+{
+    juce::String text;
+    std::vector<MovedCopy> copies;
+};
+Notice takePendingNotice();
 
 } // namespace velunk::settings

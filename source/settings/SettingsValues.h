@@ -54,4 +54,10 @@ bool isReadablePluginState (const juce::String& text);
 constexpr const char* loadWithSavedLookKey = "loadWithSavedLook";
 constexpr bool loadWithSavedLookDefault = true;
 
+// The copies of settings files moved aside that the user has been told of,
+// kept in the app's own file: a line for each settings file, its full path,
+// a tab, then "number:size:written" for each copy (MovedCopy in
+// SettingsCheck.h), separated by spaces.
+constexpr const char* toldCopiesKey = "toldCopies";
+
 } // namespace velunk::settings

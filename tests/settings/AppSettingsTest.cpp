@@ -60,6 +60,15 @@ protected:
         return host.save() ? bytesOf (host.getFile()) : std::string();
     }
 
+    // What a new process finds: no notice pending from this one, and the
+    // app's own settings read again from the disk (after another home).
+    static void asIfANewProcess()
+    {
+        settings::takePendingNotice();
+        velunk::test::TemporaryHome elsewhere;
+        settings::appSettings();
+    }
+
     static std::string bytesOf (const juce::File& file)
     {
         juce::MemoryBlock data;
@@ -298,7 +307,7 @@ TEST_F (AppSettingsTest, DamagedHostSettingsKeepThePatchWhereItsValueIsIntactAnd
     const auto written = file.loadFileAsString().toStdString();
     ASSERT_TRUE (settings::isReadableSettingsFile (file, limit, restored));
     ASSERT_EQ (written.rfind ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", 0), 0u);
-    settings::takeNotice(); // nothing another test left
+    settings::takePendingNotice(); // nothing another test left
 
     const auto insertedAt = [&written] (const std::string& before, const std::string& inserted)
     {
@@ -529,7 +538,7 @@ TEST_F (AppSettingsTest, ADamagedTagOrASecondValueOfTheSavedPatchIsKeptAsideAndT
     const auto limit = settings::maxHostSettingsBytes;
     const auto& restored = settings::hostRestoredValues();
     ASSERT_TRUE (file.getParentDirectory().createDirectory().wasOk());
-    settings::takeNotice(); // nothing another test left
+    settings::takePendingNotice(); // nothing another test left
 
     const auto patch = velunk::test::patchToDamage().toStdString();
     const auto written = writeHostFile (patch);
@@ -582,7 +591,7 @@ TEST_F (AppSettingsTest, ADamagedTagOrASecondValueOfTheSavedPatchIsKeptAsideAndT
         ASSERT_TRUE (velunk::test::writeRawFile (path, c.bytes));
         EXPECT_FALSE (settings::isReadableSettingsFile (file, limit, restored));
 
-        ASSERT_TRUE (settings::moveAsideUnlessReadable (file, limit, restored));
+        ASSERT_TRUE (settings::checkSettingsFile (file, limit, restored));
         EXPECT_EQ (settings::takeNotice(), c.told);
         EXPECT_EQ (bytesOf (aside), c.bytes);
         {
@@ -601,7 +610,8 @@ TEST_F (AppSettingsTest, ADamagedTagOrASecondValueOfTheSavedPatchIsKeptAsideAndT
         EXPECT_EQ (bytesOf (aside), c.bytes);
 
         // Told once, and what the quit wrote passes.
-        EXPECT_TRUE (settings::moveAsideUnlessReadable (file, limit, restored));
+        asIfANewProcess();
+        EXPECT_TRUE (settings::checkSettingsFile (file, limit, restored));
         EXPECT_EQ (settings::takeNotice(), juce::String());
         EXPECT_FALSE (file.getSiblingFile (aside.getFileName() + "-2").exists());
     }
@@ -624,7 +634,7 @@ TEST_F (AppSettingsTest, ADamagedTagOrASecondValueOfTheSavedPatchIsKeptAsideAndT
         for (const auto& copy : file.getParentDirectory().findChildFiles (juce::File::findFiles, false, "*.refused*"))
             ASSERT_TRUE (copy.deleteFile());
         ASSERT_TRUE (velunk::test::writeRawFile (path, bytes));
-        ASSERT_TRUE (settings::moveAsideUnlessReadable (file, limit, restored));
+        ASSERT_TRUE (settings::checkSettingsFile (file, limit, restored));
         const auto notice = settings::takeNotice();
         if (juce::PropertiesFile (settings::hostSettingsOptions()).getValue ("filterState") == juce::String (patch))
             continue;
@@ -651,7 +661,7 @@ TEST_F (AppSettingsTest, ASavedValueTheAppCannotReadIsKeptAsItWasAndTold)
     const auto limit = settings::maxHostSettingsBytes;
     const auto& restored = settings::hostRestoredValues();
     ASSERT_TRUE (file.getParentDirectory().createDirectory().wasOk());
-    settings::takeNotice(); // nothing another test left
+    settings::takePendingNotice(); // nothing another test left
 
     // Factory program 5, as the host keeps it.
     juce::String patch;
@@ -961,7 +971,7 @@ TEST_F (AppSettingsTest, AFileThatCannotBeMovedAsideIsReadAsFarAsItCanBeForThisR
     const auto limit = settings::maxHostSettingsBytes;
     const auto& restored = settings::hostRestoredValues();
     ASSERT_TRUE (folder.createDirectory().wasOk());
-    settings::takeNotice(); // nothing another test left
+    settings::takePendingNotice(); // nothing another test left
 
     const auto patch = velunk::test::patchToDamage().toStdString();
     const auto written = writeHostFile (patch);
@@ -1064,76 +1074,128 @@ TEST_F (AppSettingsTest, AFileThatCannotBeMovedAsideIsReadAsFarAsItCanBeForThisR
 #endif
 
 #if ! JUCE_WINDOWS
-// A start that ended after it moved a damaged file aside but before what
-// could be read from it took the file's place leaves the copy alone in the
-// folder, with the temporary file of the write it did not finish. The next
-// start tells the user once where the copy is (it holds the saved patch),
-// and clears stale temporary files of the app's writes as the patch
-// library's are cleared (a fresh one may belong to a write under way). A
-// copy older than the settings file was told of when it was made.
-TEST_F (AppSettingsTest, ACopyLeftByAStartThatEndedBeforeItsPlaceWasFilledIsToldOnce)
+// A start that ended after it moved a damaged file aside but before its
+// editor showed the notice leaves a copy no one was told of: before what
+// could be read from it took the file's place (the copy alone, with the
+// temporary file of the write it did not finish) or after. The next start
+// tells the user once where the copy is and what of it is in use, as that
+// start would have, and clears stale temporary files of the app's writes as
+// the patch library's are cleared (a fresh one may belong to a write under
+// way). A copy counts as told once its notice was taken: a change of its mode
+// or owner, or the folder restored from a backup, never tells of it again.
+TEST_F (AppSettingsTest, ACopyLeftByAStartThatEndedBeforeItsNoticeIsToldOnce)
 {
     const auto file = hostFile(), aside = hostAside();
     const auto folder = file.getParentDirectory();
+    const auto path = file.getFullPathName().toStdString();
     const auto limit = settings::maxHostSettingsBytes;
     const auto& restored = settings::hostRestoredValues();
     ASSERT_TRUE (folder.createDirectory().wasOk());
-    settings::takeNotice(); // nothing another test left
+    settings::takePendingNotice(); // nothing another test left
 
-    const auto damaged = "\xef\xbb\xbf" + writeHostFile (velunk::test::patchToDamage());
-    ASSERT_GT (damaged.size(), 3u);
+    const auto written = writeHostFile (velunk::test::patchToDamage());
+    ASSERT_FALSE (written.empty());
+    const auto replaced = [&written] (const std::string& what, const std::string& with)
+    {
+        auto text = written;
+        const auto at = text.find (what);
+        return at == std::string::npos ? std::string() : text.replace (at, what.size(), with);
+    };
     const auto anHourAgo = juce::Time::getCurrentTime() - juce::RelativeTime::hours (1);
     const auto stale = folder.getChildFile (".velunk-write-5c0ffee.tmp");
     const auto fresh = folder.getChildFile (".velunk-write-f00d.tmp");
     const auto notOurs = folder.getChildFile (".other-write-5c0ffee.tmp");
 
-    const auto writeSettings = [] { return ! writeHostFile (velunk::test::patchToDamage()).empty(); };
-    const auto writeCopy = [&] { return velunk::test::writeRawFile (aside.getFullPathName().toStdString(), damaged); };
+    const auto name = "\"" + file.getFullPathName() + "\"";
+    const auto keptAs = "\"" + aside.getFileName() + "\"";
+    const auto lostPatch = juce::String (" The saved patch in it could not be read, so the app starts on a new patch.");
     struct Case
     {
         const char* what;
-        std::function<bool()> leave;
-        bool told;
+        std::string damaged;
+        bool endedBeforeTheCopyTookItsPlace;
+        juce::String told;
     };
     const std::vector<Case> cases {
-        { "no settings file beside it", writeCopy, true },
-        { "a settings file written before it",
-          [&] { return writeSettings() && file.setLastModificationTime (anHourAgo) && writeCopy(); }, true },
-        { "a settings file written after it", [&] { return writeCopy() && writeSettings(); }, false },
+        { "only the copy", "\xef\xbb\xbf" + written, true,
+          "The settings file " + name + " was moved aside at an earlier start and is kept as " + keptAs
+              + "; what it holds, the saved patch included, is not in use." },
+        { "what could be read in its place", "\xef\xbb\xbf" + written, false,
+          "The settings file " + name
+              + " was damaged at an earlier start: what could be read from it, the saved patch included, is in use, and "
+                "the file as it was is kept as "
+              + keptAs + "." },
+        { "a patch the state reader refuses", replaced (velunk::test::patchToDamage().toStdString(), "12.AAAA"), false,
+          "The saved patch in the settings file " + name
+              + " could not be read at an earlier start, so the app starts "
+                "on a new patch; the file as it was, with it, is kept as "
+              + keptAs + "." },
+        { "a patch's tag damaged", replaced ("<VALUE name=\"filterState\" val=", "<VALUE name=\"filterState\" vel="),
+          false,
+          "The settings file " + name
+              + " was damaged at an earlier start: what could be read from it is in use, and "
+                "the file as it was is kept as "
+              + keptAs + "." + lostPatch },
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        file.deleteFile();
-        aside.deleteFile();
-        ASSERT_TRUE (c.leave());
+        ASSERT_FALSE (c.damaged.empty());
+        // Nothing told of in an earlier case.
+        for (const auto& left : { file, aside, expectedFile() })
+            ASSERT_TRUE (left.deleteFile());
+        asIfANewProcess();
+        ASSERT_TRUE (velunk::test::writeRawFile (path, c.damaged));
+
+        // The start that ends before its notice.
+        EXPECT_TRUE (settings::checkSettingsFile (file, limit, restored));
+        ASSERT_EQ (bytesOf (aside), c.damaged);
+        if (c.endedBeforeTheCopyTookItsPlace)
+        {
+            ASSERT_TRUE (file.deleteFile());
+        }
         for (const auto& leftover : { stale, fresh, notOurs })
             ASSERT_TRUE (leftover.replaceWithText ("part of a write"));
         ASSERT_TRUE (stale.setLastModificationTime (anHourAgo));
         ASSERT_TRUE (notOurs.setLastModificationTime (anHourAgo));
+        asIfANewProcess();
 
-        EXPECT_TRUE (settings::moveAsideUnlessReadable (file, limit, restored));
-        const auto notice = settings::takeNotice();
-        if (c.told)
-        {
-            EXPECT_EQ (notice, "The settings file \"" + file.getFullPathName()
-                                   + "\" was moved aside at an earlier start and is kept as \"" + aside.getFileName()
-                                   + "\"; what it holds, the saved patch included, is not in use.");
-        }
-        else
-        {
-            EXPECT_EQ (notice, juce::String());
-        }
+        EXPECT_TRUE (settings::checkSettingsFile (file, limit, restored));
+        EXPECT_EQ (settings::takeNotice(), c.told);
         EXPECT_FALSE (stale.exists());
         EXPECT_TRUE (fresh.exists());
         EXPECT_TRUE (notOurs.exists());
-        EXPECT_EQ (bytesOf (aside), damaged);
+        EXPECT_EQ (bytesOf (aside), c.damaged);
 
-        // Told once: the next start says nothing, with or without a write of the file between.
-        EXPECT_TRUE (settings::moveAsideUnlessReadable (file, limit, restored));
-        EXPECT_EQ (settings::takeNotice(), juce::String());
-        EXPECT_TRUE (settings::isReadableSettingsFile (file, limit, restored));
-        EXPECT_FALSE (file.getSiblingFile (aside.getFileName() + "-2").exists());
+        // Told once: the next start says nothing, nor one after the user
+        // changed the copy's mode, or restored the folder from a backup
+        // (each file written anew, with its times as they were).
+        for (const auto* then : { "nothing", "a change of mode", "a restore from a backup" })
+        {
+            SCOPED_TRACE (then);
+            asIfANewProcess();
+            if (juce::String (then) == "a change of mode")
+            {
+                ASSERT_EQ (::chmod (aside.getFullPathName().toRawUTF8(), 0400), 0);
+                ASSERT_TRUE (! file.exists() || file.setLastModificationTime (anHourAgo));
+            }
+            if (juce::String (then) == "a restore from a backup")
+                for (const auto& restoredFile : { file, aside })
+                {
+                    if (! restoredFile.exists())
+                        continue;
+                    const auto bytes = bytesOf (restoredFile);
+                    const auto time = restoredFile.getLastModificationTime();
+                    ASSERT_TRUE (restoredFile.deleteFile());
+                    ASSERT_TRUE (velunk::test::writeRawFile (restoredFile.getFullPathName().toStdString(), bytes));
+                    ASSERT_TRUE (restoredFile.setLastModificationTime (time));
+                }
+            EXPECT_TRUE (settings::checkSettingsFile (file, limit, restored));
+            EXPECT_EQ (settings::takeNotice(), juce::String());
+            EXPECT_TRUE (settings::isReadableSettingsFile (file, limit, restored));
+            EXPECT_FALSE (file.getSiblingFile (aside.getFileName() + "-2").exists());
+        }
+        ASSERT_EQ (::chmod (aside.getFullPathName().toRawUTF8(), 0600), 0);
     }
 }
 #endif

@@ -445,7 +445,7 @@ inline std::string whatGoesWrong (const juce::File& file, const std::string& byt
 
     if (! settings::moveAsideUnlessReadable (file, limit, restored))
         return "a regular file was not moved aside";
-    const auto notice = settings::takeNotice();
+    const auto notice = settings::takePendingNotice().text;
     if (passed != notice.isEmpty())
         return passed ? "passed, but the user was told" : "refused without a word";
 

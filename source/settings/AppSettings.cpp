@@ -109,8 +109,8 @@ void tellOfCopiesNotToldIn (const juce::PropertySet& settings, const juce::File&
                          { return told != record.end() && told->second.count (copyOf (copy)) > 0; });
 }
 
-// Only copies still there stay recorded: one deleted since leaves its name
-// to a later copy, which is then told.
+// Only copies still there stay recorded, so the record stays as small as
+// the folder's copies.
 void recordAsTold (const std::vector<MovedCopy>& copies)
 {
     auto& settings = appSettings();

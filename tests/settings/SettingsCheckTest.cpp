@@ -1,4 +1,7 @@
-// The application's own settings file: where it lives and what it keeps.
+// The settings check: which settings files the framework's reader may see,
+// what takes a refused file's place, where the file as it was is kept, and
+// what the user is told, once. And the app's own settings file: where it
+// lives and what it keeps.
 
 #include "settings/AppSettings.h"
 #include "settings/SettingsCheck.h"
@@ -23,7 +26,7 @@ namespace settings = velunk::settings;
 
 namespace
 {
-class AppSettingsTest : public velunk::test::UserFolderFixture
+class SettingsCheckTest : public velunk::test::UserFolderFixture
 {
 protected:
     juce::File expectedFile() const
@@ -78,7 +81,7 @@ protected:
 };
 } // namespace
 
-TEST_F (AppSettingsTest, LoadWithSavedLookDefaultsOnAndIsWrittenAtOnce)
+TEST_F (SettingsCheckTest, LoadWithSavedLookDefaultsOnAndIsWrittenAtOnce)
 {
     EXPECT_EQ (settings::appSettings().getFile(), expectedFile());
     EXPECT_TRUE (settings::loadWithSavedLook());
@@ -104,7 +107,7 @@ TEST_F (AppSettingsTest, LoadWithSavedLookDefaultsOnAndIsWrittenAtOnce)
 #endif
 }
 
-TEST_F (AppSettingsTest, AFileTheSafeReaderRefusesIsNeverReadByTheFramework)
+TEST_F (SettingsCheckTest, AFileTheSafeReaderRefusesIsNeverReadByTheFramework)
 {
     const auto secret = home.getChildFile ("secret.txt");
     ASSERT_TRUE (write (secret, "0"));
@@ -119,7 +122,7 @@ TEST_F (AppSettingsTest, AFileTheSafeReaderRefusesIsNeverReadByTheFramework)
 }
 
 #if ! JUCE_WINDOWS
-TEST_F (AppSettingsTest, APipeInPlaceOfTheFileIsMovedAsideUnread)
+TEST_F (SettingsCheckTest, APipeInPlaceOfTheFileIsMovedAsideUnread)
 {
     ASSERT_TRUE (expectedFile().getParentDirectory().createDirectory().wasOk());
     ASSERT_EQ (::mkfifo (expectedFile().getFullPathName().toRawUTF8(), 0600), 0); // reading it would block
@@ -141,7 +144,7 @@ TEST_F (AppSettingsTest, APipeInPlaceOfTheFileIsMovedAsideUnread)
 // file is moved aside, renamed within its folder and never deleted, and the
 // host and the app start from their defaults; when only values were refused,
 // the rest stays in use.
-TEST_F (AppSettingsTest, HostileSettingsFilesAreMovedAsideBeforeTheFrameworkReadsThem)
+TEST_F (SettingsCheckTest, HostileSettingsFilesAreMovedAsideBeforeTheFrameworkReadsThem)
 {
     const auto file = hostFile(), aside = hostAside();
     ASSERT_EQ (settings::hostSettingsOptions().getDefaultFile(), file);
@@ -287,7 +290,7 @@ TEST_F (AppSettingsTest, HostileSettingsFilesAreMovedAsideBeforeTheFrameworkRead
 // the app starts on the user's patch, read from the file value by value; the
 // user is told, naming the file. Damage inside the patch's value costs the
 // patch and nothing else.
-TEST_F (AppSettingsTest, DamagedHostSettingsKeepThePatchWhereItsValueIsIntactAndTellTheUser)
+TEST_F (SettingsCheckTest, DamagedHostSettingsKeepThePatchWhereItsValueIsIntactAndTellTheUser)
 {
     const auto file = hostFile(), aside = hostAside();
     const auto path = file.getFullPathName().toStdString();
@@ -531,7 +534,7 @@ TEST_F (AppSettingsTest, DamagedHostSettingsKeepThePatchWhereItsValueIsIntactAnd
 // kept as it was, and the notice names the patch, once; nothing the file held
 // that the framework would not read is in what takes its place. Every
 // one-byte damage of the tag either leaves the patch in use or does the same.
-TEST_F (AppSettingsTest, ADamagedTagOrASecondValueOfTheSavedPatchIsKeptAsideAndTold)
+TEST_F (SettingsCheckTest, ADamagedTagOrASecondValueOfTheSavedPatchIsKeptAsideAndTold)
 {
     const auto file = hostFile(), aside = hostAside();
     const auto path = file.getFullPathName().toStdString();
@@ -654,7 +657,7 @@ TEST_F (AppSettingsTest, ADamagedTagOrASecondValueOfTheSavedPatchIsKeptAsideAndT
 // where the copy is, and the rest stays in use; what the app then writes
 // over the file in its place leaves the copy as it was, and the next start
 // is clean. A state that loads, repaired or not, stays where it is, untold.
-TEST_F (AppSettingsTest, ASavedValueTheAppCannotReadIsKeptAsItWasAndTold)
+TEST_F (SettingsCheckTest, ASavedValueTheAppCannotReadIsKeptAsItWasAndTold)
 {
     const auto file = hostFile(), aside = hostAside();
     const auto path = file.getFullPathName().toStdString();
@@ -873,7 +876,7 @@ TEST_F (AppSettingsTest, ASavedValueTheAppCannotReadIsKeptAsItWasAndTold)
 // describes: a file the check passes is read whole by the framework, what
 // takes a refused file's place passes, and so does what the framework
 // writes back; the patch is kept wherever its value is intact.
-TEST_F (AppSettingsTest, RandomlyDamagedSettingsFilesLoseNothingTheFrameworkWouldReadNorTheIntactPatch)
+TEST_F (SettingsCheckTest, RandomlyDamagedSettingsFilesLoseNothingTheFrameworkWouldReadNorTheIntactPatch)
 {
     const auto file = hostFile();
     ASSERT_TRUE (file.getParentDirectory().createDirectory().wasOk());
@@ -963,7 +966,7 @@ TEST_F (AppSettingsTest, RandomlyDamagedSettingsFilesLoseNothingTheFrameworkWoul
 // could be read from it is used for this run alone, and the notice says what
 // is in use and that the saved patch is still in the file. The superuser
 // overrides permissions: the test lays that power down for its own thread.
-TEST_F (AppSettingsTest, AFileThatCannotBeMovedAsideIsReadAsFarAsItCanBeForThisRunAndLeftAsItWas)
+TEST_F (SettingsCheckTest, AFileThatCannotBeMovedAsideIsReadAsFarAsItCanBeForThisRunAndLeftAsItWas)
 {
     const auto file = hostFile();
     const auto folder = file.getParentDirectory();
@@ -1083,7 +1086,7 @@ TEST_F (AppSettingsTest, AFileThatCannotBeMovedAsideIsReadAsFarAsItCanBeForThisR
 // the patch library's are cleared (a fresh one may belong to a write under
 // way). A copy counts as told once its notice was taken: a change of its mode
 // or owner, or the folder restored from a backup, never tells of it again.
-TEST_F (AppSettingsTest, ACopyLeftByAStartThatEndedBeforeItsNoticeIsToldOnce)
+TEST_F (SettingsCheckTest, ACopyLeftByAStartThatEndedBeforeItsNoticeIsToldOnce)
 {
     const auto file = hostFile(), aside = hostAside();
     const auto folder = file.getParentDirectory();

@@ -1200,5 +1200,21 @@ TEST_F (SettingsCheckTest, ACopyLeftByAStartThatEndedBeforeItsNoticeIsToldOnce)
         }
         ASSERT_EQ (::chmod (aside.getFullPathName().toRawUTF8(), 0600), 0);
     }
+
+    // Two copies no notice named (the older from before copies were recorded):
+    // the newest is told in full, the other by name, and then neither again.
+    const auto second = file.getSiblingFile (aside.getFileName() + "-2");
+    const auto third = file.getSiblingFile (aside.getFileName() + "-3");
+    for (const auto& copy : { third, second })
+        ASSERT_TRUE (velunk::test::writeRawFile (copy.getFullPathName().toStdString(), "<PROPERTIES"));
+    asIfANewProcess();
+    EXPECT_TRUE (settings::checkSettingsFile (file, limit, restored));
+    const auto notice = settings::takeNotice();
+    EXPECT_TRUE (notice.startsWith ("The settings file " + name)) << notice;
+    EXPECT_TRUE (notice.contains ("kept as \"" + second.getFileName() + "\"")) << notice;
+    EXPECT_TRUE (notice.endsWith (" An earlier copy of it is kept as \"" + third.getFileName() + "\".")) << notice;
+    asIfANewProcess();
+    EXPECT_TRUE (settings::checkSettingsFile (file, limit, restored));
+    EXPECT_EQ (settings::takeNotice(), juce::String());
 }
 #endif

@@ -73,7 +73,7 @@ void checkEach (benchmark::State& state, Folder& f, const std::function<void()>&
         state.PauseTiming();
         for (auto& aside : f.folder.getFile().findChildFiles (juce::File::findFiles, false, "*.refused*"))
             aside.deleteFile();
-        settings::takeNotice();
+        settings::takePendingNotice();
         state.ResumeTiming();
     }
     state.counters["MB"] = (double) bytes / 1.0e6;
@@ -134,7 +134,7 @@ void BM_SettingsCheck_SalvageOfManyValues (benchmark::State& state)
     f.file.replaceWithData (text.data(), text.size());
     settings::moveAsideUnlessReadable (f.file, settings::maxHostSettingsBytes);
     state.counters["copyPasses"] = settings::isReadableSettingsFile (f.file, settings::maxHostSettingsBytes) ? 1 : 0;
-    settings::takeNotice();
+    settings::takePendingNotice();
 }
 BENCHMARK (BM_SettingsCheck_SalvageOfManyValues)->Apply (manyValueCounts);
 
@@ -145,7 +145,7 @@ void BM_SettingsCheck_StartAfterSalvageOfManyValues (benchmark::State& state)
     const auto text = manyValues (f.file, (int) state.range (0));
     f.file.replaceWithData (text.data(), text.size());
     settings::moveAsideUnlessReadable (f.file, settings::maxHostSettingsBytes);
-    settings::takeNotice();
+    settings::takePendingNotice();
     juce::MemoryBlock left;
     f.file.loadFileAsData (left);
     checkEach (
@@ -175,7 +175,7 @@ void BM_SettingsCheck_SavedPatchAsTheAppStarts (benchmark::State& state)
         benchmark::DoNotOptimize (
             settings::moveAsideUnlessReadable (f.file, settings::maxHostSettingsBytes, settings::hostRestoredValues()));
     state.counters["stateKB"] = (double) block.getSize() / 1024.0;
-    state.counters["passed"] = settings::takeNotice().isEmpty() ? 1 : 0;
+    state.counters["passed"] = settings::takePendingNotice().text.isEmpty() ? 1 : 0;
 }
 BENCHMARK (BM_SettingsCheck_SavedPatchAsTheAppStarts)->Arg (0)->Arg (5)->Arg (50)->Unit (benchmark::kMillisecond);
 
@@ -203,7 +203,7 @@ void BM_SettingsCheck_StartsOfManyWholeValues (benchmark::State& state)
         state.PauseTiming();
         for (auto& aside : f.folder.getFile().findChildFiles (juce::File::findFiles, false, "*.refused*"))
             aside.deleteFile();
-        settings::takeNotice();
+        settings::takePendingNotice();
         state.ResumeTiming();
     }
     state.counters["first_ms"] = first / (double) state.iterations();
@@ -244,7 +244,7 @@ void BM_SettingsCheck_StartAtTheReadersLimit (benchmark::State& state)
         settings::moveAsideUnlessReadable (f.file, settings::maxHostSettingsBytes);
         values = juce::PropertiesFile (f.file, settings::hostSettingsOptions()).getAllProperties().size();
         state.PauseTiming();
-        passed = settings::takeNotice().isEmpty();
+        passed = settings::takePendingNotice().text.isEmpty();
         state.ResumeTiming();
     }
     state.counters["values"] = values;

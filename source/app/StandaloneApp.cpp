@@ -7,7 +7,6 @@
 // Only the app target builds this file.
 
 #include "settings/AppSettings.h"
-#include "settings/SettingsCheck.h"
 #include "settings/SettingsValues.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -46,8 +45,8 @@ public:
         const auto file = settings::hostSettingsOptions().getDefaultFile();
         juce::PropertySet* hostSettings = nullptr;
         juce::StringPairArray readInstead;
-        if (settings::moveAsideUnlessReadable (file, settings::maxHostSettingsBytes, settings::hostRestoredValues(),
-                                               &readInstead))
+        if (settings::checkSettingsFile (file, settings::maxHostSettingsBytes, settings::hostRestoredValues(),
+                                         &readInstead))
         {
             hostSettings = appProperties.getUserSettings();
         }

@@ -1,78 +1,75 @@
 #pragma once
 
+#include "settings/SettingsReading.h"
 #include "settings/SettingsValues.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
-// The check every settings file passes before the framework's reader sees it,
-// and the salvage of one that fails. Message thread only.
+#include <functional>
+#include <vector>
+
+// The check every settings file passes before the framework's reader sees it
+// (SettingsReading.h), the salvage of one that fails, and the notice left for
+// the user. Message thread only.
 namespace velunk::settings
 {
 
-// Settings files, the app's own (AppSettings.h) and the stand-alone host's
-// (SettingsValues.h), are read by the
-// framework's own reader, which follows document type declarations, blocks
-// on a pipe, never ends on text after a processing instruction and takes
-// its time over a huge file. It only sees a file that is absent, or a
-// regular file of at most maxBytes that the safe reader (frame/SafeXml.h)
-// takes whole as a settings document ("PROPERTIES"; nothing it holds lies
-// beyond what the framework's reader reads), each of whose values that
-// holds markup the safe reader takes as well (the framework parses those
-// when it reads or writes them), whose root's start tag ends within the
-// first 8192 bytes (the framework's reader looks no further for the root,
-// and takes a file where it does not find it there as holding no settings),
-// and whose values, as the framework writes them back, make a file that
-// passes again. The framework's reader looks each value up among those read
-// before it, so a file passes only with as many values, and as many bytes of
-// their names, as it reads at once (far more than either file holds). With
-// restored, a value it names that is present (not empty) must be readable
-// as well.
-bool isReadableSettingsFile (const juce::File& file, int64_t maxBytes, const RestoredValues& restored = {});
-
-// What the framework's reader is given at most: values, and bytes of their
-// names in all. Its work grows with their product.
-constexpr int maxReadValues = 1024;
-constexpr int64_t maxReadNameBytes = 16 * 1024;
-
-// The suffix a settings file that is not readable is renamed with, in its
-// own folder: "QORV Z-90.settings" becomes "QORV Z-90.settings.refused",
-// then ".refused-2" and on when that name is taken.
+// The suffix a refused file is renamed with, in its own folder: "QORV
+// Z-90.settings" becomes "QORV Z-90.settings.refused", then ".refused-2" and
+// on when that name is taken.
 constexpr const char* refusedSuffix = ".refused";
 
-// Moves a file that is not readable aside under the suffix above; it is never
-// deleted. What can still be read from it takes the file's place as a fresh
-// settings file, written as the framework writes one (with no values when
-// nothing could be read), so the rest (the plug-in state among them) stays
-// in use: the document's values without those whose markup was refused, or,
-// when the file is refused as a whole (bytes that are not text, a byte-order
-// mark, a document type, markup too deep or too wide, padding, text after
-// the root), each value read on its own, up to the size cap (a larger file
-// is never read). Of values of one name, the one the framework's reader
-// keeps is kept: the last. When the values are more than one file can hold
-// written back, only those the app and its host read are kept. A restored
-// value that cannot be read is left out of the copy, so its only copy is the
-// file moved aside, which nothing writes over. True when the file may now be
-// read: it passed, was replaced by such a copy, or is gone. Each file moved
-// aside leaves a notice for the user (takeNotice), which names what was left
-// out for want of room, and, as not read, each restored value the file names
-// that its copy lacks, whatever kept it out.
+// Moves a file that fails isReadableSettingsFile aside under the suffix
+// above, so nothing ever writes over it. What can still be read from it takes
+// its place (see readSettings), so the rest of the user's settings stays in
+// use. A restored value that cannot be read is left out of that copy: its
+// only copy is then the file moved aside. True when the file may now be
+// read: it passed, was replaced, or is gone.
 //
-// False when the file failed and could not be moved (a folder that cannot be
-// written): it is left as it was, and is not to be read or written this run;
-// readInstead, when given, receives what could be read from it, for this run
-// alone, and the notice says what of it is in use and that the rest is still
-// in the file.
+// In a folder that cannot be written the file stays as it was, and the
+// result is false: it must not be read or written this run. readInstead,
+// when given, receives what could be read from it, for this run alone.
 //
-// Before the check, the folder's stale temporary files of the app's writes
-// are removed (see qorv::userFiles::removeStaleTemporaries), and a copy moved
-// aside since the file was last written (a start that ended between the move
-// and the copy in its place) is told of once.
+// Either way the notice (takePendingNotice) names the file, its copy when
+// there is one, and what could not be read or was left out for want of room.
+// Stale temporary files of the app's writes in the folder are removed first.
 bool moveAsideUnlessReadable (const juce::File& file, int64_t maxBytes, const RestoredValues& restored = {},
                               juce::StringPairArray* readInstead = nullptr);
 
-// Sentences naming each settings file moved aside since the last call and
-// what is in use instead; empty when there was none. Taking them clears
-// them, so each is told once.
-juce::String takeNotice();
+// A copy of a settings file moved aside: the settings file, the number of
+// its name (1 for the suffix alone, n for "-n"), its size and when it was last
+// written, in seconds. A change of owner or mode, or a restore from a backup,
+// leaves these alone; a later copy under a deleted one's name differs.
+struct MovedCopy
+{
+    juce::File file;
+    int number = 0;
+    int64_t size = 0, written = 0;
+
+    bool operator== (const MovedCopy& other) const
+    {
+        return file == other.file && number == other.number && size == other.size && written == other.written;
+    }
+};
+
+// The copies of a settings file moved aside that are there now.
+std::vector<MovedCopy> copiesOf (const juce::File& file);
+
+// Adds to the notice each copy of the file that told does not know and that
+// this run's notice does not name: a start that ended before its notice was
+// shown left it. The newest is told as that start would have told it, any
+// others by name.
+void tellOfCopiesNotTold (const juce::File& file, int64_t maxBytes, const RestoredValues& restored,
+                          const std::function<bool (const MovedCopy&)>& told);
+
+// The sentences for the user on settings files moved aside since the last
+// call, and the copies they name; taking them clears them. The editor takes
+// them through takeNotice (AppSettings.h), which records the copies as told.
+struct Notice
+{
+    juce::String text;
+    std::vector<MovedCopy> copies;
+};
+Notice takePendingNotice();
 
 } // namespace velunk::settings

@@ -5,24 +5,22 @@
 #include <vector>
 
 // The values the app and the stand-alone host read from their settings
-// files: where the host keeps its file, what it restores from it at start and
-// whether each can be read there, and the app's own option. A value that is
-// present but cannot be read would be passed over without a word and then
-// written over at quit (the patch by a first start's roll), so the settings
-// check keeps the file as it was instead (see SettingsCheck.h). This knows
-// only the framework's host and the state reader.
+// files: where the host keeps its file, what it restores at start, whether
+// each can be read there, and the app's own options. The host passes over a
+// value it cannot read without a word, and writes over it at quit. So the
+// settings check keeps such a file as it was (SettingsCheck.h).
 namespace velunk::settings
 {
 
 // The stand-alone host's settings ("~/.config/QORV Z-90.settings" on Linux),
-// which the framework's host keeps under these options, and the most it may
-// hold: its plug-in state block in base 64 and the audio set-up.
+// kept by the framework's host under these options. At most this many bytes:
+// a plug-in state block in base 64 and the audio set-up fit.
 juce::PropertiesFile::Options hostSettingsOptions();
 constexpr int64_t maxHostSettingsBytes = 8 * 1024 * 1024;
 
 // A value a settings file's reader restores: its name, how the user knows
-// it, whether a text of it can be read as that reader reads it, and what the
-// app starts on without it, when it is something ("a new patch").
+// it, whether its reader can read a text, and what the app starts on
+// without it, when that is something ("a new patch").
 struct RestoredValue
 {
     const char* name;
@@ -32,26 +30,32 @@ struct RestoredValue
 };
 using RestoredValues = std::vector<RestoredValue>;
 
-// The stand-alone host's, the patch first: "filterState", the plug-in state
-// block in the framework's base 64, read as the host decodes it and then by
-// the processor's own state reader; "audioSetup", which the host parses as
-// XML and its device manager takes only as a "DEVICESETUP" element; the
-// window position, a number at the start of each text; the input mute, any
-// text; "lastStateFile", which the framework takes only as an absolute path.
-// An empty value counts as not saved. These are the values the settings
-// salvage keeps first when a file holds more than it can keep.
+// The stand-alone host's, the patch first, as the host reads each:
+// - "filterState": the plug-in state block in the framework's base 64,
+//   decoded by the host and then read by the processor's state reader;
+// - "audioSetup": XML, a "DEVICESETUP" element;
+// - the window position: a number at the start of each text;
+// - the input mute: any text;
+// - "lastStateFile": an absolute path.
+// An empty value counts as not saved. A file too full to keep everything
+// keeps these first.
 const RestoredValues& hostRestoredValues();
 
-// Whether the host's decoding of a saved plug-in state and the processor's
-// state reader both take this text, so that the processor loads the state
-// (repairing what its loading repairs). A stated length no settings file can
-// fill (the host would allocate it) counts as unreadable.
+// Whether the host's decoding and the processor's state reader both take
+// this text, so the processor loads the state. A stated length no settings
+// file can fill counts as unreadable: the host would allocate it.
 bool isReadablePluginState (const juce::String& text);
 
 // The app's own option (its file in AppSettings.h): whether opening a
-// library patch also brings the finish and cable colours
-// saved in it (when not, the current ones are written into the loaded patch).
+// library patch also brings the finish and cable colours saved in it. When
+// not, the current ones are written into the loaded patch.
 constexpr const char* loadWithSavedLookKey = "loadWithSavedLook";
 constexpr bool loadWithSavedLookDefault = true;
+
+// The copies of settings files moved aside that the user was told of, in the
+// app's own file. A line for each settings file: its full path, a tab, then
+// "number:size:written" for each copy (MovedCopy, SettingsCheck.h),
+// separated by spaces.
+constexpr const char* toldCopiesKey = "toldCopies";
 
 } // namespace velunk::settings

@@ -12,11 +12,20 @@
 
 namespace
 {
+// The files live in memory where the system offers a folder there: a refused
+// input's copy takes the file's place through a write synced to the disk,
+// which on a disk costs far more than the check itself.
+juce::File workFolder()
+{
+    const juce::File memory ("/dev/shm");
+    return memory.isDirectory() && memory.hasWriteAccess() ? memory
+                                                           : juce::File::getSpecialLocation (juce::File::tempDirectory);
+}
+
 struct Rig
 {
     juce::ScopedJuceInitialiser_GUI init;
-    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getChildFile ("velunk-settings-fuzz-" + juce::String (juce::Random().nextInt64()));
+    juce::File folder = workFolder().getChildFile ("velunk-settings-fuzz-" + juce::String (juce::Random().nextInt64()));
     juce::File file = folder.getChildFile ("QORV Z-90.settings");
     std::string patch = velunk::test::patchToDamage().toStdString();
 

@@ -10,6 +10,7 @@
 #include <editor/NoticeLine.h>
 #include <editor/PluginEditor.h>
 #include <processor/PluginProcessor.h>
+#include <settings/AppSettings.h>
 #include <settings/SettingsCheck.h>
 #include <settings/SettingsValues.h>
 
@@ -33,7 +34,7 @@ TEST_F (SettingsNoticeTest, AFileMovedAsideIsToldOnceAlongTheEditorsFootUntilDis
 {
     velunk::test::PaletteGuard palette;
     velunk::test::TemporaryHome home;
-    settings::takeNotice(); // nothing another test left
+    settings::takePendingNotice(); // nothing another test left
 
     const auto file = settings::hostSettingsOptions().getDefaultFile();
     // A damaged file, and one whose saved patch the app cannot read.
@@ -112,7 +113,7 @@ TEST_F (SettingsNoticeTest, ADamagedAppSettingsFileIsToldByTheFirstEditorInAPlug
 {
     velunk::test::PaletteGuard palette;
     velunk::test::TemporaryHome home;
-    settings::takeNotice(); // nothing another test left
+    settings::takePendingNotice(); // nothing another test left
 
     const auto file = home.folder.getChildFile (".config/VELUNK/VELUNK.settings");
     ASSERT_TRUE (velunk::test::writeText (file, "<PROPERTIES><VALUE name=\"loadWithSavedLook\""));
@@ -125,5 +126,43 @@ TEST_F (SettingsNoticeTest, ADamagedAppSettingsFileIsToldByTheFirstEditorInAPlug
     EXPECT_TRUE (line->getText().contains ("\"" + file.getFileName() + settings::refusedSuffix + "\""))
         << line->getText();
     EXPECT_EQ (settings::takeNotice(), juce::String());
+}
+
+// A plug-in host that ended after the app's own settings file was moved aside
+// but before its first editor showed the notice: the first editor of the next
+// session tells of the copy, and it is then recorded as told, so no later
+// session tells of it again.
+TEST_F (SettingsNoticeTest, ACopyLeftByASessionThatEndedBeforeItsNoticeIsToldByTheNextFirstEditorOnce)
+{
+    velunk::test::PaletteGuard palette;
+    velunk::test::TemporaryHome home;
+    settings::takePendingNotice(); // nothing another test left
+    // What the next process finds: no notice pending, the app's own settings
+    // read again from the disk.
+    const auto asIfANewProcess = []
+    {
+        settings::takePendingNotice();
+        velunk::test::TemporaryHome elsewhere;
+        settings::appSettings();
+    };
+
+    const auto file = home.folder.getChildFile (".config/VELUNK/VELUNK.settings");
+    ASSERT_TRUE (velunk::test::writeText (file, "<PROPERTIES><VALUE name=\"loadWithSavedLook\""));
+    settings::appSettings();
+    asIfANewProcess();
+
+    VelunkProcessor processor;
+    {
+        VelunkEditor editor (processor);
+        auto* line = childOf<velunk::NoticeLine> (editor);
+        ASSERT_NE (line, nullptr);
+        EXPECT_TRUE (line->getText().contains ("\"" + file.getFullPathName() + "\"")) << line->getText();
+        EXPECT_TRUE (line->getText().contains ("at an earlier start")) << line->getText();
+        EXPECT_TRUE (line->getText().contains ("\"" + file.getFileName() + settings::refusedSuffix + "\""))
+            << line->getText();
+    }
+    asIfANewProcess();
+    VelunkEditor next (processor);
+    EXPECT_EQ (childOf<velunk::NoticeLine> (next), nullptr);
 }
 } // namespace

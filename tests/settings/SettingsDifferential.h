@@ -321,13 +321,69 @@ inline bool holdsThePatchIntact (const std::string& text, const std::string& pat
     return true;
 }
 
+// Which bytes of a settings text stand as markup: outside comments,
+// processing instructions, character data and quoted values (the quote that
+// opens a value stands outside it).
+inline std::vector<bool> markupPlaces (const std::string& text)
+{
+    std::vector<bool> markup (text.size(), false);
+    bool inTag = false;
+    char quote = 0;
+    for (size_t i = 0; i < text.size();)
+    {
+        if (quote != 0)
+        {
+            quote = text[i++] == quote ? 0 : quote;
+            continue;
+        }
+        if (! inTag)
+        {
+            bool skipped = false;
+            for (const auto& [opens, closes] : { std::pair { "<!--", "-->" }, { "<?", "?>" }, { "<![CDATA[", "]]>" } })
+                if (text.compare (i, std::strlen (opens), opens) == 0)
+                {
+                    const auto end = text.find (closes, i + std::strlen (opens));
+                    i = end == std::string::npos ? text.size() : end + std::strlen (closes);
+                    skipped = true;
+                    break;
+                }
+            if (skipped)
+                continue;
+        }
+        markup[i] = true;
+        if (! inTag)
+            inTag = text[i] == '<';
+        else if (text[i] == '"' || text[i] == '\'')
+            quote = text[i];
+        else if (text[i] == '>')
+            inTag = false;
+        ++i;
+    }
+    return markup;
+}
+
+// Whether the markup of the text (not another value's text) holds what
+// stands at one of its places.
+inline bool inMarkup (const std::string& text, const std::string& what)
+{
+    const auto markup = markupPlaces (text);
+    for (auto at = text.find (what); at != std::string::npos; at = text.find (what, at + 1))
+        if (markup[at])
+            return true;
+    return false;
+}
+
 // Whether the text holds a value of the patch's name with something in it,
-// however damaged.
-inline bool namesAPatch (const std::string& text)
+// however damaged, or the patch's text as some element's value, whatever
+// its tag or name.
+inline bool namesAPatch (const std::string& text, const std::string& patch)
 {
     const std::string start = "name=\"filterState\" val=\"";
-    const auto at = text.find (start);
-    return at != std::string::npos && at + start.size() < text.size() && text[at + start.size()] != '"';
+    const auto markup = markupPlaces (text);
+    for (auto at = text.find (start); at != std::string::npos; at = text.find (start, at + 1))
+        if (markup[at] && at + start.size() < text.size() && text[at + start.size()] != '"')
+            return true;
+    return ! patch.empty() && (inMarkup (text, "val=\"" + patch + "\"") || inMarkup (text, "val='" + patch + "'"));
 }
 
 // What is wrong with what the check, its salvage and the framework make of
@@ -339,7 +395,8 @@ inline bool namesAPatch (const std::string& text)
 // back the same. The patch is kept wherever its value is intact; a refused
 // file is kept as it was, named in the one notice, and a file passed is not
 // told of; a patch in use after the start is one the state reader takes, and
-// one the file held that is not in use is named in the notice.
+// one the file held that is not in use fails the check and is named in the
+// notice.
 inline std::string whatGoesWrong (const juce::File& file, const std::string& bytes, const std::string& patch)
 {
     namespace settings = velunk::settings;
@@ -388,7 +445,7 @@ inline std::string whatGoesWrong (const juce::File& file, const std::string& byt
 
     if (! settings::moveAsideUnlessReadable (file, limit, restored))
         return "a regular file was not moved aside";
-    const auto notice = settings::takeNotice();
+    const auto notice = settings::takePendingNotice().text;
     if (passed != notice.isEmpty())
         return passed ? "passed, but the user was told" : "refused without a word";
 
@@ -426,9 +483,13 @@ inline std::string whatGoesWrong (const juce::File& file, const std::string& byt
     if (! patch.empty() && holdsThePatchIntact (bytes, patch)
         && readByTheFramework().getValue ("filterState", {}) != juce::String (patch))
         return "the patch was lost although its value was intact";
-    if (! passed && namesAPatch (bytes) && readByTheFramework().getValue ("filterState", {}).isEmpty()
-        && ! notice.contains ("The saved patch"))
-        return "a patch the file held is not in use, and the notice does not say so";
+    if (namesAPatch (bytes, patch) && readByTheFramework().getValue ("filterState", {}).isEmpty())
+    {
+        if (passed)
+            return "passed, but a patch the file held is not in use";
+        if (! notice.contains ("The saved patch"))
+            return "a patch the file held is not in use, and the notice does not say so";
+    }
     return {};
 }
 

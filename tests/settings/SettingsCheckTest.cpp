@@ -1,4 +1,7 @@
-// The application's own settings file: where it lives and what it keeps.
+// The settings check: which settings files the framework's reader may see,
+// what takes a refused file's place, where the file as it was is kept, and
+// what the user is told, once. And the app's own settings file: where it
+// lives and what it keeps.
 
 #include "settings/AppSettings.h"
 #include "settings/SettingsCheck.h"
@@ -9,6 +12,7 @@
 #include "presets/UserFolderFixture.h"
 #include "processor/PluginProcessor.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -22,7 +26,7 @@ namespace settings = velunk::settings;
 
 namespace
 {
-class AppSettingsTest : public velunk::test::UserFolderFixture
+class SettingsCheckTest : public velunk::test::UserFolderFixture
 {
 protected:
     juce::File expectedFile() const
@@ -59,6 +63,15 @@ protected:
         return host.save() ? bytesOf (host.getFile()) : std::string();
     }
 
+    // What a new process finds: no notice pending from this one, and the
+    // app's own settings read again from the disk (after another home).
+    static void asIfANewProcess()
+    {
+        settings::takePendingNotice();
+        velunk::test::TemporaryHome elsewhere;
+        settings::appSettings();
+    }
+
     static std::string bytesOf (const juce::File& file)
     {
         juce::MemoryBlock data;
@@ -68,7 +81,7 @@ protected:
 };
 } // namespace
 
-TEST_F (AppSettingsTest, LoadWithSavedLookDefaultsOnAndIsWrittenAtOnce)
+TEST_F (SettingsCheckTest, LoadWithSavedLookDefaultsOnAndIsWrittenAtOnce)
 {
     EXPECT_EQ (settings::appSettings().getFile(), expectedFile());
     EXPECT_TRUE (settings::loadWithSavedLook());
@@ -94,7 +107,7 @@ TEST_F (AppSettingsTest, LoadWithSavedLookDefaultsOnAndIsWrittenAtOnce)
 #endif
 }
 
-TEST_F (AppSettingsTest, AFileTheSafeReaderRefusesIsNeverReadByTheFramework)
+TEST_F (SettingsCheckTest, AFileTheSafeReaderRefusesIsNeverReadByTheFramework)
 {
     const auto secret = home.getChildFile ("secret.txt");
     ASSERT_TRUE (write (secret, "0"));
@@ -109,7 +122,7 @@ TEST_F (AppSettingsTest, AFileTheSafeReaderRefusesIsNeverReadByTheFramework)
 }
 
 #if ! JUCE_WINDOWS
-TEST_F (AppSettingsTest, APipeInPlaceOfTheFileIsMovedAsideUnread)
+TEST_F (SettingsCheckTest, APipeInPlaceOfTheFileIsMovedAsideUnread)
 {
     ASSERT_TRUE (expectedFile().getParentDirectory().createDirectory().wasOk());
     ASSERT_EQ (::mkfifo (expectedFile().getFullPathName().toRawUTF8(), 0600), 0); // reading it would block
@@ -131,7 +144,7 @@ TEST_F (AppSettingsTest, APipeInPlaceOfTheFileIsMovedAsideUnread)
 // file is moved aside, renamed within its folder and never deleted, and the
 // host and the app start from their defaults; when only values were refused,
 // the rest stays in use.
-TEST_F (AppSettingsTest, HostileSettingsFilesAreMovedAsideBeforeTheFrameworkReadsThem)
+TEST_F (SettingsCheckTest, HostileSettingsFilesAreMovedAsideBeforeTheFrameworkReadsThem)
 {
     const auto file = hostFile(), aside = hostAside();
     ASSERT_EQ (settings::hostSettingsOptions().getDefaultFile(), file);
@@ -277,7 +290,7 @@ TEST_F (AppSettingsTest, HostileSettingsFilesAreMovedAsideBeforeTheFrameworkRead
 // the app starts on the user's patch, read from the file value by value; the
 // user is told, naming the file. Damage inside the patch's value costs the
 // patch and nothing else.
-TEST_F (AppSettingsTest, DamagedHostSettingsKeepThePatchWhereItsValueIsIntactAndTellTheUser)
+TEST_F (SettingsCheckTest, DamagedHostSettingsKeepThePatchWhereItsValueIsIntactAndTellTheUser)
 {
     const auto file = hostFile(), aside = hostAside();
     const auto path = file.getFullPathName().toStdString();
@@ -297,7 +310,7 @@ TEST_F (AppSettingsTest, DamagedHostSettingsKeepThePatchWhereItsValueIsIntactAnd
     const auto written = file.loadFileAsString().toStdString();
     ASSERT_TRUE (settings::isReadableSettingsFile (file, limit, restored));
     ASSERT_EQ (written.rfind ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", 0), 0u);
-    settings::takeNotice(); // nothing another test left
+    settings::takePendingNotice(); // nothing another test left
 
     const auto insertedAt = [&written] (const std::string& before, const std::string& inserted)
     {
@@ -514,6 +527,128 @@ TEST_F (AppSettingsTest, DamagedHostSettingsKeepThePatchWhereItsValueIsIntactAnd
 #endif
 
 #if ! JUCE_WINDOWS
+// One damaged byte in the tag of the saved patch's value, in a file that stays
+// well-formed, or a second value of its name with nothing readable after it:
+// the framework would read no patch, or not this one, the first editor would
+// roll a new one, and the quit would write it over the file. Each file is
+// kept as it was, and the notice names the patch, once; nothing the file held
+// that the framework would not read is in what takes its place. Every
+// one-byte damage of the tag either leaves the patch in use or does the same.
+TEST_F (SettingsCheckTest, ADamagedTagOrASecondValueOfTheSavedPatchIsKeptAsideAndTold)
+{
+    const auto file = hostFile(), aside = hostAside();
+    const auto path = file.getFullPathName().toStdString();
+    const auto limit = settings::maxHostSettingsBytes;
+    const auto& restored = settings::hostRestoredValues();
+    ASSERT_TRUE (file.getParentDirectory().createDirectory().wasOk());
+    settings::takePendingNotice(); // nothing another test left
+
+    const auto patch = velunk::test::patchToDamage().toStdString();
+    const auto written = writeHostFile (patch);
+    const std::string tag = "<VALUE name=\"filterState\" val=\"";
+    const auto tagAt = written.find (tag);
+    ASSERT_NE (tagAt, std::string::npos);
+    const auto withTag = [&] (const std::string& damaged)
+    { return std::string (written).replace (tagAt, tag.size(), damaged); };
+    const auto withSecond = [&] (const std::string& second)
+    { return std::string (written).insert (written.find ("/>", tagAt) + 2, second); };
+
+    const auto name = "\"" + file.getFullPathName() + "\"";
+    const auto keptAs = "\"" + aside.getFileName() + "\"";
+    const auto damaged = [&name, &keptAs] (const juce::String& patchTold)
+    {
+        return "The settings file " + name + " was damaged: what could be read from it"
+             + (patchTold.isEmpty() ? juce::String() : ", " + patchTold + " included,")
+             + " is in use, and the file as it was is kept as " + keptAs + "."
+             + (patchTold.isEmpty() ? " The saved patch in it could not be read, so the app starts on a new patch."
+                                    : "");
+    };
+    const auto lost = damaged ({}), kept = damaged ("the saved patch");
+    const auto notRead =
+        "The saved patch in the settings file " + name
+        + " could not be read, so the app starts on a new patch; the file as it was, with it, is kept as " + keptAs
+        + ".";
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+        juce::String told;
+        bool keepsPatch = false;
+    };
+    // A value the framework would read as empty is not read: the last of
+    // the patch's name with one is.
+    const std::vector<Case> cases {
+        { "\"val\" made \"vel\"", withTag ("<VALUE name=\"filterState\" vel=\""), lost },
+        { "\"name\" made \"nbme\"", withTag ("<VALUE nbme=\"filterState\" val=\""), lost },
+        { "\"<VALUE\" made \"<VALUx\"", withTag ("<VALUx name=\"filterState\" val=\""), lost },
+        { "its '<' made a blank", withTag (" VALUE name=\"filterState\" val=\""), lost },
+        { "the name made \"filterStatf\"", withTag ("<VALUE name=\"filterStatf\" val=\""), notRead },
+        { "an empty value of its name after it", withSecond ("<VALUE name=\"filterState\" val=\"\"/>"), notRead },
+        { "a value of its name without a \"val\" after it", withSecond ("<VALUE name=\"filterState\"/>"), kept, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        for (const auto& copy : file.getParentDirectory().findChildFiles (juce::File::findFiles, false, "*.refused*"))
+            ASSERT_TRUE (copy.deleteFile());
+        ASSERT_TRUE (velunk::test::writeRawFile (path, c.bytes));
+        EXPECT_FALSE (settings::isReadableSettingsFile (file, limit, restored));
+
+        ASSERT_TRUE (settings::checkSettingsFile (file, limit, restored));
+        EXPECT_EQ (settings::takeNotice(), c.told);
+        EXPECT_EQ (bytesOf (aside), c.bytes);
+        {
+            juce::PropertiesFile host (settings::hostSettingsOptions());
+            EXPECT_EQ (host.getValue ("filterState"), c.keepsPatch ? juce::String (patch) : juce::String());
+            juce::StringArray held;
+            for (const auto& key : host.getAllProperties().getAllKeys())
+                if (host.getValue (key).isNotEmpty())
+                    held.add (key);
+            held.sort (false);
+            EXPECT_EQ (held.joinIntoString (" "),
+                       c.keepsPatch ? "audioSetup filterState windowX" : "audioSetup windowX");
+            host.setValue ("filterState", velunk::test::stateInBase64 (velunk::test::patchState (300, "Rolled")));
+            EXPECT_TRUE (host.save());
+        }
+        EXPECT_EQ (bytesOf (aside), c.bytes);
+
+        // Told once, and what the quit wrote passes.
+        asIfANewProcess();
+        EXPECT_TRUE (settings::checkSettingsFile (file, limit, restored));
+        EXPECT_EQ (settings::takeNotice(), juce::String());
+        EXPECT_FALSE (file.getSiblingFile (aside.getFileName() + "-2").exists());
+    }
+
+    // Each byte of the tag dropped or made another, as a disk or an editor
+    // damages one.
+    std::vector<std::string> damages;
+    for (size_t at = 0; at < tag.size(); ++at)
+    {
+        const auto flipped = (char) (std::isalpha ((unsigned char) tag[at]) ? tag[at] ^ 0x20 : 'x');
+        damages.push_back (std::string (written).erase (tagAt + at, 1));
+        for (const char into : { flipped, 'x', ' ', '"', '\'', '<', '>', '/', '=', '\0', '\xff' })
+            if (into != tag[at])
+                damages.push_back (std::string (written).replace (tagAt + at, 1, 1, into));
+    }
+    for (const auto& bytes : damages)
+    {
+        SCOPED_TRACE (bytes.substr (tagAt, tag.size()));
+        EXPECT_EQ (velunk::test::whatGoesWrong (file, bytes, patch), "");
+        for (const auto& copy : file.getParentDirectory().findChildFiles (juce::File::findFiles, false, "*.refused*"))
+            ASSERT_TRUE (copy.deleteFile());
+        ASSERT_TRUE (velunk::test::writeRawFile (path, bytes));
+        ASSERT_TRUE (settings::checkSettingsFile (file, limit, restored));
+        const auto notice = settings::takeNotice();
+        if (juce::PropertiesFile (settings::hostSettingsOptions()).getValue ("filterState") == juce::String (patch))
+            continue;
+        EXPECT_EQ (bytesOf (aside), bytes);
+        EXPECT_EQ (notice.indexOf ("The saved patch"), notice.lastIndexOf ("The saved patch")) << notice;
+        EXPECT_TRUE (notice.contains ("The saved patch")) << notice;
+    }
+}
+#endif
+
+#if ! JUCE_WINDOWS
 // A value the host restores at start that is present but cannot be read: the
 // host would pass it over without a word and write over it at quit (a saved
 // patch the processor's state reader refuses, by a first start's random
@@ -522,14 +657,14 @@ TEST_F (AppSettingsTest, DamagedHostSettingsKeepThePatchWhereItsValueIsIntactAnd
 // where the copy is, and the rest stays in use; what the app then writes
 // over the file in its place leaves the copy as it was, and the next start
 // is clean. A state that loads, repaired or not, stays where it is, untold.
-TEST_F (AppSettingsTest, ASavedValueTheAppCannotReadIsKeptAsItWasAndTold)
+TEST_F (SettingsCheckTest, ASavedValueTheAppCannotReadIsKeptAsItWasAndTold)
 {
     const auto file = hostFile(), aside = hostAside();
     const auto path = file.getFullPathName().toStdString();
     const auto limit = settings::maxHostSettingsBytes;
     const auto& restored = settings::hostRestoredValues();
     ASSERT_TRUE (file.getParentDirectory().createDirectory().wasOk());
-    settings::takeNotice(); // nothing another test left
+    settings::takePendingNotice(); // nothing another test left
 
     // Factory program 5, as the host keeps it.
     juce::String patch;
@@ -741,7 +876,7 @@ TEST_F (AppSettingsTest, ASavedValueTheAppCannotReadIsKeptAsItWasAndTold)
 // describes: a file the check passes is read whole by the framework, what
 // takes a refused file's place passes, and so does what the framework
 // writes back; the patch is kept wherever its value is intact.
-TEST_F (AppSettingsTest, RandomlyDamagedSettingsFilesLoseNothingTheFrameworkWouldReadNorTheIntactPatch)
+TEST_F (SettingsCheckTest, RandomlyDamagedSettingsFilesLoseNothingTheFrameworkWouldReadNorTheIntactPatch)
 {
     const auto file = hostFile();
     ASSERT_TRUE (file.getParentDirectory().createDirectory().wasOk());
@@ -831,7 +966,7 @@ TEST_F (AppSettingsTest, RandomlyDamagedSettingsFilesLoseNothingTheFrameworkWoul
 // could be read from it is used for this run alone, and the notice says what
 // is in use and that the saved patch is still in the file. The superuser
 // overrides permissions: the test lays that power down for its own thread.
-TEST_F (AppSettingsTest, AFileThatCannotBeMovedAsideIsReadAsFarAsItCanBeForThisRunAndLeftAsItWas)
+TEST_F (SettingsCheckTest, AFileThatCannotBeMovedAsideIsReadAsFarAsItCanBeForThisRunAndLeftAsItWas)
 {
     const auto file = hostFile();
     const auto folder = file.getParentDirectory();
@@ -839,7 +974,7 @@ TEST_F (AppSettingsTest, AFileThatCannotBeMovedAsideIsReadAsFarAsItCanBeForThisR
     const auto limit = settings::maxHostSettingsBytes;
     const auto& restored = settings::hostRestoredValues();
     ASSERT_TRUE (folder.createDirectory().wasOk());
-    settings::takeNotice(); // nothing another test left
+    settings::takePendingNotice(); // nothing another test left
 
     const auto patch = velunk::test::patchToDamage().toStdString();
     const auto written = writeHostFile (patch);
@@ -942,76 +1077,144 @@ TEST_F (AppSettingsTest, AFileThatCannotBeMovedAsideIsReadAsFarAsItCanBeForThisR
 #endif
 
 #if ! JUCE_WINDOWS
-// A start that ended after it moved a damaged file aside but before what
-// could be read from it took the file's place leaves the copy alone in the
-// folder, with the temporary file of the write it did not finish. The next
-// start tells the user once where the copy is (it holds the saved patch),
-// and clears stale temporary files of the app's writes as the patch
-// library's are cleared (a fresh one may belong to a write under way). A
-// copy older than the settings file was told of when it was made.
-TEST_F (AppSettingsTest, ACopyLeftByAStartThatEndedBeforeItsPlaceWasFilledIsToldOnce)
+// A start that ended after it moved a damaged file aside but before its
+// editor showed the notice leaves a copy no one was told of: before what
+// could be read from it took the file's place (the copy alone, with the
+// temporary file of the write it did not finish) or after. The next start
+// tells the user once where the copy is and what of it is in use, as that
+// start would have, and clears stale temporary files of the app's writes as
+// the patch library's are cleared (a fresh one may belong to a write under
+// way). A copy counts as told once its notice was taken: a change of its mode
+// or owner, or the folder restored from a backup, never tells of it again.
+TEST_F (SettingsCheckTest, ACopyLeftByAStartThatEndedBeforeItsNoticeIsToldOnce)
 {
     const auto file = hostFile(), aside = hostAside();
     const auto folder = file.getParentDirectory();
+    const auto path = file.getFullPathName().toStdString();
     const auto limit = settings::maxHostSettingsBytes;
     const auto& restored = settings::hostRestoredValues();
     ASSERT_TRUE (folder.createDirectory().wasOk());
-    settings::takeNotice(); // nothing another test left
+    settings::takePendingNotice(); // nothing another test left
 
-    const auto damaged = "\xef\xbb\xbf" + writeHostFile (velunk::test::patchToDamage());
-    ASSERT_GT (damaged.size(), 3u);
+    const auto written = writeHostFile (velunk::test::patchToDamage());
+    ASSERT_FALSE (written.empty());
+    const auto replaced = [&written] (const std::string& what, const std::string& with)
+    {
+        auto text = written;
+        const auto at = text.find (what);
+        return at == std::string::npos ? std::string() : text.replace (at, what.size(), with);
+    };
     const auto anHourAgo = juce::Time::getCurrentTime() - juce::RelativeTime::hours (1);
     const auto stale = folder.getChildFile (".velunk-write-5c0ffee.tmp");
     const auto fresh = folder.getChildFile (".velunk-write-f00d.tmp");
     const auto notOurs = folder.getChildFile (".other-write-5c0ffee.tmp");
 
-    const auto writeSettings = [] { return ! writeHostFile (velunk::test::patchToDamage()).empty(); };
-    const auto writeCopy = [&] { return velunk::test::writeRawFile (aside.getFullPathName().toStdString(), damaged); };
+    const auto name = "\"" + file.getFullPathName() + "\"";
+    const auto keptAs = "\"" + aside.getFileName() + "\"";
+    const auto lostPatch = juce::String (" The saved patch in it could not be read, so the app starts on a new patch.");
     struct Case
     {
         const char* what;
-        std::function<bool()> leave;
-        bool told;
+        std::string damaged;
+        bool endedBeforeTheCopyTookItsPlace;
+        juce::String told;
     };
     const std::vector<Case> cases {
-        { "no settings file beside it", writeCopy, true },
-        { "a settings file written before it",
-          [&] { return writeSettings() && file.setLastModificationTime (anHourAgo) && writeCopy(); }, true },
-        { "a settings file written after it", [&] { return writeCopy() && writeSettings(); }, false },
+        { "only the copy", "\xef\xbb\xbf" + written, true,
+          "The settings file " + name + " was moved aside at an earlier start and is kept as " + keptAs
+              + "; what it holds, the saved patch included, is not in use." },
+        { "what could be read in its place", "\xef\xbb\xbf" + written, false,
+          "The settings file " + name
+              + " was damaged at an earlier start: what could be read from it, the saved patch included, is in use, and "
+                "the file as it was is kept as "
+              + keptAs + "." },
+        { "a patch the state reader refuses", replaced (velunk::test::patchToDamage().toStdString(), "12.AAAA"), false,
+          "The saved patch in the settings file " + name
+              + " could not be read at an earlier start, so the app starts "
+                "on a new patch; the file as it was, with it, is kept as "
+              + keptAs + "." },
+        { "a patch's tag damaged", replaced ("<VALUE name=\"filterState\" val=", "<VALUE name=\"filterState\" vel="),
+          false,
+          "The settings file " + name
+              + " was damaged at an earlier start: what could be read from it is in use, and "
+                "the file as it was is kept as "
+              + keptAs + "." + lostPatch },
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        file.deleteFile();
-        aside.deleteFile();
-        ASSERT_TRUE (c.leave());
+        ASSERT_FALSE (c.damaged.empty());
+        // Nothing told of in an earlier case.
+        for (const auto& left : { file, aside, expectedFile() })
+            ASSERT_TRUE (left.deleteFile());
+        asIfANewProcess();
+        ASSERT_TRUE (velunk::test::writeRawFile (path, c.damaged));
+
+        // The start that ends before its notice.
+        EXPECT_TRUE (settings::checkSettingsFile (file, limit, restored));
+        ASSERT_EQ (bytesOf (aside), c.damaged);
+        if (c.endedBeforeTheCopyTookItsPlace)
+        {
+            ASSERT_TRUE (file.deleteFile());
+        }
         for (const auto& leftover : { stale, fresh, notOurs })
             ASSERT_TRUE (leftover.replaceWithText ("part of a write"));
         ASSERT_TRUE (stale.setLastModificationTime (anHourAgo));
         ASSERT_TRUE (notOurs.setLastModificationTime (anHourAgo));
+        asIfANewProcess();
 
-        EXPECT_TRUE (settings::moveAsideUnlessReadable (file, limit, restored));
-        const auto notice = settings::takeNotice();
-        if (c.told)
-        {
-            EXPECT_EQ (notice, "The settings file \"" + file.getFullPathName()
-                                   + "\" was moved aside at an earlier start and is kept as \"" + aside.getFileName()
-                                   + "\"; what it holds, the saved patch included, is not in use.");
-        }
-        else
-        {
-            EXPECT_EQ (notice, juce::String());
-        }
+        EXPECT_TRUE (settings::checkSettingsFile (file, limit, restored));
+        EXPECT_EQ (settings::takeNotice(), c.told);
         EXPECT_FALSE (stale.exists());
         EXPECT_TRUE (fresh.exists());
         EXPECT_TRUE (notOurs.exists());
-        EXPECT_EQ (bytesOf (aside), damaged);
+        EXPECT_EQ (bytesOf (aside), c.damaged);
 
-        // Told once: the next start says nothing, with or without a write of the file between.
-        EXPECT_TRUE (settings::moveAsideUnlessReadable (file, limit, restored));
-        EXPECT_EQ (settings::takeNotice(), juce::String());
-        EXPECT_TRUE (settings::isReadableSettingsFile (file, limit, restored));
-        EXPECT_FALSE (file.getSiblingFile (aside.getFileName() + "-2").exists());
+        // Told once: the next start says nothing, nor one after the user
+        // changed the copy's mode, or restored the folder from a backup
+        // (each file written anew, with its times as they were).
+        for (const auto* then : { "nothing", "a change of mode", "a restore from a backup" })
+        {
+            SCOPED_TRACE (then);
+            asIfANewProcess();
+            if (juce::String (then) == "a change of mode")
+            {
+                ASSERT_EQ (::chmod (aside.getFullPathName().toRawUTF8(), 0400), 0);
+                ASSERT_TRUE (! file.exists() || file.setLastModificationTime (anHourAgo));
+            }
+            if (juce::String (then) == "a restore from a backup")
+                for (const auto& restoredFile : { file, aside })
+                {
+                    if (! restoredFile.exists())
+                        continue;
+                    const auto bytes = bytesOf (restoredFile);
+                    const auto time = restoredFile.getLastModificationTime();
+                    ASSERT_TRUE (restoredFile.deleteFile());
+                    ASSERT_TRUE (velunk::test::writeRawFile (restoredFile.getFullPathName().toStdString(), bytes));
+                    ASSERT_TRUE (restoredFile.setLastModificationTime (time));
+                }
+            EXPECT_TRUE (settings::checkSettingsFile (file, limit, restored));
+            EXPECT_EQ (settings::takeNotice(), juce::String());
+            EXPECT_TRUE (settings::isReadableSettingsFile (file, limit, restored));
+            EXPECT_FALSE (file.getSiblingFile (aside.getFileName() + "-2").exists());
+        }
+        ASSERT_EQ (::chmod (aside.getFullPathName().toRawUTF8(), 0600), 0);
     }
+
+    // Two copies no notice named (the older from before copies were recorded):
+    // the newest is told in full, the other by name, and then neither again.
+    const auto second = file.getSiblingFile (aside.getFileName() + "-2");
+    const auto third = file.getSiblingFile (aside.getFileName() + "-3");
+    for (const auto& copy : { third, second })
+        ASSERT_TRUE (velunk::test::writeRawFile (copy.getFullPathName().toStdString(), "<PROPERTIES"));
+    asIfANewProcess();
+    EXPECT_TRUE (settings::checkSettingsFile (file, limit, restored));
+    const auto notice = settings::takeNotice();
+    EXPECT_TRUE (notice.startsWith ("The settings file " + name)) << notice;
+    EXPECT_TRUE (notice.contains ("kept as \"" + second.getFileName() + "\"")) << notice;
+    EXPECT_TRUE (notice.endsWith (" An earlier copy of it is kept as \"" + third.getFileName() + "\".")) << notice;
+    asIfANewProcess();
+    EXPECT_TRUE (settings::checkSettingsFile (file, limit, restored));
+    EXPECT_EQ (settings::takeNotice(), juce::String());
 }
 #endif

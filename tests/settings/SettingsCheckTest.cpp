@@ -48,6 +48,23 @@ protected:
         return hostFile().getSiblingFile (hostFile().getFileName() + settings::refusedSuffix);
     }
 
+    // The host's folder made, with nothing another test left to tell.
+    bool readyHostFolder() const
+    {
+        settings::takePendingNotice();
+        return hostFile().getParentDirectory().createDirectory().wasOk();
+    }
+
+    // Every copy of the host's file moved aside so far, deleted.
+    bool deleteHostCopies() const
+    {
+        for (const auto& copy :
+             hostFile().getParentDirectory().findChildFiles (juce::File::findFiles, false, "*.refused*"))
+            if (! copy.deleteFile())
+                return false;
+        return true;
+    }
+
     // The host's settings file as the host writes it, holding an audio
     // set-up, the patch and a window position; its bytes.
     static std::string writeHostFile (const juce::String& patch)
@@ -540,8 +557,7 @@ TEST_F (SettingsCheckTest, ADamagedTagOrASecondValueOfTheSavedPatchIsKeptAsideAn
     const auto path = file.getFullPathName().toStdString();
     const auto limit = settings::maxHostSettingsBytes;
     const auto& restored = settings::hostRestoredValues();
-    ASSERT_TRUE (file.getParentDirectory().createDirectory().wasOk());
-    settings::takePendingNotice(); // nothing another test left
+    ASSERT_TRUE (readyHostFolder());
 
     const auto patch = velunk::test::patchToDamage().toStdString();
     const auto written = writeHostFile (patch);
@@ -589,8 +605,7 @@ TEST_F (SettingsCheckTest, ADamagedTagOrASecondValueOfTheSavedPatchIsKeptAsideAn
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        for (const auto& copy : file.getParentDirectory().findChildFiles (juce::File::findFiles, false, "*.refused*"))
-            ASSERT_TRUE (copy.deleteFile());
+        ASSERT_TRUE (deleteHostCopies());
         ASSERT_TRUE (velunk::test::writeRawFile (path, c.bytes));
         EXPECT_FALSE (settings::isReadableSettingsFile (file, limit, restored));
 
@@ -634,8 +649,7 @@ TEST_F (SettingsCheckTest, ADamagedTagOrASecondValueOfTheSavedPatchIsKeptAsideAn
     {
         SCOPED_TRACE (bytes.substr (tagAt, tag.size()));
         EXPECT_EQ (velunk::test::whatGoesWrong (file, bytes, patch), "");
-        for (const auto& copy : file.getParentDirectory().findChildFiles (juce::File::findFiles, false, "*.refused*"))
-            ASSERT_TRUE (copy.deleteFile());
+        ASSERT_TRUE (deleteHostCopies());
         ASSERT_TRUE (velunk::test::writeRawFile (path, bytes));
         ASSERT_TRUE (settings::checkSettingsFile (file, limit, restored));
         const auto notice = settings::takeNotice();
@@ -663,8 +677,7 @@ TEST_F (SettingsCheckTest, ASavedValueTheAppCannotReadIsKeptAsItWasAndTold)
     const auto path = file.getFullPathName().toStdString();
     const auto limit = settings::maxHostSettingsBytes;
     const auto& restored = settings::hostRestoredValues();
-    ASSERT_TRUE (file.getParentDirectory().createDirectory().wasOk());
-    settings::takePendingNotice(); // nothing another test left
+    ASSERT_TRUE (readyHostFolder());
 
     // Factory program 5, as the host keeps it.
     juce::String patch;
@@ -725,8 +738,7 @@ TEST_F (SettingsCheckTest, ASavedValueTheAppCannotReadIsKeptAsItWasAndTold)
     // notice must say; empty when the file must pass untold.
     const auto start = [&] (const std::string& bytes, const juce::String& told, const Values& keeps)
     {
-        for (const auto& copy : file.getParentDirectory().findChildFiles (juce::File::findFiles, false, "*.refused*"))
-            ASSERT_TRUE (copy.deleteFile());
+        ASSERT_TRUE (deleteHostCopies());
         ASSERT_TRUE (velunk::test::writeRawFile (path, bytes));
         EXPECT_EQ (settings::isReadableSettingsFile (file, limit, restored), told.isEmpty());
         ASSERT_TRUE (settings::moveAsideUnlessReadable (file, limit, restored));
@@ -973,8 +985,7 @@ TEST_F (SettingsCheckTest, AFileThatCannotBeMovedAsideIsReadAsFarAsItCanBeForThi
     const auto path = file.getFullPathName().toStdString();
     const auto limit = settings::maxHostSettingsBytes;
     const auto& restored = settings::hostRestoredValues();
-    ASSERT_TRUE (folder.createDirectory().wasOk());
-    settings::takePendingNotice(); // nothing another test left
+    ASSERT_TRUE (readyHostFolder());
 
     const auto patch = velunk::test::patchToDamage().toStdString();
     const auto written = writeHostFile (patch);
@@ -1093,8 +1104,7 @@ TEST_F (SettingsCheckTest, ACopyLeftByAStartThatEndedBeforeItsNoticeIsToldOnce)
     const auto path = file.getFullPathName().toStdString();
     const auto limit = settings::maxHostSettingsBytes;
     const auto& restored = settings::hostRestoredValues();
-    ASSERT_TRUE (folder.createDirectory().wasOk());
-    settings::takePendingNotice(); // nothing another test left
+    ASSERT_TRUE (readyHostFolder());
 
     const auto written = writeHostFile (velunk::test::patchToDamage());
     ASSERT_FALSE (written.empty());

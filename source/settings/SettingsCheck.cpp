@@ -109,6 +109,20 @@ std::optional<MovedCopy> copyAt (const juce::File& file, int n, time_t* changed 
 #endif
 }
 
+// Every copy of the file there now, with when each last changed.
+std::vector<std::pair<time_t, MovedCopy>> copiesWithChanges (const juce::File& file)
+{
+    std::vector<std::pair<time_t, MovedCopy>> copies;
+    if (file != juce::File())
+        for (int n = 1; n < maxAsideNames; ++n)
+        {
+            time_t changed = 0;
+            if (const auto copy = copyAt (file, n, &changed))
+                copies.emplace_back (changed, *copy);
+        }
+    return copies;
+}
+
 // A rename opens nothing, so a pipe or a huge file moves as fast as any
 // other; it never replaces an earlier copy. None when the file could not be
 // moved.
@@ -198,10 +212,10 @@ juce::String earlierCopyNotice (const juce::File& file, const juce::File& aside,
 {
     const auto name = "\"" + file.getFullPathName() + "\"";
     const auto keptAs = "\"" + aside.getFileName() + "\"";
-    const auto reading = readSettings (aside, maxBytes, restored);
-    if (file.existsAsFile() && ! reading.whole)
-        return movedAsideNotice (name, keptAs, reading, restored, ! reading.kept.values.empty(),
-                                 " at an earlier start");
+    if (file.existsAsFile())
+        if (const auto reading = readSettings (aside, maxBytes, restored); ! reading.whole)
+            return movedAsideNotice (name, keptAs, reading, restored, ! reading.kept.values.empty(),
+                                     " at an earlier start");
 
     juce::String held;
     juce::MemoryBlock data;
@@ -271,19 +285,11 @@ bool moveAsideUnlessReadable (const juce::File& file, int64_t maxBytes, const Re
 void tellOfCopiesNotTold (const juce::File& file, int64_t maxBytes, const RestoredValues& restored,
                           const std::function<bool (const MovedCopy&)>& told)
 {
-    if (file == juce::File())
-        return;
     std::vector<std::pair<time_t, MovedCopy>> untold;
-    for (int n = 1; n < maxAsideNames; ++n)
-    {
-        time_t changed = 0;
-        const auto copy = copyAt (file, n, &changed);
-        if (! copy)
-            continue;
-        const auto& named = pendingNotice().copies;
-        if (std::find (named.begin(), named.end(), *copy) == named.end() && ! told (*copy))
-            untold.emplace_back (changed, *copy);
-    }
+    const auto& named = pendingNotice().copies;
+    for (const auto& [changed, copy] : copiesWithChanges (file))
+        if (std::find (named.begin(), named.end(), copy) == named.end() && ! told (copy))
+            untold.emplace_back (changed, copy);
     if (untold.empty())
         return;
 
@@ -303,10 +309,8 @@ void tellOfCopiesNotTold (const juce::File& file, int64_t maxBytes, const Restor
 std::vector<MovedCopy> copiesOf (const juce::File& file)
 {
     std::vector<MovedCopy> copies;
-    if (file != juce::File())
-        for (int n = 1; n < maxAsideNames; ++n)
-            if (const auto copy = copyAt (file, n))
-                copies.push_back (*copy);
+    for (auto& [changed, copy] : copiesWithChanges (file))
+        copies.push_back (std::move (copy));
     return copies;
 }
 

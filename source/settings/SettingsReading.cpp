@@ -603,11 +603,13 @@ public:
         return false;
     }
 
-    // Whether a "val" holds a base-64 text that readable takes. The tag and
-    // name around it may be damaged.
-    bool holds (bool (*readable) (const juce::String&)) const
+    // Whether the file names the value or, for the saved patch, holds one
+    // under any name: a "val" of base-64 text it reads. The tag and name
+    // around it may be damaged.
+    bool namesOrHolds (const RestoredValue& value) const
     {
-        return holdsIn (raw, readable) || holdsIn (decoded, readable);
+        return names (value.name)
+            || (value.instead != nullptr && (holdsIn (raw, value.readable) || holdsIn (decoded, value.readable)));
     }
 
 private:
@@ -654,8 +656,7 @@ std::vector<const RestoredValue*> missingFromTheCopy (Reading& reading, const ju
         const bool kept = std::any_of (reading.kept.values.begin(), reading.kept.values.end(),
                                        [&r] (const Value& v)
                                        { return v.name == r.name && (r.instead == nullptr || v.text.isNotEmpty()); });
-        const bool named = text.names (r.name) || (r.instead != nullptr && text.holds (r.readable));
-        if (unreadable || (! kept && named))
+        if (unreadable || (! kept && text.namesOrHolds (r)))
         {
             told.push_back (&r);
             reading.kept.leftOut.removeString (r.name);
@@ -718,8 +719,7 @@ juce::MemoryBlock settingsText (const Values& values)
 
 bool namesOrHolds (const juce::MemoryBlock& data, const RestoredValue& value)
 {
-    const NamedValues text (data);
-    return text.names (value.name) || (value.instead != nullptr && text.holds (value.readable));
+    return NamedValues (data).namesOrHolds (value);
 }
 
 } // namespace velunk::settings

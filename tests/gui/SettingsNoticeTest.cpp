@@ -6,6 +6,7 @@
 
 #include "look/PaletteGuard.h"
 #include "presets/UserFolderFixture.h"
+#include "settings/NewProcess.h"
 
 #include <editor/NoticeLine.h>
 #include <editor/PluginEditor.h>
@@ -137,19 +138,11 @@ TEST_F (SettingsNoticeTest, ACopyLeftByASessionThatEndedBeforeItsNoticeIsToldByT
     velunk::test::PaletteGuard palette;
     velunk::test::TemporaryHome home;
     settings::takePendingNotice(); // nothing another test left
-    // What the next process finds: no notice pending, the app's own settings
-    // read again from the disk.
-    const auto asIfANewProcess = []
-    {
-        settings::takePendingNotice();
-        velunk::test::TemporaryHome elsewhere;
-        settings::appSettings();
-    };
 
     const auto file = home.folder.getChildFile (".config/VELUNK/VELUNK.settings");
     ASSERT_TRUE (velunk::test::writeText (file, "<PROPERTIES><VALUE name=\"loadWithSavedLook\""));
     settings::appSettings();
-    asIfANewProcess();
+    velunk::test::asIfANewProcess();
 
     VelunkProcessor processor;
     {
@@ -161,7 +154,7 @@ TEST_F (SettingsNoticeTest, ACopyLeftByASessionThatEndedBeforeItsNoticeIsToldByT
         EXPECT_TRUE (line->getText().contains ("\"" + file.getFileName() + settings::refusedSuffix + "\""))
             << line->getText();
     }
-    asIfANewProcess();
+    velunk::test::asIfANewProcess();
     VelunkEditor next (processor);
     EXPECT_EQ (childOf<velunk::NoticeLine> (next), nullptr);
 }

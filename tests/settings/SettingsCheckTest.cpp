@@ -7,6 +7,7 @@
 #include "settings/SettingsCheck.h"
 #include "settings/SettingsValues.h"
 
+#include "NewProcess.h"
 #include "SettingsDifferential.h"
 #include "frame/MalformedUtf8.h"
 #include "presets/UserFolderFixture.h"
@@ -78,15 +79,6 @@ protected:
         host.setValue ("filterState", patch);
         host.setValue ("windowX", 12);
         return host.save() ? bytesOf (host.getFile()) : std::string();
-    }
-
-    // What a new process finds: no notice pending from this one, and the
-    // app's own settings read again from the disk (after another home).
-    static void asIfANewProcess()
-    {
-        settings::takePendingNotice();
-        velunk::test::TemporaryHome elsewhere;
-        settings::appSettings();
     }
 
     static std::string bytesOf (const juce::File& file)
@@ -628,7 +620,7 @@ TEST_F (SettingsCheckTest, ADamagedTagOrASecondValueOfTheSavedPatchIsKeptAsideAn
         EXPECT_EQ (bytesOf (aside), c.bytes);
 
         // Told once, and what the quit wrote passes.
-        asIfANewProcess();
+        velunk::test::asIfANewProcess();
         EXPECT_TRUE (settings::checkSettingsFile (file, limit, restored));
         EXPECT_EQ (settings::takeNotice(), juce::String());
         EXPECT_FALSE (file.getSiblingFile (aside.getFileName() + "-2").exists());
@@ -1157,7 +1149,7 @@ TEST_F (SettingsCheckTest, ACopyLeftByAStartThatEndedBeforeItsNoticeIsToldOnce)
         // Nothing told of in an earlier case.
         for (const auto& left : { file, aside, expectedFile() })
             ASSERT_TRUE (left.deleteFile());
-        asIfANewProcess();
+        velunk::test::asIfANewProcess();
         ASSERT_TRUE (velunk::test::writeRawFile (path, c.damaged));
 
         // The start that ends before its notice.
@@ -1171,7 +1163,7 @@ TEST_F (SettingsCheckTest, ACopyLeftByAStartThatEndedBeforeItsNoticeIsToldOnce)
             ASSERT_TRUE (leftover.replaceWithText ("part of a write"));
         ASSERT_TRUE (stale.setLastModificationTime (anHourAgo));
         ASSERT_TRUE (notOurs.setLastModificationTime (anHourAgo));
-        asIfANewProcess();
+        velunk::test::asIfANewProcess();
 
         EXPECT_TRUE (settings::checkSettingsFile (file, limit, restored));
         EXPECT_EQ (settings::takeNotice(), c.told);
@@ -1186,7 +1178,7 @@ TEST_F (SettingsCheckTest, ACopyLeftByAStartThatEndedBeforeItsNoticeIsToldOnce)
         for (const auto* then : { "nothing", "a change of mode", "a restore from a backup" })
         {
             SCOPED_TRACE (then);
-            asIfANewProcess();
+            velunk::test::asIfANewProcess();
             if (juce::String (then) == "a change of mode")
             {
                 ASSERT_EQ (::chmod (aside.getFullPathName().toRawUTF8(), 0400), 0);
@@ -1217,13 +1209,13 @@ TEST_F (SettingsCheckTest, ACopyLeftByAStartThatEndedBeforeItsNoticeIsToldOnce)
     const auto third = file.getSiblingFile (aside.getFileName() + "-3");
     for (const auto& copy : { third, second })
         ASSERT_TRUE (velunk::test::writeRawFile (copy.getFullPathName().toStdString(), "<PROPERTIES"));
-    asIfANewProcess();
+    velunk::test::asIfANewProcess();
     EXPECT_TRUE (settings::checkSettingsFile (file, limit, restored));
     const auto notice = settings::takeNotice();
     EXPECT_TRUE (notice.startsWith ("The settings file " + name)) << notice;
     EXPECT_TRUE (notice.contains ("kept as \"" + second.getFileName() + "\"")) << notice;
     EXPECT_TRUE (notice.endsWith (" An earlier copy of it is kept as \"" + third.getFileName() + "\".")) << notice;
-    asIfANewProcess();
+    velunk::test::asIfANewProcess();
     EXPECT_TRUE (settings::checkSettingsFile (file, limit, restored));
     EXPECT_EQ (settings::takeNotice(), juce::String());
 }

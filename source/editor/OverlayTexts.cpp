@@ -245,10 +245,20 @@ OverlayTexts OverlayTexts::atFrameworkSize() const
     auto texts = *this;
     texts.panel.shape.growth = 1.0f;
     if (! panel.bounds.isEmpty())
-        texts.panel.bounds.setSize (panel.shape.size.x, panel.shape.size.y);
-    const float growth = overlayTexts::labelGrowth (module.label);
-    texts.module.label.setSize (module.label.getWidth() / growth, module.label.getHeight() / growth);
+        texts.panel.bounds = panelLaidOut();
+    texts.module.label = labelLaidOut();
     return texts;
+}
+
+juce::Rectangle<float> OverlayTexts::panelLaidOut() const
+{
+    return panel.bounds.withSize (panel.shape.size.x, panel.shape.size.y);
+}
+
+juce::Rectangle<float> OverlayTexts::labelLaidOut() const
+{
+    const float growth = overlayTexts::labelGrowth (module.label);
+    return module.label.withSize (module.label.getWidth() / growth, module.label.getHeight() / growth);
 }
 
 void OverlayTexts::draw (juce::Graphics& g) const
@@ -265,7 +275,7 @@ void OverlayTexts::drawPanel (juce::Graphics& g) const
     const auto& shape = panel.shape;
     {
         const Grown grown (g, panel.bounds.getPosition(), shape.growth);
-        const juce::Rectangle<float> box (panel.bounds.getX(), panel.bounds.getY(), shape.size.x, shape.size.y);
+        const auto box = panelLaidOut();
         g.setColour (suggestionBack.withAlpha (0.92f));
         g.fillRoundedRectangle (box, 6.0f);
         g.setColour (colours::accent.withAlpha (0.8f));
@@ -318,9 +328,8 @@ void OverlayTexts::drawModuleDrag (juce::Graphics& g) const
         g.drawRoundedRectangle (drag.slot, 4.0f, 2.5f);
     }
 
-    const float growth = overlayTexts::labelGrowth (module.label);
-    const Grown grown (g, module.label.getPosition(), growth);
-    const auto box = module.label.withSize (module.label.getWidth() / growth, module.label.getHeight() / growth);
+    const Grown grown (g, module.label.getPosition(), overlayTexts::labelGrowth (module.label));
+    const auto box = labelLaidOut();
     g.setColour (drag.overRemove ? overlayTexts::invalidRed.withAlpha (0.88f) : colours::panel.withAlpha (0.85f));
     g.fillRoundedRectangle (box, 4.0f);
     g.setColour (drag.overRemove ? juce::Colours::white : colours::text);

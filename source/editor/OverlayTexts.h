@@ -178,6 +178,10 @@ private:
         juce::Rectangle<float> label;
     } module;
 
+    // Each text's box laid out at the framework's size at its corner: what
+    // is drawn grown about that corner.
+    juce::Rectangle<float> panelLaidOut() const;
+    juce::Rectangle<float> labelLaidOut() const;
     juce::RectangleList<int> panelReach() const;
     juce::RectangleList<int> moduleReach() const;
     // The compact panel's size at the framework's size: as wide as its texts.
